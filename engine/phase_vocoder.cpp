@@ -25,7 +25,8 @@ bool vocoderSettingsValid(u32 frameSize, u32 oversampling) {
 }
 
 PhaseVocoder::PhaseVocoder(u32 frameSize, u32 oversampling, u32, WindowFunction windowFunction, u32 laneCount)
-    : n(frameSize), step(frameSize / oversampling), osamp(oversampling), lanes(laneCount), plan(log2Of(frameSize)),
+    : n(frameSize), step(frameSize / oversampling), osamp(oversampling), lanes(laneCount),
+      plan(log2Of(frameSize) - (laneCount == 1 ? 1 : 0)),
       window(frameSize), work(frameSize), synMagnitude(frameSize / 2 + 2), synBin(frameSize / 2 + 2), magnitude(frameSize / 2 + 2), trueBin(frameSize / 2 + 2) {
     rover = n - step;
     f64 squares = 0;
@@ -36,6 +37,10 @@ PhaseVocoder::PhaseVocoder(u32 frameSize, u32 oversampling, u32, WindowFunction 
     // Every output sample is the sum of osamp frames weighted by the window twice (analysis and
     // synthesis): dividing by that weight gives a factor of 1 the input back at its own level.
     outputGain = squares > 0 ? n / (osamp * squares) : 0.0;
+    if (lanes == 1) {
+        turns.resize(n / 2);
+        for (u32 k = 0; k < n / 2; ++k) turns[k] = {std::cos(twoPi * k / n), -std::sin(twoPi * k / n)};
+    }
     for (u32 l = 0; l < 2; ++l) {
         inFifo[l].assign(n, 0.0);
         outFifo[l].assign(n, 0.0);
@@ -72,8 +77,68 @@ void PhaseVocoder::process(f64 pitchFactor, f64* a, f64* b, size_t count) {
 }
 
 void PhaseVocoder::processFrame(f64 pitchFactor) {
+    if (lanes == 1) processSingleLane(pitchFactor);
+    else processPair(pitchFactor);
+    const u32 latency = n - step;
+    for (u32 l = 0; l < lanes; ++l) {
+        f64* acc = accum[l].data();
+        memcpy(outFifo[l].data(), acc, step * sizeof(f64));
+        memmove(acc, acc + step, latency * sizeof(f64));
+        memset(acc + latency, 0, step * sizeof(f64));
+        memmove(inFifo[l].data(), inFifo[l].data() + step, latency * sizeof(f64));
+    }
+}
+
+// The even samples in the real parts, the odd ones in the imaginary parts: with Z the transform of
+// m = n/2 points, E[k] = (Z[k] + conj Z[m-k]) / 2 and O[k] = (Z[k] - conj Z[m-k]) / 2i are those of
+// the even and odd samples, and X[k] = E[k] + e^(-2 pi i k/n) O[k].
+void PhaseVocoder::processSingleLane(f64 pitchFactor) {
+    const u32 m = n / 2;
+    const f64* in = inFifo[0].data();
+    const f64* win = window.data();
+    Complex* z = work.data();
+    for (u32 j = 0; j < m; ++j) z[j] = {win[2 * j] * in[2 * j], win[2 * j + 1] * in[2 * j + 1]};
+    plan.forward(z);
+    Complex* x = spectrum[0].data();
+    const Complex* w = turns.data();
+    x[0] = {z[0].re + z[0].im, 0.0};
+    x[m] = {z[0].re - z[0].im, 0.0};
+    const __m128d halfV = _mm_set1_pd(0.5), signHigh = _mm_set_pd(-0.0, 0.0), signLow = _mm_set_pd(0.0, -0.0);
+    for (u32 k = 1; k < m; ++k) {
+        const __m128d zk = _mm_loadu_pd(&z[k].re), zc = _mm_xor_pd(_mm_loadu_pd(&z[m - k].re), signHigh);
+        const __m128d e = _mm_mul_pd(halfV, _mm_add_pd(zk, zc)), d = _mm_mul_pd(halfV, _mm_sub_pd(zk, zc));
+        const __m128d o = _mm_xor_pd(_mm_shuffle_pd(d, d, 1), signHigh);  // d / i
+        const __m128d t = _mm_loadu_pd(&w[k].re), tr = _mm_unpacklo_pd(t, t), ti = _mm_unpackhi_pd(t, t);
+        const __m128d wo = _mm_add_pd(_mm_mul_pd(o, tr), _mm_mul_pd(_mm_xor_pd(_mm_shuffle_pd(o, o, 1), signLow), ti));
+        _mm_storeu_pd(&x[k].re, _mm_add_pd(e, wo));
+    }
+    Complex* s = synthesis[0].data();
+    shiftLane(0, x, pitchFactor, s);
+    // Back: the real signal of the Hermitian spectrum H of s (H[0] = re s[0], H[m] = re s[m], H[k] =
+    // s[k] / 2 between) as z[j] = x[2j] + i x[2j+1], from Z[k] = (H[k] + conj H[m-k]) + i (H[k] -
+    // conj H[m-k]) e^(2 pi i k/n): twice E and O, as the unscaled inverse of n points would give.
+    const f64 h0 = s[0].re, hm = s[m].re;
+    z[0] = {h0 + hm, h0 - hm};
+    for (u32 k = 1; k < m; ++k) {
+        const __m128d hk = _mm_mul_pd(halfV, _mm_loadu_pd(&s[k].re));
+        const __m128d hc = _mm_xor_pd(_mm_mul_pd(halfV, _mm_loadu_pd(&s[m - k].re)), signHigh);
+        const __m128d e = _mm_add_pd(hk, hc), d = _mm_sub_pd(hk, hc);
+        // d x conj w, then times i.
+        const __m128d t = _mm_loadu_pd(&w[k].re), tr = _mm_unpacklo_pd(t, t), ti = _mm_unpackhi_pd(t, t);
+        const __m128d dw = _mm_add_pd(_mm_mul_pd(d, tr), _mm_mul_pd(_mm_xor_pd(_mm_shuffle_pd(d, d, 1), signHigh), ti));
+        _mm_storeu_pd(&z[k].re, _mm_add_pd(e, _mm_xor_pd(_mm_shuffle_pd(dw, dw, 1), signLow)));
+    }
+    plan.inverse(z);
+    const __m128d gain = _mm_set1_pd(outputGain / n);  // the inverse ran unscaled
+    f64* acc = accum[0].data();
+    for (u32 j = 0; j < m; ++j) {
+        const __m128d gw = _mm_mul_pd(gain, _mm_loadu_pd(win + 2 * j));
+        _mm_storeu_pd(acc + 2 * j, _mm_add_pd(_mm_loadu_pd(acc + 2 * j), _mm_mul_pd(gw, _mm_loadu_pd(&z[j].re))));
+    }
+}
+
+void PhaseVocoder::processPair(f64 pitchFactor) {
     const u32 half = n / 2;
-    // A single lane leaves the second one silent: its fifo, spectrum and synthesis stay zeros.
     const f64* in0 = inFifo[0].data();
     const f64* in1 = inFifo[1].data();
     const f64* win = window.data();
@@ -118,14 +183,6 @@ void PhaseVocoder::processFrame(f64 pitchFactor) {
         const __m128d gw = _mm_mul_pd(gain, _mm_loadu_pd(win + k));
         _mm_storeu_pd(acc0 + k, _mm_add_pd(_mm_loadu_pd(acc0 + k), _mm_mul_pd(gw, _mm_unpacklo_pd(a, b))));
         _mm_storeu_pd(acc1 + k, _mm_add_pd(_mm_loadu_pd(acc1 + k), _mm_mul_pd(gw, _mm_unpackhi_pd(a, b))));
-    }
-    const u32 latency = n - step;
-    for (u32 l = 0; l < lanes; ++l) {
-        f64* acc = accum[l].data();
-        memcpy(outFifo[l].data(), acc, step * sizeof(f64));
-        memmove(acc, acc + step, latency * sizeof(f64));
-        memset(acc + latency, 0, step * sizeof(f64));
-        memmove(inFifo[l].data(), inFifo[l].data() + step, latency * sizeof(f64));
     }
 }
 
