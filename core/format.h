@@ -1,5 +1,6 @@
 #pragma once
 // Number and time texts and the case helpers of the user's locale.
+#include "core/gstring.h"
 #include "core/types.h"
 
 // "%d:%02d:%02d.%03d", "%d:%02d.%03d" or "%d.%03d" by the largest non-zero unit.
@@ -7,6 +8,9 @@ void formatTime(char* buffer, u32 size, u64 milliseconds);
 // "%d" below 1024 (negative counts included), else one decimal in the first unit of 1024 whose
 // whole quotient stays below 1024: Kb, Mb, Gb, and Tb for everything larger.
 void formatSize(char* buffer, u32 size, i64 bytes);
+// Local date and time of a count of seconds since 1970, long date then time ("%#x %X") in the user's
+// default locale; empty when the system cannot format it.
+void formatDateTime(GString& out, i64 seconds);
 // "%#x %X" of the value.
 void formatHexPair(char buffer[100], u32 value);
 
