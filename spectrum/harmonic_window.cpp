@@ -136,11 +136,15 @@ SpectrumWindow::SpectrumWindow(GWindow* window, WindowKind* kind, GFileDialog* o
     refreshViews();
 }
 
-SpectrumWindow::~SpectrumWindow() { stopPlayback(); }
+SpectrumWindow::~SpectrumWindow() {
+    endJob(false);
+    stopPlayback();
+}
 
 const char* SpectrumWindow::documentKindText() { return ravoText(RavoText::KindSpectrum); }
 
 void SpectrumWindow::detach() {
+    endJob(true);
     try {
         if (forgetSpectrumPage) forgetSpectrumPage(this);
         stopPlayback();

@@ -301,10 +301,14 @@ i32 GFilePlacer::queryClose() {
             std::string((const char*)blocks[2].data, blocks[2].size);
     }
     if (job) {
-        if (job->action < FileCommandSave || job->action > FileCommandSaveAll) job->stopRequested = true;
+        requestJobStop();
         return 2;
     }
     return askSave();
+}
+
+void GFilePlacer::requestJobStop() {
+    if (job && (job->action < FileCommandSave || job->action > FileCommandSaveAll)) GPlacer::requestJobStop();
 }
 
 void GFilePlacer::newDocument() {
@@ -422,6 +426,7 @@ void GFilePlacer::restorePage(GBag* blocks) {
 }
 
 void GFilePlacer::detach() {
+    endJob(true);
     try {
         newDocument();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "gui/frame/placer.h"
 
 #include "core/paths.h"
+#include "core/progress.h"
 #include "core/task_queue.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_behaviour.h"
@@ -57,15 +58,8 @@ GPlacer::GPlacer(GWindow* window, i32 widthPercent, i32 heightPercent)
 }
 
 GPlacer::~GPlacer() {
-    if (worker) {
-        // The worker uses the placer and the job: it ends first, and its completion never runs.
-        worker->waitDone();
-        TaskQueue::clear(pendingTasks);
-        delete worker;
-        worker = nullptr;
-        delete job;
-        job = nullptr;
-    }
+    // The worker uses the placer and the job: it ends first, and its completion never runs.
+    endJob(false);
     if (previousPlacer) previousPlacer->nextPlacer = nextPlacer;
     else placerHead = nextPlacer;
     if (nextPlacer) nextPlacer->previousPlacer = previousPlacer;
@@ -185,6 +179,32 @@ bool GPlacer::runJobInBackground(PlacerJob* current) {
     worker = nullptr;
     TaskQueue::enqueue(pendingTasks, new PlacerCompletion(this));
     return false;
+}
+
+void GPlacer::requestJobStop() {
+    if (!job) return;
+    job->stopRequested = true;
+    if (job->stopProgress) job->stopProgress->cancel();
+}
+
+void GPlacer::endJob(bool complete) {
+    if (!worker) return;
+    requestJobStop();
+    worker->waitDone();
+    TaskQueue::clear(pendingTasks);
+    if (complete) {
+        job->result = 0;
+        try {
+            completeBackgroundJob();
+        } catch (...) {
+        }
+        return;
+    }
+    delete worker;
+    worker = nullptr;
+    delete job;
+    job = nullptr;
+    placerFlags &= ~PlacerBusy;
 }
 
 void GPlacer::completeBackgroundJob() {

@@ -12,6 +12,7 @@
 #include "gui/views/tab_listener.h"
 
 class GPlacer;
+class JobProgress;
 class PlacerWorker;
 struct WindowKind;
 
@@ -35,6 +36,8 @@ struct PlacerJob {
     GPlacer* placer = nullptr;
     u32 action = 0;  // the command the job does, 0 when none
     std::atomic<bool> stopRequested{false};
+    // The progress its step watches: a stop request cancels it. Not owned.
+    JobProgress* stopProgress = nullptr;
     u8 result = 0;
     PlacerJobSink* sink = nullptr;
     i32 a = 0, b = 0;
@@ -107,6 +110,12 @@ public:
     // failed and the exception goes on.
     bool runJobInBackground(PlacerJob* job);
     bool busy() const { return (placerFlags & PlacerBusy) != 0; }
+    // Asks the running job to stop: its flag and its progress.
+    virtual void requestJobStop();
+    // Before a page lets go of what its background job uses: asks the job to stop and waits for
+    // its worker. With complete its end steps then run here, as for a failed job; else they are
+    // dropped with the job. The page's other pending tasks are dropped too.
+    void endJob(bool complete);
 
     GCommonObject* contentObject = nullptr;  // owned
     GPlacer* previousPlacer = nullptr;

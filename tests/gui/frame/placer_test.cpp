@@ -8,6 +8,7 @@
 
 #include "core/exceptions.h"
 #include "core/paths.h"
+#include "core/progress.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -35,9 +36,12 @@ public:
         prepareThread = GetCurrentThreadId();
         if (prepareThrows) throw GException();
     }
-    bool performJob(PlacerJob*) override {
+    bool performJob(PlacerJob* job) override {
         performThread = GetCurrentThreadId();
         if (release) WaitForSingleObject(release, 5000);
+        // Until the stop reaches the job's progress.
+        for (int i = 0; untilStopped && i < 5000 && !job->stopProgress->isCancelled(); ++i) Sleep(1);
+        performEnded = true;
         if (throws) throw GException();
         return answer;
     }
@@ -53,6 +57,8 @@ public:
     bool throws = false;
     bool prepareThrows = false;
     HANDLE release = nullptr;  // the perform step waits for it
+    bool untilStopped = false;
+    std::atomic<bool> performEnded{false};
     std::string steps;
     DWORD prepareThread = 0;
     std::atomic<DWORD> performThread{0};
@@ -210,6 +216,31 @@ TEST(Placer, DestroyingAPlacerWhileItsJobRunsWaitsForTheWorker) {
     EXPECT_TRUE(deleted);
     // Nothing of the destroyed placer runs later.
     pumpUntil([] { return false; }, 50);
+}
+
+// Ending a job before the page lets go of it: the stop reaches the job's flag and progress, the
+// worker has ended on return, and the end steps run here as failed or not at all.
+TEST(Placer, EndingAJobStopsItAndWaitsForItsWorker) {
+    TestApplication app;
+    for (bool complete : {true, false}) {
+        TestPlacer placer(EditorKind);
+        placer.untilStopped = true;
+        JobProgress progress;
+        bool deleted = false;
+        CountedJob* job = new CountedJob(&deleted);
+        job->stopProgress = &progress;
+        ASSERT_TRUE(placer.runJobInBackground(job));
+        placer.endJob(complete);
+        EXPECT_TRUE(placer.performEnded) << complete;
+        EXPECT_TRUE(progress.isCancelled()) << complete;
+        EXPECT_TRUE(deleted) << complete;
+        EXPECT_EQ(nullptr, placer.job) << complete;
+        EXPECT_FALSE(placer.busy()) << complete;
+        EXPECT_EQ(complete ? "prepare;after;failed;" : "prepare;", placer.steps);
+        // Its queued end does not come later.
+        pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(complete ? "prepare;after;failed;" : "prepare;", placer.steps);
+    }
 }
 
 TEST(Placer, AThrowingPrepareStepEndsTheJobAndThePlacerCanGo) {
