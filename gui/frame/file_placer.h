@@ -107,6 +107,7 @@ public:
 
     u8 modified = 0;
     u8 hasDocument = 0;
+    u8 closeSaving = 0;  // the save of a window's close question runs as a job
     GFileDialog* openDialog;
     GFileDialog* saveDialog;
     GFolderList* pickList;
@@ -121,6 +122,10 @@ private:
     GString title;
 };
 
+// The placer's close state asked for a window's close or the quit, which ask again while a page's
+// job runs: a Yes whose save runs as a job holds the close, and when that save fails the next
+// question answers 1 (the window stays).
+i32 askPagesToClose(GPlacer* placer);
 // Walks the placers in order: saves each modified document; the first that stays modified ends the
 // walk with the error box; then the information box.
 void saveAllDocuments(GWindow* owner);

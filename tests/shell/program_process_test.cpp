@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "tests/mm/riff_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -555,4 +556,28 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
     EXPECT_FALSE(pathThere(target + "\\Data"));
     EXPECT_EQ("(no key)", registryText("InstallLocation"));
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
+}
+
+// The user's way: a WAVE opened, edited, then File > Exit: the program asks; Cancel keeps it
+// running with the edit, No ends it and leaves the file as it was.
+TEST_F(RealProgram, ExitAsksBeforeAnEditIsLost) {
+    TempDir dir;
+    std::string samples;
+    for (int i = 0; i < 8000; ++i) samples += std::string("\xe8\x03", 2);
+    const std::string wave = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", samples));
+    dir.write("edit.wav", wave);
+    Program program(exe, "\"" + dir.file("edit.wav") + "\"");
+    HWND main = mainWindow(program, "Ravo - edit.wav");
+    ASSERT_NE(nullptr, main);
+    PostMessageA(main, WM_COMMAND, 322, 0);  // SELECT_ALL
+    PostMessageA(main, WM_COMMAND, 399, 0);  // INVERT
+    ASSERT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - edit.wav*"; })) << titleOf(main);
+    PostMessageA(main, WM_COMMAND, 312, 0);  // EXIT
+    ASSERT_TRUE(answer(program, "Question", 2));
+    EXPECT_EQ((DWORD)STILL_ACTIVE, program.exitCode(1000));
+    EXPECT_EQ("Ravo - edit.wav*", titleOf(main));
+    PostMessageA(main, WM_COMMAND, 312, 0);
+    ASSERT_TRUE(answer(program, "Question", 7));
+    EXPECT_EQ(0u, program.exitCode());
+    EXPECT_TRUE(dir.read("edit.wav") == wave);
 }
