@@ -77,12 +77,13 @@ int settledChildCount(HWND hwnd) {
 // One ravo.exe; ended by the test when it is still running at the end.
 class Program {
 public:
-    Program(const std::string& exe, const std::string& arguments) {
+    // In the folder when one is given, else in the test's.
+    Program(const std::string& exe, const std::string& arguments, const std::string& folder = "") {
         std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &info) != FALSE;
+        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
         if (info.hThread) CloseHandle(info.hThread);
     }
     ~Program() {
@@ -207,7 +208,8 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
 TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     TempDir dir;
     dir.write("a.bin", std::string(64, 'a'));
-    dir.write("b.dat", std::string(64, 'b'));
+    // A WAVE under another extension: the analyzer opens it and names it in the title.
+    dir.write("b.dat", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", std::string(64, 0))));
     Program first(exe, "");
     HWND main = mainWindow(first);
     ASSERT_NE(nullptr, main);
@@ -222,15 +224,17 @@ TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     EXPECT_GT(withOne, base);
 
     // No arguments ("-nop"), and the same file twice: no page more. The next file is queued after
-    // them, so its page shows that they made none.
+    // them, so its page shows that they made none. It is named relative to the folder that start
+    // runs in, which is not the first's.
     Program nothing(exe, "");
     EXPECT_EQ(0u, nothing.exitCode());
     Program again(exe, "\"" + dir.file("a.bin") + "\" \"" + dir.file("a.bin") + "\"");
     EXPECT_EQ(0u, again.exitCode());
-    Program other(exe, "\"" + dir.file("b.dat") + "\"");
+    Program other(exe, "-lang en b.dat", dir.path());
     EXPECT_EQ(0u, other.exitCode());
     waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
     ASSERT_TRUE(waitFor([&] { return childCount(main) > withOne; }));
+    EXPECT_TRUE(waitFor([&] { return titleOf(main).find("b.dat") != std::string::npos; })) << titleOf(main);
     // One page's windows more, not two (the first page also made the strip's own).
     EXPECT_LE(settledChildCount(main) - withOne, withOne - base);
 
