@@ -122,6 +122,30 @@ public:
     PROCESS_INFORMATION info = {};
 };
 
+// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
+bool clickButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (!button) return false;
+    RECT r;
+    GetClientRect(button, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(button, &p);
+    SetCursorPos(p.x, p.y);
+    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    return true;
+}
+
+// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
+// to go unless it stays for what the click started; false when it did not show or go.
+bool answer(Program& program, const char* title, int id, bool goes = true) {
+    HWND window = nullptr;
+    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
+    Sleep(300);  // its first paint and layout
+    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
+}
+
 class RealProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,13 +162,15 @@ protected:
         waitFor([&] { return (found = program.windowTitled(title)) != nullptr; });
         return found;
     }
-    // Asks the running instance to quit as the installer does, and waits for it.
-    void stop(Program& program) {
+    // Asks the running instance to quit as the installer does, and waits for it. An edited
+    // document is given up: No to the program's question.
+    void stop(Program& program, bool edited = false) {
         CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
         waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
         TempDir dir;
         dir.write("stop", "-stop");
         MoveFileA(dir.file("stop").c_str(), ravoDataFile("command").c_str());
+        if (edited) EXPECT_TRUE(answer(program, "Question", 7));
         EXPECT_EQ(0u, program.exitCode());
     }
     std::string exe;
@@ -363,7 +389,7 @@ TEST_F(RealProgram, ASpectrumFileOpensInItsPageAndADeleteLeavesThePane) {
     const int before = greenPixels(pane);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(429, 0), 0);
     EXPECT_TRUE(waitFor([&] { return greenPixels(pane) < before - 40; }, 5000)) << before << " " << greenPixels(pane);
-    stop(program);
+    stop(program, true);
 }
 
 // Two rows chosen with the mouse take the largest amplitude from the dialog of the real program, and
@@ -427,7 +453,7 @@ TEST_F(RealProgram, SpectrumValueCommandAndPlaybackFromTheProgram) {
     const double tone = energyAt(held, 44100.0 * 245 / 16384);
     const double off = energyAt(held, 1500.0);
     EXPECT_GT(tone, 1000 * off) << tone << " " << off;
-    stop(program);
+    stop(program, true);
 }
 
 namespace {
@@ -436,30 +462,6 @@ const char* const kProductEntry = "Software\\Microsoft\\Windows\\CurrentVersion\
 // Pixels of exactly the colour.
 int pixelsOf(HWND hwnd, COLORREF colour) {
     return countPixels(hwnd, [&](COLORREF c) { return c == colour; });
-}
-
-// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
-bool clickButton(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (!button) return false;
-    RECT r;
-    GetClientRect(button, &r);
-    POINT p{r.right / 2, r.bottom / 2};
-    ClientToScreen(button, &p);
-    SetCursorPos(p.x, p.y);
-    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
-    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-    return true;
-}
-
-// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
-// to go unless it stays for what the click started; false when it did not show or go.
-bool answer(Program& program, const char* title, int id, bool goes = true) {
-    HWND window = nullptr;
-    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
-    Sleep(300);  // its first paint and layout
-    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
 }
 
 BOOL CALLBACK findEdit(HWND hwnd, LPARAM arg) {
