@@ -72,22 +72,25 @@ void mergeClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFor
 }
 }  // namespace
 
-void copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* format, SegmentCursor at,
+bool copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* format, SegmentCursor at,
                      u64 count, JobProgress* progress) {
     ErrorHandler* handler = store->errorHandler();
     clipboard.clear();
     SoundFormat::copyTo(format, &clipboard.format);
-    if (count == 0) return;
+    if (count == 0) return true;
     const u32 kept = clipboard.format.trackCount();
     if (kept == 0 || format->selectedTrackCount() == 0) {
-        reportMessage(handler, mmText(MmText::NoTrackSelected), 0);
         clipboard.clear();
-        return;
+        reportMessage(handler, mmText(MmText::NoTrackSelected), 0);
+        return false;
     }
     const u32 frameBytes = format->bytesPerFrame, clipFrame = clipboard.format.bytesPerFrame;
     const u64 frames = frameBytes ? count / frameBytes : 0;
     try {
-        if (!clipboard.makeRoom(frames * clipFrame, handler)) return clipboard.clear();
+        if (!clipboard.makeRoom(frames * clipFrame, handler)) {
+            clipboard.clear();
+            return false;
+        }
     } catch (...) {
         clipboard.clear();
         throw;
@@ -111,8 +114,13 @@ void copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFo
     // A cancelled copy keeps the frames that reached the clipboard, and only those.
     out->finish();
     clipboard.size = out->finishedBytes() / clipFrame * clipFrame;
-    if (clipboard.inFile()) fileFlush(clipboard.file);
+    // A clip file that failed holds no copy (its failures were reported).
+    if (clipboard.inFile() && (!fileFlush(clipboard.file) || clipboard.file.failed())) {
+        clipboard.clear();
+        return false;
+    }
     clipboard.valid = clipboard.size > 0;
+    return true;
 }
 
 void pasteFromClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* destination,
