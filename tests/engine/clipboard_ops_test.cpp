@@ -448,7 +448,9 @@ TEST(ClipboardOperations, ACutTheClipboardCannotTakeChangesNothing) {
         soundClipboard().clear();
         TestSound s(encodingInt16, 2, input);
         selectTracks(s, c.mask);
-        if (c.blocked) ASSERT_TRUE(createDirectory(blocker.c_str()));
+        if (c.blocked) {
+            ASSERT_TRUE(createDirectory(blocker.c_str()));
+        }
         RecordingOwner owner(&s);
         FailingClipProgress failing;
         run(s, CUT, 0, frames, &owner, c.failing ? &failing : nullptr);

@@ -28,8 +28,8 @@
 #include "gui/kernel/modal_run.h"
 #include "gui/menus/action_table.h"
 #include "gui/paint/colors.h"
-#include "shell/harmonic_page_maker.h"
 #include "gui/views/table.h"
+#include "shell/harmonic_page_maker.h"
 #include "spectrum/harmonic_job_dialogs.h"
 #include "spectrum/harmonic_pane.h"
 #include "spectrum/harmonic_window.h"
@@ -362,8 +362,8 @@ TEST_F(MainWindowTest, ReverberationFromTheMenuBarThroughAGraphClick) {
 }
 
 // FFT in the "last page" mode into a spectrum tab that has an undo step and runs RESTORE_OVER: the
-// tab shows the new result alone (the 3000 Hz half of the sound, not the 1000 and 1500 Hz one), drawn so,
-// with nothing to undo, and the job's end changes none of it.
+// tab shows the new result alone (the 3000 Hz half of the sound, not the 1000 and 1500 Hz half),
+// drawn so, with nothing to undo, and the job's end changes none of it.
 TEST_F(MainWindowTest, AnFftIntoItsLastSpectrumTabStartsAfresh) {
     registerSpectrumPage();
     AppSettings saved = appSettings;
@@ -407,7 +407,7 @@ TEST_F(MainWindowTest, AnFftIntoItsLastSpectrumTabStartsAfresh) {
     command(w, 361);  // back to the Editor tab
     ASSERT_EQ(kindOfCurrent(w), (u32)KindEditor);
 
-    // RESTORE_OVER on the tab's rows, and the new result while it runs.
+    // RESTORE_OVER on the tab's rows, and the new result while it runs (no message pumped between).
     spectrum->table->clickRow(0, spectrum->list.count - 1);
     ModalScript restore(TypeSpectrumRestoreOverDialog, {[](GDialog& d) { ModalScript::post(d, IDOK); }});
     spectrum->onCommand(SpectrumRestoreOvertones, nullptr);
@@ -440,8 +440,12 @@ TEST_F(MainWindowTest, AnFftIntoItsLastSpectrumTabStartsAfresh) {
     RECT plot = plotAreaRect(*pane);
     const i32 x1000 = pane->pixelOf(1000.0), x3000 = pane->pixelOf(3000.0);
     ASSERT_TRUE(x3000 > plot.left && x3000 < plot.right) << x3000;
-    EXPECT_GT(controls::countColour(pane->hwnd, RECT{x3000 - 1, plot.top, x3000 + 2, plot.bottom}, RGB(0, 128, 0)), 30);
-    if (x1000 > plot.left && x1000 < plot.right)
-        EXPECT_EQ(controls::countColour(pane->hwnd, RECT{x1000 - 1, plot.top, x1000 + 2, plot.bottom}, RGB(0, 128, 0)), 0);
+    auto stem = [&](i32 x) {
+        return controls::countColour(pane->hwnd, RECT{x - 1, plot.top, x + 2, plot.bottom}, RGB(0, 128, 0));
+    };
+    EXPECT_GT(stem(x3000), 30);
+    if (x1000 > plot.left && x1000 < plot.right) {
+        EXPECT_EQ(stem(x1000), 0);
+    }
     appSettings = saved;
 }
