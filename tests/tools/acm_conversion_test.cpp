@@ -1,6 +1,7 @@
 // Conversions through the machine's real ACM codecs, each result decoded by sox: PCM to IMA ADPCM
 // and back, MS ADPCM and MPEG decoding, rate and channel changes; the strip flags; a refused
-// conversion leaving the target as it was; a bare MPEG stream re-wrapped into RIFF.
+// conversion leaving the target as it was; a bare MPEG stream re-wrapped into RIFF; low-rate MPEG
+// made by lame.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>

@@ -1,6 +1,7 @@
 // The program's own codec library, loaded for real: its parse gives the analyzer's kind-12 blocks,
 // its enumerations, and conversions through the busy byte with progress, stop, forced results and
-// a message that fills its buffer.
+// a message that fills its buffer; crafted WAVE files walked as the program parses them, and a stop
+// inside that walk.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

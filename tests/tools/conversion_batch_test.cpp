@@ -1,5 +1,6 @@
 // The batch runner over tasks that record their runs: target patterns, the same-file check by file
-// identity, source sizes, the overwrite box's buttons and answers, the progress base and total.
+// identity, targets that meet, source sizes, the overwrite box's buttons and answers, the progress
+// base and total.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The converter page with real windows: refusals of Convert, the job's record, the Enter flow,
 // the check of targets open in an Editor page, real conversions through Wine's ACM, the busy
-// state, saved state, remembered targets and the preview through the build's sound device.
+// state, saved state, remembered targets, the preview through the build's sound device and the codec
+// library's encoder on a crafted WAVE.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // Ogg Vorbis through the Vorbis decoder that the test set-up installs as a user would: a file made by
 // oggenc plays through the Ogg range chain and converts to WAVE, both matching oggdec's output within
-// the decoders' rounding.
+// the decoders' rounding; in a chained file each link plays at its own format.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>

@@ -1,6 +1,6 @@
 // Conversions through the codec library's entry, here a double that writes what each case asks:
 // the results with and without output, the temporary name beside the target, the busy byte
-// refusing a second task, and a stop from the progress callback.
+// refusing a second task, and a stop from the progress callback, which no later answer undoes.
 #include <windows.h>
 
 #include <cstdio>
