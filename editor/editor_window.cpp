@@ -173,7 +173,7 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
 
 EditorWindow::~EditorWindow() {
     // The worker ends before the store and the processor go; its end steps go with the page.
-    endJob(false);
+    dropJob();
     if (store.locked) store.unlock();
     TaskQueue::clear(commandTasks);
     tearDownPlayback();

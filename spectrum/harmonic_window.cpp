@@ -137,14 +137,14 @@ SpectrumWindow::SpectrumWindow(GWindow* window, WindowKind* kind, GFileDialog* o
 }
 
 SpectrumWindow::~SpectrumWindow() {
-    endJob(false);
+    dropJob();
     stopPlayback();
 }
 
 const char* SpectrumWindow::documentKindText() { return ravoText(RavoText::KindSpectrum); }
 
 void SpectrumWindow::detach() {
-    endJob(true);
+    abandonJob();
     try {
         if (forgetSpectrumPage) forgetSpectrumPage(this);
         stopPlayback();
@@ -303,6 +303,10 @@ void SpectrumWindow::newSpectrum() {
 }
 
 void SpectrumWindow::setHarmonics(HarmonicArray& array, const SpectrumHeader& header) {
+    // A job still running works on the old list: it ends unapplied, and the old list's steps go.
+    abandonJob();
+    history.reset();
+    lastCaretRow = -1;
     arrayFree(list);
     list.data = array.data;
     list.capacity = array.capacity;

@@ -163,7 +163,7 @@ GAudioConverterPlacer::GAudioConverterPlacer(GWindow* window, WindowKind* kind, 
 
 GAudioConverterPlacer::~GAudioConverterPlacer() {
     // The batch reads the sources and the progress line until its worker ends.
-    endJob(false);
+    dropJob();
     OpenFileRegistry::detach(&fileHolder);
 }
 

@@ -447,7 +447,7 @@ void GFilePlacer::restorePage(GBag* blocks) {
 }
 
 void GFilePlacer::detach() {
-    endJob(true);
+    abandonJob();
     try {
         newDocument();
     } catch (...) {

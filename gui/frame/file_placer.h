@@ -61,7 +61,7 @@ public:
     // Block 0: the attached path as zero-ended text; then the kind's options; block 2 the document.
     void saveStateBlocks(GBag* blocks) override;
     void restorePage(GBag* blocks) override;
-    // The running job ends first (endJob), then the document.
+    // The running job ends first (abandonJob), then the document.
     void detach() override;
     // A save is never stopped: the page waits for it.
     void requestJobStop() override;

@@ -112,10 +112,13 @@ public:
     bool busy() const { return (placerFlags & PlacerBusy) != 0; }
     // Asks the running job to stop: its flag and its progress.
     virtual void requestJobStop();
-    // Before a page lets go of what its background job uses: asks the job to stop and waits for
-    // its worker. With complete its end steps then run here, as for a failed job; else they are
-    // dropped with the job. The page's other pending tasks are dropped too.
-    void endJob(bool complete);
+    // Ends a background job before its result is taken: it is asked to stop (requestJobStop), its
+    // worker is waited for, and it ends as failed whatever its step answered (a step's failure is
+    // dropped with it). Interface thread; nothing without a running worker. A page calls it before
+    // it lets go of what the job uses.
+    void abandonJob();
+    // The same before the page goes: the job is deleted without its end steps.
+    void dropJob();
 
     GCommonObject* contentObject = nullptr;  // owned
     GPlacer* previousPlacer = nullptr;
@@ -130,6 +133,8 @@ public:
 private:
     friend class PlacerCompletion;
     void completeBackgroundJob();
+    // Stops the job and waits for its worker; the end it queued does nothing then.
+    void joinWorker();
     void jobFinished();
     void relayoutWindow();
 

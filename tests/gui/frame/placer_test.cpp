@@ -39,8 +39,7 @@ public:
     bool performJob(PlacerJob* job) override {
         performThread = GetCurrentThreadId();
         if (release) WaitForSingleObject(release, 5000);
-        // Until the stop reaches the job's progress.
-        for (int i = 0; untilStopped && i < 5000 && !job->stopProgress->isCancelled(); ++i) Sleep(1);
+        for (u32 waited = 0; untilStopped && !job->stopRequested && waited < 5000; ++waited) Sleep(1);
         performEnded = true;
         if (throws) throw GException();
         return answer;
@@ -57,7 +56,7 @@ public:
     bool throws = false;
     bool prepareThrows = false;
     HANDLE release = nullptr;  // the perform step waits for it
-    bool untilStopped = false;
+    bool untilStopped = false;  // the perform step runs until the job is asked to stop
     std::atomic<bool> performEnded{false};
     std::string steps;
     DWORD prepareThread = 0;
@@ -218,11 +217,12 @@ TEST(Placer, DestroyingAPlacerWhileItsJobRunsWaitsForTheWorker) {
     pumpUntil([] { return false; }, 50);
 }
 
-// Ending a job before the page lets go of it: the stop reaches the job's flag and progress, the
-// worker has ended on return, and the end steps run here as failed or not at all.
-TEST(Placer, EndingAJobStopsItAndWaitsForItsWorker) {
+// A job ended before its page goes, abandoned or dropped: the stop reaches its flag and its
+// progress, the worker has ended on return, and the end steps run here as failed or not at all.
+TEST(Placer, AnEndedJobIsStoppedThroughItsProgressToo) {
     TestApplication app;
-    for (bool complete : {true, false}) {
+    for (bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "abandoned");
         TestPlacer placer(EditorKind);
         placer.untilStopped = true;
         JobProgress progress;
@@ -230,16 +230,20 @@ TEST(Placer, EndingAJobStopsItAndWaitsForItsWorker) {
         CountedJob* job = new CountedJob(&deleted);
         job->stopProgress = &progress;
         ASSERT_TRUE(placer.runJobInBackground(job));
-        placer.endJob(complete);
-        EXPECT_TRUE(placer.performEnded) << complete;
-        EXPECT_TRUE(progress.isCancelled()) << complete;
-        EXPECT_TRUE(deleted) << complete;
-        EXPECT_EQ(nullptr, placer.job) << complete;
-        EXPECT_FALSE(placer.busy()) << complete;
-        EXPECT_EQ(complete ? "prepare;after;failed;" : "prepare;", placer.steps);
+        if (dropped)
+            placer.dropJob();
+        else
+            placer.abandonJob();
+        EXPECT_TRUE(placer.performEnded);
+        EXPECT_TRUE(progress.isCancelled());
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(nullptr, placer.job);
+        EXPECT_FALSE(placer.busy());
+        const char* steps = dropped ? "prepare;" : "prepare;after;failed;";
+        EXPECT_EQ(steps, placer.steps);
         // Its queued end does not come later.
         pumpUntil([] { return false; }, 50);
-        EXPECT_EQ(complete ? "prepare;after;failed;" : "prepare;", placer.steps);
+        EXPECT_EQ(steps, placer.steps);
     }
 }
 
@@ -285,4 +289,43 @@ TEST(Placer, ASecondJobIsRefusedWhileOneIsCurrent) {
     EXPECT_EQ("prepare;after;succeeded;", placer.steps);
     CloseHandle(placer.release);
     placer.release = nullptr;
+}
+
+// A job abandoned while its step runs, after its step ended, or after its step threw: it is asked
+// to stop, waited for and ends as failed at once; its queued end runs nothing later, and the
+// placer takes the next job.
+TEST(Placer, AnAbandonedJobEndsAsFailedAndItsResultIsDropped) {
+    TestApplication app;
+    struct Case {
+        const char* name;
+        bool untilStopped, throws;
+    } cases[] = {{"running", true, false}, {"done", false, false}, {"thrown", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlacer placer(EditorKind);
+        placer.untilStopped = c.untilStopped;
+        placer.throws = c.throws;
+        bool deleted = false;
+        ASSERT_TRUE(placer.runJobInBackground(new CountedJob(&deleted)));
+        if (c.untilStopped) {
+            while (!placer.performThread) Sleep(0);
+        } else {
+            while (!placer.performEnded) Sleep(0);
+        }
+        placer.abandonJob();
+        EXPECT_TRUE(deleted);
+        EXPECT_TRUE(placer.performEnded);
+        EXPECT_EQ("prepare;after;failed;", placer.steps);
+        EXPECT_FALSE(placer.busy());
+        EXPECT_EQ(nullptr, placer.job);
+        EXPECT_NO_THROW(pumpUntil([] { return false; }, 50));
+        EXPECT_EQ("prepare;after;failed;", placer.steps);
+
+        placer.untilStopped = placer.throws = false;
+        placer.steps.clear();
+        bool next = false;
+        ASSERT_TRUE(placer.runJobInBackground(new CountedJob(&next)));
+        EXPECT_TRUE(pumpUntil([&] { return next; }));
+        EXPECT_EQ("prepare;after;succeeded;", placer.steps);
+    }
 }
