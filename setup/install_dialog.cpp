@@ -222,6 +222,12 @@ void GInstallDialog::install() {
                        try {
                            job->run(progress);
                        } catch (const GException&) {
+                           // shown by the page's handler
+                       } catch (...) {
+                           try {
+                               reportToHandler(job->handler, kUnpackFailed, nullptr, job->installerPath.c_str(), 0);
+                           } catch (const GException&) {
+                           }
                        }
                    },
                    &job);
