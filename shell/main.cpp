@@ -17,6 +17,7 @@
 #include "shell/analyzer_page.h"
 #include "shell/converter_page.h"
 #include "shell/editor_page.h"
+#include "shell/fault_path.h"
 #include "shell/device_pages.h"
 #include "shell/hand_over.h"
 #include "shell/harmonic_page_maker.h"
@@ -60,6 +61,7 @@ struct ProgramStatics {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+    installFaultPath();
     static ProgramStatics statics;
     // The static action and kind records register themselves; these calls keep their files linked.
     (void)programActionCount();
