@@ -13,6 +13,7 @@ namespace {
 DWORD g_inProcedure = TLS_OUT_OF_INDEXES;
 UINT g_testFault = 0;
 int* volatile g_nowhere = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER g_runtimeFilter = nullptr;
 
 LONG WINAPI reportUnhandled(EXCEPTION_POINTERS* info) {
     char report[4096] = "ravo: unhandled ";
@@ -21,8 +22,9 @@ LONG WINAPI reportUnhandled(EXCEPTION_POINTERS* info) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), report, (DWORD)strlen(report), &written, nullptr);
     OutputDebugStringA(report);
-    // On to the system's handling: the end of the process (and its crash report where there is one).
-    return EXCEPTION_CONTINUE_SEARCH;
+    // On to the runtime's filter and the system's handling: the end of the process (and its crash
+    // report where there is one).
+    return g_runtimeFilter ? g_runtimeFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 // A thread's slot value without touching its last error, which the message's code may rely on.
@@ -77,7 +79,7 @@ void handOverWindowProcedureFaults() {
 }
 
 void installFaultPath() {
-    SetUnhandledExceptionFilter(reportUnhandled);
+    g_runtimeFilter = SetUnhandledExceptionFilter(reportUnhandled);
     if (getenv("RAVO_TEST_FAULT")) g_testFault = RegisterWindowMessageA("RavoTestFault");
     const bool taken = askNotToSwallow();
     // The procedures' guard also reads the test message.
