@@ -72,7 +72,8 @@ bool reportBlockError(GFile& file, MmText message) {
 }
 
 bool failBlockFile(GFile& file, MmText message) {
-    fileCloseQuietly(file);
+    // A lent stream goes back to its owner whole: it is only marked failed.
+    if (!(file.flags & FileFlag::Lent)) fileCloseQuietly(file);
     return reportBlockError(file, message);
 }
 

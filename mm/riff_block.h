@@ -78,8 +78,9 @@ struct SampleFieldList {
     const FieldDescriptor* build(u32 encoding, u64 bytes);
 };
 
-// Marks the file failed: its stream is closed and, unless it is quiet, its handler gets the message
-// with the file's name. Always false, whatever the handler answers.
+// Marks the file failed: its stream is closed (a lent one is left open for its owner) and, unless it
+// is quiet, its handler gets the message with the file's name. Always false, whatever the handler
+// answers.
 bool failBlockFile(GFile& file, MmText message);
 // Reports the message as an error of the file (which stays open). Always false, whatever the
 // handler answers: the operation failed.
