@@ -95,6 +95,21 @@ u32 BlockBase::depth() const {
     return n;
 }
 
+const char* markupText(GString& out, const char* text) {
+    stringClear(out);
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case '&': stringAppend(out, "&amp;"); break;
+        case '<': stringAppend(out, "&lt;"); break;
+        case '>': stringAppend(out, "&gt;"); break;
+        case '"': stringAppend(out, "&quot;"); break;
+        case '\'': stringAppend(out, "&#39;"); break;
+        default: stringAppendChar(out, *p); break;
+        }
+    }
+    return out.c_str();
+}
+
 bool reportPrintf(GFile& out, const char* format, ...) {
     GString text;
     va_list args;
@@ -142,14 +157,15 @@ bool writeBlockReport(GFile& out, u32 kind, const BlockBase* block, const char* 
                       const char* xmlTag) {
     unsigned long long from = block->start;
     long long size = (long long)block->size;
+    GString markup;
     if (kind == ReportKind::Text)
         return reportAddress(out, from, block->depth()) && reportPrintf(out, "%s: Block size: %lld\r\n", textName, size);
     if (kind == ReportKind::Html)
         return (!block->parent || reportPrintf(out, "<li>")) &&
-               reportPrintf(out, "%08llXH: %s: Block size: %lld\r\n", from, htmlName, size);
+               reportPrintf(out, "%08llXH: %s: Block size: %lld\r\n", from, markupText(markup, htmlName), size);
     if (kind == ReportKind::Xml)
-        return reportPrintf(out, "<%s Offset=\"%08llXH..%08llXH\" BlockSize=\"%lld\"/>\r\n", xmlTag, from,
-                            from + (unsigned long long)size, size);
+        return reportPrintf(out, "<%s Offset=\"%08llXH..%08llXH\" BlockSize=\"%lld\"/>\r\n", markupText(markup, xmlTag),
+                            from, from + (unsigned long long)size, size);
     return true;
 }
 

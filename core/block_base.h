@@ -108,6 +108,8 @@ public:
     RecordArray<u64>* childStarts = nullptr;
 };
 
+// The text with &, <, >, " and ' written as entities, for names from a file in HTML and XML reports.
+const char* markupText(GString& out, const char* text);
 // Appends formatted text to a report file.
 bool reportPrintf(GFile& out, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 // The address column of the text reports: "%08XH: " with the 64-bit position, then depth x 4 spaces.
@@ -115,7 +117,7 @@ bool reportAddress(GFile& out, u64 position, u32 depth);
 
 // One block's report line: "TXT " the address column then "<text name>: Block size: <size>"; "HTML"
 // "<li>" under a parent, the offset, the HTML name and the size; "XML " an empty element of the tag
-// with the range and size. Other kinds write nothing.
+// with the range and size (the HTML name and the tag as markupText). Other kinds write nothing.
 bool writeBlockReport(GFile& out, u32 kind, const BlockBase* block, const char* textName, const char* htmlName,
                       const char* xmlTag);
 // The report of every child, first to last.

@@ -155,7 +155,8 @@ bool RiffBlock::write(GFile* source, GFile& target, JobProgress* progress) {
 
 bool RiffBlock::report(GFile& out, u32 kind) {
     FourCCText idText = fourCCText(id);
-    const char* name = idText.c_str();
+    GString markup;
+    const char* name = kind == ReportKind::Text ? idText.c_str() : markupText(markup, idText.c_str());
     unsigned long long from = start, to = start + size, content = start + 8;
     long long blockSize = (long long)size, contentBytes = (long long)size - 8;
     if (kind == ReportKind::Xml)
@@ -312,10 +313,11 @@ bool RiffListBlock::write(GFile* source, GFile& target, JobProgress* progress) {
 }
 
 bool RiffListBlock::report(GFile& out, u32 kind) {
-    FourCCText idText = fourCCText(id);
-    const char* name = idText.c_str();
-    FourCCText formText = fourCCText(formType);
-    const char* form = formText.c_str();
+    FourCCText idText = fourCCText(id), formText = fourCCText(formType);
+    GString idMarkup, formMarkup;
+    const bool markup = kind != ReportKind::Text;
+    const char* name = markup ? markupText(idMarkup, idText.c_str()) : idText.c_str();
+    const char* form = markup ? markupText(formMarkup, formText.c_str()) : formText.c_str();
     unsigned long long from = start, to = start + size;
     long long blockSize = (long long)size, content = (long long)size - 12;
     int items = (int)childCount();

@@ -171,6 +171,44 @@ TEST(FileStructure, ReportsByteForByte) {
               "</FILE>\r\n");
 }
 
+// Ids, form types and stream titles from the file are written as entities in the HTML and XML
+// reports, and as they are in the text report.
+TEST(FileStructure, NamesFromTheFileAreEscapedInMarkup) {
+    Parsed wave("a.wav", riffList("RIFF", "WAVE", chunk("<b>&", "xy") + riffList("LIST", "\"'<>", chunk("a&b\"", ""))));
+    const std::string html = wave.report(ReportKind::Html), xml = wave.report(ReportKind::Xml),
+                      text = wave.report(ReportKind::Text);
+    EXPECT_NE(html.find("<li>0000000CH: RIFF Block: '&lt;b&gt;&amp;' Block size: 10,"), std::string::npos) << html;
+    EXPECT_NE(html.find("<li>00000016H: RIFF Block: <b>LIST.&quot;&#39;&lt;&gt;</b> Items: 1,"), std::string::npos) << html;
+    EXPECT_NE(html.find("End of <b>LIST.&quot;&#39;&lt;&gt;</b>"), std::string::npos) << html;
+    EXPECT_NE(html.find("RIFF Block: 'a&amp;b&quot;' "), std::string::npos) << html;
+    EXPECT_NE(xml.find("<&lt;b&gt;&amp; Offset=\"0000000CH..00000016H\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<LIST.&quot;&#39;&lt;&gt; Offset="), std::string::npos) << xml;
+    EXPECT_NE(xml.find("</LIST.&quot;&#39;&lt;&gt;>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<a&amp;b&quot; Offset="), std::string::npos) << xml;
+    for (const std::string* markup : {&html, &xml}) {
+        EXPECT_EQ(markup->find("<b>&"), std::string::npos);
+        EXPECT_EQ(markup->find("\"'<>"), std::string::npos);
+    }
+    EXPECT_NE(text.find("RIFF Block: '<b>&'"), std::string::npos) << text;
+    EXPECT_NE(text.find("'LIST.\"'<>'"), std::string::npos) << text;
+
+    // A stream title of the codec library.
+    u8 entry[pluginEntryBytes] = {};
+    memcpy(entry + 12, "<i>Tom & \"Jerry\"</i>", 21);
+    static const u8* entries;
+    entries = entry;
+    codecParseFile = [](const char*, const CodecStreamEntry** out) -> int32_t {
+        *out = reinterpret_cast<const CodecStreamEntry*>(entries);
+        return 1;
+    };
+    Parsed stream("a.xyz", std::string(100, 'q'));
+    codecParseFile = nullptr;
+    EXPECT_NE(stream.report(ReportKind::Html).find("Stream 0: &lt;i&gt;Tom &amp; &quot;Jerry&quot;&lt;/i&gt;: Block size: 100"),
+              std::string::npos)
+        << stream.report(ReportKind::Html);
+    EXPECT_NE(stream.report(ReportKind::Text).find("Stream 0: <i>Tom & \"Jerry\"</i>: Block size: 100"), std::string::npos);
+}
+
 TEST(FileStructure, SoundStreams) {
     // A WAVE with a title, an MPEG WAVE, a WAVE whose data precedes its format, and an own file.
     const std::string titled =
