@@ -305,6 +305,8 @@ bool RiffListBlock::write(GFile* source, GFile& target, JobProgress* progress) {
         }
     }
     if (!fileTell(target, &to) || !seekTo(target, (u64)from)) return false;
+    // Other programs know a WAVE file only by its upper-case form.
+    if (id == ChunkId::Riff && formType == ChunkId::WaveLower) formType = ChunkId::Wave;
     u32 head[3] = {id, (u32)(to - from - 8), formType};
     if (!fileWrite(target, head, sizeof head) || !seekTo(target, (u64)to)) return false;
     start = (u64)from;

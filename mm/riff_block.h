@@ -116,7 +116,8 @@ public:
     bool read(BlockSink* sink, GFile& file, u64 limit) override;
     bool report(GFile& out, u32 kind) override;
     // Leaves 12 bytes, writes every child (padding odd ones with a zero byte), then the header with
-    // the size found. Refuses a list that would not fit the 32-bit size before writing anything.
+    // the size found; a "RIFF" form "wave" is written "WAVE". Refuses a list that would not fit the
+    // 32-bit size before writing anything.
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
     u32 headerLength() const override { return 12; }
 
