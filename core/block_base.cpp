@@ -79,6 +79,21 @@ BlockBase::~BlockBase() {
 
 void BlockBase::displayName(GString& out) const { stringAssignText(out, fourCCText(id).c_str()); }
 
+BlockBudget::BlockBudget(u64 bytes) {
+    const u64 blocks = bytes / blockBudgetBytes + blockBudgetAllowance;
+    left = blocks < maxParseBlocks ? blocks : maxParseBlocks;
+}
+
+void LeftOutBlock::displayName(GString& out) const { stringAssignText(out, "[Not Parsed]"); }
+
+bool LeftOutBlock::report(GFile& out, u32 kind) {
+    return writeBlockReport(out, kind, this, "Not Parsed (Too Many Blocks)", "Not Parsed (Too Many Blocks)", "NOTPARSED");
+}
+
+bool LeftOutBlock::write(GFile* source, GFile& target, JobProgress* progress) {
+    return source && copyBlockBytes(this, *source, target, progress);
+}
+
 bool BlockBase::read(BlockSink*, GFile&, u64) { return true; }
 
 bool BlockBase::write(GFile*, GFile&, JobProgress*) { return true; }

@@ -48,6 +48,21 @@ protected:
     ~BlockSink() = default;
 };
 
+// What one parse may make: a block per blockBudgetBytes of the bytes parsed and
+// blockBudgetAllowance more, never more than maxParseBlocks. The root of an analysis keeps it; a
+// reader takes a block from it before making one, and where it is spent leaves the rest of its
+// range to one LeftOutBlock.
+const u64 blockBudgetBytes = 256;
+const u64 blockBudgetAllowance = 4096;
+const u64 maxParseBlocks = 1u << 18;
+class BlockBudget {
+public:
+    explicit BlockBudget(u64 bytes = 0);
+    bool take() { return left > 0 && (--left, true); }
+
+    u64 left;
+};
+
 class BlockBase {
 public:
     explicit BlockBase(BlockBase* parent = nullptr, u32 id = 0, u64 start = 0, u64 size = 0);
@@ -89,6 +104,8 @@ public:
     virtual const FieldDescriptor* secondRecord(u64* /*offset*/, u64* /*size*/) { return nullptr; }
     // Drops what the block cached of its file.
     virtual void resetData() {}
+    // The budget of the parse the block belongs to: its root's; null when the root keeps none.
+    virtual BlockBudget* blockBudget() { return parent ? parent->blockBudget() : nullptr; }
 
     u32 childCount() const { return children.count; }
     BlockBase* child(u32 i) const { return children.at<BlockBase>(i); }
@@ -110,6 +127,18 @@ public:
 
 // The text with &, <, >, " and ' written as entities, for names from a file in HTML and XML reports.
 const char* markupText(GString& out, const char* text);
+// The bytes of a parse that its budget left without blocks, to the end of the range that was parsed.
+class LeftOutBlock : public BlockBase {
+public:
+    enum : u32 { Id = 13 };
+    LeftOutBlock(BlockBase* parent, u64 start, u64 size) : BlockBase(parent, Id, start, size) {}
+    void displayName(GString& out) const override;
+    bool report(GFile& out, u32 kind) override;
+    // Copies its bytes from the source.
+    bool write(GFile* source, GFile& target, JobProgress* progress) override;
+    u32 headerLength() const override { return 0; }
+};
+
 // Appends formatted text to a report file.
 bool reportPrintf(GFile& out, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 // The address column of the text reports: "%08XH: " with the 64-bit position, then depth x 4 spaces.

@@ -18,7 +18,6 @@ namespace {
 const u32 maxFormatBytes = 0xFFFF + waveFormatBytes;
 // Bytes of an Ogg "fmt " chunk kept as the format block when the rest goes to the analyzer.
 const u32 oggFormatBytes = 26;
-const u32 maxTextBytes = 0x10000;
 
 bool isOggTag(u32 tag) { return (tag >= 0x674F && tag <= 0x6751) || (tag >= 0x676F && tag <= 0x6771); }
 
@@ -239,12 +238,17 @@ bool RiffListBlock::read(BlockSink* sink, GFile& file, u64) {
     u64 position = start + 12;
     const bool listsNest = depth() + 1 < maxRiffListDepth;
     u32& chunksLeft = outermostList(this)->chunksLeft;
+    BlockBudget* budget = blockBudget();
     HeaderWindow window;
     formatKnown = true;
     firstFormat = nullptr;
     while (end > position && end - position >= 8) {
         if (chunksLeft == 0) return failBlockFile(file, MmText::TooManyChunks);
         --chunksLeft;
+        if (budget && !budget->take()) {
+            new LeftOutBlock(this, position, end - position);
+            break;
+        }
         ChunkHead head;
         if (!window.read(file, position, end, &head, sizeof head)) return false;
         ChunkHeader header;
@@ -357,7 +361,7 @@ RiffTextBlock::~RiffTextBlock() { freeHeapText(&text); }
 bool RiffTextBlock::read(BlockSink* sink, GFile& file, u64) {
     beginRead(sink, file);
     if (file.failed()) return false;
-    u64 n = std::min<u64>(contentSize(), maxTextBytes);
+    u64 n = std::min<u64>(contentSize(), maxChunkTextBytes);
     if (id != ChunkId::Name || n == 0) return true;
     char* buffer = new char[n + 1];
     bool ok = fileRead(file, buffer, (u32)n);

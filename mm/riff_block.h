@@ -33,7 +33,10 @@ const u64 maxChunkContent = 0xFFFFFFFFull;
 // so that crafted files cannot exhaust the stack of the recursive read, report, write and delete.
 const u32 maxRiffListDepth = 64;
 // A tree holds at most this many chunks; a file of more is refused (real files hold a few dozen).
+// A tree whose root keeps a block budget (the analyzer's) leaves out the chunks past it instead.
 const u32 maxRiffChunks = 1u << 18;
+// Texts of chunks are read up to this many bytes.
+const u32 maxChunkTextBytes = 0x10000;
 
 // A chunk header as read: the content size is cut to what remains of the enclosing list; for
 // "RIFF" and "LIST" it counts the form type, which follows the 8 bytes.

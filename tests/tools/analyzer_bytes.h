@@ -43,12 +43,20 @@ inline std::string vorbisComments(const std::string& caption, u32 count, std::in
     return s + '\x01';
 }
 
+// The block and all below it.
+inline u64 blockCount(const BlockBase* block) {
+    u64 n = 1;
+    for (u32 i = 0; i < block->childCount(); ++i) n += blockCount(block->child(i));
+    return n;
+}
+
 // A file parsed into a structure.
 struct Parsed {
     TempDir dir;
     std::string path;
     RecordingHandler handler;
     std::unique_ptr<FileStructure> root;
+    u64 bytesRead = 0;  // by the parse
 
     // Writes the bytes to the named file and parses them (strict with a sink).
     Parsed(const std::string& name, const std::string& bytes, BlockSink* sink = nullptr, bool answer = false) {
@@ -58,7 +66,9 @@ struct Parsed {
         GFile file(&handler);
         if (!fileOpen(file, path.c_str(), FileMode::Read)) return;
         root.reset(new FileStructure);
+        const u64 before = fileReadTotal();
         root->read(sink, file, 0);
+        bytesRead = fileReadTotal() - before;
         fileCloseQuietly(file);
     }
     BlockBase* child(u32 i) const { return root && i < root->childCount() ? root->child(i) : nullptr; }
