@@ -4,10 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <malloc.h>
 #include <windows.h>
-// The memory counters from kernel32 itself.
-#define PSAPI_VERSION 2
-#include <psapi.h>
 
 #include "bench/bench.h"
 #include "core/gfile.h"
@@ -113,35 +111,40 @@ u32 countBlocks(const BlockBase* b) {
     return n;
 }
 
-double privateBytes() {
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return (double)counters.PagefileUsage;
+// Bytes of the runtime's heap in use.
+double heapInUse() {
+    _HEAPINFO entry = {};
+    double used = 0;
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY) used += (double)entry._size;
+    return used;
 }
 
 void measureCrafted(const char* what, const std::string& path, double fileBytes) {
+    // Once for what the parse keeps, then timed.
+    const double memory = heapInUse();
+    FileStructure* kept = parseFileStructure(path.c_str(), nullptr, nullptr);
+    const double held = heapInUse() - memory;
+    const u32 blocks = kept ? countBlocks(kept) : 0;
+    delete kept;
     const std::string report = benchFolder() + "\\crafted_report.txt";
-    double read = 0, held = 0;
-    u32 blocks = 0;
+    double read = 0;
     double ms = medianMilliseconds([&] {
-        const double before = (double)fileReadTotal(), memory = privateBytes();
+        const double before = (double)fileReadTotal();
         FileStructure* root = parseFileStructure(path.c_str(), nullptr, nullptr);
-        held = std::max(held, privateBytes() - memory);  // the first run: later ones reuse the heap
         GFile out;
         if (root && fileOpen(out, report.c_str(), FileMode::Write)) {
             root->report(out, ReportKind::Text);
             fileClose(out);
         }
         read = (double)fileReadTotal() - before;
-        blocks = root ? countBlocks(root) : 0;
         delete root;
     });
     const std::string name = std::string("analyzer: ") + what;
     benchResult((name + ", parse and text report").c_str(), ms, "ms (goal 200)");
     benchResult((name + ", bytes read").c_str(), read / 1024.0, "KiB");
     benchResult((name + ", blocks").c_str(), blocks, "");
-    benchResult((name + ", memory held per byte of the file").c_str(), held / fileBytes, "");
+    benchResult((name + ", heap held by the blocks per byte of the file").c_str(), held / fileBytes, "");
     DeleteFileA(path.c_str());
 }
 
@@ -161,6 +164,12 @@ RAVO_BENCH(analyzer_crafted) {
     const std::string oggPath = benchFolder() + "\\empty_pages.ogg";
     std::string page = std::string("OggS", 4) + std::string(23, '\0');
     if (writeRepeated(oggPath, "", page, 200000)) measureCrafted("200000 empty Ogg pages (5.4 MB)", oggPath, 5.4e6);
+    // 100 000 links of a chained file, two empty pages each (5.4 MB).
+    const std::string linksPath = benchFolder() + "\\links.ogg";
+    std::string first = page;
+    first[5] = 2;
+    if (writeRepeated(linksPath, "", first + page, 100000))
+        measureCrafted("100000 Ogg links of two empty pages (5.4 MB)", linksPath, 5.4e6);
     // 200 000 ID3v2 headers of no content (2 MB).
     const std::string id3Path = benchFolder() + "\\headers.mp3";
     if (writeRepeated(id3Path, "", std::string("ID3\x03\0\0\0\0\0\0", 10), 200000))

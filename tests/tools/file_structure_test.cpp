@@ -352,7 +352,7 @@ std::string foldedLayout(const BlockBase* parent) {
         if (!s.empty()) s += ' ';
         s += std::string(name.c_str()) + "@" + std::to_string(c->start);
         s += j - i >= 2 ? " x" + std::to_string(j - i + 1) : "+" + std::to_string(c->size);
-        i = j + 1;
+        i = j - i >= 2 ? j + 1 : i + 1;
     }
     return s;
 }
@@ -375,9 +375,13 @@ void longestText(const BlockBase* block, u32& longest, bool& cut) {
 // parsed with at most one block per 256 bytes and 4096 more, reads at most 1 MiB besides what its
 // walk needs, says what it left out, and writes back as it was; one that cannot be read says why.
 TEST(FileStructure, CraftedFilesAreBounded) {
-    std::string pages, headers, chunks;
+    std::string pages, links, headers, chunks;
+    const std::string emptyPage = std::string("OggS", 4) + std::string(23, '\0');
+    std::string firstPage = emptyPage;
+    firstPage[5] = 2;  // begins a stream
     for (u32 i = 0; i < 200000; ++i) {
-        pages += std::string("OggS", 4) + std::string(23, '\0');
+        pages += emptyPage;
+        if (i % 2 == 0) links += firstPage + emptyPage;
         headers += std::string("ID3\x03\0\0\0\0\0\0", 10);
         chunks += chunk("pad ", "");
     }
@@ -400,6 +404,8 @@ TEST(FileStructure, CraftedFilesAreBounded) {
         // The pages are walked to the stream's end (its size), past the budget without blocks.
         {"200000 empty Ogg pages", pages, false, "Ogg@0+5400000 [EOF]@5400000+0",
          "Ogg Packet@0 x25188 [Not Parsed]@680076+4719924", 1},
+        {"100000 links of two empty Ogg pages", links, false, "Ogg@0 x1024 [Not Parsed]@55296+5344704 [EOF]@5400000+0",
+         "Ogg Packet@0+27 Ogg Packet@27+27", 0},
         {"200000 ID3v2 headers", headers, false, "ID3v2 Tag@0 x1024 [Not Parsed]@10240+1989760 [EOF]@2000000+0", "", 0},
         {"200000 ID3v2 headers, strict", headers, true, "ID3v2 Tag@0 x1024 [Not Parsed]@10240+1989760", "", 0},
         {"a WAVE of 200000 empty chunks", riffList("RIFF", "WAVE", fmt + chunks), false,
