@@ -58,7 +58,12 @@ const u64 maxParseBlocks = 1u << 18;
 class BlockBudget {
 public:
     explicit BlockBudget(u64 bytes = 0);
-    bool take() { return left > 0 && (--left, true); }
+    // One block more; false when none is left.
+    bool take() {
+        if (left == 0) return false;
+        --left;
+        return true;
+    }
 
     u64 left;
 };
