@@ -203,7 +203,7 @@ void WavePane::recalculate(bool relayout) {
             level->decibels = dataKind == WaveSamples && (view & WaveDecibels);
             level->flags |= GraphDockLeft | AxisVertical | AxisLabels | AxisShortTicks;
             level->lineColour = level->tickColour = colour(WaveColorAxis);
-            level->labelColour = level->titleColour = colour(WaveColorGrid);
+            level->labelColour = level->titleColour = colour(WaveColorDigits);
             placeInLane(level, lane.top);
             if (dataKind == WaveSamples) {
                 if (mode == WaveTrackOverlap && active > 1) {
