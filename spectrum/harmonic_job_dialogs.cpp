@@ -41,18 +41,11 @@ GSpinnerField* addValueRow(GLayoutBuilder& b, const JobDialogValue& v, i32 headi
     return field;
 }
 
-// The texts again once the lines have their widths: a line sized after its text shows it scrolled away.
-void finish(GDialog* dialog, GLayoutBuilder& b, GSpinnerField* const* fields, int count) {
+void finish(GDialog* dialog, GLayoutBuilder& b) {
     GLine1::create(b);
     GButtonRow::create(b, "OC");
     b.endContainer();
     dialog->fitToContent();
-    char text[64];
-    for (int i = 0; i < count; ++i)
-        if (fields[i] && fields[i]->edit) {
-            GetWindowTextA(fields[i]->edit->hwnd, text, sizeof text);
-            SetWindowTextA(fields[i]->edit->hwnd, text);
-        }
 }
 }  // namespace
 
@@ -63,7 +56,7 @@ bool buildFormatValuesDialog(GDialog* dialog, const char* title, const char* exp
     GMultiLabel::create(b, explanation ? explanation : "", 50, 10, 0xA400);
     SpectrumCalls::buildFormatPanel(b, sampleRate);
     for (int i = 0; i < 2; ++i) fields[i] = addValueRow(b, values[i], 50, 4, 10);
-    finish(dialog, b, fields, 2);
+    finish(dialog, b);
     return true;
 }
 
@@ -72,6 +65,6 @@ bool buildRestoreOverDialog(GDialog* dialog, const JobDialogValue values[4], GSp
     if (!openDialog(dialog, ravoText(RavoText::RestoreOver), b)) return false;
     const i32 widths[4] = {8, 3, 8, 8};
     for (int i = 0; i < 4; ++i) fields[i] = addValueRow(b, values[i], 30, 5, widths[i]);
-    finish(dialog, b, fields, 4);
+    finish(dialog, b);
     return true;
 }
