@@ -52,6 +52,11 @@ void forgetToolBarSpec(GToolBarSpec* spec) {
     }
 }
 
+void renameToolBarSpec(GToolBarSpec* spec) {
+    for (GToolBar* bar : liveBars())
+        if (bar->spec == spec) bar->name = spec->name;
+}
+
 GToolBar::GToolBar(GWindow* parent, const char* name, i32 width, i32 height)
     : GUserWindow(parent), name(name), buttonWidth(width < 1 ? 20 : width), buttonHeight(height < 1 ? 20 : height) {
     liveBars().push_back(this);

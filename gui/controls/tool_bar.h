@@ -94,6 +94,8 @@ private:
 // A user-made record is going: the bars that show it keep their buttons but drop the record and
 // its name.
 void forgetToolBarSpec(GToolBarSpec* spec);
+// A user-made record's name text was replaced: the bars that show it take the new one.
+void renameToolBarSpec(GToolBarSpec* spec);
 
 // The effects word of tool bars (appearance "ToolBar").
 u32 toolBarEffects();
