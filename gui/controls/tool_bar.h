@@ -96,6 +96,8 @@ private:
 void forgetToolBarSpec(GToolBarSpec* spec);
 // A user-made record's name text was replaced: the bars that show it take the new one.
 void renameToolBarSpec(GToolBarSpec* spec);
+// The keys changed: every bar's buttons take their actions' tip texts again.
+void renewToolBarTips();
 
 // The effects word of tool bars (appearance "ToolBar").
 u32 toolBarEffects();
