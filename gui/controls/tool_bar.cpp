@@ -60,7 +60,8 @@ void renameToolBarSpec(GToolBarSpec* spec) {
 void renewToolBarTips() {
     for (GToolBar* bar : liveBars())
         for (ToolBarButton* button : bar->buttons)
-            if (const GActionItem* action = actionById(button->id)) actionToolTipText(button->text, action, bar->ownerWindow());
+            if (const GActionItem* action = actionById(button->id))
+                actionToolTipText(button->text, action, bar->ownerWindow());
 }
 
 GToolBar::GToolBar(GWindow* parent, const char* name, i32 width, i32 height)

@@ -596,9 +596,8 @@ i32 GTable::handleKey(GInputEvent* event) {
         return 2;
     }
     // With typed search the keys of characters (Space too) stay here to become WM_CHAR.
-    if (typeAheadCollector && !event->mouse && event->kind != KeyCharacter && !(event->modifiers & (ModCtrl | ModAlt)) &&
-        (event->key == VK_BACK || MapVirtualKeyA(event->key, 2) >= 32))
-        return 1;
+    const bool typing = !event->mouse && event->kind != KeyCharacter && !(event->modifiers & (ModCtrl | ModAlt));
+    if (typeAheadCollector && typing && (event->key == VK_BACK || MapVirtualKeyA(event->key, 2) >= 32)) return 1;
     if (i32 taken = GUserImage::handleKey(event)) return taken;
     if (event->kind == KeyDown && event->key == VK_RETURN && !event->modifiers && selectionModel->caret() >= 0) {
         sendUp(TableRowActivated, (intptr_t)selectionModel->caret());
