@@ -1,7 +1,7 @@
 // The program's keys in a real main window, typed through the system's input queue: the Editor's
-// commands, fields that keep their own keys, a key changed in the key dialog across a restart of
-// the key step and back to the factory key, the key texts of the menus and the item popup's key
-// assignment.
+// and the spectrum's commands, fields that keep their own keys, a key changed in the key dialog
+// across a restart of the key step and back to the factory key, the key texts of the menus and the
+// item popup's key assignment.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/program_keys.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
@@ -28,6 +29,8 @@
 #include "gui/menus/key_bindings.h"
 #include "gui/menus/menu.h"
 #include "gui/views/table.h"
+#include "shell/harmonic_page_maker.h"
+#include "spectrum/harmonic_window.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sound_bytes.h"
@@ -80,11 +83,12 @@ protected:
         RecordArray<GKeyBinding> none;
         replaceKeyBindings(none);
     }
-    // A second of a tone in the Editor tab of a new, active main window, its pane focused as a
-    // click gives it.
-    EditorWindow* openTone() {
+    // A second of a tone (a sine, or another of sox's waves) in the Editor tab of a new, active main
+    // window, its pane focused as a click gives it.
+    EditorWindow* openTone(const std::string& wave = "sine") {
         const std::string path = dir.file("tone.wav");
-        if (runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 vol 0.9") != 0) return nullptr;
+        if (runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 " + wave + " 300 vol 0.9") != 0)
+            return nullptr;
         w = make(KindWelcome);
         auto* page = w ? static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str())) : nullptr;
         if (!page || !pumpUntil([&] { return peaksReady(page->pane); }, 5000)) return nullptr;
@@ -158,6 +162,44 @@ TEST_F(MainWindowKeysTest, TheEditorsKeysReachTheirCommands) {
     // The whole sound in the width (the opening fit left room for a scroll bar it no longer needs).
     typeKey('0', Ctrl);
     EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / whole - 1) < 0.02; })) << pane->scaleX << " " << whole;
+}
+
+// The spectrum tab's edit keys on its rows: select all, delete, undo and both redo keys.
+TEST_F(MainWindowKeysTest, TheSpectrumsEditKeysReachItsCommands) {
+    registerSpectrumPage();
+    const AppSettings saved = appSettings;
+    struct Back {
+        const AppSettings& saved;
+        ~Back() { appSettings = saved; }
+    } back{saved};
+    appSettings.Editor.Fourier.selection = 1;
+    EditorWindow* page = openTone("square");  // overtones: rows to select
+    ASSERT_NE(nullptr, page);
+    page->pane->setSelection(0, 4000);
+    command(w, EditorFftRepeat);
+    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000));
+    auto* spectrum = dynamic_cast<SpectrumWindow*>(page->spectrumPage);
+    ASSERT_NE(nullptr, spectrum);
+    ASSERT_EQ((u32)KindSpectrum, kindOfCurrent(w));
+    const u32 rows = spectrum->list.count;
+    ASSERT_GE(rows, 2u);
+    spectrum->table->clickRow(0, 0);
+    activate(spectrum->table);
+    ASSERT_EQ(spectrum->table, focusWindow);
+
+    typeKey('A', Ctrl);
+    typeKey(VK_DELETE);
+    EXPECT_TRUE(pumpUntil([&] { return spectrum->list.count == 0; })) << spectrum->list.count;
+    const struct {
+        WORD key;
+        std::vector<WORD> modifiers;
+        u32 count;
+    } steps[] = {{'Z', Ctrl, rows}, {'Y', Ctrl, 0}, {'Z', Ctrl, rows}, {'Z', CtrlShift, 0}};
+    for (const auto& step : steps) {
+        typeKey(step.key, step.modifiers);
+        EXPECT_TRUE(pumpUntil([&] { return spectrum->list.count == step.count; }))
+            << (char)step.key << " " << step.modifiers.size() << " " << spectrum->list.count;
+    }
 }
 
 TEST_F(MainWindowKeysTest, KeysTypedIntoAFieldStayThere) {
