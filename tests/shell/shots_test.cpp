@@ -312,6 +312,8 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     stopDir.write("stop", "-stop");
     MoveFileA(stopDir.file("stop").c_str(), ravoDataFile("command").c_str());
     waitFor([&] { return program->exitCode(0) != STILL_ACTIVE || program->windowTitledFrom("Question"); });
-    if (program->exitCode(0) == STILL_ACTIVE) EXPECT_TRUE(answer(*program, "Question", 7));
+    if (program->exitCode(0) == STILL_ACTIVE) {
+        EXPECT_TRUE(answer(*program, "Question", 7));
+    }
     EXPECT_EQ(0u, program->exitCode());
 }
