@@ -90,6 +90,8 @@ extern FftResultHandler fftResultHandler;
 GString runningCaption(u32 id);
 // The Editor's own file kind whose blocks are extracted and decompressed as one.
 const u32 kBlockFileKind = 12;
+// The once-shown notice of a WAVE that is shown and played but not edited.
+enum : u32 { NoticeWaveShownOnly = 20004 };
 
 class EditorWindow : public GFilePlacer, public ProcessorOwner {
 public:

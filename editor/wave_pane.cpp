@@ -81,6 +81,7 @@ void WavePane::setSound(SoundStore* soundStore, u64 start, u64 length, SoundForm
     if (attach) {
         u32 encoding = format->encoding;
         dataKind = encoding >= encodingInt16 && encoding <= encodingDouble ? WaveSamples : WaveRawBytes;
+        levelScale = format->levelScale() > 0 ? format->levelScale() : 1.0;
         if (dataKind == WaveSamples) {
             u32 frameBytes = source ? source->setFormat(store, encoding, format->trackCount(), start, length) : 0;
             if (!frameBytes) frameBytes = std::max<u32>(format->bytesPerFrame, 1);

@@ -210,6 +210,8 @@ public:
     i32 laneCount = 0;
     WavePositions positions;
     double initialScaleY = 1.0;
+    // The sound's samples times this are drawn on the lanes' 16-bit scale.
+    double levelScale = 1.0;
     bool pendingCursor = false;
     bool showingCursor = false;  // the guard of showCursorAt
     bool selectionChanged = false;

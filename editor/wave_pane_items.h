@@ -25,6 +25,7 @@ class WaveLevelAxis : public GGraphAxis {
 public:
     void labelText(char* out, u32 size, double value) const override;
     bool decibels = false;
+    double levelScale = 1.0;  // the pane's: labels name the sound's own values
 };
 
 // The grid lines under the curves (the last item, painted first).

@@ -44,7 +44,7 @@ double WaveTrackCurve::valueAt(i32 i) {
     i64 k = bufferIndex(*this, i);
     u64 at = (u64)k * stride + offset;
     if (k < 0 || !data.values || at >= data.count) return 0.0;
-    return data.values[at];
+    return data.values[at] * pane->levelScale;
 }
 
 void WaveTrackCurve::rangeAt(i32 i, float* low, float* high) {
@@ -55,13 +55,13 @@ void WaveTrackCurve::rangeAt(i32 i, float* low, float* high) {
         *low = *high = 0.0f;
         return;
     }
-    *low = data.values[at];
-    *high = data.values[at + 1];
+    *low = (float)(data.values[at] * pane->levelScale);
+    *high = (float)(data.values[at + 1] * pane->levelScale);
 }
 
 void WaveLevelAxis::labelText(char* out, u32 size, double value) const {
     if (!decibels) {
-        GGraphAxis::labelText(out, size, value);
+        GGraphAxis::labelText(out, size, value / levelScale);
         return;
     }
     double level = std::fabs(value) / (kWaveLaneSpan / 2);
@@ -201,6 +201,7 @@ void WavePane::recalculate(bool relayout) {
             if (lane.folded || (dataKind == WaveSamples && lane.curve < 0 && mode != WaveTrackOverlap)) continue;
             WaveLevelAxis* level = new WaveLevelAxis;
             level->decibels = dataKind == WaveSamples && (view & WaveDecibels);
+            level->levelScale = levelScale;
             level->flags |= GraphDockLeft | AxisVertical | AxisLabels | AxisShortTicks;
             level->lineColour = level->tickColour = colour(WaveColorAxis);
             level->labelColour = level->titleColour = colour(WaveColorGrid);

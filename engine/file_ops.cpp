@@ -91,7 +91,8 @@ void SoundBlockProcessor::saveFragment() {
     GFile& out = file;
     out.handler = store->errorHandler();
     if (!fileOpen(out, workBuffer.c_str(), FileMode::WriteReplace)) return;
-    const i64 dataAt = writeSoundLayout(out, block.format(), dataBytes, (soundFormat->flags & formatPcm) != 0);
+    const i64 dataAt =
+        writeSoundLayout(out, block.format(), dataBytes, (soundFormat->flags & (formatPcm | formatWave)) != 0);
     if (dataAt >= 0) {
         PageWalk in(openBlockReader, store, frameBytes, store->findSegment(rangeStart), frames * frameBytes, progress);
         PageWalk to(openBlockWriter, out, (i32)fragment.bytesPerFrame, (u64)dataAt, dataBytes, nullptr);
@@ -110,7 +111,7 @@ void SoundBlockProcessor::changeTracks() {
     auto* params = dynamic_cast<SoundFormatParams*>(auxObject);
     if (!params || frameBytes <= 0) return;
     SoundFormat own(params->format);
-    own.flags = (own.flags & ~formatPcm) | formatOwn;
+    own.flags = (own.flags & ~(formatPcm | formatWave)) | formatOwn;
     SoundFormatBlock block;
     if (!buildFormatBlock(&block, &own)) return;
     if (!storeMatchesSource(*store)) {
