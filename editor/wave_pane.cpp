@@ -199,10 +199,18 @@ void WavePane::setCursor(u64 frame) {
     } else {
         cursor = frame;
     }
-    if (redrawLock)
+    if (redrawLock) {
         pendingCursor = true;
-    else
+        flags |= WindowRelayoutPending;
+    } else {
         notifyOwner(WavePaneCursorMoved, nullptr);
+    }
+}
+
+void WavePane::sendPendingCursor() {
+    if (!pendingCursor) return;
+    pendingCursor = false;
+    notifyOwner(WavePaneCursorMoved, nullptr);
 }
 
 void WavePane::showCursorAt(u64 frame) {

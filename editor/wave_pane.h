@@ -83,6 +83,9 @@ public:
     void setLength(u64 dataLength);
     void setSelection(u64 a, u64 b);
     void setCursor(u64 frame);
+    // The owner hears of a cursor move made while painting was suspended; at the lock's end too.
+    void sendPendingCursor();
+    void onDeferredRelayout() override { sendPendingCursor(); }
     void showCursorAt(u64 frame);
     void showRange(u64 from, u64 to);
     void selectAllPlain() { setSelection(0, frameCount); }

@@ -345,3 +345,30 @@ TEST(WavePaneCommands, SelectionCursorAndBookmarkMoves) {
     EXPECT_GE(x, plot.left);
     EXPECT_LT(x, plot.right);
 }
+
+// A cursor moved while the pane's painting is held is told once, when the hold ends or when asked
+// for before (the FFT around the cursor asks); moved without a hold it is told at once.
+TEST(WavePaneState, ACursorMovedUnderTheRedrawLockIsToldOnce) {
+    PaneFixture f;
+    f.load("-r 8000 -c 1 -b 16 synth 1 sine 20");
+    WavePane& p = *f.pane;
+    const size_t told = f.codes(WavePaneCursorMoved).size();
+    {
+        RedrawLockScope hold(&p);
+        p.setCursor(1000);
+        p.setCursor(2000);
+        EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told);
+        EXPECT_TRUE(p.pendingCursor);
+    }
+    EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 1);
+    EXPECT_FALSE(p.pendingCursor);
+    {
+        RedrawLockScope hold(&p);
+        p.setCursor(3000);
+        p.sendPendingCursor();
+        EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 2);
+    }
+    EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 2);
+    p.setCursor(4000);
+    EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 3);
+}
