@@ -133,13 +133,14 @@ TEST(WaveKinds, FloatsAreDrawnAndLabelledOnTheirOwnScale) {
     }
     EXPECT_GT(largest, 20000.0);
     EXPECT_LE(largest, 32767.0);
-    char label[64];
+    // The level axis counts in the sound's own values: full scale is 1.0.
     WaveLevelAxis* axis = nullptr;
     for (u32 i = 0; i < pane->itemCount() && !axis; ++i) axis = dynamic_cast<WaveLevelAxis*>(pane->itemAt(i));
     ASSERT_NE(axis, nullptr);
-    axis->decibels = false;
-    axis->labelText(label, sizeof label, 16383.5);
-    EXPECT_STREQ(label, "0.5");
+    double low = 0, high = 0;
+    axis->valueRangeY(&low, &high);
+    EXPECT_EQ(axis->kind == LevelDecibels ? 32767.0 : 1.0, high);
+    EXPECT_EQ(axis->kind == LevelDecibels ? -32767.0 : -1.0, low);
     // A point of the lane maps back to its value within a pixel.
     EXPECT_NEAR(pane->laneValueAt(0, pane->laneY(0, 0.25)), 0.25, 1.0 / (32767.0 * pane->scaleY));
 }
