@@ -115,7 +115,10 @@ bool SoundFormat::assignFromWaveFormat(const WAVEFORMATEX* block, GWindow* owner
         return true;
     }
     if (u32 samples = waveSampleEncoding(block)) {
+        u8* kept = copyBlockBytes(block);  // before setPlain: the block may be this format's own
         setPlain(block->nChannels, block->nSamplesPerSec, samples);
+        // Kept to be written back as it came (its speaker mask and valid bits with it).
+        keptBlock = kept;
         flags = formatWave;
         // Heard at the level of 16-bit samples: floats are full at 1.0, 32-bit integers at 2^31.
         gain = samples == encodingInt16 ? 1.0 : samples == encodingInt32 ? 32767.0 / 2147483648.0 : 32767.0;
@@ -392,6 +395,13 @@ static bool refuseFormatBlock(SoundFormatBlock* out) {
     return false;
 }
 
+static bool writeKeptBlock(SoundFormatBlock* out, const WAVEFORMATEX* kept) {
+    u32 bytes = kept->cbSize + waveFormatBytes;
+    SoundFormatBlock::allocate(out, bytes);
+    memcpy(out->data, kept, bytes);
+    return true;
+}
+
 bool buildFormatBlock(SoundFormatBlock* out, const SoundFormat* format, GWindow* owner) {
     u32 n = format->tracks.count;
     if (!(format->flags & (formatPcm | formatOwn | formatWave))) {
@@ -399,11 +409,13 @@ bool buildFormatBlock(SoundFormatBlock* out, const SoundFormat* format, GWindow*
             showMessageBox(&mbError, owner, mmText(MmText::FormatNotStorable));
             return refuseFormatBlock(out);
         }
+        return writeKeptBlock(out, reinterpret_cast<const WAVEFORMATEX*>(format->keptBlock));
+    }
+    if ((format->flags & formatWave) && format->keptBlock) {
         const WAVEFORMATEX* kept = reinterpret_cast<const WAVEFORMATEX*>(format->keptBlock);
-        u32 bytes = kept->cbSize + waveFormatBytes;
-        SoundFormatBlock::allocate(out, bytes);
-        memcpy(out->data, kept, bytes);
-        return true;
+        if (waveSampleEncoding(kept) == format->encoding && kept->nChannels == n &&
+            kept->nSamplesPerSec == format->sampleRate)
+            return writeKeptBlock(out, kept);
     }
     if ((format->flags & formatWave) && !(format->encoding == encodingInt16 && n <= 2)) {
         // Floats of one or two tracks in a float block, anything else in an extensible one.

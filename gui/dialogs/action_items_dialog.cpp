@@ -30,8 +30,7 @@ GString withoutAmpersands(const char* text) {
 
 // A row of the action with its text and image.
 void addActionRow(ListRowArray& rows, GActionItem* a) {
-    ChoiceList::add(rows, withoutAmpersands(a->titleText()).c_str(), a->id, 0);
-    if (void* image = actionImageList(a, nullptr)) rows.data[rows.count - 1]->object = new ListRowImage(image);
+    ChoiceList::add(rows, withoutAmpersands(a->titleText()).c_str(), a->id, 0, actionImageList(a, nullptr));
 }
 
 // Hears the chooser: OK's rows, and selections of the left list for the status line.

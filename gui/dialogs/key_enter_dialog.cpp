@@ -86,10 +86,7 @@ struct Choice {
 };
 ListRowModel* choiceModel(const std::vector<Choice>& choices) {
     ListRowModel* model = new ListRowModel;
-    for (const Choice& c : choices) {
-        ChoiceList::add(model->rows, c.text.c_str(), (u32)c.value, 0);
-        if (c.image) model->rows.data[model->rows.count - 1]->object = new ListRowImage(c.image);
-    }
+    for (const Choice& c : choices) ChoiceList::add(model->rows, c.text.c_str(), (u32)c.value, 0, c.image);
     return model;
 }
 }  // namespace
