@@ -1,5 +1,6 @@
 #include "gui/dialogs/action_items_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui/controls/label.h"
@@ -123,6 +124,11 @@ bool GActionItemsDialog::buildFor(const char* title) {
     }
     chooser->fill(available, chosen);
     fitToContent();
+    // Room for the titles and a good part of the lists.
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SetWindowPos(hwnd, nullptr, 0, 0, std::max<LONG>(r.right - r.left, 520), std::max<LONG>(r.bottom - r.top, 440),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 
