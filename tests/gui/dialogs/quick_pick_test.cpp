@@ -290,6 +290,7 @@ TEST(QuickPick, DrivesShowTheirImageAndTheWheelTurnsTheListUnderThePointer) {
     f.dialog.setFolder("");
     ASSERT_GE(f.dialog.folderList->itemCount(), 2);
     for (i32 row = 0; row < f.dialog.folderList->itemCount(); ++row) EXPECT_GE(shown((u64)row), 40) << row;
+    saveWindowShot(f.dialog.hwnd, "quick_pick_drives.bmp");
 
     // Enough folders to scroll; the wheel turned with the focus in the edit line moves the folder list.
     for (i32 i = 0; i < 60; ++i) createDirectory(f.tree.dir.file(("dir" + std::to_string(100 + i)).c_str()).c_str());
