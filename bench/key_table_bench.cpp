@@ -22,6 +22,9 @@ RAVO_BENCH(key_table) {
         actions[i].title = &titleSlots[i];
         registerAction(&actions[i]);
     }
+    // The program's own bindings come back at the end.
+    RecordArray<GKeyBinding> own;
+    for (u32 i = 0; i < activeKeyBindings().count; ++i) *own.append(1) = activeKeyBindings()[i];
     const u32 keys[] = {'A', 'K', 'Z', VK_F1, VK_F12, VK_DELETE, VK_SPACE, '7'};
     RecordArray<GKeyBinding> bindings;
     for (u32 i = 0; i < 2000; ++i)
@@ -50,7 +53,6 @@ RAVO_BENCH(key_table) {
     benchResult("key table of 2000 bindings opened (goal 100)", open.empty() ? -1 : open[open.size() / 2], "ms");
     benchResult("key table sorted by all 5 columns both ways (10 sorts, goal 100 each)",
                 sort.empty() ? -1 : sort[sort.size() / 2], "ms");
-    RecordArray<GKeyBinding> none;
-    replaceKeyBindings(none);
+    replaceKeyBindings(own);
     for (GActionItem& a : actions) unregisterAction(&a);
 }
