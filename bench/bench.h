@@ -23,6 +23,9 @@ struct BenchRegistration {
 double benchSeconds();
 // Prints "<name>: <value> <unit>".
 void benchResult(const char* name, double value, const char* unit);
+// The same for a measurement with a goal (met at or under it), which the summary at the end lists;
+// a fault (a wrong result, nothing measured) misses it whatever the figure.
+void benchGoal(const char* name, double value, const char* unit, double goal, const char* fault = nullptr);
 // A scratch folder for the measurement's files (created on first use, removed at exit).
 std::string benchFolder();
 

@@ -36,21 +36,25 @@ RAVO_BENCH(fft) {
         {"fft 2^10", 1 << 10, 2000}, {"fft 2^13", 1 << 13, 200}, {"fft 2^16", 1 << 16, 20},
         {"fft 2^20", 1 << 20, 2},    {"fft 2^22", 1 << 22, 1},   {"fft 999983 (prime)", 999983, 1},
     };
-    for (const auto& s : sizes) {
-        double seconds = medianSeconds(s.n, 5, s.repeat);
+    double perPoint[6];
+    for (size_t i = 0; i < 6; ++i) {
+        double seconds = medianSeconds(sizes[i].n, 5, sizes[i].repeat);
         char line[100];
-        snprintf(line, sizeof line, "%s, per point", s.name);
-        benchResult(s.name, seconds * 1e6, "us");
-        benchResult(line, seconds * 1e9 / s.n, "ns");
+        snprintf(line, sizeof line, "%s, per point", sizes[i].name);
+        benchResult(sizes[i].name, seconds * 1e6, "us");
+        perPoint[i] = seconds * 1e9 / sizes[i].n;
+        if (i == 2) benchGoal(line, perPoint[i], "ns", 15);  // 5 ns, within 3x
+        else benchResult(line, perPoint[i], "ns");
     }
+    benchGoal("fft 2^20 per point / 2^16 per point", perPoint[3] / perPoint[2], "x", 2);
+    benchGoal("fft 2^22 per point / 2^16 per point", perPoint[4] / perPoint[2], "x", 2);
+    benchGoal("fft 999983 per point / 2^20 per point", perPoint[5] / perPoint[3], "x", 6);
     for (i32 order : {16, 20, 22}) {
         const i32 n = 1 << order;
         char line[100];
         snprintf(line, sizeof line, "fft real 2^%d, per point", (int)order);
         benchResult(line, medianSeconds(n, 5, order == 16 ? 20 : 2, true) * 1e9 / n, "ns");
     }
-    printf("fft goal at 2^16: 5 ns per point (within 3x: 15 ns)\n");
-    fflush(stdout);
 
     // The plan alone, as the phase vocoder runs it: 2048 points, forward and inverse.
     FftPlan plan(11);

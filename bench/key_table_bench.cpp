@@ -50,9 +50,10 @@ RAVO_BENCH(key_table) {
     }
     std::sort(open.begin(), open.end());
     std::sort(sort.begin(), sort.end());
-    benchResult("key table of 2000 bindings opened (goal 100)", open.empty() ? -1 : open[open.size() / 2], "ms");
-    benchResult("key table sorted by all 5 columns both ways (10 sorts, goal 100 each)",
-                sort.empty() ? -1 : sort[sort.size() / 2], "ms");
+    benchGoal("key table of 2000 bindings opened", open.empty() ? -1 : open[open.size() / 2], "ms", 100,
+              open.empty() ? "not built" : nullptr);
+    benchGoal("key table sorted by all 5 columns both ways (10 sorts of 100 ms each)",
+              sort.empty() ? -1 : sort[sort.size() / 2], "ms", 1000, sort.empty() ? "not built" : nullptr);
     replaceKeyBindings(own);
     for (GActionItem& a : actions) unregisterAction(&a);
 }
