@@ -125,7 +125,8 @@ void BlockPipeline::run(Work& work) {
     failure = nullptr;
     std::vector<std::thread> threads;
     try {
-        for (u32 s = 0; s < after.size(); ++s) threads.emplace_back(&BlockPipeline::serve, this, s, &work, _mm_getcsr());
+        const unsigned csr = _mm_getcsr();
+        for (u32 s = 0; s < after.size(); ++s) threads.emplace_back(&BlockPipeline::serve, this, s, &work, csr);
     } catch (...) {
         stopping.store(true);
         for (auto& p : parties) wake(*p);

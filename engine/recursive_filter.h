@@ -128,7 +128,8 @@ public:
     FilterBlocks(SoundBlockProcessor& p, std::vector<Track>& tracks, const std::vector<i32>& filtered,
                  const FilterStages& stages, u32 slots, size_t blockFrames)
         : tracks(tracks), filtered(filtered), stages(stages), channels((size_t)p.channelCount),
-          frameBytes((size_t)p.frameBytes), blockFrames(blockFrames), slots(slots), raw(slots * blockFrames * frameBytes),
+          frameBytes((size_t)p.frameBytes), blockFrames(blockFrames), slots(slots),
+          raw(slots * blockFrames * frameBytes),
           counts(slots), clipped(stages.after.size(), 0) {
         if (HasSections<Track>::value) {
             work = pairStore(workMemory, stages.after.size() * 2 * pieceFrames);
@@ -180,7 +181,8 @@ public:
             } else {
                 for (size_t t : {c, d}) {
                     U* x = at + t;
-                    for (size_t i = 0; i < n; ++i, x += channels) *x = filterOutput<Traits>(tracks[t]((f64)*x), &clipped[stage]);
+                    for (size_t i = 0; i < n; ++i, x += channels)
+                        *x = filterOutput<Traits>(tracks[t]((f64)*x), &clipped[stage]);
                     if (d == c) break;
                 }
             }
