@@ -21,6 +21,9 @@ struct BenchRegistration {
 
 // Seconds since an arbitrary start, from the performance counter.
 double benchSeconds();
+// The time every thread of the process has run so far (user and kernel): on a busy machine what the
+// work cost, where benchSeconds says when it was done.
+double benchProcessorSeconds();
 // Prints "<name>: <value> <unit>".
 void benchResult(const char* name, double value, const char* unit);
 // The same for a measurement with a goal (met at or under it), which the summary at the end lists;

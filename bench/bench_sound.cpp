@@ -127,9 +127,11 @@ BenchTiming runBenchAction(const char* name, const std::string& input, const std
     p->progress = &progress;
     prepare(*p);
     progress.setTotal(p->rangeLength);
+    const double c1 = benchProcessorSeconds();
     double t1 = benchSeconds();
     p->runSlot(call.slot, call.argument, call.argument2);
     double t2 = benchSeconds();
+    t.processor = benchProcessorSeconds() - c1;
     bool saved = saveSoundFile(output.c_str(), soundFileWave, &format, &store, nullptr, &handler, nullptr, nullptr);
     double t3 = benchSeconds();
     store.unlock();
@@ -160,17 +162,19 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
     const int count = runsText ? atoi(runsText) : 3;
     if (count < 1) return;
     const std::string input = folder + "\\" + stem + "_in.wav", output = folder + "\\" + stem + "_out.wav";
-    std::vector<double> runs, totals;
+    std::vector<double> runs, totals, processor;
     u64 bytes = 0;
     for (int k = 0; k < count; ++k) {
         BenchTiming t = runBenchAction(name, input, output, actionId, prepare);
         if (t.total < 0) return;
         runs.push_back(t.run);
         totals.push_back(t.total);
+        processor.push_back(t.processor);
         bytes = t.bytes;
     }
     const double run = benchMedian(runs);
-    printf("%s through the store: %.3f s (%.1f Msamples/s)\n", name, run, bytes / 2 / run / 1e6);
+    printf("%s through the store: %.3f s (%.1f Msamples/s), %.3f s of processor time on all threads\n", name, run,
+           bytes / 2 / run / 1e6, benchMedian(processor));
     printf("%s, open + %s + save (median of %d): %.3f s\n", name, verb, count, benchMedian(totals));
     fflush(stdout);
 }

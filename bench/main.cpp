@@ -56,6 +56,13 @@ double benchSeconds() {
     return (double)now.QuadPart / (double)frequency.QuadPart;
 }
 
+double benchProcessorSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& f) { return (double)((u64)f.dwHighDateTime << 32 | f.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
+}
+
 void benchResult(const char* name, double value, const char* unit) {
     printf("%s: %.1f %s\n", name, value, unit);
     fflush(stdout);

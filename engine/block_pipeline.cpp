@@ -20,8 +20,9 @@ struct BlockPipeline::Party {
 
 void BlockPipeline::setSequential(bool sequential) { g_sequential = sequential; }
 
-BlockPipeline::BlockPipeline(std::vector<i32> stageAfter, u32 slots)
-    : after(std::move(stageAfter)), slotCount(slots ? slots : 1), done(new std::atomic<u64>[after.size() + 1]) {
+BlockPipeline::BlockPipeline(std::vector<i32> stageAfter, u32 slots, u64 blocks)
+    : after(std::move(stageAfter)), slotCount(slots ? slots : 1), threaded(blocks > 2),
+      done(new std::atomic<u64>[after.size() + 1]) {
     for (size_t s = 0; s <= after.size(); ++s) parties.emplace_back(new Party);
 }
 
@@ -116,7 +117,8 @@ void BlockPipeline::runAlone(Work& work) {
 }
 
 void BlockPipeline::run(Work& work) {
-    if (g_sequential || after.empty() || std::thread::hardware_concurrency() < 2) return runAlone(work);
+    if (g_sequential || !threaded || after.empty() || std::thread::hardware_concurrency() < 2)
+        return runAlone(work);
     for (size_t s = 0; s < after.size(); ++s) done[s].store(0);
     loaded.store(0);
     total.store(~0ull);

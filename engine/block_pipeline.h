@@ -26,8 +26,9 @@ public:
     };
 
     // after[s]: the stage whose blocks stage s takes next (-1: the blocks as read). A block is stored
-    // when every stage is done with it. slots: the blocks in flight at most.
-    BlockPipeline(std::vector<i32> after, u32 slots);
+    // when every stage is done with it. slots: the blocks in flight at most. blocks: about how many
+    // there will be; one or two run on the calling thread (threads would cost more than they save).
+    BlockPipeline(std::vector<i32> after, u32 slots, u64 blocks);
     ~BlockPipeline();
     BlockPipeline(const BlockPipeline&) = delete;
     BlockPipeline& operator=(const BlockPipeline&) = delete;
@@ -55,6 +56,7 @@ private:
 
     std::vector<i32> after;
     u32 slotCount;
+    bool threaded;
     std::vector<std::unique_ptr<Party>> parties;  // the stages', then the caller's
     std::unique_ptr<std::atomic<u64>[]> done;     // blocks each stage has finished
     std::atomic<u64> loaded{0};

@@ -43,7 +43,7 @@ void resampleCubicKernel(SoundBlockProcessor& p, const KernelSource& from, const
     std::unique_ptr<FrameFeed> in(from.feed(p, nullptr)), keep;
     if (p.selectedChannelCount != p.channelCount || interpolated < outFrames) keep.reset(old.feed(p, nullptr));
     std::unique_ptr<PageWalk> out(to.writer(p, p.progress));
-    cubicFrames<Traits>(p, *in, inFrames, keep.get(), *out, interpolated, [ratio](u64 k) { return (f64)k * ratio; });
+    resampleFrames<Traits>(p, *in, inFrames, keep.get(), *out, outFrames, interpolated, ratio);
 }
 
 // The vocoder's output is aligned with its input: as many frames as it lags are read past the source

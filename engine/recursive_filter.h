@@ -250,7 +250,7 @@ u32 runRecursiveFilter(SoundBlockProcessor& p, u32 primeFrames, u32 passes, Desi
     const u32 slots = 32;
     const size_t blockFrames = std::clamp<size_t>((1u << 17) / (size_t)p.frameBytes, 1024, 32768);
     FilterBlocks<Traits, Track> blocks(p, tracks, filtered, stages, slots, blockFrames);
-    BlockPipeline pipeline(stages.after, slots);
+    BlockPipeline pipeline(stages.after, slots, length / p.frameBytes / blockFrames);
 
     const u32 count = std::max(passes, 1u);
     for (u32 pass = 0; pass < count; ++pass) {

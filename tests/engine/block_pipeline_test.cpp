@@ -62,7 +62,7 @@ TEST(BlockPipeline, BlocksPassEveryStageInOrder) {
         for (const auto& c : cases) {
             for (u64 blocks : {0ull, 1ull, 7ull, 500ull}) {
                 SCOPED_TRACE(testing::Message() << c.name << ", " << blocks << " blocks" << (alone ? ", alone" : ""));
-                BlockPipeline pipeline(c.after, c.slots);
+                BlockPipeline pipeline(c.after, c.slots, blocks);
                 Marks work(c.after, c.slots, blocks);
                 pipeline.run(work);
                 EXPECT_EQ(blocks, work.stored);
@@ -78,7 +78,7 @@ TEST(BlockPipeline, BlocksPassEveryStageInOrder) {
 // load or store, reaches the caller after every thread has stopped, and the pipeline runs again.
 TEST(BlockPipeline, StopsAndExceptionsEndTheRun) {
     const std::vector<i32> chain = {-1, 0, 1};
-    BlockPipeline pipeline(chain, 4);
+    BlockPipeline pipeline(chain, 4, 100);
     Marks stopped(chain, 4, 100);
     stopped.stopAfter = 10;
     pipeline.run(stopped);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "engine/block_pipeline.h"
+#include "engine/cubic_frames.h"
 #include "engine/fft.h"
 #include "engine/phase_vocoder.h"
 #include "engine/processor.h"
@@ -407,5 +410,61 @@ TEST(PitchOperations, OneLaneMatchesAPairWithASilentSecondLane) {
         EXPECT_GT(largest, 1000.0);
         EXPECT_LT(worst, 1e-9 * largest);
         for (f64 v : silent) ASSERT_LT(std::fabs(v), 1e-9 * largest) << "the second lane stays silent";
+    }
+}
+
+namespace {
+// Output frames of a resampling over memory: the frames of a source, the old frames kept for
+// unselected tracks, the writer's range of outFrames, its first `interpolated` frames resampled.
+template <class Traits>
+std::vector<f64> resampledInMemory(bool blocks, u32 channels, const std::vector<u8>& mask, const std::vector<f64>& input,
+                                   u64 outFrames, u64 interpolated, f64 ratio) {
+    typedef typename Traits::Sample S;
+    std::vector<u8> in = sampleBytes(Traits::encoding, input), old = in, out(outFrames * channels * sizeof(S));
+    std::unique_ptr<SoundBlockProcessor> p(createProcessorForEncoding(Traits::encoding, nullptr));
+    p->channelCount = (i32)channels;
+    p->channelMask = const_cast<u8*>(mask.data());
+    p->frameBytes = (i32)(channels * sizeof(S));
+    FrameFeed source((size_t)p->frameBytes), keep((size_t)p->frameBytes);
+    source.then(new PageWalk(openBlockReader, in.data(), p->frameBytes, in.size()));
+    keep.then(new PageWalk(openBlockReader, old.data(), p->frameBytes, old.size()));
+    PageWalk writer(openBlockWriter, out.data(), p->frameBytes, out.size());
+    const u64 frames = input.size() / channels;
+    if (blocks) {
+        resampleFrames<Traits>(*p, source, frames, &keep, writer, outFrames, interpolated, ratio);
+    } else {
+        cubicFrames<Traits>(*p, source, frames, &keep, writer, interpolated, [ratio](u64 k) { return (f64)k * ratio; });
+    }
+    std::vector<f64> got = sampleValues(Traits::encoding, out);
+    got.push_back((f64)p->flags);
+    return got;
+}
+}  // namespace
+
+// The resampler in blocks on threads gives what the window frame by frame gives, the clip flag
+// included: ratios that skip source frames and that stretch, source lengths that end blocks anywhere,
+// a track left out, frames past the resampled ones, on threads and on the caller alone.
+TEST(PitchOperations, BlockResamplingMatchesTheWindowFrameByFrame) {
+    const struct {
+        f64 ratio;
+        u64 frames;
+        std::vector<u8> mask;
+    } cases[] = {{1.25, 70001, {1, 1}}, {0.37, 20011, {1, 0, 1}}, {6.5, 300007, {0, 1}}, {1.0, 16384, {1}},
+                 {2.999, 99999, {1, 1, 1}}};
+    for (const auto& c : cases) {
+        const u32 channels = (u32)c.mask.size();
+        std::vector<f64> input(c.frames * channels);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = std::floor(32000 * std::sin(0.0031 * (f64)i * (1 + i % channels))) + (f64)(i % 3);
+        const u64 resampled = (u64)std::floor((f64)c.frames / c.ratio + 0.5), outFrames = std::max(resampled, c.frames);
+        for (bool alone : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", " << channels << " tracks" << (alone ? ", alone" : ""));
+            BlockPipeline::setSequential(alone);
+            EXPECT_EQ(resampledInMemory<SampleInt16>(false, channels, c.mask, input, outFrames, resampled, c.ratio),
+                      resampledInMemory<SampleInt16>(true, channels, c.mask, input, outFrames, resampled, c.ratio));
+            EXPECT_EQ(resampledInMemory<SampleDouble>(false, channels, c.mask, input, outFrames, resampled, c.ratio),
+                      resampledInMemory<SampleDouble>(true, channels, c.mask, input, outFrames, resampled, c.ratio));
+        }
+        BlockPipeline::setSequential(false);
     }
 }
