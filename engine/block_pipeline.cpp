@@ -3,106 +3,119 @@
 #include <windows.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
 bool g_sequential = false;
-}
 
-struct BlockPipeline::Party {
-    Party() : event(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
-    ~Party() {
-        if (event) CloseHandle(event);
+// Waits on a value's address, without the system's server, where the system has it (Windows 8 on;
+// else a short sleep).
+typedef BOOL(WINAPI* WaitOnAddressCall)(volatile void*, void*, SIZE_T, DWORD);
+typedef void(WINAPI* WakeByAddressCall)(void*);
+struct AddressWaits {
+    AddressWaits() {
+        if (HMODULE base = GetModuleHandleA("kernelbase.dll")) {
+            wait = (WaitOnAddressCall)(void*)GetProcAddress(base, "WaitOnAddress");
+            wake = (WakeByAddressCall)(void*)GetProcAddress(base, "WakeByAddressAll");
+        }
+        if (!wake) wait = nullptr;
     }
-    HANDLE event;
-    std::atomic<bool> asleep{false};
+    WaitOnAddressCall wait = nullptr;
+    WakeByAddressCall wake = nullptr;
+};
+const AddressWaits& addressWaits() {
+    static const AddressWaits calls;
+    return calls;
+}
+}  // namespace
+
+struct BlockPipeline::Stage {
+    std::atomic<u64> done{0};      // blocks it has finished
+    std::atomic<bool> taken{false};  // a thread runs it
 };
 
 void BlockPipeline::setSequential(bool sequential) { g_sequential = sequential; }
 
-BlockPipeline::BlockPipeline(std::vector<i32> stageAfter, u32 slots, u64 blocks)
-    : after(std::move(stageAfter)), slotCount(slots ? slots : 1), threaded(blocks > 2),
-      done(new std::atomic<u64>[after.size() + 1]) {
-    for (size_t s = 0; s <= after.size(); ++s) parties.emplace_back(new Party);
+BlockPipeline::BlockPipeline(std::vector<std::vector<i32>> stageAfter, u32 slots, u64 blocks)
+    : after(std::move(stageAfter)), last(after.size(), true), slotCount(slots ? slots : 1), threaded(blocks > 2),
+      stages(new Stage[after.size()]) {
+    for (const std::vector<i32>& from : after)
+        for (i32 a : from) last[(size_t)a] = false;
 }
 
 BlockPipeline::~BlockPipeline() = default;
 
 bool BlockPipeline::ready(u32 stage, u64 block) const {
-    const i32 from = after[stage];
-    return (from < 0 ? loaded.load() : done[from].load()) > block;
+    if (block >= total.load()) return false;
+    if (after[stage].empty()) return loaded.load() > block;
+    for (i32 a : after[stage])
+        if (stages[a].done.load() <= block) return false;
+    return true;
 }
 
 // Every stage that no other takes from has the block.
 bool BlockPipeline::finished(u64 block) const {
-    for (size_t s = 0; s < after.size(); ++s) {
-        bool last = true;
-        for (i32 a : after) last = last && a != (i32)s;
-        if (last && done[s].load() <= block) return false;
-    }
+    for (size_t s = 0; s < after.size(); ++s)
+        if (last[s] && stages[s].done.load() <= block) return false;
     return true;
 }
 
-// Spins a little, then sleeps on the party's event until woken; the stage's block, or the caller's
-// (stage ~0u) next block to store, or an end.
-void BlockPipeline::wait(Party& party, u32 stage, u64 block) {
-    auto can = [&] {
-        if (failed.load() || stopping.load()) return true;
-        if (stage == ~0u) return finished(block);
-        return ready(stage, block) || total.load() <= block;
-    };
-    for (int spin = 0; spin < 200; ++spin) {
-        if (can()) return;
+bool BlockPipeline::runSome(Work& work) {
+    const u32 count = (u32)after.size(), from = cursor.load() % count;
+    for (u32 i = 0; i < count; ++i) {
+        const u32 s = (from + i) % count;
+        Stage& stage = stages[s];
+        if (stage.taken.load() || !ready(s, stage.done.load()) || stage.taken.exchange(true)) continue;
+        const u64 k = stage.done.load();
+        if (ready(s, k)) {
+            work.run(s, k);
+            stage.done.store(k + 1);
+        }
+        stage.taken.store(false);
+        cursor.store(s + 1);
+        moved();
+        return true;
+    }
+    return false;
+}
+
+void BlockPipeline::moved() {
+    epoch.fetch_add(1);
+    if (sleepers.load() && addressWaits().wake) addressWaits().wake(&epoch);
+}
+
+template <class Can>
+void BlockPipeline::idle(Can can) {
+    const u32 seen = epoch.load();
+    for (int spin = 0; spin < 100; ++spin) {
+        if (can() || epoch.load() != seen) return;
         _mm_pause();
     }
-    // Then the processor goes to other threads for a while (no call through the system's server, which
-    // a busy machine makes slow); only a long wait sleeps on the event.
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    for (const LONGLONG until = now.QuadPart + frequency.QuadPart / 500; now.QuadPart < until;) {
-        if (can()) return;
+    // The processor goes to other threads for a while, then the thread sleeps.
+    for (int round = 0; round < 20; ++round) {
+        if (can() || epoch.load() != seen) return;
         SwitchToThread();
-        QueryPerformanceCounter(&now);
     }
-    for (;;) {
-        party.asleep.store(true);
-        if (can()) break;
-        WaitForSingleObject(party.event, 100);
+    sleepers.fetch_add(1);
+    if (!can() && epoch.load() == seen) {
+        u32 expected = seen;
+        if (addressWaits().wait) addressWaits().wait(&epoch, &expected, sizeof expected, 50);
+        else Sleep(1);
     }
-    party.asleep.store(false);
-}
-
-void BlockPipeline::wake(Party& party) {
-    if (party.asleep.exchange(false)) SetEvent(party.event);
-}
-
-// Stage `stage` (-1: the read) has one block more: the stages that take from it, and the caller
-// when no stage does.
-void BlockPipeline::advanced(i32 stage) {
-    bool taken = false;
-    for (size_t s = 0; s < after.size(); ++s) {
-        if (after[s] != stage) continue;
-        taken = true;
-        wake(*parties[s]);
-    }
-    if (!taken) wake(*parties.back());
+    sleepers.fetch_sub(1);
 }
 
 void BlockPipeline::fail(std::exception_ptr e) {
     if (!failed.exchange(true)) failure = e;
-    for (auto& p : parties) wake(*p);
+    moved();
 }
 
-void BlockPipeline::serve(u32 stage, Work* work, unsigned csr) {
+void BlockPipeline::serve(Work* work, unsigned csr) {
     _mm_setcsr(csr);
     try {
-        for (u64 k = 0;; ++k) {
-            wait(*parties[stage], stage, k);
-            if (failed.load() || stopping.load() || !ready(stage, k)) return;
-            work->run(stage, k);
-            done[stage].store(k + 1);
-            advanced((i32)stage);
+        while (!failed.load() && !stopping.load()) {
+            if (!runSome(*work)) idle([] { return false; });
         }
     } catch (...) {
         fail(std::current_exception());
@@ -119,19 +132,24 @@ void BlockPipeline::runAlone(Work& work) {
 void BlockPipeline::run(Work& work) {
     if (g_sequential || !threaded || after.empty() || std::thread::hardware_concurrency() < 2)
         return runAlone(work);
-    for (size_t s = 0; s < after.size(); ++s) done[s].store(0);
+    for (size_t s = 0; s < after.size(); ++s) {
+        stages[s].done.store(0);
+        stages[s].taken.store(false);
+    }
     loaded.store(0);
     total.store(~0ull);
     stopping.store(false);
     failed.store(false);
     failure = nullptr;
+    // The caller counts as one of the threads.
+    const u32 helpers = std::min<u32>((u32)after.size(), std::max(1u, std::thread::hardware_concurrency() - 1));
     std::vector<std::thread> threads;
     try {
         const unsigned csr = _mm_getcsr();
-        for (u32 s = 0; s < after.size(); ++s) threads.emplace_back(&BlockPipeline::serve, this, s, &work, csr);
+        for (u32 t = 0; t < helpers; ++t) threads.emplace_back(&BlockPipeline::serve, this, &work, csr);
     } catch (...) {
         stopping.store(true);
-        for (auto& p : parties) wake(*p);
+        moved();
         for (std::thread& t : threads) t.join();
         return runAlone(work);  // no threads to be had: on this one
     }
@@ -146,23 +164,20 @@ void BlockPipeline::run(Work& work) {
             }
             if (more && loaded.load() - stored < slotCount) {
                 more = work.load(loaded.load());
-                if (more) {
-                    loaded.fetch_add(1);
-                    advanced(-1);
-                } else {
-                    total.store(loaded.load());
-                    for (auto& p : parties) wake(*p);
-                }
+                if (more) loaded.fetch_add(1);
+                else total.store(loaded.load());
+                moved();
                 continue;
             }
             if (!more && stored == loaded.load()) break;
-            wait(*parties.back(), ~0u, stored);
+            // Nothing to read or write: a stage's block, or a wait.
+            if (!runSome(work)) idle([&] { return finished(stored) || failed.load(); });
         }
     } catch (...) {
         fail(std::current_exception());
     }
     stopping.store(true);
-    for (auto& p : parties) wake(*p);
+    moved();
     for (std::thread& t : threads) t.join();
     if (failure) std::rethrow_exception(failure);
 }

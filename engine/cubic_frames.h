@@ -11,6 +11,7 @@
 #include "engine/cubic_interpolate.h"
 #include "engine/frame_feed.h"
 #include "engine/sample_processor.h"
+#include "engine/stage_clock.h"
 
 // The frame after the four that position x >= 0 of a source of `frames` frames (4 or more) reads,
 // and in *t the position within them (see CubicWindow).
@@ -96,6 +97,24 @@ void storeInterpolated(f64 v, Unaligned<typename Traits::Sample>* place, u32* fl
     *place = Traits::truncated(v);
 }
 
+// storeInterpolated of two tracks side by side; the 16-bit stores two at a time where neither clips.
+template <class Traits>
+void storeInterpolatedPair(__m128d v, Unaligned<typename Traits::Sample>* w, u32* flags) {
+    if constexpr (Traits::encoding == encodingInt16) {
+        const __m128d inside = _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), _mm_set1_pd(32768.0));
+        if (_mm_movemask_pd(inside) == 3) {
+            const __m128i t = _mm_cvttpd_epi32(v);
+            const i32 both = _mm_cvtsi128_si32(_mm_packs_epi32(t, t));
+            memcpy((void*)w, &both, 4);
+            return;
+        }
+    }
+    alignas(16) f64 lanes[2];
+    _mm_store_pd(lanes, v);
+    storeInterpolated<Traits>(lanes[0], w, flags);
+    storeInterpolated<Traits>(lanes[1], w + 1, flags);
+}
+
 // The interpolations of the selected tracks for one output frame (two at a time), and the clip flags
 // of their stores; w holds the frame.
 template <class Traits>
@@ -104,10 +123,8 @@ void interpolateFrame(const typename Traits::Sample* window, size_t channels, co
     for (size_t c = 0; c < channels; ++c) {
         if (!mask[c]) continue;
         if (c + 1 < channels && mask[c + 1]) {
-            alignas(16) f64 v[2];
-            _mm_store_pd(v, cubicInterpolatePair<Traits>(window + c, channels, t));
-            storeInterpolated<Traits>(v[0], w + c, clipped);
-            storeInterpolated<Traits>(v[1], w + ++c, clipped);
+            storeInterpolatedPair<Traits>(cubicInterpolatePair<Traits>(window + c, channels, t), w + c, clipped);
+            ++c;
         } else {
             storeInterpolated<Traits>(cubicInterpolate<Traits>(window + c, channels, t), w + c, clipped);
         }
@@ -167,6 +184,7 @@ public:
         const size_t n = (size_t)std::min<u64>(blockFrames, outFrames - std::min(outFrames, from));
         counts[slot] = n;
         if (!n) return false;
+        StageTimer timer(StageWork::reading);
         U* w = output(slot);
         if (keep) keep->read((u8*)w, n);
         const u64 last = std::min<u64>(from + n, interpolated);
@@ -197,6 +215,7 @@ public:
         return true;
     }
     void run(u32 stage, u64 k) override {
+        StageTimer timer(StageWork::interpolation);
         const size_t slot = (size_t)(k % slots), n = counts[slot];
         const u64 from = k * blockFrames;
         U* w = output(slot) + n * stage / stages * channels;
@@ -213,6 +232,7 @@ public:
         }
     }
     bool store(u64 k) override {
+        StageTimer timer(StageWork::writing);
         const size_t slot = (size_t)(k % slots);
         return writeWalkFrames(out, (const u8*)output(slot), counts[slot]);
     }
@@ -251,7 +271,7 @@ void resampleFrames(SoundBlockProcessor& p, FrameFeed& in, u64 inFrames, FrameFe
     const u32 stages = cores > 1 ? cores - 1 : 1, slots = 8;
     ResampleBlocks<Traits> blocks(p, in, inFrames, keep, out, outFrames, interpolated, ratio, stages, slots);
     const u64 blockCount = outFrames / ResampleBlocks<Traits>::blockFrames;
-    BlockPipeline(std::vector<i32>(stages, -1), slots, blockCount).run(blocks);
+    BlockPipeline(BlockPipeline::side(stages), slots, blockCount).run(blocks);
     out.finish();
     p.flags |= blocks.clipFlags();
 }

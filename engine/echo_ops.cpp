@@ -307,7 +307,7 @@ void runEcho(SoundBlockProcessor& p, const EchoReflectionList& list) {
     PageWalk out(openBlockWriter, p.store, p.frameBytes, change, p.progress);
     DenormalsFlushed flushed;
     EchoBlocks<Traits> blocks(p, taps, in, out, blockFrames, slots, ringBlocks, farTaps, stages, shelved);
-    BlockPipeline(std::vector<i32>(stages, -1), slots, rangeFrames / blockFrames).run(blocks);
+    BlockPipeline(BlockPipeline::side(stages), slots, rangeFrames / blockFrames).run(blocks);
     out.finish();
     p.flags |= blocks.clipFlags();
     p.applyEdgeCrossfades(p.rangeStart, p.rangeEnd);

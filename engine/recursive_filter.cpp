@@ -13,5 +13,6 @@ FilterStages::FilterStages(size_t pairs, size_t sections) : pairCount(pairs), se
         sectionGroups = (sections + each - 1) / each;
     }
     for (size_t g = 0; g < pairGroups; ++g)
-        for (size_t b = 0; b < sectionGroups; ++b) after.push_back(b == 0 ? -1 : (i32)(g * sectionGroups + b - 1));
+        for (size_t b = 0; b < sectionGroups; ++b)
+            after.push_back(b == 0 ? std::vector<i32>() : std::vector<i32>{(i32)(g * sectionGroups + b - 1)});
 }

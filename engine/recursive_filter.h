@@ -105,7 +105,7 @@ struct HasSections<T, std::void_t<decltype(&T::sections)>> : std::true_type {};
 struct FilterStages {
     FilterStages(size_t pairs, size_t sections);
     size_t pairGroups, sectionGroups;
-    std::vector<i32> after;
+    std::vector<std::vector<i32>> after;
     // Pairs [first, end) of group g, sections [first, end) of group s.
     size_t pairFrom(size_t g) const { return g * pairCount / pairGroups; }
     size_t sectionFrom(size_t s) const { return s * sectionCount / sectionGroups; }

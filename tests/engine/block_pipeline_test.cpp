@@ -8,11 +8,12 @@
 #include "engine/block_pipeline.h"
 
 namespace {
-// Each stage adds its mark to the block's value, after the mark of the stage it takes from; every
+// Each stage adds its mark to the block's value, after the marks of the stages it takes from; every
 // stage sees the blocks in order, and the store gets them in order with every mark.
 class Marks : public BlockPipeline::Work {
 public:
-    Marks(const std::vector<i32>& after, u32 slots, u64 blocks)
+    typedef std::vector<std::vector<i32>> Stages;
+    Marks(const Stages& after, u32 slots, u64 blocks)
         : after(after), slots(slots), values(new std::atomic<u64>[slots]), seen(after.size()), blocks(blocks) {}
     bool load(u64 k) override {
         if (k == blocks) return false;
@@ -21,8 +22,8 @@ public:
     }
     void run(u32 stage, u64 k) override {
         std::atomic<u64>& v = values[k % slots];
-        const i32 from = after[stage];
-        if (from >= 0 && !(v.load() & (1ull << from))) ++early;
+        for (i32 from : after[stage])
+            if (!(v.load() & (1ull << from))) ++early;
         if (seen[stage]++ != k) ++disordered;
         v |= 1ull << stage;
         if (stage == throwAt.first && k == throwAt.second) throw std::runtime_error("stage");
@@ -33,7 +34,7 @@ public:
         ++stored;
         return k + 1 != stopAfter;
     }
-    std::vector<i32> after;
+    Stages after;
     u32 slots;
     std::unique_ptr<std::atomic<u64>[]> values;
     std::vector<u64> seen;
@@ -43,19 +44,21 @@ public:
 };
 }  // namespace
 
-// Chains, fans and chains side by side, on threads and on the caller alone: every block goes through
-// each stage after the one it takes from, in order, and is stored once, in order, when all are done.
+// Chains, fans, chains side by side and fans that meet, on threads and on the caller alone: every
+// block goes through each stage after the ones it takes from, in order, and is stored once, in order,
+// when all are done.
 TEST(BlockPipeline, BlocksPassEveryStageInOrder) {
     const struct {
         const char* name;
-        std::vector<i32> after;
+        Marks::Stages after;
         u32 slots;
     } cases[] = {
-        {"one stage", {-1}, 3},
-        {"a chain of four", {-1, 0, 1, 2}, 8},
-        {"a fan of three", {-1, -1, -1}, 2},
-        {"two chains of two", {-1, 0, -1, 2}, 5},
-        {"one slot", {-1, 0}, 1},
+        {"one stage", {{}}, 3},
+        {"a chain of four", {{}, {0}, {1}, {2}}, 8},
+        {"a fan of three", {{}, {}, {}}, 2},
+        {"two chains of two", {{}, {0}, {}, {2}}, 5},
+        {"a fan that meets again", {{}, {}, {0, 1}, {2}, {2}, {3, 4}}, 6},
+        {"one slot", {{}, {0}}, 1},
     };
     for (bool alone : {false, true}) {
         BlockPipeline::setSequential(alone);
@@ -77,7 +80,7 @@ TEST(BlockPipeline, BlocksPassEveryStageInOrder) {
 // A store that answers false ends the run there; an exception of a stage, or of the caller's own
 // load or store, reaches the caller after every thread has stopped, and the pipeline runs again.
 TEST(BlockPipeline, StopsAndExceptionsEndTheRun) {
-    const std::vector<i32> chain = {-1, 0, 1};
+    const Marks::Stages chain = {{}, {0}, {1}};
     BlockPipeline pipeline(chain, 4, 100);
     Marks stopped(chain, 4, 100);
     stopped.stopAfter = 10;
