@@ -2,10 +2,17 @@
 // the median time of one forward transform and the time per point; real input at 2^16 to 2^22.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/bench_sound.h"
+#include "bench/memory_watch.h"
+#include "core/progress.h"
+#include "engine/analysis_requests.h"
 #include "engine/fft.h"
+#include "mm/sound_format.h"
 
 namespace {
 // Median seconds of one transform of n points over `runs` runs of `repeat` transforms each (real:
@@ -67,4 +74,35 @@ RAVO_BENCH(fft) {
         for (Complex& c : block) c = {c.re / 2048, c.im / 2048};  // back to the start, within rounding
     }
     benchResult("fft plan 2^11, per transform", (benchSeconds() - t0) / rounds * 1e6, "us");
+}
+
+// The analysis of the range as the Editor runs it, over 2^20 frames of the hour: its time, and the
+// most memory it holds per frame (the transform works in the range's own array).
+RAVO_BENCH(fft_analysis) {
+    SoundStore store;
+    SoundFormat format;
+    if (!openHourOfSound(store, format)) return;
+    const u64 frames = 1 << 20;
+    for (u8 refine : {0, 1}) {
+        std::unique_ptr<SoundBlockProcessor> p(createProcessorForEncoding(format.encoding, nullptr));
+        const u64 start = store.dataOffset;
+        p->bind(523, &format, &store, start, start, start + frames * benchFrameBytes, store.soundEnd(), 0);
+        JobProgress progress;
+        p->progress = &progress;
+        auto* analysis = new FftAnalysis;
+        analysis->sumChannels = 1;
+        analysis->phaseRefine = refine;
+        analysis->peakThreshold = 1000.0;
+        p->setAuxObject(analysis);
+        benchMemoryReset();
+        const double t0 = benchSeconds();
+        p->runSlot(ProcessorSlot::fftRepeat);
+        const double seconds = benchSeconds() - t0;
+        const u64 held = benchMemoryPeak();
+        const char* how = refine ? "fft analysis of 2^20 frames, phase refined" : "fft analysis of 2^20 frames";
+        benchResult(how, seconds * 1000, "ms");
+        benchGoal((std::string(how) + ": most memory held per frame").c_str(), (double)held / frames, "bytes",
+                  refine ? 33 : 17);
+    }
+    store.unlock();
 }
