@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "core/linked_list.h"
@@ -169,8 +170,9 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
             open = false;
         }
     };
-    LaneThreads team(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<Lane> lanes(team.threads());
+    const u32 cores = std::max(1u, std::thread::hardware_concurrency());
+    std::unique_ptr<LaneThreads> team;  // as many threads as the steps of a round, up to the cores
+    std::vector<std::unique_ptr<Lane>> lanes;
     std::vector<std::pair<u64, u64>> steps;
     std::mutex writing;  // the peak file
     std::unique_lock<std::mutex> held(lock);
@@ -180,11 +182,17 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
         while (e && (e->paused || !e->cacheFile.isOpen() || !e->hasPending())) e = e->next;
         if (!e) break;
         // A few steps per lane; then the loop looks again for the entry in front.
-        const size_t most = (size_t)team.threads() * 4;
+        const size_t most = (size_t)cores * 4;
         steps.clear();
         for (PendingRange* r = e->pendingHead; r && steps.size() < most; r = r->next) {
             for (u64 from = r->start; from < r->end && steps.size() < most; from += (u64)e->stepBytes)
                 steps.emplace_back(from, std::min(r->end, from + (u64)e->stepBytes));
+        }
+        const u32 wanted = (u32)std::min<size_t>(cores, steps.size());
+        if (!team || team->threads() < wanted) {
+            team.reset();
+            team.reset(new LaneThreads(wanted));
+            while (lanes.size() < team->threads()) lanes.emplace_back(new Lane);
         }
         ++e->references;
         e->busy = 1;
@@ -195,9 +203,9 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
         std::atomic<bool> ok{true};
         std::atomic<size_t> next{0};
         try {
-            team.run(team.threads(), [&](u32 i) {
+            team->run(team->threads(), [&](u32 i) {
                 SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-                Lane& lane = lanes[i];
+                Lane& lane = *lanes[i];
                 for (size_t s; (s = next++) < steps.size();) {
                     const u64 from = steps[s].first, to = steps[s].second;
                     if (lane.open && (lane.serial != serial || lane.pauses != pauses)) lane.close();
@@ -247,7 +255,7 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
         }
     }
     held.unlock();
-    for (Lane& lane : lanes) lane.close();
+    for (auto& lane : lanes) lane->close();
     held.lock();
     if (worker == self) worker = nullptr;
 }
