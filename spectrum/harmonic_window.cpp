@@ -136,11 +136,15 @@ SpectrumWindow::SpectrumWindow(GWindow* window, WindowKind* kind, GFileDialog* o
     refreshViews();
 }
 
-SpectrumWindow::~SpectrumWindow() { stopPlayback(); }
+SpectrumWindow::~SpectrumWindow() {
+    dropJob();
+    stopPlayback();
+}
 
 const char* SpectrumWindow::documentKindText() { return ravoText(RavoText::KindSpectrum); }
 
 void SpectrumWindow::detach() {
+    abandonJob();
     try {
         if (forgetSpectrumPage) forgetSpectrumPage(this);
         stopPlayback();
@@ -299,6 +303,10 @@ void SpectrumWindow::newSpectrum() {
 }
 
 void SpectrumWindow::setHarmonics(HarmonicArray& array, const SpectrumHeader& header) {
+    // A job still running works on the old list: it ends unapplied, and the old list's steps go.
+    abandonJob();
+    history.reset();
+    lastCaretRow = -1;
     arrayFree(list);
     list.data = array.data;
     list.capacity = array.capacity;

@@ -1,6 +1,7 @@
 #include "gui/frame/placer.h"
 
 #include "core/paths.h"
+#include "core/progress.h"
 #include "core/task_queue.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_behaviour.h"
@@ -11,6 +12,18 @@ GPlacer* placerTail = nullptr;
 i32 activationCounter = 0;
 }  // namespace
 
+// Queued to the interface thread when the perform step has ended; a null placer: the job was
+// ended before it ran.
+class PlacerCompletion : public QueuedTask {
+public:
+    explicit PlacerCompletion(GPlacer* placer) : placer(placer) {}
+    void run() override {
+        if (placer) placer->completeBackgroundJob();
+    }
+
+    GPlacer* placer;
+};
+
 // The worker of a background job: the perform step and its failure.
 class PlacerWorker : public ThreadObject {
 public:
@@ -19,22 +32,15 @@ public:
 
     GPlacer* placer;
     ExceptionCarrier performFailure;
-};
-
-// Queued to the interface thread when the perform step has ended.
-class PlacerCompletion : public QueuedTask {
-public:
-    explicit PlacerCompletion(GPlacer* placer) : placer(placer) {}
-    void run() override { placer->completeBackgroundJob(); }
-
-    GPlacer* placer;
+    PlacerCompletion* completion = nullptr;  // queued at the end of run
 };
 
 void PlacerWorker::run() {
     PlacerJob* job = placer->job;
     bool ok = callGuarded(&performFailure, false, [&] { return placer->performJob(job); });
     job->result = ok ? 1 : 0;
-    TaskQueue::enqueue(placer->pendingTasks, new PlacerCompletion(placer));
+    completion = new PlacerCompletion(placer);
+    TaskQueue::enqueue(placer->pendingTasks, completion);
 }
 
 const char* defaultHelpPage = "index.htm";
@@ -57,15 +63,8 @@ GPlacer::GPlacer(GWindow* window, i32 widthPercent, i32 heightPercent)
 }
 
 GPlacer::~GPlacer() {
-    if (worker) {
-        // The worker uses the placer and the job: it ends first, and its completion never runs.
-        worker->waitDone();
-        TaskQueue::clear(pendingTasks);
-        delete worker;
-        worker = nullptr;
-        delete job;
-        job = nullptr;
-    }
+    // The worker uses the placer and the job: it ends first, and its completion never runs.
+    dropJob();
     if (previousPlacer) previousPlacer->nextPlacer = nextPlacer;
     else placerHead = nextPlacer;
     if (nextPlacer) nextPlacer->previousPlacer = previousPlacer;
@@ -187,6 +186,12 @@ bool GPlacer::runJobInBackground(PlacerJob* current) {
     return false;
 }
 
+void GPlacer::requestJobStop() {
+    if (!job) return;
+    job->stopRequested = true;
+    if (job->stopProgress) job->stopProgress->cancel();
+}
+
 void GPlacer::completeBackgroundJob() {
     std::exception_ptr failure;
     if (worker) {
@@ -206,6 +211,33 @@ void GPlacer::completeBackgroundJob() {
     jobFinished();
     // A perform step that threw is reported by the run, on this thread.
     if (failure) std::rethrow_exception(failure);
+}
+
+void GPlacer::joinWorker() {
+    requestJobStop();
+    worker->waitDone();
+    if (worker->completion) worker->completion->placer = nullptr;
+    delete worker;
+    worker = nullptr;
+    placerFlags &= ~PlacerBusy;
+}
+
+void GPlacer::abandonJob() {
+    if (!job || !worker) return;
+    joinWorker();
+    job->result = 0;
+    try {
+        afterJob(job);
+    } catch (...) {
+    }
+    jobFinished();
+}
+
+void GPlacer::dropJob() {
+    if (!worker) return;
+    joinWorker();
+    delete job;
+    job = nullptr;
 }
 
 void GPlacer::jobFinished() {

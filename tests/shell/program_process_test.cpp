@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "tests/mm/riff_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -76,12 +77,19 @@ int settledChildCount(HWND hwnd) {
 // One ravo.exe; ended by the test when it is still running at the end.
 class Program {
 public:
-    Program(const std::string& exe, const std::string& arguments) {
+    // In the folder when one is given, else in the test's; errors: an inheritable handle for the
+    // program's error output, or null.
+    Program(const std::string& exe, const std::string& arguments, const std::string& folder = "",
+            HANDLE errors = nullptr) {
         std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &info) != FALSE;
+        if (errors) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdError = errors;
+        }
+        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, errors != nullptr, 0, nullptr,
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
         if (info.hThread) CloseHandle(info.hThread);
     }
     ~Program() {
@@ -120,6 +128,30 @@ public:
     PROCESS_INFORMATION info = {};
 };
 
+// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
+bool clickButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (!button) return false;
+    RECT r;
+    GetClientRect(button, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(button, &p);
+    SetCursorPos(p.x, p.y);
+    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    return true;
+}
+
+// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
+// to go unless it stays for what the click started; false when it did not show or go.
+bool answer(Program& program, const char* title, int id, bool goes = true) {
+    HWND window = nullptr;
+    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
+    Sleep(300);  // its first paint and layout
+    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
+}
+
 class RealProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,13 +168,15 @@ protected:
         waitFor([&] { return (found = program.windowTitled(title)) != nullptr; });
         return found;
     }
-    // Asks the running instance to quit as the installer does, and waits for it.
-    void stop(Program& program) {
+    // Asks the running instance to quit as the installer does, and waits for it. An edited
+    // document is given up: No to the program's question.
+    void stop(Program& program, bool edited = false) {
         CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
         waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
         TempDir dir;
         dir.write("stop", "-stop");
         MoveFileA(dir.file("stop").c_str(), ravoDataFile("command").c_str());
+        if (edited) EXPECT_TRUE(answer(program, "Question", 7));
         EXPECT_EQ(0u, program.exitCode());
     }
     std::string exe;
@@ -203,10 +237,34 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
     stop(program);
 }
 
+// A fault in a window procedure, which the system would swallow in its callback, ends the program
+// through its fault path: the report names the fault and its place, the exit code is the fault's.
+TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
+    TempDir dir;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE errors = CreateFileA(dir.file("errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, errors);
+    SetEnvironmentVariableA("RAVO_TEST_FAULT", "1");
+    Program program(exe, "", "", errors);
+    SetEnvironmentVariableA("RAVO_TEST_FAULT", nullptr);
+    CloseHandle(errors);
+    HWND main = mainWindow(program);
+    ASSERT_NE(nullptr, main);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(main, RegisterWindowMessageA("RavoTestFault"), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, program.exitCode());
+    const std::string report = readWholeFile(dir.file("errors.txt"));
+    EXPECT_NE(std::string::npos, report.find("ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)"))
+        << report;
+    EXPECT_NE(std::string::npos, report.find("at ravo.exe+0x")) << report;
+}
+
 TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     TempDir dir;
     dir.write("a.bin", std::string(64, 'a'));
-    dir.write("b.dat", std::string(64, 'b'));
+    // A WAVE under another extension: the analyzer opens it; the title names the page's file.
+    dir.write("b.dat", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", std::string(64, 0))));
     Program first(exe, "");
     HWND main = mainWindow(first);
     ASSERT_NE(nullptr, main);
@@ -216,20 +274,22 @@ TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     // second ends with 0.
     Program second(exe, "\"" + dir.file("a.bin") + "\"");
     EXPECT_EQ(0u, second.exitCode());
-    ASSERT_TRUE(waitFor([&] { return titleOf(main).rfind("Ravo - Analyzer", 0) == 0; })) << titleOf(main);
+    ASSERT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - a.bin"; })) << titleOf(main);
     const int withOne = settledChildCount(main);
     EXPECT_GT(withOne, base);
 
     // No arguments ("-nop"), and the same file twice: no page more. The next file is queued after
-    // them, so its page shows that they made none.
+    // them, so its page shows that they made none. It is named relative to the folder that start
+    // runs in, which is not the first's.
     Program nothing(exe, "");
     EXPECT_EQ(0u, nothing.exitCode());
     Program again(exe, "\"" + dir.file("a.bin") + "\" \"" + dir.file("a.bin") + "\"");
     EXPECT_EQ(0u, again.exitCode());
-    Program other(exe, "\"" + dir.file("b.dat") + "\"");
+    Program other(exe, "-lang en b.dat", dir.path());
     EXPECT_EQ(0u, other.exitCode());
     waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
     ASSERT_TRUE(waitFor([&] { return childCount(main) > withOne; }));
+    EXPECT_TRUE(waitFor([&] { return titleOf(main).find("b.dat") != std::string::npos; })) << titleOf(main);
     // One page's windows more, not two (the first page also made the strip's own).
     EXPECT_LE(settledChildCount(main) - withOne, withOne - base);
 
@@ -358,7 +418,7 @@ TEST_F(RealProgram, ASpectrumFileOpensInItsPageAndADeleteLeavesThePane) {
     const int before = greenPixels(pane);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(429, 0), 0);
     EXPECT_TRUE(waitFor([&] { return greenPixels(pane) < before - 40; }, 5000)) << before << " " << greenPixels(pane);
-    stop(program);
+    stop(program, true);
 }
 
 // Two rows chosen with the mouse take the largest amplitude from the dialog of the real program, and
@@ -422,7 +482,7 @@ TEST_F(RealProgram, SpectrumValueCommandAndPlaybackFromTheProgram) {
     const double tone = energyAt(held, 44100.0 * 245 / 16384);
     const double off = energyAt(held, 1500.0);
     EXPECT_GT(tone, 1000 * off) << tone << " " << off;
-    stop(program);
+    stop(program, true);
 }
 
 namespace {
@@ -431,30 +491,6 @@ const char* const kProductEntry = "Software\\Microsoft\\Windows\\CurrentVersion\
 // Pixels of exactly the colour.
 int pixelsOf(HWND hwnd, COLORREF colour) {
     return countPixels(hwnd, [&](COLORREF c) { return c == colour; });
-}
-
-// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
-bool clickButton(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (!button) return false;
-    RECT r;
-    GetClientRect(button, &r);
-    POINT p{r.right / 2, r.bottom / 2};
-    ClientToScreen(button, &p);
-    SetCursorPos(p.x, p.y);
-    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
-    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-    return true;
-}
-
-// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
-// to go unless it stays for what the click started; false when it did not show or go.
-bool answer(Program& program, const char* title, int id, bool goes = true) {
-    HWND window = nullptr;
-    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
-    Sleep(300);  // its first paint and layout
-    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
 }
 
 BOOL CALLBACK findEdit(HWND hwnd, LPARAM arg) {
@@ -493,6 +529,33 @@ std::string registryText(const char* value) {
 }
 
 bool pathThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Types the folder into the install page's field and clicks Install; false when there was no field.
+bool installInto(HWND page, const std::string& target) {
+    HWND edit = nullptr;
+    EnumChildWindows(page, findEdit, (LPARAM)&edit);
+    if (!edit) return false;
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)target.c_str());
+    return clickButton(page, 1);
+}
+
+// Closes the program an installer started, once its main window of the title shows, and waits for
+// its end; false when no such window showed.
+bool closeStartedProgram(const char* title) {
+    TopWindow started{title};
+    if (!waitFor([&] {
+            EnumWindows(findTitled, (LPARAM)&started);
+            return started.hwnd != nullptr;
+        }))
+        return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, started.pid);
+    PostMessageA(started.hwnd, WM_CLOSE, 0, 0);
+    if (process) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 15000));
+        CloseHandle(process);
+    }
+    return true;
+}
 }  // namespace
 
 // The build's installer as a user runs it: the language, the page with its picture, a folder typed
@@ -513,27 +576,13 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
     // The page's picture: the wave and its panel.
     EXPECT_GT(pixelsOf(page, RGB(255, 200, 0)), 40);
     EXPECT_GT(pixelsOf(page, RGB(0, 48, 96)), 400);
-    HWND edit = nullptr;
-    EnumChildWindows(page, findEdit, (LPARAM)&edit);
-    ASSERT_NE(nullptr, edit);
-    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)target.c_str());
-    ASSERT_TRUE(clickButton(page, 1));
+    ASSERT_TRUE(installInto(page, target));
     // Done: the completion box; then the page ends and the installed program starts.
     ASSERT_TRUE(answer(installer, "Information", 1));
     EXPECT_NE((DWORD)STILL_ACTIVE, installer.exitCode());
 
     // The installed copy (its record without payload) starts as the editor.
-    TopWindow started{"Ravo - Welcome"};
-    ASSERT_TRUE(waitFor([&] {
-        EnumWindows(findTitled, (LPARAM)&started);
-        return started.hwnd != nullptr;
-    }));
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, started.pid);
-    PostMessageA(started.hwnd, WM_CLOSE, 0, 0);
-    if (process) {
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 15000));
-        CloseHandle(process);
-    }
+    ASSERT_TRUE(closeStartedProgram("Ravo - Welcome"));
 
     // The installed tail: the program with a record and no payload, the members, the entry.
     const std::string exePath = target + "\\ravo.exe";
@@ -554,5 +603,66 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
     EXPECT_TRUE(waitFor([&] { return !pathThere(target); }, 30000)) << "the folder stays";
     EXPECT_FALSE(pathThere(target + "\\Data"));
     EXPECT_EQ("(no key)", registryText("InstallLocation"));
+    DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
+}
+
+// The user's way: a WAVE opened, edited, then File > Exit: the program asks; Cancel keeps it
+// running with the edit, No ends it and leaves the file as it was.
+TEST_F(RealProgram, ExitAsksBeforeAnEditIsLost) {
+    TempDir dir;
+    std::string samples;
+    for (int i = 0; i < 8000; ++i) samples += std::string("\xe8\x03", 2);
+    const std::string wave = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", samples));
+    dir.write("edit.wav", wave);
+    Program program(exe, "\"" + dir.file("edit.wav") + "\"");
+    HWND main = mainWindow(program, "Ravo - edit.wav");
+    ASSERT_NE(nullptr, main);
+    PostMessageA(main, WM_COMMAND, 322, 0);  // SELECT_ALL
+    PostMessageA(main, WM_COMMAND, 399, 0);  // INVERT
+    ASSERT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - edit.wav*"; })) << titleOf(main);
+    PostMessageA(main, WM_COMMAND, 312, 0);  // EXIT
+    ASSERT_TRUE(answer(program, "Question", 2));
+    EXPECT_EQ((DWORD)STILL_ACTIVE, program.exitCode(1000));
+    EXPECT_EQ("Ravo - edit.wav*", titleOf(main));
+    PostMessageA(main, WM_COMMAND, 312, 0);
+    ASSERT_TRUE(answer(program, "Question", 7));
+    EXPECT_EQ(0u, program.exitCode());
+    EXPECT_TRUE(dir.read("edit.wav") == wave);
+}
+
+// The language chosen in the installer: the installer speaks it, stores it for the program, and the
+// program it starts afterwards, given no "-lang", speaks it too.
+TEST_F(RealProgram, TheInstallersLanguageIsTheInstalledProgramsLanguage) {
+    const std::string langFile = ravoDataFile("lang");
+    struct Restore {
+        std::string path, saved;
+        bool had;
+        ~Restore() {
+            if (had) {
+                HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                DWORD written = 0;
+                WriteFile(f, saved.data(), (DWORD)saved.size(), &written, nullptr);
+                CloseHandle(f);
+            } else {
+                DeleteFileA(path.c_str());
+            }
+            for (const char* key : {".ravo", ".ovt", ".bins", ".md", "Ravo.ravo", "Ravo.ovt", "Ravo.bins", "Ravo.md"})
+                RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+        }
+    } restore{langFile, readWholeFile(langFile), pathThere(langFile)};
+    TempDir dir;
+    const std::string target = dir.file("Ravo Languages");
+    Program installer(programFolderPath() + "\\installer\\ravo_install_testish.exe", "-lang Testish");
+    ASSERT_TRUE(installer.started);
+    ASSERT_TRUE(answer(installer, "Language", 1));  // Testish, as asked for
+    HWND page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = installer.windowTitledFrom("[xx] Install - ")) != nullptr; }));
+    Sleep(300);
+    ASSERT_TRUE(installInto(page, target));
+    ASSERT_TRUE(answer(installer, "Information", 1));
+    EXPECT_NE((DWORD)STILL_ACTIVE, installer.exitCode());
+    EXPECT_EQ("Testish", readWholeFile(langFile));
+    // The installed program, started by the installer without arguments.
+    EXPECT_TRUE(closeStartedProgram("Ravo - [xx] Welcome"));
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
 }
