@@ -202,6 +202,7 @@ bool EditorWindow::performJob(PlacerJob* j) {
     if (!processor) return false;
     if (!slotForAction(processor->actionId, &call)) return fileRowHandler(this, processor);
     processor->runSlot(call.slot, call.argument, call.argument2);
+    if (processor->flags & fileFailedFlag) return false;
     return !(processor->progress && processor->progress->isCancelled());
 }
 

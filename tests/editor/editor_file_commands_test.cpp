@@ -318,6 +318,40 @@ TEST(EditorBackup, BackupAndRestoreWithTheirQuestions) {
     EXPECT_EQ(f.page->commandState(id("UNBACKUP_FILE")), 1);
 }
 
+
+// BACKUP_FILE and UNBACKUP_FILE of a 10 MB sound, stopped in the middle of the copy or failing at
+// its end: both files stay as they were (the old backup the user agreed to overwrite too), no
+// temporary copy is left, and after a restore the page has its file open again.
+TEST(EditorBackup, AStoppedOrFailedCopyLeavesBothFilesAsTheyWere) {
+    FileFixture f;
+    const std::string path = f.make("-r 44100 -c 2 -b 16", "synth 60 sine 440");
+    const std::string backup = path + ".bak";
+    ASSERT_TRUE(MoveFileA(f.make("-r 44100 -c 2 -b 16", "synth 50 sine 880").c_str(), backup.c_str()));
+    const std::string sound = readAll(path), older = readAll(backup);
+    ASSERT_GT(older.size(), 8u << 20);
+    ASSERT_TRUE(f.open(path));
+    for (bool stopped : {true, false}) {
+        for (const char* command : {"BACKUP_FILE", "UNBACKUP_FILE"}) {
+            SCOPED_TRACE(std::string(command) + (stopped ? " stopped" : " failed"));
+            StopPast stop(stopped ? 3u << 20 : ~0ull);
+            RefusedReplace refused(!stopped);
+            boxes.clear();
+            ASSERT_TRUE(f.saved(id(command)));
+            EXPECT_EQ(StopPast::stops, stopped ? 1 : 0);
+            EXPECT_TRUE(f.boxed(std::string(command) == "BACKUP_FILE" ? RavoText::FileBackupExists : RavoText::FileOverwrite,
+                                (std::string(command) == "BACKUP_FILE" ? backup : path).c_str()));
+            EXPECT_FALSE(f.boxed(RavoText::FileBackupMade, backup.c_str(), path.c_str()));
+            EXPECT_FALSE(f.boxed(RavoText::FileBackupRestored, backup.c_str(), path.c_str()));
+            EXPECT_TRUE(readAll(path) == sound);
+            EXPECT_TRUE(readAll(backup) == older);
+            EXPECT_EQ(f.dir.list().size(), 2u);
+            ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument; }, 5000));
+            EXPECT_STREQ(f.page->documentPath(), path.c_str());
+            EXPECT_TRUE(f.bytes() == fileSamples(path));
+        }
+    }
+}
+
 TEST(EditorFiles, DeleteAndRename) {
     FileFixture f;
     // Deleting a file that is already gone reports success.
