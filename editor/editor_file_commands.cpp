@@ -487,10 +487,13 @@ bool saveToPath(EditorWindow* e, const char* path, u32 mode) {
         }
         const char* own = e->documentPath();
         if (own && std::strcmp(extensionOf(own), extensionOf(path)) != 0) {
-            if (confirmBySetting(e, appSettings.Editor.switchToConverterWarning,
-                                 textF(RavoText::FileSwitchToConverter, path, own)) &&
-                openConverterHook)
-                openConverterHook(e->window, own, path);
+            // The converter reads the file: unsaved changes are not in what it writes, which the
+            // question always says.
+            const bool asked = e->modified
+                                   ? askBox(&mbQuestion, e, textF(RavoText::FileSwitchToConverterUnsaved, path, own)) == 6
+                                   : confirmBySetting(e, appSettings.Editor.switchToConverterWarning,
+                                                      textF(RavoText::FileSwitchToConverter, path, own));
+            if (asked && openConverterHook) openConverterHook(e->window, own, path);
             return false;
         }
     } else if (!e->modified) {

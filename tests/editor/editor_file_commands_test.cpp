@@ -248,27 +248,39 @@ TEST(EditorSave, RefusedTargetsWriteNothing) {
     EXPECT_TRUE(f.boxed(RavoText::EditorFileHeld, held.c_str()));
     EXPECT_TRUE(readAll(held) == heldBytes);
 
-    // Another extension: the converter is offered, nothing is written.
+    // Another extension: the converter is offered, nothing is written. With unsaved changes the
+    // question says that the converter reads the file as saved, and is asked even with its switch off.
+    u8& warning = appSettings.Editor.switchToConverterWarning;
+    const u8 keptWarning = warning;
     struct Case {
+        bool modified;
+        u8 warning;
         i32 answer;
+        bool asked;
         size_t calls;
-    } cases[] = {{7, 0}, {6, 1}};
+    } cases[] = {{true, 1, 7, true, 0}, {true, 1, 6, true, 1}, {true, 0, 7, true, 0},
+                 {false, 1, 6, true, 1}, {false, 0, 7, false, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(testing::Message() << c.modified << c.warning << c.answer);
+        if (!c.modified && f.page->modified) ASSERT_TRUE(f.saved(FileCommandSave));
+        ASSERT_EQ(f.page->modified, c.modified);
         boxes.clear();
         boxAnswer = c.answer;
+        warning = c.warning;
         FileFixture::converterCalls.clear();
         std::string mp3 = f.dir.file("song.mp3");
         scriptedFileChoice() = mp3;
         f.command(FileCommandSaveAs);
         EXPECT_FALSE(f.page->job);
-        EXPECT_TRUE(f.boxed(RavoText::FileSwitchToConverter, mp3.c_str(), path.c_str()));
+        const RavoText question = c.modified ? RavoText::FileSwitchToConverterUnsaved : RavoText::FileSwitchToConverter;
+        EXPECT_EQ(f.boxed(question, mp3.c_str(), path.c_str()), c.asked);
+        EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u);
         EXPECT_FALSE(exists(mp3));
         ASSERT_EQ(FileFixture::converterCalls.size(), c.calls);
         if (c.calls) EXPECT_EQ(FileFixture::converterCalls[0], path + " > " + mp3);
+        EXPECT_STREQ(f.page->documentPath(), path.c_str());
     }
-    EXPECT_TRUE(f.page->modified);
-    EXPECT_STREQ(f.page->documentPath(), path.c_str());
+    warning = keptWarning;
 }
 
 TEST(EditorBackup, BackupAndRestoreWithTheirQuestions) {
