@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "core/exceptions.h"
 #include "core/paths.h"
@@ -64,6 +67,47 @@ GString formatted(MmText text, const char* argument) {
 
 bool caseFreeEqual(const char* a, const char* b) { return lstrcmpiA(a, b) == 0; }
 
+// What two names of one file share: the file's identity when it exists, else its normalised name
+// in upper case.
+std::string fileKey(const char* name) {
+    FileInfo info;
+    if (fileInfo(name, &info)) {
+        char key[32];
+        snprintf(key, sizeof key, "|%08X%08X%08X", (unsigned)info.volumeSerial, (unsigned)info.indexHigh,
+                 (unsigned)info.indexLow);
+        return key;
+    }
+    GString path;
+    stringAssignText(path, name);
+    normalizePath(path);
+    std::string key = path.c_str();
+    if (!key.empty()) CharUpperBuffA(&key[0], (DWORD)key.size());
+    return key;
+}
+
+// The refusal when two tasks would write one file, or a task would write over a source of the
+// batch; empty when there is none.
+GString sharedTargetText(const std::vector<ConversionTask*>& tasks) {
+    std::map<std::string, const ConversionTask*> sources, targets;
+    for (const ConversionTask* t : tasks) sources.emplace(fileKey(t->sourceName.c_str()), t);
+    GString text;
+    for (const ConversionTask* t : tasks) {
+        if (t->targetName.empty()) continue;
+        const std::string key = fileKey(t->targetName.c_str());
+        auto made = targets.emplace(key, t);
+        if (!made.second) {
+            stringFormat(text, mmText(MmText::ConvertSharedTarget), made.first->second->sourceName.c_str(),
+                         t->sourceName.c_str(), t->targetName.c_str());
+            break;
+        }
+        if (sources.count(key)) {
+            stringFormat(text, mmText(MmText::ConvertTargetIsOtherSource), t->targetName.c_str());
+            break;
+        }
+    }
+    return text;
+}
+
 // The overwrite question for task i of n; the id of the answer.
 i32 askOverwrite(GWindow* window, const char* target, u32 i, u32 n) {
     static const char* const captions[] = {"Skip", "Skip all", "Overwrite", "Overwrite all"};
@@ -113,6 +157,11 @@ bool runConversionBatch(ConversionList& list, GWindow* window, JobProgress* prog
         if (!sameFile(t->sourceName.c_str(), t->targetName.c_str())) continue;
         GString text = formatted(MmText::ConvertSameFile, t->targetName.c_str());
         showMessageBox(&mbError, window, text.c_str());
+        return false;
+    }
+    GString shared = sharedTargetText(tasks);
+    if (!shared.empty()) {
+        showMessageBox(&mbError, window, shared.c_str());
         return false;
     }
     u64 total = 0;

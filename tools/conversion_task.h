@@ -66,8 +66,9 @@ enum : i32 {
     overwriteAll,
 };
 
-// Runs the batch (see the tasks above); true when every selected task ran. A task's exception
-// ends the batch and passes to the caller.
+// Runs the batch (see the tasks above); true when every selected task ran. Two tasks that would
+// write one file, or a target that is a source of the batch, refuse the batch before anything is
+// written. A task's exception ends the batch and passes to the caller.
 bool runConversionBatch(ConversionList& list, GWindow* window, JobProgress* progress, bool askOverwrite);
 
 // True when both names lead to one file: by file identity when both exist, else by the normalised

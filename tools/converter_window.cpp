@@ -7,6 +7,7 @@
 #include "app/app_settings.h"
 #include "app/window_kinds.h"
 #include "core/paths.h"
+#include "core/task_queue.h"
 #include "gui/controls/button.h"
 #include "gui/frame/app_window.h"
 #include "gui/frame/tab_placer.h"
@@ -20,8 +21,22 @@
 #include "mm/sound_player.h"
 #include "mm/wave_out_player.h"
 
+namespace {
+// The pages are the interface thread's: a job asks there whether one holds the file.
+struct EditorLookup : CrossThreadRequest {
+    EditorLookup(const char* path, bool* held) : path(path), held(held) {}
+    void run() override { *held = findWindowForFile(KindEditor, path) != nullptr; }
+    const char* path;
+    bool* held;
+};
+}  // namespace
+
 bool targetNotInEditor(GWindow* owner, const char* path) {
-    if (!findWindowForFile(KindEditor, path)) return true;
+    bool held = false;
+    if (!uiTaskQueue()) EditorLookup(path, &held).run();
+    // Not asked (the program is ending): nothing is written.
+    else if (!callAndWait(new EditorLookup(path, &held))) return false;
+    if (!held) return true;
     GString text;
     stringFormat(text, mmText(MmText::ConverterTargetInEditor), path);
     showMessageBox(&mbError, owner, text.c_str());

@@ -50,6 +50,20 @@ i32 mpegBitrate(u32 version, u32 layer, u32 index) {
     return bitrates[index][column];
 }
 
+u32 mpegFrameBytes(const u8* b) {
+    const u32 layerBits = (b[1] >> 1) & 3, version = (b[1] >> 3) & 3, rateIndex = (b[2] >> 2) & 3;
+    if (layerBits == 0 || version == 1 || rateIndex == 3) return 0;
+    const u32 layer = 4 - layerBits;
+    const i32 bitrate = mpegBitrate(version, layer, b[2] >> 4);
+    if (bitrate <= 0) return 0;
+    const u32 rate = rates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const u32 padding = (b[2] >> 1) & 1;
+    if (layer == 1) return (12 * (u32)bitrate / rate + padding) * 4;
+    // A layer III frame of MPEG-2 and 2.5 holds half the samples of an MPEG-1 one.
+    const u32 factor = layer == 3 && version != 3 ? 72 : 144;
+    return factor * (u32)bitrate / rate + padding;
+}
+
 bool isMpegFrameHeader(const u8* b, u32 layer) {
     return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && ((b[1] >> 3) & 3) != 1 && ((b[1] >> 1) & 3) == 4 - layer &&
            (b[2] >> 4) != 15 && ((b[2] >> 2) & 3) != 3;
@@ -117,7 +131,7 @@ bool Mp3Source::buildWaveFormat(GFile& file, bool reportErrors) {
     u8 b[4];
     memcpy(b, &header, 4);
     const u32 layerBits = (b[1] >> 1) & 3, version = (b[1] >> 3) & 3;
-    const u32 bitrateIndex = b[2] >> 4, rateIndex = (b[2] >> 2) & 3, padding = (b[2] >> 1) & 1;
+    const u32 bitrateIndex = b[2] >> 4, rateIndex = (b[2] >> 2) & 3;
     const u32 channelMode = b[3] >> 6, modeExtension = (b[3] >> 4) & 3;
     auto fail = [&](MmText message) {
         if (reportErrors) reportBlockError(file, message);
@@ -145,8 +159,7 @@ bool Mp3Source::buildWaveFormat(GFile& file, bool reportErrors) {
     if (bitrate <= 0) return fail(MmText::MpegBadBitrate);
     wave->nAvgBytesPerSec = (u32)bitrate / 8;
     wave->wBitsPerSample = 0;
-    u32 frame = layer == 1 ? (12 * (u32)bitrate / rate + padding) * 4 : 144 * (u32)bitrate / rate + padding;
-    const u16 frameLength = (u16)frame;
+    const u16 frameLength = (u16)mpegFrameBytes(b);
     wave->nBlockAlign = rate == 44100 ? 1 : frameLength;
     if (layer3) {
         MPEGLAYER3WAVEFORMAT* m = reinterpret_cast<MPEGLAYER3WAVEFORMAT*>(wave);

@@ -17,6 +17,9 @@ const u32 Mp3 = fourCC("MP3 ");
 const u32 mpegSearchWindow = 102400;
 const u32 mpegSearchPiece = 4096;
 
+// The bytes of the frame that the four header bytes begin, padding included; 0 for a reserved or
+// free-format header.
+u32 mpegFrameBytes(const u8* header);
 // The four header bytes pass as a frame of the layer (1, 2 or 3).
 bool isMpegFrameHeader(const u8* bytes, u32 layer);
 // Looks for a frame header from position on, the layer being the file name's last character as a

@@ -91,7 +91,14 @@ bool OggStreamBlock::read(BlockSink* sink, GFile& file, u64 limit) {
     HeaderWindow window;
     u32 signature = 0;
     bool ok = remaining >= pageHeaderBytes && window.read(file, position, end, &signature, 4);
+    bool dataPages = false;
     while (ok && signature == BlockId::Ogg) {
+        // A page that begins a stream after pages that began none starts the next link of a
+        // chained file: a stream block of its own.
+        u8 type = 0;
+        ok = window.read(file, position + 5, end, &type, 1);
+        if (!ok || ((type & 2) && dataPages)) break;
+        dataPages = dataPages || !(type & 2);
         OggPageBlock* page = reused ? reused : new OggPageBlock(this, this);
         // A page cut short covers the rest of the stream.
         page->start = position;
@@ -158,7 +165,8 @@ bool OggPageBlock::parse(BlockSink* sink, GFile& file, HeaderWindow& window, u64
         if (!sink) new OggPacketBlock(this, BlockId::OggAudio, packetStart, payload);
         if (payload < sizeof packet) return true;
         if (!window.read(file, packetStart, end, packet, sizeof packet)) return false;
-        if (stream) buildVorbisFormat(stream->formatRecord, packet);
+        // The link's first identification header gives its format.
+        if (stream && !stream->format()) buildVorbisFormat(stream->formatRecord, packet);
         return true;
     }
     if (sink) return true;

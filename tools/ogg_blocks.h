@@ -1,8 +1,8 @@
 #pragma once
-// An Ogg file as blocks: the stream block over its pages, a block per page (lenient reads only) and,
-// under a page, a block for a Vorbis comment or identification header or an OggDS video or text
-// header. The stream owns the WAVEFORMATEX built from the Vorbis identification header. All write
-// their bytes back unchanged.
+// An Ogg file as blocks: a stream block over the pages of each link of the file, a block per page
+// (lenient reads only) and, under a page, a block for a Vorbis comment or identification header or
+// an OggDS video or text header. Each stream owns the WAVEFORMATEX built from its link's first
+// Vorbis identification header. All write their bytes back unchanged.
 #include <windows.h>
 #include <mmreg.h>
 
@@ -24,7 +24,8 @@ public:
     explicit OggStreamBlock(BlockBase* parent);
 
     void displayName(GString& out) const override;
-    // The pages from the file's current position within limit bytes; the size is what they use.
+    // The pages of one link from the file's current position within limit bytes; the size is what
+    // they use.
     bool read(BlockSink* sink, GFile& file, u64 limit) override;
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
     u32 headerLength() const override { return 0; }

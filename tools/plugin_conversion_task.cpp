@@ -51,6 +51,8 @@ void PluginConversionTask::run(GWindow* owner, JobProgress* progress) {
             fail(text.c_str());
         }
         if (outcome == CodecOutcome::Failed) throw GException();
+        // After a stop nothing the library answers makes its output the target.
+        if (progress && progress->isCancelled()) throw GException();
         // Done: only real output replaces the target.
         if (fileSizeByName(temporaryName.c_str()) <= 0) {
             GString text;

@@ -35,37 +35,57 @@ uint32_t readHeaders(FILE* f, CodecStandInStream* streams) {
 
 uint16_t half(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
+bool seekTo(FILE* f, int64_t position) { return _fseeki64(f, position, SEEK_SET) == 0; }
+
+// Why a walk of the chunks ended without a stream.
+enum class Walk { Found, NotWave, Damaged, Stopped };
+
 // An 8-bit PCM WAVE as one stream (bytes: of its 16-bit decoding); the file is left at its data,
-// of which inBytes are read. False for any other file.
-bool readByteWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes) {
+// of which inBytes are read. Chunks are walked as the program does: 64-bit positions, each chunk
+// cut to the form, a pad byte skipped only when it is zero, every step forward. The progress
+// callback, when given, hears the position at every chunk; its stop ends the walk.
+Walk readByteWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes, CodecProgress progress = nullptr) {
     uint8_t head[12];
-    if (fseek(f, 0, SEEK_SET) || fread(head, 1, 12, f) != 12 || memcmp(head, "RIFF", 4) || memcmp(head + 8, "WAVE", 4))
-        return false;
+    if (!seekTo(f, 0) || fread(head, 1, 12, f) != 12 || memcmp(head, "RIFF", 4) || memcmp(head + 8, "WAVE", 4))
+        return Walk::NotWave;
+    if (_fseeki64(f, 0, SEEK_END)) return Walk::Damaged;
+    const int64_t fileEnd = _ftelli64(f);
+    uint32_t formSize;
+    memcpy(&formSize, head + 4, 4);
+    const int64_t end = 8 + (int64_t)formSize < fileEnd ? 8 + (int64_t)formSize : fileEnd;
     bool format = false;
-    for (;;) {
+    for (int64_t position = 12; end - position >= 8;) {
+        if (progress && progress((uint64_t)position)) return Walk::Stopped;
         uint8_t h[8];
-        if (fread(h, 1, 8, f) != 8) return false;
-        uint32_t n;
-        memcpy(&n, h + 4, 4);
+        if (!seekTo(f, position) || fread(h, 1, 8, f) != 8) return Walk::Damaged;
+        uint32_t stored;
+        memcpy(&stored, h + 4, 4);
+        const int64_t n = (int64_t)stored < end - position - 8 ? (int64_t)stored : end - position - 8;
         if (!memcmp(h, "fmt ", 4) && n >= 16) {
             uint8_t w[16];
-            if (fread(w, 1, 16, f) != 16) return false;
+            if (fread(w, 1, 16, f) != 16) return Walk::Damaged;
             memset(s, 0, sizeof *s);
             memcpy(&s->rate, w + 4, 4);
             s->channels = half(w + 2);
-            if (half(w) != 1 || half(w + 14) != 8 || s->channels == 0 || s->channels > 8 || s->rate == 0) return false;
+            if (half(w) != 1 || half(w + 14) != 8 || s->channels == 0 || s->channels > 8 || s->rate == 0)
+                return Walk::NotWave;
             memcpy(s->title, "8-bit PCM", 10);
             format = true;
-            if (fseek(f, (long)(n - 16 + (n & 1)), SEEK_CUR)) return false;
         } else if (!memcmp(h, "data", 4)) {
-            if (!format || n > 0x7FFFFFFF) return false;
-            s->bytes = n * 2;
-            *inBytes = n;
-            return true;
-        } else if (fseek(f, (long)(n + (n & 1)), SEEK_CUR)) {
-            return false;
+            if (!format || n > 0x7FFFFFFF) return Walk::NotWave;
+            s->bytes = (uint32_t)n * 2;
+            *inBytes = (uint32_t)n;
+            return Walk::Found;
+        }
+        position += 8 + n;
+        if ((position & 1) && position < end) {
+            uint8_t pad = 1;
+            if (!seekTo(f, position) || fread(&pad, 1, 1, f) != 1) return Walk::Damaged;
+            if (pad == 0) ++position;
         }
     }
+    // A form whose chunks end without data.
+    return Walk::Damaged;
 }
 
 void putWord(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
@@ -105,7 +125,7 @@ EXPORT int32_t __cdecl ffmpeg_parseFile(const char* fileName, const CodecStreamE
     CodecStandInStream streams[maxStreams];
     uint32_t n = readHeaders(f, streams);
     uint32_t inBytes = 0;
-    if (!n && readByteWave(f, streams, &inBytes)) n = 1;
+    if (!n && readByteWave(f, streams, &inBytes) == Walk::Found) n = 1;
     fclose(f);
     memset(parsed, 0, sizeof parsed);
     for (uint32_t i = 0; i < n; ++i) {
@@ -141,7 +161,7 @@ EXPORT bool __cdecl ffmpeg_enumerateEncoders(uint32_t* cursor, CodecEncoderEntry
 }
 
 // Decodes the first stream of a stand-in file (or an 8-bit WAVE) into a 16-bit PCM WAVE file, telling the progress
-// callback every 64 KiB; its stop ends the conversion with 2.
+// callback every 64 KiB and at every chunk of a WAVE; its stop ends the conversion with 2.
 EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const CodecTargetDescriptor* target,
                                       char* message) {
     CodecProgress progress = reinterpret_cast<const CodecProgress*>(target)[-1];
@@ -158,11 +178,22 @@ EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const
     CodecStandInStream streams[maxStreams];
     uint32_t n = readHeaders(in, streams);
     uint32_t byteSamples = 0;
-    if (!n && readByteWave(in, streams, &byteSamples)) n = 1;
+    int64_t dataStart = 0;
+    Walk walk = Walk::NotWave;
+    if (!n) {
+        walk = readByteWave(in, streams, &byteSamples, progress);
+        if (walk == Walk::Found) {
+            n = 1;
+            dataStart = _ftelli64(in);
+        }
+    }
     FILE* out = n ? fopen(target->fileName, "wb") : nullptr;
     if (!out) {
         fclose(in);
-        if (!n && !forcedText) snprintf(message, codecMessageBytes, "Not a stand-in stream file");
+        if (walk == Walk::Stopped) return forced >= 0 ? forced : 2;
+        if (!n && !forcedText)
+            snprintf(message, codecMessageBytes, walk == Walk::Damaged ? "A chunk of the file is damaged"
+                                                                       : "Not a stand-in stream file");
         return forced >= 0 ? forced : 1;
     }
     int32_t result = writeWaveHeader(out, streams[0], streams[0].bytes) ? 0 : 1;
@@ -178,7 +209,7 @@ EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const
         }
         if (got == 0 || fwrite(wide, 2, got, out) != got) result = 1;
         done += (uint32_t)got;
-        if (progress && progress(done)) result = 2;
+        if (progress && progress((uint64_t)dataStart + done)) result = 2;
     }
     while (result == 0 && !byteSamples && done < streams[0].bytes) {
         uint32_t want = streams[0].bytes - done < progressStep ? streams[0].bytes - done : progressStep;

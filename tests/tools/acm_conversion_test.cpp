@@ -1,6 +1,7 @@
 // Conversions through the machine's real ACM codecs, each result decoded by sox: PCM to IMA ADPCM
 // and back, MS ADPCM and MPEG decoding, rate and channel changes; the strip flags; a refused
-// conversion leaving the target as it was; a bare MPEG stream re-wrapped into RIFF.
+// conversion leaving the target as it was; a bare MPEG stream re-wrapped into RIFF; low-rate MPEG
+// made by lame.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
@@ -207,4 +208,64 @@ TEST(AcmConversion, BareMpegRewrappedIntoRiffAndBack) {
     std::string again = dir.file("again.mp3");
     ASSERT_TRUE(convert(wrapped, again, nullptr, 0, &boxes));
     EXPECT_EQ(dir.read("again.mp3"), mp3);
+}
+
+// Low-rate layer III made by lame: MPEG-2 at 22.05 kHz and MPEG-2.5 at 8 kHz, whose frames are
+// 72 x bitrate / rate bytes. Stepping through the stream by the lengths the block gives lands on
+// every frame header and ends with the file; the format's block size is the first frame's length,
+// a WAVE written around the stream carries it, and Wine's decoder gets the tone's length and pitch.
+TEST(AcmConversion, LowRateMpegFromLame) {
+    struct Case {
+        const char* what;
+        u32 rate;
+        const char* bitrate;
+        u16 frame;
+    } cases[] = {{"MPEG-2", 22050, "32", 104}, {"MPEG-2.5", 8000, "16", 144}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        BoxScope boxes;
+        const std::string wav = dir.file("in.wav"), mp3 = dir.file("in.mp3");
+        ASSERT_EQ(runSox("-n -r " + std::to_string(c.rate) + " -c 1 -b 16 " + soxPath(wav) + " synth 1 sine 200 vol 0.5"), 0);
+        ASSERT_EQ(runUnixTool("lame --quiet -m m -b " + std::string(c.bitrate) + " " + soxPath(wav) + " " + soxPath(mp3)), 0);
+        const std::string bytes = readWholeFile(mp3);
+
+        std::unique_ptr<FileStructure> s(parseFileStructure(mp3.c_str(), nullptr, nullptr));
+        SoundStreamWalker walker(s.get());
+        SoundStreamInfo stream = {};
+        ASSERT_TRUE(findFirstSoundStream(walker, stream));
+        ASSERT_EQ(stream.format->wFormatTag, WAVE_FORMAT_MPEGLAYER3);
+        EXPECT_EQ(stream.format->nSamplesPerSec, c.rate);
+        EXPECT_EQ(stream.format->nBlockAlign, c.frame);
+        EXPECT_EQ(reinterpret_cast<const MPEGLAYER3WAVEFORMAT*>(stream.format)->nBlockSize, c.frame);
+        u64 at = stream.dataOffset;
+        u32 frames = 0;
+        while (at + 4 <= bytes.size()) {
+            const u8* header = reinterpret_cast<const u8*>(bytes.data()) + at;
+            ASSERT_TRUE(isMpegFrameHeader(header, 3)) << "frame " << frames << " at " << at;
+            ASSERT_GT(mpegFrameBytes(header), 0u);
+            at += mpegFrameBytes(header);
+            ++frames;
+        }
+        EXPECT_EQ(at, bytes.size());
+        EXPECT_GT(frames, 10u);
+
+        const std::string wrapped = dir.file("wrapped.wav");
+        ASSERT_TRUE(convert(mp3, wrapped, nullptr, 0, &boxes, ChunkId::Riff));
+        const std::string written = readWholeFile(wrapped);
+        const size_t fmt = written.find("fmt ");
+        ASSERT_NE(fmt, std::string::npos);
+        MPEGLAYER3WAVEFORMAT header = {};
+        ASSERT_GE(written.size(), fmt + 8 + sizeof header);
+        memcpy(&header, written.data() + fmt + 8, sizeof header);
+        EXPECT_EQ(header.wfx.nBlockAlign, c.frame);
+        EXPECT_EQ(header.nBlockSize, c.frame);
+
+        const std::string pcm = dir.file("pcm.wav");
+        WAVEFORMATEX to = pcmFormat(1, c.rate, 16);
+        ASSERT_TRUE(convert(wrapped, pcm, &to, 0, &boxes));
+        std::vector<i16> decoded = soxSamples(pcm);
+        EXPECT_NEAR((double)decoded.size(), (double)c.rate, 4 * 576.0);
+        EXPECT_NEAR(risingCrossings(decoded, 1, 0, 1000), 200, 6);
+    }
 }

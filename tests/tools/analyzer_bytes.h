@@ -17,8 +17,10 @@ inline std::string bytesOf(std::initializer_list<int> values) {
 // An MPEG frame: the header and zeros up to length.
 inline std::string mpegFrame(const std::string& header, u32 length) { return header + std::string(length - 4, '\0'); }
 
-// An Ogg page of one packet (segments of 255 and the rest) with the header type and granule given.
-inline std::string oggPage(const std::string& packet, u8 headerType = 0, u64 granule = 0, u32 sequence = 0) {
+// An Ogg page of one packet (segments of 255 and the rest) with the header type, granule, sequence
+// and serial number given.
+inline std::string oggPage(const std::string& packet, u8 headerType = 0, u64 granule = 0, u32 sequence = 0,
+                           u32 serial = 7) {
     std::string segments;
     size_t left = packet.size();
     do {
@@ -26,7 +28,7 @@ inline std::string oggPage(const std::string& packet, u8 headerType = 0, u64 gra
         segments += (char)n;
         left -= n;
     } while (left > 0 || (u8)segments.back() == 255);
-    return std::string("OggS") + '\0' + (char)headerType + le64(granule) + le32(7) + le32(sequence) + le32(0) +
+    return std::string("OggS") + '\0' + (char)headerType + le64(granule) + le32(serial) + le32(sequence) + le32(0) +
            (char)(u8)segments.size() + segments + packet;
 }
 
@@ -41,6 +43,21 @@ inline std::string vorbisComments(const std::string& caption, u32 count, std::in
     std::string s = std::string("\x03vorbis", 7) + le32((u32)caption.size()) + caption + le32(count);
     for (const std::string& c : comments) s += le32((u32)c.size()) + c;
     return s + '\x01';
+}
+
+// An 8-bit mono 8000 Hz WAVE whose odd "junk" chunk has no pad byte, the chunks given in before
+// ahead of it. Its data chunk lies at an odd position; a walk that skips a pad byte whatever it
+// holds lands inside the "note" chunk on a header of size 0xFFFFFFF8, which leads back to itself.
+inline std::string unpaddedWave(const std::string& samples, const std::string& before = "") {
+    const std::string note = std::string(1, '\0') + "evil" + le32(0xFFFFFFF8) + std::string(7, 'n');
+    return riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 8)) + before + chunk("junk", "x", false) +
+                                        chunk("note", note) + chunk("data", samples));
+}
+// 8-bit samples as the 16-bit data the codec library writes for them.
+inline std::string widenedSamples(const std::string& samples) {
+    std::string s;
+    for (char c : samples) s += std::string(1, '\0') + (char)((u8)c ^ 0x80);
+    return s;
 }
 
 // A file parsed into a structure.

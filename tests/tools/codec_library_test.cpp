@@ -1,6 +1,7 @@
 // The program's own codec library, loaded for real: its parse gives the analyzer's kind-12 blocks,
 // its enumerations, and conversions through the busy byte with progress, stop, forced results and
-// a message that fills its buffer.
+// a message that fills its buffer; crafted WAVE files walked as the program parses them, and a stop
+// inside that walk.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -139,4 +140,88 @@ TEST(CodecLibrary, Conversions) {
     }
     SetEnvironmentVariableA("DARODEZA_RESULT", nullptr);
     SetEnvironmentVariableA("DARODEZA_MESSAGE", nullptr);
+}
+
+// Crafted WAVE files: the library walks the chunks as the program's parse does (a pad byte skipped
+// only when it is zero, every step forward, 64-bit positions), so both find the same stream, and a
+// chunk size of 0xFFFFFFF8 ends the walk instead of leading back to its own header.
+TEST(CodecLibrary, CraftedWavesParseAsTheProgramParses) {
+    Library library;
+    ASSERT_TRUE(library.loaded);
+    std::string samples(3001, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = (char)(i * 13);
+    const std::string fmt = chunk("fmt ", pcmFmt(1, 8000, 8));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        u64 dataOffset;  // where the program finds the samples; 0: no stream
+        CodecOutcome outcome;
+        const char* message;
+    } cases[] = {
+        {"an odd chunk without its pad byte", unpaddedWave(samples), 77, CodecOutcome::Done, ""},
+        {"an odd chunk with its zero pad byte", riffList("RIFF", "WAVE", fmt + chunk("junk", "x") + chunk("data", samples)),
+         54, CodecOutcome::Done, ""},
+        {"a chunk of 0xFFFFFFF8 bytes", riffList("RIFF", "WAVE", fmt + chunkClaiming("evil", 0xFFFFFFF8, "") + chunk("data", samples)),
+         0, CodecOutcome::FailedWithText, "A chunk of the file is damaged"},
+        {"a form of 0xFFFFFFF8 bytes", "RIFF" + le32(0xFFFFFFF8) + "WAVE" + chunkClaiming("evil", 0xFFFFFFF8, fmt),
+         0, CodecOutcome::FailedWithText, "A chunk of the file is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parsed p("in.wav", c.bytes);
+        ASSERT_TRUE(p.root);
+        SoundStreamWalker walker(p.root.get());
+        SoundStreamInfo stream = {};
+        const bool found = findFirstSoundStream(walker, stream);
+        EXPECT_EQ(found, c.dataOffset != 0);
+        if (found) {
+            EXPECT_EQ(stream.dataOffset, c.dataOffset);
+            EXPECT_EQ(stream.dataSize, samples.size());
+        }
+        const CodecStreamEntry* entries = nullptr;
+        const i32 streams = codecPlugin().parseFile(p.path.c_str(), &entries);
+        ASSERT_EQ(streams, found ? 1 : 0);
+        if (found) {
+            EXPECT_EQ(entries[0].words[28], 8000u);
+            EXPECT_EQ(entries[0].words[30], 1u);
+        }
+        const std::string out = p.dir.file("out.wav");
+        CodecSourceDescriptor source{p.path.c_str(), "wav"};
+        CodecTargetDescriptor target{out.c_str(), "wav"};
+        GString message;
+        EXPECT_EQ(runCodecConvert(codecPlugin().convert, source, target, c.bytes.size(), nullptr, message), c.outcome);
+        EXPECT_STREQ(message.c_str(), c.message);
+        // The samples written are the ones the program's parse found.
+        const std::string written = p.dir.exists("out.wav") ? p.dir.read("out.wav") : "";
+        const std::string wide = widenedSamples(samples);
+        EXPECT_EQ(written.size() > wide.size() ? written.substr(written.size() - wide.size()) : "", found ? wide : "");
+    }
+}
+
+// A stop asked while the library walks the chunks ends the conversion at that step: the progress
+// object hears the walk's position, and nothing is written.
+TEST(CodecLibrary, StopInsideTheChunkWalk) {
+    Library library;
+    ASSERT_TRUE(library.loaded);
+    TempDir dir;
+    const std::string samples(1000, 'a');
+    const std::string big = chunk("junk", std::string(3 * 1048576, 'j'));
+    dir.write("in.wav", unpaddedWave(samples, big));
+    const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+    const u64 size = fileSizeByName(in.c_str());
+    CodecSourceDescriptor source{in.c_str(), "wav"};
+    CodecTargetDescriptor target{out.c_str(), "wav"};
+    GString message;
+    // The walk's first step past 1 MiB is the header after the big chunk.
+    const u64 afterBig = 12 + 24 + big.size();
+    Recorder stopping;
+    stopping.stopAt = 1;
+    EXPECT_EQ(runCodecConvert(codecPlugin().convert, source, target, size, &stopping, message), CodecOutcome::Failed);
+    EXPECT_EQ(stopping.reports, std::vector<u64>{afterBig});
+    EXPECT_FALSE(dir.exists("out.wav"));
+    // Not stopped, the same walk goes on to the data.
+    Recorder going;
+    EXPECT_EQ(runCodecConvert(codecPlugin().convert, source, target, size, &going, message), CodecOutcome::Done);
+    EXPECT_EQ(going.reports, std::vector<u64>{afterBig});
+    EXPECT_EQ(dir.read("out.wav").substr(44), widenedSamples(samples));
 }

@@ -1,5 +1,6 @@
 // The batch runner over tasks that record their runs: target patterns, the same-file check by file
-// identity, source sizes, the overwrite box's buttons and answers, the progress base and total.
+// identity, targets that meet, source sizes, the overwrite box's buttons and answers, the progress
+// base and total.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,42 @@ TEST_F(ConversionBatch, PatternsSizesAndProgressAcrossTasks) {
     EXPECT_EQ(progress.texts[0], mmText(MmText::ConvertPreparing));
     EXPECT_EQ(progress.texts[2], dir.file("two.wav") + " -> " + dir.file("two-out.raw"));
     for (ConversionTask* t : list.tasks) EXPECT_EQ(t->selected, 1);
+}
+
+// Two sources whose targets name one file, or a target that is another task's source, refuse the
+// batch before anything is written: nothing is asked, run or replaced.
+TEST_F(ConversionBatch, TargetsThatMeetAreRefusedBeforeAnyWrite) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> tasks;  // source, target (in the folder)
+        std::string names;                                       // in the box
+    } cases[] = {
+        {"one stem, two extensions", {{"a.wav", "%.ogg"}, {"a.mp3", "%.ogg"}}, "a.ogg"},
+        {"one name in two spellings", {{"a.wav", "x.ogg"}, {"b.wav", "X.OGG"}}, "X.OGG"},
+        {"a target over a later source", {{"a.wav", "%-1.wav"}, {"a-1.wav", "%-2.wav"}}, "a-1.wav"},
+        {"two targets over each other's source", {{"b.wav", "c.wav"}, {"c.wav", "b.wav"}}, "c.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (ConversionTask* t : list.tasks) delete t;
+        list.tasks.clear();
+        boxes.clear();
+        ran.clear();
+        for (const auto& t : c.tasks) {
+            source(t.first, 100);
+            add(dir.file(t.first), dir.file(t.second));
+        }
+        dir.write("a.ogg", "old");
+        dir.write("x.ogg", "old");
+        const std::vector<std::string> before = dir.list();
+        EXPECT_FALSE(runConversionBatch(list, nullptr, &progress, true));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(c.names), std::string::npos) << boxes[0].text;
+        EXPECT_TRUE(ran.empty());
+        EXPECT_EQ(dir.list(), before);
+        EXPECT_EQ(dir.read("a.ogg"), "old");
+        for (const auto& t : c.tasks) EXPECT_EQ(dir.read(t.first), std::string(100, 'x'));
+    }
 }
 
 TEST_F(ConversionBatch, OverwriteAnswersAndButtons) {

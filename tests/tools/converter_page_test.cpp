@@ -1,8 +1,10 @@
 // The converter page with real windows: refusals of Convert, the job's record, the Enter flow,
 // the check of targets open in an Editor page, real conversions through Wine's ACM, the busy
-// state, saved state, remembered targets and the preview through the build's sound device.
+// state, saved state, remembered targets, the preview through the build's sound device and the codec
+// library's encoder on a crafted WAVE.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "gui/controls/button.h"
@@ -15,10 +17,14 @@
 #include "gui/dialogs/path_notice.h"
 #include "gui/frame/progress_line.h"
 #include "gui/kernel/window_behaviour.h"
+#include "gui/kernel/ui_thread.h"
+#include "mm/codec_plugin.h"
 #include "mm/mm_settings.h"
+#include "mm/mm_texts.h"
 #include "tests/gui/control_fixture.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/tools/analyzer_bytes.h"
 #include "tests/tools/converter_fixture.h"
 
 using namespace converter_fixture;
@@ -68,10 +74,15 @@ struct FolderListener : GPathListener {
     std::string folder;
 };
 
-// A page of the Editor's kind holding a file.
+// A page of the Editor's kind holding a file; it notes being asked from another thread than the
+// interface thread, whose page list it is in.
 struct EditorStandIn : GFilePlacer {
     explicit EditorStandIn(GWindow* window) : GFilePlacer(nullptr, window, nullptr, nullptr, nullptr) {}
-    u32 windowKind() override { return 1012; }
+    u32 windowKind() override {
+        if (!isUiThread()) askedElsewhere = true;
+        return 1012;
+    }
+    std::atomic<bool> askedElsewhere{false};
 };
 
 u16 formatTagOf(const std::string& file) {
@@ -338,7 +349,40 @@ TEST(ConverterPage, ATargetOpenInAnEditorPageIsRefused) {
     EXPECT_NE(boxes.all().find("is open in an Editor page"), std::string::npos) << boxes.all();
     EXPECT_EQ(readWholeFile(target), "old bytes");
     EXPECT_TRUE(IsWindowEnabled(f.page->formatTree->hwnd));
+    // The job asked the interface thread, never walked its pages itself.
+    EXPECT_FALSE(editor->askedElsewhere);
     delete editor;
+}
+
+// The codec library's encoder, which the page offers for a WAVE whose odd chunk lacks its pad byte,
+// converts the samples the page's own parse found (the library once went round one chunk for ever).
+TEST(ConverterPage, LibraryEncoderOnAnUnpaddedWave) {
+    ASSERT_TRUE(loadCodecPlugin());
+    TempDir dir;
+    std::string samples(3001, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = (char)(i * 13);
+    dir.write("odd.wav", unpaddedWave(samples));
+    {
+        Page f;
+        f.load(dir.file("odd.wav"));
+        ConverterFormatNode* encoder = nullptr;
+        for (GTreeRoot* root : f.page->formatTree->roots)
+            for (u32 i = 0; i < root->node->childCount() && !encoder; ++i) {
+                auto* n = static_cast<ConverterFormatNode*>(root->node->child(i));
+                if (!n->encoderText.empty()) encoder = n;
+            }
+        ASSERT_NE(encoder, nullptr) << treeText(f.page->formatTree);
+        f.caretOn(encoder);
+        f.page->setFieldText(f.page->targetField, dir.file("out.wav").c_str());
+        BoxScope boxes;
+        f.page->onCommand(ConverterConvert, nullptr);
+        waitIdle(f.page);
+        EXPECT_EQ(boxes.all(), mmText(MmText::ConverterDone) + std::string("\n"));
+        const std::string written = dir.read("out.wav");
+        ASSERT_GT(written.size(), 2 * samples.size());
+        EXPECT_EQ(written.substr(written.size() - 2 * samples.size()), widenedSamples(samples));
+    }
+    unloadCodecPlugin();
 }
 
 TEST(ConverterPage, CommandsWaitWhileBusy) {

@@ -23,8 +23,9 @@ TEST(Mp3Source, FormatFromTheFrameHeader) {
         {"layer III 128k 44100 joint", bytesOf({0xFF, 0xFB, 0x90, 0x64}), true, 0x55, 2, 44100, 16000, 1, 417, 0, 0},
         {"48000 Hz: align is the frame", bytesOf({0xFF, 0xFB, 0x94, 0x64}), true, 0x55, 2, 48000, 16000, 384, 384, 0, 0},
         {"padding, single channel", bytesOf({0xFF, 0xFB, 0x92, 0xC4}), true, 0x55, 1, 44100, 16000, 1, 418, 0, 0},
-        {"MPEG-2 halves the rate", bytesOf({0xFF, 0xF3, 0x90, 0x64}), true, 0x55, 2, 22050, 10000, 522, 522, 0, 0},
-        {"MPEG-2.5 quarters it", bytesOf({0xFF, 0xE3, 0x90, 0x64}), true, 0x55, 2, 11025, 10000, 1044, 1044, 0, 0},
+        // MPEG-2 and 2.5 layer III frames are 72 x bitrate / rate bytes.
+        {"MPEG-2 halves the rate", bytesOf({0xFF, 0xF3, 0x90, 0x64}), true, 0x55, 2, 22050, 10000, 261, 261, 0, 0},
+        {"MPEG-2.5 quarters it", bytesOf({0xFF, 0xE3, 0x90, 0x64}), true, 0x55, 2, 11025, 10000, 522, 522, 0, 0},
         {"layer II, copyright, original", bytesOf({0xFF, 0xFD, 0x80, 0x0C}), true, 0x50, 2, 44100, 16000, 1, 0, 2, 30},
         {"layer I, private bit", bytesOf({0xFF, 0xFF, 0x91, 0x00}), true, 0x50, 2, 44100, 36000, 1, 0, 1, 25},
         {"reserved layer", bytesOf({0xFF, 0xF9, 0x90, 0x64}), false, 0, 0, 0, 0, 0, 0, 0, 0},

@@ -172,6 +172,52 @@ TEST(OggBlocks, CommentRowsStayInsideTheirPacket) {
     }
 }
 
+// Links of a chained file: a page that begins a stream (header type 2) after pages of data starts
+// a stream block of its own, whose format is its own first identification header's; pages that
+// begin streams together (a link of several streams) stay one link, as does a file without such
+// flags. Strict reads split the same way.
+TEST(OggBlocks, ChainedLinksKeepTheirFormats) {
+    const std::string stereo = oggPage(vorbisIdentification(2, 44100, 0xFFFFFFFF, 128000, 0), 2, 0, 0, 1);
+    const std::string mono = oggPage(vorbisIdentification(1, 22050, 0xFFFFFFFF, 64000, 0), 2, 0, 0, 2);
+    const std::string data1 = oggPage(audioPacket, 0, 1000, 1, 1) + oggPage(audioPacket, 4, 2000, 2, 1);
+    const std::string data2 = oggPage(audioPacket, 0, 500, 1, 2) + oggPage(audioPacket, 4, 900, 2, 2);
+    const std::string linked = stereo + data1, second = mono + data2;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<u64> sizes;  // of the stream blocks, end to end from 0 (0: the whole file)
+        std::vector<std::pair<u16, u32>> formats;
+    } cases[] = {
+        {"two links", linked + second, {linked.size(), second.size()}, {{2, 44100}, {1, 22050}}},
+        {"three links", linked + second + linked, {linked.size(), second.size(), linked.size()},
+         {{2, 44100}, {1, 22050}, {2, 44100}}},
+        {"two streams begun together", stereo + mono + data1 + data2, {0}, {{2, 44100}}},
+        {"no begin flags", oggPage(vorbisIdentification(1, 8000, 1, 2, 3)) + data1 + oggPage(vorbisIdentification(2, 48000, 1, 2, 3)),
+         {0}, {{1, 8000}}},
+    };
+    for (const Case& c : cases) {
+        for (bool strict : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (strict ? " strict" : ""));
+            NoteSink sink;
+            Parsed p("a.ogg", c.bytes, strict ? &sink : nullptr);
+            u64 at = 0;
+            for (size_t i = 0; i < c.sizes.size(); ++i) {
+                auto* stream = dynamic_cast<OggStreamBlock*>(p.child((u32)i));
+                ASSERT_NE(stream, nullptr);
+                const u64 size = c.sizes[i] ? c.sizes[i] : c.bytes.size();
+                EXPECT_EQ(stream->start, at);
+                EXPECT_EQ(stream->size, size);
+                at += size;
+                ASSERT_NE(stream->format(), nullptr);
+                EXPECT_EQ(stream->format()->nChannels, c.formats[i].first);
+                EXPECT_EQ(stream->format()->nSamplesPerSec, c.formats[i].second);
+            }
+            EXPECT_EQ(at, c.bytes.size());
+            EXPECT_EQ(p.root->childCount(), c.sizes.size() + (strict ? 0 : 1));
+        }
+    }
+}
+
 TEST(OggBlocks, StreamMadeBySox) {
     TempDir dir;
     const std::string path = dir.file("tone.ogg");

@@ -1,6 +1,6 @@
 // Conversions through the codec library's entry, here a double that writes what each case asks:
 // the results with and without output, the temporary name beside the target, the busy byte
-// refusing a second task, and a stop from the progress callback.
+// refusing a second task, and a stop from the progress callback, which no later answer undoes.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@ struct Call {
     const char* output = nullptr;  // written to the temporary file; null writes none
     bool nested = false;           // runs a second task meanwhile
     bool stopAfterOutput = false;  // reports progress until asked to stop
+    bool ignoreStop = false;       // then goes on to its result all the same
     std::string temporary, sourceFormat, targetFormat;
     intptr_t option0 = 0;
     bool nestedOk = true;
@@ -46,7 +47,7 @@ i32 __cdecl entry(const CodecSourceDescriptor* source, const CodecTargetDescript
     if (call.stopAfterOutput) {
         CodecProgress progress = reinterpret_cast<const CodecProgress*>(target)[-1];
         for (u64 at = 0; at < 100 * codecProgressStep; at += codecProgressStep)
-            if (progress(at)) return 2;
+            if (progress(at) && !call.ignoreStop) return 2;
     }
     strcpy(message, "the library's own words");
     return call.result;
@@ -144,6 +145,20 @@ TEST(PluginConversion, BusyAndStop) {
     EXPECT_TRUE(stop.isCancelled());
     EXPECT_EQ(dir.read("out.abc"), "old");
     EXPECT_FALSE(dir.exists(call.temporary.substr(dir.path().size() + 1)));
+
+    // A library that answers done after the stop, output and all: the target stays.
+    for (i32 result : {0, 3}) {
+        SCOPED_TRACE(result);
+        call = Call();
+        call.output = "complete";
+        call.stopAfterOutput = true;
+        call.ignoreStop = true;
+        call.result = result;
+        StopAt late;
+        EXPECT_FALSE(runOne(new PluginConversionTask(dir.file("in.xyz").c_str(), dir.file("out.abc").c_str(), "xyz", "abc"), &late));
+        EXPECT_EQ(dir.read("out.abc"), "old");
+        EXPECT_FALSE(dir.exists(call.temporary.substr(dir.path().size() + 1)));
+    }
     codecConvertFile = nullptr;
 }
 
