@@ -201,7 +201,12 @@ bool EditorWindow::performJob(PlacerJob* j) {
     SlotCall call;
     if (!processor) return false;
     if (!slotForAction(processor->actionId, &call)) return fileRowHandler(this, processor);
-    processor->runSlot(call.slot, call.argument, call.argument2);
+    try {
+        processor->runSlot(call.slot, call.argument, call.argument2);
+    } catch (GException&) {
+        // Said by the handler that threw: the run fails and goes back, here as when run at once.
+        return false;
+    }
     if (processor->flags & fileFailedFlag) return false;
     return !(processor->progress && processor->progress->isCancelled());
 }

@@ -110,19 +110,22 @@ i32 runFftGenerate(EditorWindow* editor, SoundBlockProcessor* p) {
     p->setAuxObject(source);
     ReadOnce holder;
     holder.handler = &editor->errorHandler;
-    if (OpenFileRegistry::attach(path.c_str(), &holder)) {
-        GFile file(&editor->errorHandler);
-        if (OpenFileRegistry::reopen(file, &holder, FileFlag::Read | RegistryMode::OthersWait)) {
-            try {
-                readSpectrumFile(&source->header, source->harmonics, file);
-            } catch (GException&) {
-                // Reported; the generation finds what was read.
+    // The handler reports and throws; only a spectrum read whole is generated.
+    bool read = false;
+    try {
+        if (OpenFileRegistry::attach(path.c_str(), &holder)) {
+            GFile file(&editor->errorHandler);
+            if (OpenFileRegistry::reopen(file, &holder, FileFlag::Read | RegistryMode::OthersWait)) {
+                try {
+                    read = readSpectrumFile(&source->header, source->harmonics, file);
+                } catch (GException&) {
+                }
+                OpenFileRegistry::endReopen(file);
             }
-            OpenFileRegistry::endReopen(file);
         }
-        OpenFileRegistry::detach(&holder);
+    } catch (GException&) {
     }
-    return 1;
+    return read ? 1 : 0;
 }
 
 i32 runSine(EditorWindow* editor, const char* title, SoundBlockProcessor* p) {

@@ -34,6 +34,8 @@ i32 prepareRateChange(EditorWindow* e, SoundBlockProcessor* p) {
     p->paramInt = rate;
     p->rangeStart = e->dataStart;
     p->rangeEnd = e->dataStart + e->dataLength;
+    // The new rate is the whole sound's: no track may keep the old one.
+    p->selectEveryTrack();
     RateRequest* request = new RateRequest;
     request->oldRate = oldRate;
     request->newRate = rate;

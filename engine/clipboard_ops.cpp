@@ -46,16 +46,18 @@ void SoundBlockProcessor::copy() {
                     progress);
 }
 
-// A cancel ends the copy (the clipboard keeps what it got) but not the silencing. A busy clipboard
-// refuses the whole cut: the sound is not changed.
+// The copy comes first: a cancel ends it (the clipboard keeps what it got) but not the silencing. A
+// clipboard that is busy or could not take the copy refuses the whole cut: the sound is not changed.
 template <class Traits>
 void SampleProcessor<Traits>::cut() {
     ClipboardUse use(soundClipboard(), store->errorHandler());
     if (!use.taken()) return;
+    if (!copyToClipboard(soundClipboard(), store, soundFormat, store->findSegment(rangeStart), rangeEnd - rangeStart,
+                         progress))
+        return;
+    if (progress) progress->commit();
     RangeChange change = openSameLengthChange();
     ChangeGuard guard(store, change);
-    copyToClipboard(soundClipboard(), store, soundFormat, change.oldCursor, change.oldLength, progress);
-    if (progress) progress->commit();
     clearChannelsKernel(change);
     applyEdgeCrossfades(rangeStart, rangeEnd);
 }

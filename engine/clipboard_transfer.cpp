@@ -70,29 +70,12 @@ void mergeClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFor
     }
     out.finish();
 }
-}  // namespace
 
-void copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* format, SegmentCursor at,
-                     u64 count, JobProgress* progress) {
-    ErrorHandler* handler = store->errorHandler();
-    clipboard.clear();
-    SoundFormat::copyTo(format, &clipboard.format);
-    if (count == 0) return;
-    const u32 kept = clipboard.format.trackCount();
-    if (kept == 0 || format->selectedTrackCount() == 0) {
-        reportMessage(handler, mmText(MmText::NoTrackSelected), 0);
-        clipboard.clear();
-        return;
-    }
+// The walk of a copy into the room made: the clipboard's size becomes the whole frames written.
+void copyFrames(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* format, SegmentCursor at, u64 frames,
+                JobProgress* progress) {
     const u32 frameBytes = format->bytesPerFrame, clipFrame = clipboard.format.bytesPerFrame;
-    const u64 frames = frameBytes ? count / frameBytes : 0;
-    try {
-        if (!clipboard.makeRoom(frames * clipFrame, handler)) return clipboard.clear();
-    } catch (...) {
-        clipboard.clear();
-        throw;
-    }
-
+    const u32 kept = clipboard.format.trackCount();
     const bool identity = format->isIdentitySelection();
     const TrackGather gather = trackGatherFor(bytesPerSampleOf(format->encoding));
     PageWalk in(openBlockReader, store, (i32)frameBytes, at, frames * frameBytes, progress);
@@ -111,8 +94,38 @@ void copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFo
     // A cancelled copy keeps the frames that reached the clipboard, and only those.
     out->finish();
     clipboard.size = out->finishedBytes() / clipFrame * clipFrame;
-    if (clipboard.inFile()) fileFlush(clipboard.file);
+}
+}  // namespace
+
+bool copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* format, SegmentCursor at,
+                     u64 count, JobProgress* progress) {
+    ErrorHandler* handler = store->errorHandler();
+    clipboard.clear();
+    SoundFormat::copyTo(format, &clipboard.format);
+    if (count == 0) return true;
+    if (clipboard.format.trackCount() == 0 || format->selectedTrackCount() == 0) {
+        clipboard.clear();
+        reportMessage(handler, mmText(MmText::NoTrackSelected), 0);
+        return false;
+    }
+    const u64 frames = format->bytesPerFrame ? count / format->bytesPerFrame : 0;
+    // Every failure leaves the clipboard empty, also one whose handler throws.
+    bool copied = false;
+    try {
+        copied = clipboard.makeRoom(frames * clipboard.format.bytesPerFrame, handler);
+        if (copied) copyFrames(clipboard, store, format, at, frames, progress);
+        // A clip file that failed holds no copy (its failures were reported).
+        if (copied && clipboard.inFile()) copied = fileFlush(clipboard.file) && !clipboard.file.failed();
+    } catch (...) {
+        clipboard.clear();
+        throw;
+    }
+    if (!copied) {
+        clipboard.clear();
+        return false;
+    }
     clipboard.valid = clipboard.size > 0;
+    return true;
 }
 
 void pasteFromClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* destination,

@@ -12,8 +12,9 @@ class SoundClipboard;
 // Copies count bytes of the sound from the cursor: the clipboard takes the selected tracks in layer
 // order. The walk of the store carries the progress; a cancel ends it, and the clipboard then holds
 // the frames copied so far (valid when there is at least one), except when every track is copied in
-// layer order: that copy runs to the end.
-void copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* format, SegmentCursor at,
+// layer order: that copy runs to the end. False when the clipboard could not take the copy (no
+// track selected, its file not opened or not written): reported, and the clipboard left empty.
+bool copyToClipboard(SoundClipboard& clipboard, SoundStore* store, const SoundFormat* format, SegmentCursor at,
                      u64 count, JobProgress* progress);
 
 // Writes the clipboard into the change's new bytes, repeated from its first frame. Without

@@ -64,6 +64,11 @@ void SoundBlockProcessor::bind(u32 newActionId, SoundFormat* format, SoundStore*
     std::fill(extraPositions, extraPositions + 4, unsetPosition);
 }
 
+void SoundBlockProcessor::selectEveryTrack() {
+    std::fill(maskAtBind.begin(), maskAtBind.end(), 1);
+    selectedChannelCount = channelCount;
+}
+
 u64 SoundBlockProcessor::scaledRangeLength() const {
     if (frameBytes <= 0) return 0;
     i64 frames = (i64)(rangeEnd - rangeStart) / frameBytes;

@@ -226,6 +226,8 @@ public:
     // Takes the sound and the range; resets everything a previous run left.
     void bind(u32 actionId, SoundFormat* format, SoundStore* store, u64 soundStart, u64 rangeStart, u64 rangeEnd,
               u64 soundEnd, i32 edgeFadeBytes);
+    // Every track counts as selected for this run: an action over the whole sound.
+    void selectEveryTrack();
     // The range's byte length after resampling by param1 (unchanged when param1 >= 1 and not every
     // track is selected); scaledRangeLength without that exception. Whole frames, 64-bit.
     u64 resultRangeLength() const;

@@ -25,9 +25,10 @@ void restoredNote(HarmonicRecord& r) {
     r.octave = (u32)(k / 12);
 }
 
+// True when the job is to stop: by its progress line, or by its page.
 bool report(SpectrumJob& job, u64 done) {
     JobProgress* p = job.progress();
-    return p && p->report(done, nullptr);
+    return (p && p->report(done, nullptr)) || job.stopRequested;
 }
 
 // Zeroed complex values, or false when the memory is not there.

@@ -299,6 +299,10 @@ void SpectrumWindow::newSpectrum() {
 }
 
 void SpectrumWindow::setHarmonics(HarmonicArray& array, const SpectrumHeader& header) {
+    // A job still running works on the old list: it ends unapplied, and the old list's steps go.
+    abandonJob();
+    history.reset();
+    lastCaretRow = -1;
     arrayFree(list);
     list.data = array.data;
     list.capacity = array.capacity;

@@ -138,7 +138,8 @@ public:
     void refreshViews() override;
     void sortByColumn(i32 column, bool ascending) override;
 
-    // Takes the caller's records (its array is left empty) and the header.
+    // Takes the caller's records (its array is left empty) and the header as a new result: a
+    // running job is abandoned and the undo history starts afresh.
     void setHarmonics(HarmonicArray& array, const SpectrumHeader& header);
     void openSpectrumFile(const char* path, GBag& viewState);
     void newSpectrum();

@@ -11,6 +11,18 @@ GPlacer* placerTail = nullptr;
 i32 activationCounter = 0;
 }  // namespace
 
+// Queued to the interface thread when the perform step has ended; a null placer: the job was
+// ended before it ran.
+class PlacerCompletion : public QueuedTask {
+public:
+    explicit PlacerCompletion(GPlacer* placer) : placer(placer) {}
+    void run() override {
+        if (placer) placer->completeBackgroundJob();
+    }
+
+    GPlacer* placer;
+};
+
 // The worker of a background job: the perform step and its failure.
 class PlacerWorker : public ThreadObject {
 public:
@@ -19,22 +31,15 @@ public:
 
     GPlacer* placer;
     ExceptionCarrier performFailure;
-};
-
-// Queued to the interface thread when the perform step has ended.
-class PlacerCompletion : public QueuedTask {
-public:
-    explicit PlacerCompletion(GPlacer* placer) : placer(placer) {}
-    void run() override { placer->completeBackgroundJob(); }
-
-    GPlacer* placer;
+    PlacerCompletion* completion = nullptr;  // queued at the end of run
 };
 
 void PlacerWorker::run() {
     PlacerJob* job = placer->job;
     bool ok = callGuarded(&performFailure, false, [&] { return placer->performJob(job); });
     job->result = ok ? 1 : 0;
-    TaskQueue::enqueue(placer->pendingTasks, new PlacerCompletion(placer));
+    completion = new PlacerCompletion(placer);
+    TaskQueue::enqueue(placer->pendingTasks, completion);
 }
 
 const char* defaultHelpPage = "index.htm";
@@ -206,6 +211,23 @@ void GPlacer::completeBackgroundJob() {
     jobFinished();
     // A perform step that threw is reported by the run, on this thread.
     if (failure) std::rethrow_exception(failure);
+}
+
+void GPlacer::abandonJob() {
+    if (!job || !worker) return;
+    job->stopRequested = true;
+    worker->waitDone();
+    // The completion it queued has not run (it would have taken the worker): it ends nothing now.
+    if (worker->completion) worker->completion->placer = nullptr;
+    delete worker;
+    worker = nullptr;
+    job->result = 0;
+    placerFlags &= ~PlacerBusy;
+    try {
+        afterJob(job);
+    } catch (...) {
+    }
+    jobFinished();
 }
 
 void GPlacer::jobFinished() {

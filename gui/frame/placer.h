@@ -107,6 +107,10 @@ public:
     // failed and the exception goes on.
     bool runJobInBackground(PlacerJob* job);
     bool busy() const { return (placerFlags & PlacerBusy) != 0; }
+    // Ends a background job before its result is taken: it is asked to stop (stopRequested), its
+    // worker is waited for, and it ends as failed whatever its step answered (a step's failure is
+    // dropped with it). Interface thread; nothing without a running worker.
+    void abandonJob();
 
     GCommonObject* contentObject = nullptr;  // owned
     GPlacer* previousPlacer = nullptr;

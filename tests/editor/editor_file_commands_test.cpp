@@ -12,7 +12,10 @@
 #include <string>
 
 #include "app/app_settings.h"
+#include "app/effect_dialogs.h"
 #include "app/sound_format_dialogs.h"
+#include "core/level_value.h"
+#include "editor/effect_command.h"
 #include "editor/rate_change.h"
 #include "gui/controls/digit_field.h"
 #include "gui/controls/edit_line.h"
@@ -589,6 +592,61 @@ TEST(EditorRateChange, UndoGivesBackRateAndBytes) {
         EXPECT_EQ(f.page->format.sampleRate, c.newRate);
         EXPECT_EQ(f.page->pane->frameCount, f.page->dataLength / c.frameBytes);
     }
+}
+
+// The new rate is the whole sound's: CHANGE_RATE resamples every track whatever the selection, to
+// the bytes it gives with both selected. PITCH_SCALE, on the same resampling, keeps to the selected
+// track: an octave up keeps the length, and the other track keeps its samples.
+TEST(EditorRateChange, EveryTrackTakesTheNewRatePitchScaleOnlyTheSelected) {
+    FileFixture f;
+    effectCommandHandler = runEffectCommand;
+    AppSettings keep = appSettings;
+    semitoneRatio(&appSettings.Editor.pitchData_pitch, 12.0, IntervalUnit::Semitones);
+    ASSERT_TRUE(f.open(f.make("-r 44100 -c 2 -b 16", "synth 0.5 sine 440 sine 1000")));
+    const std::string original = f.bytes();
+    auto track = [](const std::string& bytes, u32 t) {
+        std::string out;
+        for (size_t at = t * 2; at + 2 <= bytes.size(); at += 4) out.append(bytes, at, 2);
+        return out;
+    };
+    auto changeRate = [&](bool secondSelected) {
+        if (!secondSelected) f.page->format.tracks[1].flags &= ~trackSelected;
+        f.select(0, 0);
+        ModalScript script(TypeRateDialog, {[&](GDialog& d) {
+            SampleRatePanel* panel = bodyPanel<SampleRatePanel>(d);
+            ASSERT_NE(panel, nullptr);
+            clickBox(panel->boxes[2]);
+            ModalScript::post(d, 1);
+        }});
+        f.command(EditorChangeRate);
+        EXPECT_TRUE(f.finished());
+        EXPECT_EQ(script.runs, 1);
+        f.page->format.tracks[1].flags |= trackSelected;
+        return f.bytes();
+    };
+    const std::string both = changeRate(true);
+    f.command(EditorUndo);
+    ASSERT_TRUE(f.bytes() == original);
+    const std::string one = changeRate(false);
+    EXPECT_EQ(f.page->format.sampleRate, 22050u);
+    EXPECT_EQ(f.page->pane->frameCount, 11025u);
+    EXPECT_EQ(one.size(), 11025u * 4);
+    EXPECT_TRUE(one == both);
+    f.command(EditorUndo);
+    EXPECT_EQ(f.page->format.sampleRate, 44100u);
+    ASSERT_TRUE(f.bytes() == original);
+
+    f.page->format.tracks[1].flags &= ~trackSelected;
+    f.page->pane->selectAllPlain();
+    ModalScript pitch(TypePitchDialog, {[](GDialog& d) { ModalScript::click(d, IDOK); }});
+    f.command(id("PITCH_SCALE"));
+    ASSERT_TRUE(f.finished());
+    EXPECT_EQ(pitch.runs, 1);
+    const std::string scaled = f.bytes();
+    EXPECT_EQ(scaled.size(), original.size());
+    EXPECT_TRUE(track(scaled, 1) == track(original, 1));
+    EXPECT_FALSE(track(scaled, 0) == track(original, 0));
+    appSettings = keep;
 }
 
 TEST(EditorFiles, GotoMovesTheCursorToTheTypedTime) {

@@ -9,6 +9,8 @@
 
 #include "app/amp_dialog.h"
 #include "app/app_settings.h"
+#include "core/gfile.h"
+#include "core/paths.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
 #include "engine/processor.h"
@@ -479,4 +481,36 @@ TEST(EffectCommand, APasteBetweenPagesEqualsTheCopiedBytes) {
     EXPECT_TRUE(pasted.substr(500 * fb, 2000 * fb) == source.substr(1000 * fb, 2000 * fb));
     EXPECT_TRUE(pasted.substr(0, 500 * fb) == before.substr(0, 500 * fb));
     EXPECT_TRUE(pasted.substr(2500 * fb) == before.substr(2500 * fb));
+}
+
+// CUT of a range the clip file cannot take (its name taken by a folder): the clipboard's message,
+// the sound as it was, no undo step and not modified. Then the cut goes through and undoes.
+TEST(EffectCommand, ACutTheClipboardCannotTakeChangesNothing) {
+    HandlerFixture f;
+    effectCommandHandler = runEffectCommand;
+    ASSERT_TRUE(f.open(f.make("-r 44100 -c 2 -b 16", "synth 8 sine 440 vol 0.5")));  // over 1 MiB
+    const std::string before = f.bytes();
+    const u64 frames = f.page->pane->frameCount;
+    soundClipboard().clear();
+    GString blocker = workTempFolder();
+    pathJoin(blocker, "clip0000.tmp");
+    ASSERT_TRUE(createDirectory(blocker.c_str()));
+    f.select(0, frames);
+    recordedBoxes().clear();
+    f.command((u32)actionIdByName("CUT"));
+    EXPECT_TRUE(f.finished());
+    removeDirectory(blocker.c_str());
+    ASSERT_EQ(recordedBoxes().size(), 1u);
+    EXPECT_NE(recordedBoxes()[0].text.find("clip0000.tmp"), std::string::npos) << recordedBoxes()[0].text;
+    EXPECT_TRUE(f.bytes() == before);
+    EXPECT_FALSE(f.page->history.canUndo());
+    EXPECT_FALSE(f.page->modified);
+    EXPECT_FALSE(soundClipboard().valid);
+
+    f.command((u32)actionIdByName("CUT"));
+    ASSERT_TRUE(f.finished());
+    EXPECT_TRUE(soundClipboard().valid);
+    EXPECT_TRUE(f.bytes() == std::string(before.size(), '\0'));
+    f.command(EditorUndo);
+    EXPECT_TRUE(f.bytes() == before);
 }

@@ -100,7 +100,26 @@ void plant(const std::string& path, size_t at, std::initializer_list<i16> values
 
 void confirm(GDialog& d) { ModalScript::click(d, IDOK); }
 
-const u32 fftGen = 449, sineGen = 451;
+const u32 fftGen = 449, fftGenMix = 450, sineGen = 451;
+
+// A spectrum file of one 500 Hz harmonic over a period of `frames` at 8000 Hz.
+void writeOneHarmonic(const std::string& path, u32 frames) {
+    SpectrumHeader header;
+    initSpectrumHeader(&header);
+    header.sampleRate = 8000;
+    header.fftSize = frames;
+    HarmonicArray harmonics;
+    resizeHarmonicArray(harmonics, 1);
+    harmonics.count = 1;
+    std::memset(&harmonics[0], 0, sizeof(HarmonicRecord));
+    harmonics[0].amplitude = 8000.0;
+    harmonics[0].frequency = harmonics[0].baseFrequency = 500.0;
+    GFile file;
+    ASSERT_TRUE(fileOpen(file, path.c_str(), FileFlag::Write | FileFlag::Create | FileFlag::Truncate));
+    ASSERT_TRUE(writeSpectrumFile(&header, harmonics, file));
+    fileClose(file);
+    arrayFree(harmonics);
+}
 
 }  // namespace
 
@@ -387,23 +406,7 @@ TEST(AnalysisRows, SpectrumFileGeneratesItsHarmonics) {
     const u64 frames = f.page->dataLength / 2;
     ASSERT_EQ(frames, 8000u);
     std::string spectrum = f.dir.file("one.ovt");
-    {
-        SpectrumHeader header;
-        initSpectrumHeader(&header);
-        header.sampleRate = 8000;
-        header.fftSize = (u32)frames;
-        HarmonicArray harmonics;
-        resizeHarmonicArray(harmonics, 1);
-        harmonics.count = 1;
-        std::memset(&harmonics[0], 0, sizeof(HarmonicRecord));
-        harmonics[0].amplitude = 8000.0;
-        harmonics[0].frequency = harmonics[0].baseFrequency = 500.0;
-        GFile file;
-        ASSERT_TRUE(fileOpen(file, spectrum.c_str(), FileFlag::Write | FileFlag::Create | FileFlag::Truncate));
-        ASSERT_TRUE(writeSpectrumFile(&header, harmonics, file));
-        fileClose(file);
-        arrayFree(harmonics);
-    }
+    writeOneHarmonic(spectrum, (u32)frames);
     f.page->pane->selectAllPlain();
     scriptedFileChoice().clear();
     f.command(fftGen);
@@ -424,4 +427,41 @@ TEST(AnalysisRows, SpectrumFileGeneratesItsHarmonics) {
     }
     EXPECT_NEAR(std::sqrt(power / (f64)frames), 8000.0 / std::sqrt(2.0), 100.0);
     EXPECT_NEAR((f64)crossings, 2.0 * 500.0 * (f64)frames / 8000.0, 2.0);
+}
+
+// FFT_GEN and FFT_GEN_MIX of a spectrum file that cannot be read whole: the file's message, and the
+// sound, its history and its modified mark as they were.
+TEST(AnalysisRows, ASpectrumFileThatFailsToReadChangesNothing) {
+    RowsFixture f;
+    run = true;
+    scriptedFileDialogs();
+    ASSERT_TRUE(f.open(f.make("-r 8000 -c 1 -b 16", "synth 1 sine 300 vol 0.5")));
+    const std::string before = f.bytes();
+    std::string whole = f.dir.file("whole.ovt");
+    writeOneHarmonic(whole, 8000);
+    const std::string bytes = f.dir.read("whole.ovt");
+    f.dir.write("truncated.ovt", bytes.substr(0, bytes.size() - 20));
+    f.dir.write("header.ovt", bytes.substr(0, 30));
+    f.dir.write("other.ovt", std::string(bytes.size(), 'x'));
+    const struct {
+        u32 action;
+        const char* file;
+    } cases[] = {
+        {fftGen, "truncated.ovt"}, {fftGenMix, "truncated.ovt"}, {fftGen, "header.ovt"},
+        {fftGenMix, "other.ovt"},  {fftGen, "missing.ovt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.action));
+        f.page->pane->selectAllPlain();
+        scriptedFileChoice() = f.dir.file(c.file);
+        recordedBoxes().clear();
+        f.command(c.action);
+        EXPECT_TRUE(f.finished());
+        EXPECT_EQ(seen.result, 0);
+        EXPECT_EQ(recordedBoxes().size(), 1u);
+        EXPECT_TRUE(f.bytes() == before);
+        EXPECT_FALSE(f.page->history.canUndo());
+        EXPECT_FALSE(f.page->modified);
+    }
+    fileDialogSystem = fileDialogSystemDefaults;
 }

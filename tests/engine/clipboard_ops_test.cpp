@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/gfile.h"
+#include "core/paths.h"
 #include "engine/processor.h"
 #include "mm/mm_texts.h"
 #include "mm/sound_clipboard.h"
@@ -410,6 +411,65 @@ TEST(ClipboardOperations, ABusyClipboardRefusesCopyAndPaste) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(0, overlaps.load());
     EXPECT_GT(entered.load(), 0);
+}
+
+namespace {
+// Marks the clip file failed at the copy's first report, as a failed write would.
+class FailingClipProgress : public JobProgress {
+public:
+    bool report(u64 done, const char* text) override {
+        GFile& file = soundClipboard().file;
+        if (file.isOpen() && !file.failed()) reportFileError(file, "write failed", nullptr, 0);
+        return JobProgress::report(done, text);
+    }
+};
+}  // namespace
+
+// A cut whose copy the clipboard could not take silences nothing: no change, no undo step, the
+// clipboard's message and an empty clipboard. Then the same cut goes through.
+TEST(ClipboardOperations, ACutTheClipboardCannotTakeChangesNothing) {
+    const u32 frames = 0x80001;  // one frame over 1 MiB: the clip file
+    std::vector<f64> input(frames * 2);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = (f64)((i * 31) % 20000) + 1.0;
+    GString blocker = workTempFolder();
+    pathJoin(blocker, "clip0000.tmp");
+    struct Case {
+        const char* name;
+        std::vector<u8> mask;
+        bool blocked, failing;
+        const char* message;
+    } cases[] = {
+        {"no track selected", {0, 0}, false, false, mmText(MmText::NoTrackSelected)},
+        {"the clip file cannot be opened", {1, 0}, true, false, "clip0000.tmp"},
+        {"the clip file cannot be written", {1, 1}, false, true, "write failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        soundClipboard().clear();
+        TestSound s(encodingInt16, 2, input);
+        selectTracks(s, c.mask);
+        if (c.blocked) {
+            ASSERT_TRUE(createDirectory(blocker.c_str()));
+        }
+        RecordingOwner owner(&s);
+        FailingClipProgress failing;
+        run(s, CUT, 0, frames, &owner, c.failing ? &failing : nullptr);
+        if (c.blocked) removeDirectory(blocker.c_str());
+        EXPECT_TRUE(s.samples() == input);
+        EXPECT_TRUE(owner.events.empty());
+        EXPECT_TRUE(owner.changes.empty());
+        ASSERT_FALSE(s.handler.reports.empty());
+        EXPECT_NE(s.handler.lastText().find(c.message), std::string::npos) << s.handler.lastText();
+        EXPECT_FALSE(soundClipboard().valid);
+        EXPECT_FALSE(soundClipboard().inFile());
+        EXPECT_EQ(soundClipboard().size, 0u);
+
+        selectTracks(s, {1, 1});
+        run(s, CUT, 0, frames, &owner);
+        EXPECT_EQ(owner.changes.size(), 1u);
+        EXPECT_EQ(std::vector<f64>(input.size(), 0.0), s.samples());
+        EXPECT_TRUE(clipboardSamples() == input);
+    }
 }
 
 // Edges on: the pasted range starts in the old sound and ends in it again; the middle is the clipboard.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -27,7 +28,9 @@
 #include "gui/kernel/modal_run.h"
 #include "gui/menus/action_table.h"
 #include "gui/paint/colors.h"
+#include "gui/views/table.h"
 #include "shell/harmonic_page_maker.h"
+#include "spectrum/harmonic_job_dialogs.h"
 #include "spectrum/harmonic_pane.h"
 #include "spectrum/harmonic_window.h"
 #include "tests/app/pane_colors_kept.h"
@@ -355,5 +358,94 @@ TEST_F(MainWindowTest, ReverberationFromTheMenuBarThroughAGraphClick) {
     page->store.unlock();
     EXPECT_TRUE(edited == std::string(direct.begin(), direct.end()));
     EXPECT_TRUE(edited != original);
+    appSettings = saved;
+}
+
+// FFT in the "last page" mode into a spectrum tab that has an undo step and runs RESTORE_OVER: the
+// tab shows the new result alone (the 3000 Hz half of the sound, not the 1000 and 1500 Hz half),
+// drawn so, with nothing to undo, and the job's end changes none of it.
+TEST_F(MainWindowTest, AnFftIntoItsLastSpectrumTabStartsAfresh) {
+    registerSpectrumPage();
+    AppSettings saved = appSettings;
+    FourierSettings& s = appSettings.Editor.Fourier;
+    s.selection = 1;
+    s.multiChannelMode = 0;
+    s.ampLimit = 100.0;
+    s.newTabMode = 1;
+    TempDir dir;
+    const std::string low = dir.file("low.wav"), high = dir.file("high.wav"), in = dir.file("two.wav");
+    const std::string a = dir.file("a.wav"), b = dir.file("b.wav");
+    ASSERT_EQ(0, runSox("-r 8000 -n -r 8000 -c 1 -b 16 \"" + unixPath(a) + "\" synth 0.5 sine 1000 vol 0.4"));
+    ASSERT_EQ(0, runSox("-r 8000 -n -r 8000 -c 1 -b 16 \"" + unixPath(b) + "\" synth 0.5 sine 1500 vol 0.4"));
+    ASSERT_EQ(0, runSox("-m \"" + unixPath(a) + "\" \"" + unixPath(b) + "\" \"" + unixPath(low) + "\""));
+    ASSERT_EQ(0, runSox("-r 8000 -n -r 8000 -c 1 -b 16 \"" + unixPath(high) + "\" synth 0.5 sine 3000 vol 0.5"));
+    ASSERT_EQ(0, runSox("\"" + unixPath(low) + "\" \"" + unixPath(high) + "\" \"" + unixPath(in) + "\""));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, in.c_str()));
+    ASSERT_NE(nullptr, page);
+    auto idle = [&] { return pumpUntil([&] { return !page->running() && !page->job; }, 10000); };
+    auto hasRowNear = [](SpectrumWindow* sp, f64 hz) {
+        for (u32 i = 0; i < sp->list.count; ++i)
+            if (std::fabs(sp->list[i].frequency - hz) < 50.0) return true;
+        return false;
+    };
+
+    page->pane->setSelection(0, 4000);
+    command(w, EditorFftRepeat);
+    ASSERT_TRUE(idle());
+    auto* spectrum = dynamic_cast<SpectrumWindow*>(page->spectrumPage);
+    ASSERT_NE(nullptr, spectrum);
+    ASSERT_EQ(kindOfCurrent(w), (u32)KindSpectrum);
+    ASSERT_GE(spectrum->list.count, 2u);
+    ASSERT_TRUE(hasRowNear(spectrum, 1000.0));
+    ASSERT_TRUE(hasRowNear(spectrum, 1500.0));
+    // A step to undo: the first row deleted from the tab.
+    spectrum->table->clickRow(0, 0);
+    command(w, SpectrumDelete);
+    ASSERT_EQ(spectrum->commandState(SpectrumUndo), CommandEnabled);
+    command(w, 361);  // back to the Editor tab
+    ASSERT_EQ(kindOfCurrent(w), (u32)KindEditor);
+
+    // RESTORE_OVER on the tab's rows, and the new result while it runs (no message pumped between).
+    spectrum->table->clickRow(0, spectrum->list.count - 1);
+    ModalScript restore(TypeSpectrumRestoreOverDialog, {[](GDialog& d) { ModalScript::post(d, IDOK); }});
+    spectrum->onCommand(SpectrumRestoreOvertones, nullptr);
+    ASSERT_EQ(restore.runs, 1);
+    ASSERT_NE(nullptr, spectrum->job);
+    page->pane->setSelection(4000, 8000);
+    GStateQuery query{EditorFftRepeat, 0};
+    page->onCommand(EditorFftRepeat, &query);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(page->spectrumPage, spectrum);
+    EXPECT_EQ(nullptr, spectrum->job);
+    const std::vector<HarmonicRecord> result(spectrum->list.data, spectrum->list.data + spectrum->list.count);
+    EXPECT_TRUE(hasRowNear(spectrum, 3000.0));
+    EXPECT_FALSE(hasRowNear(spectrum, 1000.0));
+    EXPECT_FALSE(hasRowNear(spectrum, 1500.0));
+
+    auto unchanged = [&] {
+        return spectrum->list.count == result.size() &&
+               std::memcmp(spectrum->list.data, result.data(), result.size() * sizeof(HarmonicRecord)) == 0;
+    };
+    command(w, 359);  // to the spectrum tab
+    ASSERT_EQ(kindOfCurrent(w), (u32)KindSpectrum);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(spectrum->commandState(SpectrumUndo), CommandDisabled);
+    command(w, SpectrumUndo);
+    EXPECT_TRUE(unchanged());
+    saveWindowShot(w->hwnd, "fft_fresh_result.bmp");
+    SpectPane* pane = spectrum->pane;
+    RECT plot = plotAreaRect(*pane);
+    const i32 x1000 = pane->pixelOf(1000.0), x3000 = pane->pixelOf(3000.0);
+    ASSERT_TRUE(x3000 > plot.left && x3000 < plot.right) << x3000;
+    auto stem = [&](i32 x) {
+        return controls::countColour(pane->hwnd, RECT{x - 1, plot.top, x + 2, plot.bottom}, RGB(0, 128, 0));
+    };
+    EXPECT_GT(stem(x3000), 30);
+    if (x1000 > plot.left && x1000 < plot.right) {
+        EXPECT_EQ(stem(x1000), 0);
+    }
     appSettings = saved;
 }

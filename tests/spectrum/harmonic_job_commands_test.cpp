@@ -343,3 +343,41 @@ TEST_F(HarmonicCommandTest, DetachForgetsThePageAndStopsPlayback) {
     forgetSpectrumPage = nullptr;
     harmonicPlayOutput = nullptr;
 }
+
+// A new result (the Editor's FFT into its last page) starts afresh: the old list's steps are gone,
+// so Undo mixes none of its rows in, and a RESTORE_OVER still running on the old list ends without
+// touching the new one. The page then runs jobs again.
+TEST_F(HarmonicCommandTest, ANewResultDropsTheOldStepsAndTheRunningJob) {
+    const std::vector<HarmonicRecord> fresh = {harmonic(5000), harmonic(6000)};
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "a running job" : "undo steps");
+        SpectrumPage p;
+        p.set({harmonic(100, 500), harmonic(200), harmonic(300)});
+        if (running) {
+            p.select({0, 1, 2}, 0);
+            ModalScript script(TypeSpectrumRestoreOverDialog, {typeAndOk({"0.1", "0", "0", "10"})});
+            p.command(SpectrumRestoreOvertones);
+            ASSERT_EQ(script.runs, 1);
+            ASSERT_NE(p.page->job, nullptr);
+        } else {
+            p.select({1, 2}, 1);
+            p.command(SpectrumDelete);
+            ASSERT_EQ(p.page->list.count, 1u);
+            ASSERT_EQ(p.page->commandState(SpectrumUndo), CommandEnabled);
+        }
+        p.set(fresh);
+        EXPECT_EQ(p.page->job, nullptr);
+        ASSERT_TRUE(waitForJob(p));
+        pumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(sameBytes(p.records(), fresh));
+        EXPECT_EQ(p.page->commandState(SpectrumUndo), CommandDisabled);
+        p.command(SpectrumUndo);
+        EXPECT_TRUE(sameBytes(p.records(), fresh));
+
+        p.select({0, 1}, 0);
+        ModalScript again(TypeSpectrumRestoreOverDialog, {typeAndOk({"0.1", "0", "0", "10"})});
+        p.command(SpectrumRestoreOvertones);
+        ASSERT_TRUE(waitForJob(p));
+        EXPECT_EQ(p.page->commandState(SpectrumUndo), CommandEnabled);
+    }
+}

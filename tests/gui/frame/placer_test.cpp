@@ -35,9 +35,11 @@ public:
         prepareThread = GetCurrentThreadId();
         if (prepareThrows) throw GException();
     }
-    bool performJob(PlacerJob*) override {
+    bool performJob(PlacerJob* job) override {
         performThread = GetCurrentThreadId();
         if (release) WaitForSingleObject(release, 5000);
+        for (u32 waited = 0; untilStopped && !job->stopRequested && waited < 5000; ++waited) Sleep(1);
+        performEnded = true;
         if (throws) throw GException();
         return answer;
     }
@@ -53,6 +55,8 @@ public:
     bool throws = false;
     bool prepareThrows = false;
     HANDLE release = nullptr;  // the perform step waits for it
+    bool untilStopped = false;  // the perform step runs until the job is asked to stop
+    std::atomic<bool> performEnded{false};
     std::string steps;
     DWORD prepareThread = 0;
     std::atomic<DWORD> performThread{0};
@@ -254,4 +258,43 @@ TEST(Placer, ASecondJobIsRefusedWhileOneIsCurrent) {
     EXPECT_EQ("prepare;after;succeeded;", placer.steps);
     CloseHandle(placer.release);
     placer.release = nullptr;
+}
+
+// A job abandoned while its step runs, after its step ended, or after its step threw: it is asked
+// to stop, waited for and ends as failed at once; its queued end runs nothing later, and the
+// placer takes the next job.
+TEST(Placer, AnAbandonedJobEndsAsFailedAndItsResultIsDropped) {
+    TestApplication app;
+    struct Case {
+        const char* name;
+        bool untilStopped, throws;
+    } cases[] = {{"running", true, false}, {"done", false, false}, {"thrown", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlacer placer(EditorKind);
+        placer.untilStopped = c.untilStopped;
+        placer.throws = c.throws;
+        bool deleted = false;
+        ASSERT_TRUE(placer.runJobInBackground(new CountedJob(&deleted)));
+        if (c.untilStopped) {
+            while (!placer.performThread) Sleep(0);
+        } else {
+            while (!placer.performEnded) Sleep(0);
+        }
+        placer.abandonJob();
+        EXPECT_TRUE(deleted);
+        EXPECT_TRUE(placer.performEnded);
+        EXPECT_EQ("prepare;after;failed;", placer.steps);
+        EXPECT_FALSE(placer.busy());
+        EXPECT_EQ(nullptr, placer.job);
+        EXPECT_NO_THROW(pumpUntil([] { return false; }, 50));
+        EXPECT_EQ("prepare;after;failed;", placer.steps);
+
+        placer.untilStopped = placer.throws = false;
+        placer.steps.clear();
+        bool next = false;
+        ASSERT_TRUE(placer.runJobInBackground(new CountedJob(&next)));
+        EXPECT_TRUE(pumpUntil([&] { return next; }));
+        EXPECT_EQ("prepare;after;succeeded;", placer.steps);
+    }
 }
