@@ -239,6 +239,15 @@ GString userLocaleLanguage() {
     return name;
 }
 
+namespace {
+GString& loadedLanguageName() {
+    static GString name;
+    return name;
+}
+}  // namespace
+
+const GString& loadedLanguage() { return loadedLanguageName(); }
+
 i32 defaultLanguageChoice(Localizer& localizer) {
     if (localizer.languageCode.length) {
         i32 index = localizer.findLanguage(localizer.languageCode.c_str(), localizer.languageCode.length);
@@ -313,6 +322,7 @@ bool Localizer::loadLanguages() {
     }
 
     setProcessCodePage(lang.codePage);
+    loadedLanguageName() = lang.name;
     for (u32 m = 0; m < moduleCount; ++m) {
         TextModule& module = *modules[m];
         Stage& stage = stages[m];

@@ -66,6 +66,10 @@ public:
     i32 (*chooseLanguage)(Localizer& localizer);
 };
 
+// The name of the language the last successful load put in place, the code that "-lang" and the
+// choice file take; empty while no language file was loaded.
+const GString& loadedLanguage();
+
 // The standard choice, first rule that finds one: the language code; the whole content of the
 // choice file; the user's locale language; the first language.
 i32 defaultLanguageChoice(Localizer& localizer);

@@ -1,5 +1,7 @@
 #include "setup/file_types.h"
 
+#include <cstring>
+
 #include "core/paths.h"
 #include "gui/kernel/application.h"
 #include "setup/install_record.h"
@@ -16,21 +18,34 @@ namespace {
 // Class keys are written in this order.
 const u32 kClassOrder[4] = {0, 1, 3, 2};
 
-// An extension key we may write or delete: absent, or its value names our class.
-bool extensionIsOurs(const FileType& type) {
+// Whose an extension key is: ours when its default value is our class; free when it has no default
+// value or an empty one (other programs' keys and values in it stay theirs).
+enum class Claim { Absent, Ours, Free, Other };
+
+Claim claimOf(const FileType& type) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, type.extension, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return true;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, type.extension, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return Claim::Absent;
     char value[1024] = {};
     DWORD kind = 0, size = sizeof value - 1;
     LONG r = RegQueryValueExA(key, nullptr, nullptr, &kind, (BYTE*)value, &size);
     RegCloseKey(key);
-    if (r != ERROR_SUCCESS) return size == 0 || r == ERROR_FILE_NOT_FOUND;
-    return kind == REG_SZ && !strcmp(value, type.className);
+    if (r == ERROR_FILE_NOT_FOUND) return Claim::Free;
+    if (r != ERROR_SUCCESS || kind != REG_SZ) return Claim::Other;
+    if (!value[0]) return Claim::Free;
+    return strcmp(value, type.className) == 0 ? Claim::Ours : Claim::Other;
 }
 
-bool removeTypes(RegistryKey& key) {
-    for (const FileType& type : programFileTypes)
-        if (extensionIsOurs(type) && !key.deleteTree(HKEY_CLASSES_ROOT, type.extension)) return false;
+// Gives an extension key of ours back: our default value goes, and the key itself only when nothing
+// else is left in it.
+bool releaseExtension(RegistryKey& key, const FileType& type) {
+    if (claimOf(type) != Claim::Ours) return true;
+    if (!key.openForChange(HKEY_CLASSES_ROOT, type.extension) || !key.deleteValue(nullptr)) return false;
+    bool empty = key.holdsNothing();
+    key.close();
+    return !empty || key.deleteTree(HKEY_CLASSES_ROOT, type.extension);
+}
+
+bool removeClasses(RegistryKey& key) {
     for (const FileType& type : programFileTypes)
         if (!key.deleteTree(HKEY_CLASSES_ROOT, type.className)) return false;
     return true;
@@ -52,11 +67,10 @@ bool FileTypeRegistrar::registerFileTypes(ErrorHandler* handler, const InstallRe
     stringFormat(command, "\"%s\" \"%%1\"", program.c_str());
 
     RegistryKey key(handler);
-    bool ours[4];
-    for (u32 i = 0; i < 4; ++i) ours[i] = extensionIsOurs(programFileTypes[i]);
-    if (!removeTypes(key)) return false;
-    for (u32 i = 0; i < 4; ++i)
-        if (ours[i] && !createWithValue(key, programFileTypes[i].extension, programFileTypes[i].className)) return false;
+    if (!removeClasses(key)) return false;
+    // An extension key keeps whatever else is in it; one of another program is left alone.
+    for (const FileType& type : programFileTypes)
+        if (claimOf(type) != Claim::Other && !createWithValue(key, type.extension, type.className)) return false;
     for (u32 i : kClassOrder) {
         const FileType& type = programFileTypes[i];
         GString sub(type.className);
@@ -71,10 +85,14 @@ bool FileTypeRegistrar::registerFileTypes(ErrorHandler* handler, const InstallRe
         if (!createWithValue(key, sub.c_str(), command.c_str())) return false;
     }
     key.close();
+    // No language known: a choice stored before stays.
+    if (!languageCode.length) return true;
     return ensureDataFolder() && writeDataFile("lang", languageCode.c_str());
 }
 
 bool FileTypeRegistrar::unregisterFileTypes(ErrorHandler* handler, const InstallRecord&, const char*) {
     RegistryKey key(handler);
-    return removeTypes(key);
+    for (const FileType& type : programFileTypes)
+        if (!releaseExtension(key, type)) return false;
+    return removeClasses(key);
 }

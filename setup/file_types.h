@@ -1,6 +1,8 @@
 #pragma once
-// FileTypeRegistrar: registers and removes the program's document types under HKCR. Extension
-// keys are written or deleted only when absent or naming our class; the "Ravo.*" classes are ours.
+// FileTypeRegistrar: registers and removes the program's document types under HKCR. The "Ravo.*"
+// classes are ours; an extension key is ours only while its default value names our class: only
+// that value is taken away again, and the key only when nothing else is left in it. A key naming
+// another class is left alone; one without a default value gets ours and keeps the rest.
 // The installer dialogs hold it; whoever makes it deletes it.
 #include "core/gstring.h"
 
@@ -10,11 +12,12 @@ struct InstallRecord;
 class FileTypeRegistrar {
 public:
     virtual ~FileTypeRegistrar() = default;
-    // Without machine rights it writes nothing. Stores the interface language in the "lang" data file.
+    // Without machine rights it writes nothing. Stores the language code, when there is one, in the
+    // "lang" data file.
     virtual bool registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder);
     virtual bool unregisterFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder);
 
-    // The code written to "lang" (the running localizer's), may be empty.
+    // The code written to "lang" (the interface language of the run); empty writes nothing.
     GString languageCode;
     // The rights probe.
     bool (*hasMachineRights)() = nullptr;

@@ -1,8 +1,12 @@
 #pragma once
 // HTTP transfers over the system's Internet interface: a session per check and a request reused for
-// each file. Any handle may be closed from another thread at any moment; the call in progress then
-// fails. The update worker owns one of each; failures go as texts to their handler.
+// each file. Every call that waits on the network runs on a thread of its own while the caller
+// waits for it or for the session's stop event: a stop leaves the call behind to end on its own
+// (a closed handle does not wake a blocked read everywhere). The update worker owns one session and
+// one request; failures go as texts to their handler.
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/error.h"
 #include "core/gstring.h"
@@ -10,24 +14,39 @@
 
 typedef void* InternetHandle;
 
+// One network call, shared by its caller and the thread that makes it; whichever lets go last
+// frees it. A transfer keeps its request handle and counters here.
+struct HttpCall {
+    HttpCall();
+    ~HttpCall();
+    HttpCall(const HttpCall&) = delete;
+    HttpCall& operator=(const HttpCall&) = delete;
+
+    std::mutex lock;  // guards handle, received, announced and left
+    InternetHandle handle = nullptr;
+    u64 received = 0;
+    u64 announced = 0;
+    bool left = false;  // the caller stopped waiting
+    // Written by the call's thread, read by the caller after the end.
+    bool ok = false;
+    std::vector<GString> reports;
+    void* done;  // set when the call has ended
+};
+
 struct InternetSession {
     ErrorHandler* handler = nullptr;
     InternetHandle handle = nullptr;
     std::mutex lock;
+    // Not owned. While set, calls in progress are left behind and new ones fail at once.
+    void* stopEvent = nullptr;
 
     ~InternetSession();
 };
 
 struct HttpRequest {
     ErrorHandler* handler = nullptr;
-    InternetHandle handle = nullptr;
-    std::mutex lock;
-    u8* buffer = nullptr;
-    u32 capacity = 0;
-    u64 received = 0;
-    u64 announced = 0;
-    // Set by abortRequest: a request opened afterwards is closed at once.
-    bool aborted = false;
+    std::mutex lock;  // guards current
+    std::shared_ptr<HttpCall> current;  // the last transfer
 
     ~HttpRequest();
 };
@@ -35,14 +54,13 @@ struct HttpRequest {
 // Opens the session with the system's proxy settings; failures report text 7.
 bool openInternet(InternetSession& session);
 void closeSession(InternetSession& session);
-// A forced connection test of the address (the session is not used).
+// A forced connection test of the address.
 bool checkConnection(InternetSession& session, const char* address);
 // Requests the address; status 200 and a length are required. Without a file name only the
 // announced length is learnt; else the body is copied to the file, which must be exactly that long.
+// A transfer left behind by a stop deletes its file when it ends.
 bool downloadUrlToFile(HttpRequest& request, InternetSession& session, const char* address, const char* fileName);
 void closeRequest(HttpRequest& request);
-// Closes the request for good, also one being opened meanwhile, until `aborted` is cleared.
-void abortRequest(HttpRequest& request);
 u32 downloadPercent(HttpRequest& request);
 u64 announcedLength(HttpRequest& request);
 // Text 8 with the address and the thread's last error, or text 7 without an address.

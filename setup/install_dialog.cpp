@@ -6,6 +6,7 @@
 #include "app/installer_texts.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/localizer.h"
 #include "core/paths.h"
 #include "gui/controls/button.h"
 #include "gui/controls/edit_line.h"
@@ -78,6 +79,8 @@ bool GInstallDialog::buildPage(const char* dataPath, const InstallRecord& source
     bagAssign(index, sourceIndex);
     bool administrator = machineRightsProbe();
     registrar.hasMachineRights = machineRightsProbe;
+    // The installed program starts in the language chosen here.
+    registrar.languageCode = loadedLanguage();
     GString title(installerText(InstallerText::InstallTitle));
     if (record.displayName.length) stringAppendFormat(title, " - %s", record.displayName.c_str());
     const u32 style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -222,6 +225,12 @@ void GInstallDialog::install() {
                        try {
                            job->run(progress);
                        } catch (const GException&) {
+                           // shown by the page's handler
+                       } catch (...) {
+                           try {
+                               reportToHandler(job->handler, kUnpackFailed, nullptr, job->installerPath.c_str(), 0);
+                           } catch (const GException&) {
+                           }
                        }
                    },
                    &job);

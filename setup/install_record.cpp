@@ -109,11 +109,16 @@ bool readInstallRecordBody(GFile& file, InstallRecord& record, u64 limit) {
     bagAllocate(body, head[1]);
     if (!fileRead(file, body.data, head[1])) return false;
     if (!textsEndInNul(body)) return failWith(file, kNoInstallationData);
-    for (u32 i = 0; i < InstallRecord::textCount; ++i) bagReadGString(body, record.text(i));
-    bagReadStringList(body, record.shortcutNames);
-    bagReadU64(body, &record.imageSize);
-    bagReadU64(body, &record.payloadSize);
-    bagReadU64(body, &record.extraSize);
+    try {
+        for (u32 i = 0; i < InstallRecord::textCount; ++i) bagReadGString(body, record.text(i));
+        bagReadStringList(body, record.shortcutNames);
+        bagReadU64(body, &record.imageSize);
+        bagReadU64(body, &record.payloadSize);
+        bagReadU64(body, &record.extraSize);
+    } catch (const GBagException&) {
+        // A body shorter than its fields.
+        return failWith(file, kNoInstallationData);
+    }
     return true;
 }
 

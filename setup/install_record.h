@@ -56,7 +56,7 @@ extern const char* const kBadInstallerVersion;   // "Bad version of installer."
 
 // Reads the footer and, when asked, the record and the member index (u32 M, M bytes). A copy
 // whose footer follows the record body leaves the index empty. Every length and offset is checked
-// against the file first. False after a report to the handler; a short body throws GBagException.
+// against the file first. False after a report to the handler (a short body too).
 bool readInstallRecord(const char* path, ErrorHandler* handler, InstallRecord* record, GBag* index);
 // True when the file has a footer with the marker; throws GException when it cannot be read.
 bool hasInstallRecord(const char* path);

@@ -7,6 +7,7 @@
 
 #include "app/installer_texts.h"
 #include "core/error.h"
+#include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "setup/install_record.h"
@@ -63,43 +64,51 @@ bool reportBadName(GFile& source, const char* name) {
     return false;
 }
 
+bool reportDamagedIndex(GFile& source) {
+    reportToHandler(source.handler, kNoInstallationData, nullptr, source.name, 0);
+    return false;
+}
+
 // One walk over the index: folder entries move `path` (refusing names that are not one component
-// and leaving past the top); each file entry goes to `onFile` with its member's offset.
+// and leaving past the top); each file entry goes to `onFile` with its member's offset. An index
+// that runs out before its end entry is damaged installation data.
 template <class OnFile>
 bool walkIndex(GFile& source, GBag& index, GString& path, u64 membersEnd, OnFile onFile) {
     i64 offset = 0;
     if (!fileTell(source, &offset)) return false;
     std::vector<u32> parents;
     index.pos = 0;
-    for (;;) {
-        u32 kind = bagGetU32(index);
-        if (kind == MemberKind::Enter || kind == MemberKind::File) {
-            const char* name = bagReadText(index);
-            if (!isSingleComponent(name)) return reportBadName(source, name);
-            if (kind == MemberKind::Enter) {
-                parents.push_back(path.length);
-                if (path.length) stringAppendChar(path, '\\');
-                stringAppend(path, name);
-                if (!onFile(kind, name, 0, 0, 0)) return false;
-                continue;
+    try {
+        for (;;) {
+            u32 kind = bagGetU32(index);
+            if (kind == MemberKind::Enter || kind == MemberKind::File) {
+                const char* name = bagReadText(index);
+                if (!isSingleComponent(name)) return reportBadName(source, name);
+                if (kind == MemberKind::Enter) {
+                    parents.push_back(path.length);
+                    if (path.length) stringAppendChar(path, '\\');
+                    stringAppend(path, name);
+                    if (!onFile(kind, name, 0, 0, 0)) return false;
+                    continue;
+                }
+                u64 packedLength, unpackedSize;
+                bagReadU64(index, &packedLength);
+                bagReadU64(index, &unpackedSize);
+                if ((u64)offset > membersEnd || packedLength > membersEnd - (u64)offset)
+                    return reportDamagedIndex(source);
+                int result = onFile(kind, name, (u64)offset, packedLength, unpackedSize);
+                if (result <= 0) return result == 0 ? false : true;
+                offset += (i64)packedLength;
+            } else if (kind == MemberKind::Leave) {
+                if (parents.empty()) return reportBadName(source, "..");
+                stringTruncate(path, path.length - parents.back());
+                parents.pop_back();
+            } else if (kind == MemberKind::End) {
+                return onFile(kind, nullptr, 0, 0, 0) != 0;
             }
-            u64 packedLength, unpackedSize;
-            bagReadU64(index, &packedLength);
-            bagReadU64(index, &unpackedSize);
-            if ((u64)offset > membersEnd || packedLength > membersEnd - (u64)offset) {
-                reportToHandler(source.handler, kNoInstallationData, nullptr, source.name, 0);
-                return false;
-            }
-            int result = onFile(kind, name, (u64)offset, packedLength, unpackedSize);
-            if (result <= 0) return result == 0 ? false : true;
-            offset += (i64)packedLength;
-        } else if (kind == MemberKind::Leave) {
-            if (parents.empty()) return reportBadName(source, "..");
-            stringTruncate(path, path.length - parents.back());
-            parents.pop_back();
-        } else if (kind == MemberKind::End) {
-            return onFile(kind, nullptr, 0, 0, 0) != 0;
         }
+    } catch (const GBagException&) {
+        return reportDamagedIndex(source);
     }
 }
 

@@ -66,6 +66,14 @@ bool RegistryKey::create(const char* path) {
     return root && create(root, subkeyOf(path));
 }
 
+bool RegistryKey::openForChange(HKEY root, const char* subkey) {
+    close();
+    LONG r = RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+    if (r == ERROR_SUCCESS) return true;
+    key = nullptr;
+    return fail(sink, InstallerText::RegistryOpenFailed, subkey, r);
+}
+
 bool RegistryKey::exists(HKEY root, const char* subkey) {
     HKEY probe;
     if (RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, &probe) != ERROR_SUCCESS) return false;
@@ -100,6 +108,20 @@ bool RegistryKey::setString(const char* name, const char* value) {
     LONG r = key ? RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1)
                  : ERROR_INVALID_HANDLE;
     return r == ERROR_SUCCESS || fail(sink, InstallerText::RegistryWriteFailed, name && *name ? name : "(default)", r);
+}
+
+bool RegistryKey::deleteValue(const char* name) {
+    LONG r = key ? RegDeleteValueA(key, name) : ERROR_INVALID_HANDLE;
+    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND ||
+           fail(sink, InstallerText::RegistryWriteFailed, name && *name ? name : "(default)", r);
+}
+
+bool RegistryKey::holdsNothing() {
+    DWORD subkeys = 0, values = 0;
+    if (!key || RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                                 nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    return subkeys == 0 && values == 0;
 }
 
 bool RegistryKey::getString(const char* name, GString& out) {

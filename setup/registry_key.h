@@ -21,9 +21,15 @@ public:
     bool openForReading(const char* path);
     bool create(HKEY root, const char* subkey);
     bool create(const char* path);
+    // Opens an existing subkey to read and change its values.
+    bool openForChange(HKEY root, const char* subkey);
     // Deletes the key and everything below it; a missing key is no failure.
     bool deleteTree(HKEY root, const char* subkey);
     bool setString(const char* name, const char* value);
+    // Deletes a value (null: the default value); a missing value is no failure.
+    bool deleteValue(const char* name);
+    // True when the open key holds no value and no subkey.
+    bool holdsNothing();
     // Reads a string value of at most 1024 bytes; a missing value or another type empties `out`.
     bool getString(const char* name, GString& out);
     // True when the subkey exists (nothing reported).

@@ -18,24 +18,31 @@ u64 nextPart(const char*& p) {
     return value;
 }
 
-bool readWhole(HANDLE file, std::vector<u8>& out) {
-    LARGE_INTEGER zero = {};
-    if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return false;
-    u8 chunk[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) return false;
-        if (read == 0) return true;
-        out.insert(out.end(), chunk, chunk + read);
-    }
-}
+const u32 kLongestSignature = 4096;
 
-bool readFileBytes(const char* name, std::vector<u8>& out) {
+// The signature file's bytes; false for a file that cannot be read or is longer than any signature.
+bool readSignature(const char* name, std::vector<u8>& out) {
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = readWhole(file, out);
+    out.resize(kLongestSignature + 1);
+    DWORD read = 0;
+    bool ok = ReadFile(file, out.data(), (DWORD)out.size(), &read, nullptr) && read > 0 && read <= kLongestSignature;
     CloseHandle(file);
+    out.resize(read);
     return ok;
+}
+
+// Hashes the file's bytes from its start, a piece at a time.
+bool hashFile(HANDLE file, HCRYPTHASH hash) {
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return false;
+    std::vector<u8> piece(1 << 16);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, piece.data(), (DWORD)piece.size(), &read, nullptr)) return false;
+        if (read == 0) return true;
+        if (!CryptHashData(hash, piece.data(), read, 0)) return false;
+    }
 }
 
 struct Provider {
@@ -75,9 +82,8 @@ int compareVersions(const char* a, const char* b) {
 
 bool verifyUpdateHandle(void* fileHandle, const char* version, const char* signatureFile, const u8* key,
                         u32 keySize) {
-    std::vector<u8> signature, body;
-    if (!readFileBytes(signatureFile, signature) || signature.empty() || signature.size() > 4096) return false;
-    if (!readWhole((HANDLE)fileHandle, body)) return false;
+    std::vector<u8> signature;
+    if (!readSignature(signatureFile, signature)) return false;
     Provider provider;
     if (!CryptAcquireContextA(&provider.handle, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return false;
     if (!importKey(provider, key, keySize)) return false;
@@ -85,7 +91,7 @@ bool verifyUpdateHandle(void* fileHandle, const char* version, const char* signa
     const char* line = version ? version : "";
     // The version text with its zero byte binds the file to the version it was offered as.
     if (!CryptHashData(provider.hash, (const BYTE*)line, (DWORD)strlen(line) + 1, 0)) return false;
-    if (!body.empty() && !CryptHashData(provider.hash, body.data(), (DWORD)body.size(), 0)) return false;
+    if (!hashFile((HANDLE)fileHandle, provider.hash)) return false;
     std::vector<u8> reversed(signature.rbegin(), signature.rend());
     return CryptVerifySignatureA(provider.hash, reversed.data(), (DWORD)reversed.size(), provider.key, nullptr, 0);
 }

@@ -31,6 +31,7 @@ struct StateHold {
 }  // namespace
 
 i64 (*updateClock)() = systemClock;
+bool (*checkDownloadSignature)(const char*, const char*, const char*, const u8*, u32) = verifyUpdateFile;
 
 u32 effectiveInterval(u32 interval) { return interval < 3600 ? 86400 : interval; }
 
@@ -92,6 +93,7 @@ HttpDownloader::HttpDownloader() {
     stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     doneEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     session.handler = &log;
+    session.stopEvent = stopEvent;
     request.handler = &log;
     key = releasePublicKey;
     keySize = releasePublicKeySize;
@@ -101,13 +103,17 @@ HttpDownloader::HttpDownloader() {
 
 HttpDownloader::~HttpDownloader() {
     stopWorker();
-    TaskQueue::clear(tasks);
-    if (thread) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
+    joinThread();
     CloseHandle(stopEvent);
     CloseHandle(doneEvent);
+}
+
+void HttpDownloader::joinThread() {
+    if (!thread) return;
+    // After its done event the thread may still hand over a result: what it queues then is dropped.
+    while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT) TaskQueue::clear(tasks);
+    CloseHandle(thread);
+    thread = nullptr;
 }
 
 void HttpDownloader::resetSchedule() {
@@ -163,11 +169,7 @@ void HttpDownloader::startWorker() {
 }
 
 void HttpDownloader::launchThread(u32 startState) {
-    if (thread) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-        thread = nullptr;
-    }
+    joinThread();
     ResetEvent(doneEvent);
     ResetEvent(stopEvent);
     state = startState;
@@ -182,10 +184,12 @@ void HttpDownloader::stopWorker() {
     {
         StateHold hold(stateLock);
         if (state > 1) {
-            abortRequest(request);
-            closeSession(session);
+            // The worker leaves a transfer in progress behind at once; the closes end it where
+            // the system lets them.
             state = 1;
             SetEvent(stopEvent);
+            closeRequest(request);
+            closeSession(session);
         }
     }
     // A question queued for the interface thread cannot run while it waits here: dropping it
@@ -237,11 +241,64 @@ void HttpDownloader::getStatus(UpdateStatus& out) {
 }
 
 unsigned __stdcall HttpDownloader::threadMain(void* self) {
+    HttpDownloader* worker = static_cast<HttpDownloader*>(self);
+    GString result, resultVersion;
     try {
-        static_cast<HttpDownloader*>(self)->work();
+        worker->work(result, resultVersion);
     } catch (...) {
+        // The end below runs all the same: the thread must never leave its state or the done event.
+        stringClear(result);
+        if (!worker->workerHolds) worker->hold();
+        worker->log.notify("%s", netText(NetText::WorkerFailed));
+    }
+    try {
+        worker->finish(!result.empty());
+    } catch (...) {
+        if (worker->workerHolds) worker->release();
+        SetEvent(worker->doneEvent);
+    }
+    if (!result.empty()) {
+        try {
+            worker->runUpdate(result.c_str(), resultVersion.c_str());
+        } catch (...) {
+        }
     }
     return 0;
+}
+
+void HttpDownloader::hold() {
+    stateLock.lock();
+    workerHolds = true;
+}
+
+void HttpDownloader::release() {
+    workerHolds = false;
+    stateLock.unlock();
+}
+
+void HttpDownloader::finish(bool keepDownload) {
+    state = 0;
+    if (!keepDownload) {
+        deleteFile(tempFilePath().c_str());
+        deleteFile(signatureFilePath().c_str());
+    }
+    closeRequest(request);
+    closeSession(session);
+    log.notify("%s", netText(NetText::WorkerEnds));
+    release();
+    SetEvent(doneEvent);
+}
+
+GString HttpDownloader::tempFilePath() const {
+    GString path = workFolder;
+    pathJoin(path, kTempName);
+    return path;
+}
+
+GString HttpDownloader::signatureFilePath() const {
+    GString path = tempFilePath();
+    stringAppend(path, ".sig");
+    return path;
 }
 
 bool HttpDownloader::waitForIdle(u32 code) {
@@ -251,19 +308,11 @@ bool HttpDownloader::waitForIdle(u32 code) {
     return true;
 }
 
-void HttpDownloader::work() {
+void HttpDownloader::work(GString& result, GString& resultVersion) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-    {
-        // A stop before this point has set state 1, which ends the thread below.
-        std::lock_guard<std::mutex> hold(request.lock);
-        request.aborted = false;
-    }
-    GString tempFile = workFolder;
-    pathJoin(tempFile, kTempName);
-    GString signatureFile = tempFile;
-    stringAppend(signatureFile, ".sig");
-    GString result, resultVersion;
-    stateLock.lock();
+    GString tempFile = tempFilePath(), signatureFile = signatureFilePath();
+    // A stop before this point has set state 1, which ends the thread below.
+    hold();
     log.notify("%s", netText(NetText::WorkerStarts));
     while (state != 1) {
         i64 now = updateClock();
@@ -274,10 +323,10 @@ void HttpDownloader::work() {
             if (state == 2 && mode == 1) {
                 state = 3;
                 log.notify("%s", netText(NetText::AskHowToCheck));
-                stateLock.unlock();
+                release();
                 bool idle = waitForIdle(3);
                 bool answer = idle && askUser(3, nullptr, 0);
-                stateLock.lock();
+                hold();
                 if (!idle || state == 1) break;
                 if (answer)
                     go = true;
@@ -303,53 +352,41 @@ void HttpDownloader::work() {
         i64 wait = nextCheck - updateClock();
         // Long waits go in pieces of a day at most.
         if (wait > 86400) wait = 86400;
-        stateLock.unlock();
+        release();
         if (wait > 0) WaitForSingleObject(stopEvent, (DWORD)(wait * 1000));
-        stateLock.lock();
+        hold();
+        // Woken for a check now: the event stops transfers only when a stop set it.
+        if (state != 1) ResetEvent(stopEvent);
     }
-    if (result.empty()) {
-        deleteFile(tempFile.c_str());
-        deleteFile(signatureFile.c_str());
-    }
-    state = 0;
-    closeRequest(request);
-    closeSession(session);
-    log.notify("%s", netText(NetText::WorkerEnds));
-    stateLock.unlock();
-    SetEvent(doneEvent);
-    if (!result.empty()) runUpdate(result.c_str(), resultVersion.c_str());
 }
 
 bool HttpDownloader::check(GString& result, GString& resultVersion) {
     log.notify("%s", netText(NetText::CheckBegins));
     GString version = versionText();
-    GString tempFile = workFolder;
-    pathJoin(tempFile, kTempName);
-    GString signatureFile = tempFile;
-    stringAppend(signatureFile, ".sig");
+    GString tempFile = tempFilePath(), signatureFile = signatureFilePath();
     if (firstCheckPending) {
         firstCheckPending = 0;
-        stateLock.unlock();
+        release();
         noticeFirstCheck();
-        stateLock.lock();
+        hold();
         if (state == 1) return false;
     }
-    stateLock.unlock();
+    release();
     bool opened = openInternet(session);
-    stateLock.lock();
+    hold();
     if (state == 1) return false;
     if (!opened) return true;
     for (const std::string& addressTemplate : addressTemplates) {
         GString address = versionAddress(addressTemplate.c_str(), version.c_str());
         log.notify(netText(NetText::TryingAddress), address.c_str());
-        stateLock.unlock();
+        release();
         bool connected = checkConnection(session, address.c_str());
-        stateLock.lock();
+        hold();
         if (state == 1) return false;
         if (!connected) continue;
-        stateLock.unlock();
+        release();
         bool fetched = downloadUrlToFile(request, session, address.c_str(), tempFile.c_str());
-        stateLock.lock();
+        hold();
         if (state == 1) return false;
         closeRequest(request);
         if (!fetched) continue;
@@ -387,19 +424,19 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
             log.notify("%s", netText(NetText::BadDownloadAddress));
             continue;
         }
-        stateLock.unlock();
+        release();
         downloadUrlToFile(request, session, line2, nullptr);
-        stateLock.lock();
+        hold();
         if (state == 1) return false;
         closeRequest(request);
         u32 length = (u32)announcedLength(request);
         if (mode <= 2) {
             state = 5;
             log.notify("%s", netText(NetText::NewerFound));
-            stateLock.unlock();
+            release();
             bool idle = waitForIdle(5);
             bool answer = idle && askUser(5, line1, length);
-            stateLock.lock();
+            hold();
             if (!idle || state == 1) return false;
             if (!answer) {
                 log.notify("%s", netText(NetText::DownloadDeclined));
@@ -410,11 +447,11 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         log.notify("%s", netText(NetText::DownloadBegins));
         GString signatureAddress(line2);
         stringAppend(signatureAddress, ".sig");
-        stateLock.unlock();
+        release();
         bool downloaded = downloadUrlToFile(request, session, line2, tempFile.c_str()) &&
                           downloadUrlToFile(request, session, signatureAddress.c_str(), signatureFile.c_str());
-        bool signedWell = downloaded && verifyUpdateFile(tempFile.c_str(), line1, signatureFile.c_str(), key, keySize);
-        stateLock.lock();
+        bool signedWell = downloaded && checkDownloadSignature(tempFile.c_str(), line1, signatureFile.c_str(), key, keySize);
+        hold();
         if (state == 1) return false;
         closeRequest(request);
         if (!downloaded) break;
@@ -424,10 +461,10 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         }
         state = 7;
         log.notify("%s", netText(NetText::DownloadComplete));
-        stateLock.unlock();
+        release();
         bool idle = waitForIdle(7);
         bool answer = idle && askUser(7, line1, length);
-        stateLock.lock();
+        hold();
         if (!idle || state == 1) return false;
         if (!answer) {
             log.notify("%s", netText(NetText::InstallDeclined));

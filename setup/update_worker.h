@@ -29,6 +29,9 @@ public:
 
 // The seconds-since-1970 clock of the worker; tests replace it.
 extern i64 (*updateClock)();
+// The check of a download's signature (verifyUpdateFile); tests replace it.
+extern bool (*checkDownloadSignature)(const char* fileName, const char* version, const char* signatureFile,
+                                      const u8* key, u32 keySize);
 
 struct UpdateStatus {
     GString log;
@@ -52,6 +55,8 @@ public:
     virtual bool isUserIdle(u32 code) = 0;
 
     void startWorker();
+    // Stops the thread and waits for its done event. Nothing the thread waits for outlasts a stop:
+    // a transfer in progress is left behind.
     void stopWorker();
     void checkNow();
     void setMode(u32 newMode);
@@ -87,12 +92,24 @@ public:
     static unsigned __stdcall threadMain(void* self);
 
 private:
-    void work();
+    // The schedule loop; it returns with stateLock held, or throws. A result is the accepted download.
+    void work(GString& result, GString& resultVersion);
+    // The thread's end, lock held: its files unless kept, state 0, the handles, the done event.
+    void finish(bool keepDownload);
+    // The worker's own taking and releasing of stateLock, known at every point of the thread.
+    void hold();
+    void release();
     // A new worker thread starting in startState (lock held), after the last one ended.
     void launchThread(u32 startState);
+    // Waits for the last thread's very end and closes it.
+    void joinThread();
     bool waitForIdle(u32 code);
     // The check of state 4 (lock held); false when a stop ends the thread.
     bool check(GString& result, GString& resultVersion);
+    GString tempFilePath() const;
+    GString signatureFilePath() const;
+
+    bool workerHolds = false;  // the worker thread holds stateLock
 };
 
 // The interval in force: below an hour reads as a day.

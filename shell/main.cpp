@@ -5,14 +5,12 @@
 #include "app/child_windows.h"
 #include "app/keyboard_voice.h"
 #include "app/program_actions.h"
-#include "app/program_file_dialogs.h"
 #include "app/program_texts.h"
 #include "app/window_kinds.h"
 #include "core/format.h"
 #include "core/paths.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/window_class.h"
-#include "gui/menus/action_table.h"
 #include "gui/views/box.h"
 #include "shell/analyzer_page.h"
 #include "shell/converter_page.h"
@@ -20,6 +18,7 @@
 #include "shell/device_pages.h"
 #include "shell/hand_over.h"
 #include "shell/harmonic_page_maker.h"
+#include "shell/process_statics.h"
 #include "shell/step_table.h"
 #include "shell/welcome_page.h"
 
@@ -40,27 +39,9 @@ GString readProductVersion() {
     delete[] block;
     return version;
 }
-
-const i32 kCustomizeTabImage = 3188;
-
-// What stands before the steps and goes after them: the rich-edit library, the find message. Taken
-// after the hand-over, so that a second start that only hands its files over stays quick.
-struct ProgramStatics {
-    void load() {
-        richEdit = LoadLibraryA("RICHED20.DLL");
-        RegisterWindowMessageA("commdlg_FindReplace");
-    }
-    ~ProgramStatics() {
-        clearStepTable();
-        releaseInstanceLock();
-        if (richEdit) FreeLibrary(richEdit);
-    }
-    HMODULE richEdit = nullptr;
-};
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
-    static ProgramStatics statics;
     // The static action and kind records register themselves; these calls keep their files linked.
     (void)programActionCount();
     (void)programWindowKind(KindDefault);
@@ -92,13 +73,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
         }
         if (handOver == HandOver::Passed) return 0;
     }
-    statics.load();
+    loadProcessStatics();
     fillStepTable(mode);
     ansiMode = 0;
-    if (mode == 2) {
-        // Each kind's open dialog and folder list share the folder last used for that kind.
-        registerFileCategories();
-        if (GActionItem* customize = actionById(127)) customize->bitmapId = kCustomizeTabImage;
-    }
-    return startApplication(instance, commandLine, show);
+    if (mode == 2) prepareNormalRun();
+    int code = startApplication(instance, commandLine, show);
+    releaseProcessStatics();
+    return code;
 }

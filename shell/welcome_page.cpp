@@ -9,6 +9,7 @@
 #include "gui/controls/image_label.h"
 #include "gui/controls/label.h"
 #include "gui/controls/status_line.h"
+#include "gui/input/system_input.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/item_base.h"
 #include "gui/layout/layout_builder.h"
@@ -134,7 +135,10 @@ WelcomePage::WelcomePage(GWindow* window) : GPlacer(window), mouseFilter(new Mou
     if (GApplication* app = application()) ListenerChain::append(app->filterList, mouseFilter->lifeRecord());
 }
 
-WelcomePage::~WelcomePage() { delete mouseFilter; }
+WelcomePage::~WelcomePage() {
+    removeTimer(&hintTimer);
+    delete mouseFilter;
+}
 
 u32 WelcomePage::windowKind() { return KindWelcome; }
 
@@ -155,6 +159,10 @@ void WelcomePage::hoverAt(i32 x, i32 y) {
     GString hover;
     if (row < 0) {
         stringAssignText(hover, ravoText(RavoText::WelcomeDefaultHint));
+        if (!hintTimer.id)
+            addTimer(&hintTimer, 2000, nullptr, [](TimerRecord* record, uintptr_t) {
+                static_cast<WelcomePage*>((void*)record->argument)->lookAgain();
+            }, (uintptr_t)this);
     } else {
         stringAssignText(hover, text(links[row].description));
         if (links[row].openAction >= 0) stringAppend(hover, ravoText(RavoText::WelcomeOpenHint));
@@ -163,6 +171,20 @@ void WelcomePage::hoverAt(i32 x, i32 y) {
     shownText = hover;
     ++statusWrites;
     if (statusLine) statusLine->setFieldText(0, hover.c_str());
+}
+
+void WelcomePage::lookAgain() {
+    if (!window || !window->hwnd || !visible()) return;
+    POINT at{};
+    systemInput.cursorPos(&at);
+    HWND top = window->hwnd;
+    HWND under = WindowFromPoint(at);
+    if (!under || (under != top && !IsChild(top, under))) {
+        hoverAt(-1, -1);
+        return;
+    }
+    ScreenToClient(top, &at);
+    hoverAt(at.x, at.y);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // the mouse describes itself in the page's own status line at its foot. Made by the page factory;
 // deleted as a layout item; its rows' windows belong to the window.
 #include "gui/frame/placer.h"
+#include "gui/kernel/timers.h"
 
 class GButton;
 class GImageLabel;
@@ -44,12 +45,17 @@ public:
     void hoverAt(i32 x, i32 y);
     // The row under the point, or -1.
     i32 rowAt(i32 x, i32 y);
+    // The hover text at the cursor, wherever it is: on the 2000 ms timer that runs from the first
+    // time the mouse leaves the rows until the page ends. A cursor that left the window from a row
+    // (no mouse move reached the page) brings the default text back.
+    void lookAgain();
 
     WelcomeLinkRecord links[WelcomeLinkCount];
     WelcomeLink* picture = nullptr;
     GStatusLine* statusLine = nullptr;
     GString shownText;
     u32 statusWrites = 0;
+    TimerRecord hintTimer;
 
 private:
     GItemBase* mouseFilter;

@@ -43,6 +43,8 @@ bool readDialogRecord(GBag& bag, DialogRecord& r) {
         if (nameBytes > bytesLeft(bag)) throw GBagException();
         r.names.resize(nameBytes);
         if (nameBytes) bagReadBytes(bag, r.names.data(), nameBytes);
+        // The bytes end with the zero after the last name, so every name read later ends in them.
+        if (nameBytes && r.names.back() != 0) return false;
     }
     u32 count = bagGetU32(bag);
     if (count > bytesLeft(bag) / 4) throw GBagException();

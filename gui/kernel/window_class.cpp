@@ -1,5 +1,8 @@
 #include "gui/kernel/window_class.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/wide_text.h"
 #include "gui/kernel/window_procedure.h"
 
@@ -17,8 +20,28 @@ static const void* creationName(const WindowClassRecord& record) {
 }
 
 namespace {
+std::vector<WindowClassRecord*>& registeredRecords() {
+    static std::vector<WindowClassRecord*> records;
+    return records;
+}
+
+// A brush of the toolkit's own, not a system colour index + 1.
+bool isOwnBrush(HBRUSH brush) { return (ULONG_PTR)brush > COLOR_MENUBAR + 1; }
+
+// True when one registration of the class holds the brush.
+bool classUses(const WindowClassRecord& record, HBRUSH brush) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA a = {};
+    a.cbSize = sizeof a;
+    WNDCLASSEXW w = {};
+    w.cbSize = sizeof w;
+    return (GetClassInfoExA(instance, record.ansiName.c_str(), &a) && a.hbrBackground == brush) ||
+           (GetClassInfoExW(instance, record.wideName.c_str(), &w) && w.hbrBackground == brush);
+}
+
 // Registers the ANSI form under name + "_ANSI" and the wide form under name, both with the
 // procedure and the program instance, and fills the record; false (nothing registered) on failure.
+// A registration left standing by unregisterWindowClasses (it had windows) is taken as it is.
 bool registerBoth(WindowClassRecord& record, const char* name, WNDCLASSEXA a, WNDCLASSEXW w, WNDPROC procedure) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     GString ansi(name);
@@ -33,11 +56,17 @@ bool registerBoth(WindowClassRecord& record, const char* name, WNDCLASSEXA a, WN
     w.lpfnWndProc = procedure;
     w.hInstance = instance;
     w.lpszClassName = wide.c_str();
-    if (!RegisterClassExA(&a)) return false;
-    if (!RegisterClassExW(&w)) {
-        UnregisterClassA(ansi.c_str(), instance);
+    bool ansiStood = false;
+    if (!RegisterClassExA(&a)) {
+        if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+        ansiStood = true;
+    }
+    if (!RegisterClassExW(&w) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        if (!ansiStood) UnregisterClassA(ansi.c_str(), instance);
         return false;
     }
+    if (std::find(registeredRecords().begin(), registeredRecords().end(), &record) == registeredRecords().end())
+        registeredRecords().push_back(&record);
     stringAssignText(record.ansiName, ansi.c_str());
     record.wideName = std::move(wide);
     record.previousProcA = previousA;
@@ -60,7 +89,12 @@ const void* registerWindowClass(WindowClassRecord& record, const char* name, WND
         w.lpfnWndProc = DefWindowProcW;
         w.hCursor = arrow;
         w.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-        if (!registerBoth(record, name, a, w, procedure)) return nullptr;
+        bool registered = registerBoth(record, name, a, w, procedure);
+        // A registration that stood already keeps its own brush.
+        for (HBRUSH made : {a.hbrBackground, w.hbrBackground})
+            if (!registered || !classUses(record, made)) DeleteObject(made);
+        if (!registered) return nullptr;
+        record.ownBackground = true;
     }
     return creationName(record);
 }
@@ -92,6 +126,40 @@ HWND temporaryWindow(const WindowClassRecord& record, bool ansi) {
 }
 }  // namespace
 
+void unregisterWindowClasses() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    std::vector<WindowClassRecord*> kept;
+    for (WindowClassRecord* record : registeredRecords()) {
+        WNDCLASSEXA a = {};
+        a.cbSize = sizeof a;
+        WNDCLASSEXW w = {};
+        w.cbSize = sizeof w;
+        bool ansiKnown = GetClassInfoExA(instance, record->ansiName.c_str(), &a);
+        bool wideKnown = GetClassInfoExW(instance, record->wideName.c_str(), &w);
+        // Both registrations go, or neither: a class that still has windows stays whole.
+        if (ansiKnown && !UnregisterClassA(record->ansiName.c_str(), instance)) {
+            kept.push_back(record);
+            continue;
+        }
+        if (wideKnown && !UnregisterClassW(record->wideName.c_str(), instance)) {
+            if (ansiKnown) {
+                a.hInstance = instance;
+                a.lpszClassName = record->ansiName.c_str();
+                RegisterClassExA(&a);
+            }
+            kept.push_back(record);
+            continue;
+        }
+        if (record->ownBackground) {
+            if (ansiKnown && isOwnBrush(a.hbrBackground)) DeleteObject(a.hbrBackground);
+            if (wideKnown && isOwnBrush(w.hbrBackground)) DeleteObject(w.hbrBackground);
+        }
+        record->registeredProc = nullptr;
+        record->ownBackground = false;
+    }
+    registeredRecords() = kept;
+}
+
 void setClassBackground(WindowClassRecord& record, u32 colour) {
     if (!record.registeredProc) return;
     for (bool ansi : {true, false}) {
@@ -99,7 +167,7 @@ void setClassBackground(WindowClassRecord& record, u32 colour) {
         if (!window) continue;
         LONG_PTR old = SetClassLongPtrA(window, GCLP_HBRBACKGROUND, (LONG_PTR)CreateSolidBrush(colour));
         // System colour brushes (a colour index + 1) are not objects of ours.
-        if ((ULONG_PTR)old > COLOR_MENUBAR + 1) DeleteObject((HGDIOBJ)old);
+        if (isOwnBrush((HBRUSH)old)) DeleteObject((HGDIOBJ)old);
         DestroyWindow(window);
     }
 }

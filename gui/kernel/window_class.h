@@ -15,6 +15,7 @@ struct WindowClassRecord {
     WNDPROC previousProcA = nullptr;
     WNDPROC previousProcW = nullptr;
     WNDPROC registeredProc = nullptr;  // null until registered
+    bool ownBackground = false;        // the class brushes are the toolkit's own
 };
 
 // Flags of new windows: bit 0 create through the ANSI entry points; bit 1 one-shot: after the next
@@ -34,6 +35,11 @@ extern WindowClassRecord userClass;    // "korvalen_user": drawn child windows
 extern WindowClassRecord parentClass;  // "korvalen_parent": top-level windows
 const void* registerUserClass();
 const void* registerParentClass();
+
+// At the end of the process: unregisters both registrations of every class registered so far and
+// deletes the toolkit's own class brushes. A class that still has windows stays whole; a later use
+// registers a class again. Records live as long as the process (their addresses are kept).
+void unregisterWindowClasses();
 
 // Replaces the background brush of both registrations of a class.
 void setClassBackground(WindowClassRecord& record, u32 colour);

@@ -1,7 +1,5 @@
 #include "gui/paint/bitmaps.h"
 
-#include <map>
-
 #include "gui/kernel/module_instance.h"
 #include "gui/paint/saved_dc.h"
 
@@ -59,12 +57,19 @@ void GBitmap::drawAt(GSavedDC& dc, i32 x, i32 y, i32 w, i32 h) {
     DeleteDC(memory);
 }
 
+namespace {
+ResourceImages<GBitmap>& imageCache() {
+    static ResourceImages<GBitmap> cache;
+    return cache;
+}
+}  // namespace
+
+void releaseCachedImages() { imageCache().release(); }
+
 GBitmap* getCachedImage(i32 id) {
-    static std::map<i32, GBitmap*> cache;
-    GBitmap*& entry = cache[id];
-    if (!entry) {
-        entry = new GBitmap();
-        entry->load(id);
-    }
-    return entry;
+    return imageCache().get(id, [](i32 resource) {
+        GBitmap* made = new GBitmap();
+        made->load(resource);
+        return made;
+    });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // GBitmap: a bitmap handle with its size, drawn at a point of a DC wrapper. Bitmaps of the
 // program's resources come from a process-wide cache, one object per id, kept until the process
-// ends.
+// ends (releaseCachedImages).
 #include <windows.h>
 
 #include "core/types.h"
@@ -40,3 +40,5 @@ public:
 // The cached bitmap of a resource id; the same object for every request of the id, stored even
 // when the resource is missing (with a null handle).
 GBitmap* getCachedImage(i32 id);
+// At the end of the process: deletes every cached bitmap; a later request loads it again.
+void releaseCachedImages();

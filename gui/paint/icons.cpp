@@ -1,7 +1,5 @@
 #include "gui/paint/icons.h"
 
-#include <map>
-
 #include "gui/kernel/module_instance.h"
 #include "gui/paint/saved_dc.h"
 
@@ -40,12 +38,16 @@ GIcon* GIcon::create(i32 id) {
     return made;
 }
 
-GIcon* getCachedIcon(i32 id) {
-    static std::map<i32, GIcon*> cache;
-    GIcon*& entry = cache[id];
-    if (!entry) entry = GIcon::create(id);
-    return entry;
+namespace {
+ResourceImages<GIcon>& iconCache() {
+    static ResourceImages<GIcon> cache;
+    return cache;
 }
+}  // namespace
+
+void releaseCachedIcons() { iconCache().release(); }
+
+GIcon* getCachedIcon(i32 id) { return iconCache().get(id, GIcon::create); }
 
 GIcon* defaultApplicationIcon() {
     static GIcon* icon = [] {

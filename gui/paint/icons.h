@@ -1,6 +1,7 @@
 #pragma once
 // GIcon: an icon handle with its size, drawn at a point of a DC wrapper. Icons of the program's
-// resources come from a process-wide cache, one object per id, kept until the process ends.
+// resources come from a process-wide cache, one object per id, kept until the process ends
+// (releaseCachedIcons).
 #include <windows.h>
 
 #include "core/types.h"
@@ -33,5 +34,7 @@ public:
 
 // The cached icon of a resource id; the same object for every request of the id.
 GIcon* getCachedIcon(i32 id);
+// At the end of the process: destroys every cached icon; a later request loads it again.
+void releaseCachedIcons();
 // The system's application icon, measured, not owned.
 GIcon* defaultApplicationIcon();

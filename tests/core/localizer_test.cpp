@@ -156,6 +156,7 @@ TEST(Localizer, LoadsTheChosenLanguageIntoEveryModule) {
     EXPECT_EQ(core.texts(), (std::vector<std::string>{"Odin", "Dva", "Tri"}));
     EXPECT_EQ(mm.texts(), (std::vector<std::string>{"Da", "Net", ""}));
     EXPECT_TRUE(folder.handler.reports.empty());
+    EXPECT_STREQ("Russian", loadedLanguage().c_str());
 
     // Loading again replaces the texts of the language loaded before.
     stringAssignText(localizer.languageCode, "German");
@@ -164,6 +165,7 @@ TEST(Localizer, LoadsTheChosenLanguageIntoEveryModule) {
     EXPECT_EQ(core.texts(), (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
     EXPECT_EQ(mm.texts(), (std::vector<std::string>{"Ja", "", ""}));
     EXPECT_EQ(processCodePage(), 1252u);
+    EXPECT_STREQ("German", loadedLanguage().c_str());
 
     // The path mapping sees every module file before it is opened.
     localizer.mapPath = [](Localizer&, GString& path) { stringReplaceAll(path, "de_", "ru_"); };
@@ -323,6 +325,7 @@ TEST(Localizer, AFailedLoadKeepsEveryModuleAndTheCodePage) {
         EXPECT_EQ(mm.texts(), c.mm);
         EXPECT_EQ(core.module.block, block);
         EXPECT_EQ(processCodePage(), 850u);
+        if (c.before) EXPECT_STREQ(c.before, loadedLanguage().c_str());
         folder.handler.reports.clear();
     }
 }

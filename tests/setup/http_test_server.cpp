@@ -40,6 +40,11 @@ void HttpTestServer::setFile(const std::string& path, const std::string& body, i
                   "\r\nConnection: close\r\n\r\n" + body);
 }
 
+int HttpTestServer::requests(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock);
+    return asked[path];
+}
+
 std::string HttpTestServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port) + path;
 }
@@ -68,6 +73,7 @@ void HttpTestServer::reply(uintptr_t socket) {
         Answer answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false};
         {
             std::lock_guard<std::mutex> guard(lock);
+            ++asked[path];
             auto found = answers.find(path);
             if (found != answers.end()) answer = found->second;
         }
@@ -77,9 +83,9 @@ void HttpTestServer::reply(uintptr_t socket) {
         }
         if (answer.hold) {
             // Head and half the body, then nothing until released or the server ends.
-            size_t end = answer.response.find("\r\n\r\n") + 4;
+            size_t end = answer.response.empty() ? 0 : answer.response.find("\r\n\r\n") + 4;
             size_t half = end + (answer.response.size() - end) / 2;
-            send(client, answer.response.data(), (int)half, 0);
+            if (half) send(client, answer.response.data(), (int)half, 0);
             HANDLE events[] = {releaseEvent, stopEvent};
             if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0)
                 send(client, answer.response.data() + half, (int)(answer.response.size() - half), 0);

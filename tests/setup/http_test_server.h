@@ -1,7 +1,7 @@
 #pragma once
 // A scripted HTTP server on 127.0.0.1 for the transfer and update tests: each path answers with the
-// raw response set for it; a held path sends its head and part of its body, then waits until the
-// server ends or is released.
+// raw response set for it; a held path sends its head and part of its body (nothing, when its
+// response is empty), then waits until the server ends or is released.
 #include <windows.h>
 
 #include <map>
@@ -19,6 +19,8 @@ public:
     // "200 OK" with a Content-Length of the body (lengthDelta added).
     void setFile(const std::string& path, const std::string& body, int lengthDelta = 0);
     std::string url(const std::string& path) const;
+    // The requests for the path so far.
+    int requests(const std::string& path);
     // Held replies send the rest of their body.
     void release() { SetEvent(releaseEvent); }
 
@@ -32,6 +34,7 @@ private:
         bool hold;
     };
     std::map<std::string, Answer> answers;
+    std::map<std::string, int> asked;
     std::mutex lock;
     uintptr_t listener;
     HANDLE stopEvent;

@@ -79,21 +79,34 @@ TEST_F(Transfer, NoFileNameOnlyLearnsTheLength) {
     EXPECT_EQ(3000u, announcedLength(request));
     EXPECT_TRUE(downloadUrlToFile(request, session, server.url("/big").c_str(), ""));
     EXPECT_FALSE(dir.exists("out"));
-    EXPECT_EQ(nullptr, request.handle);
+    EXPECT_EQ(nullptr, request.current->handle);
 }
 
-// A stop that comes while a request is being opened: the request opened after it is closed at once
-// instead of reading on; the next run clears the mark.
-TEST_F(Transfer, AnAbortedRequestReadsNothing) {
+// While the session's stop event is set nothing is requested; a stop that comes while a request
+// waits for a server that never answers returns at once and leaves the request behind.
+TEST_F(Transfer, AStopEndsTheWaitForTheServer) {
+    HANDLE stop = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    session.stopEvent = stop;
     server.setFile("/file", "version\r\n");
-    abortRequest(request);
     EXPECT_FALSE(fetch("/file"));
-    EXPECT_FALSE(dir.exists("out"));
-    EXPECT_EQ(nullptr, request.handle);
+    EXPECT_EQ(0, server.requests("/file"));
     EXPECT_TRUE(logged(NetText::AddressFailed));
-    request.aborted = false;
+    ResetEvent(stop);
     EXPECT_TRUE(fetch("/file"));
     EXPECT_EQ("version\r\n", dir.read("out"));
+
+    server.set("/silent", "", true);
+    bool result = true;
+    std::thread caller([&] { result = fetch("/silent"); });
+    for (int i = 0; i < 10000 && server.requests("/silent") == 0; ++i) Sleep(1);
+    ASSERT_EQ(1, server.requests("/silent"));
+    DWORD before = GetTickCount();
+    SetEvent(stop);
+    caller.join();
+    EXPECT_LT(GetTickCount() - before, 1000u);
+    EXPECT_FALSE(result);
+    session.stopEvent = nullptr;
+    CloseHandle(stop);
 }
 
 TEST_F(Transfer, CloseFromAnotherThreadFailsTheTransfer) {
@@ -101,21 +114,15 @@ TEST_F(Transfer, CloseFromAnotherThreadFailsTheTransfer) {
                             std::string(100000, 'y'), true);
     bool result = true;
     std::thread worker([&] { result = fetch("/slow"); });
-    // Wait until the transfer has its handle and some bytes.
-    for (int i = 0; i < 10000; ++i) {
-        {
-            std::lock_guard<std::mutex> hold(request.lock);
-            if (request.handle && request.received > 0) break;
-        }
-        Sleep(1);
-    }
+    // Wait until the transfer has some bytes.
+    for (int i = 0; i < 10000 && downloadPercent(request) == 0; ++i) Sleep(1);
     closeRequest(request);
     // Wine's close does not wake a receive already blocked on the socket (Windows' does): the rest
     // of the body lets such a read return, and the closed handle then ends the transfer.
     server.release();
     worker.join();
     EXPECT_FALSE(result);
-    EXPECT_LT(request.received, 100000u);
+    EXPECT_LT(downloadPercent(request), 100u);
     EXPECT_TRUE(logged(NetText::AddressFailed));
 }
 

@@ -248,3 +248,23 @@ TEST_F(InstallPageTest, InstallThenRemoveThroughThePageAndUninstallThroughItsDia
         }
     }
 }
+
+// An installer whose member index ends before its end entry: the installer's message over the page,
+// and nothing the job wrote stays.
+TEST_F(InstallPageTest, ADamagedIndexIsReportedAndTheJobUndone) {
+    std::string installer = fixture("unended");
+    InstallRecord damaged;
+    GBag damagedIndex;
+    ASSERT_TRUE(readInstallRecord(installer.c_str(), &sink, &damaged, &damagedIndex));
+    std::string target = dir.file("Prog");
+    GInstallDialog d;
+    ASSERT_TRUE(d.buildPage(installer.c_str(), damaged, damagedIndex));
+    d.folderField->editLine()->setTextQuiet(target.c_str());
+    ASSERT_TRUE(d.onCommand(InstallCommand, nullptr));
+    EXPECT_FALSE(d.job.succeeded);
+    EXPECT_FALSE(d.job.running);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(0u, boxes[0].find(kNoInstallationData)) << boxes[0];
+    EXPECT_FALSE(dir.exists("Prog"));
+    destroyHidden(d.hwnd);
+}

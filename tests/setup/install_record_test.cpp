@@ -56,6 +56,7 @@ TEST(InstallRecordTest, RefusesDamagedFiles) {
     std::string farR = good.substr(0, good.size() - 16) + footer(0xFFFFFFFFFFull);
     std::string nearR = good.substr(0, good.size() - 16) + footer(good.size() - 16 - 4);
     std::string imagePastRecord = installedFile(body("Ravo", 1000));
+    std::string shortBody = installedFile(body().substr(0, 60));
     const struct {
         const char* name;
         std::string bytes;
@@ -71,6 +72,7 @@ TEST(InstallRecordTest, RefusesDamagedFiles) {
         {"R past the end", farR, kNoInstallationData},
         {"R leaves no room for the record", nearR, kNoInstallationData},
         {"image past the record", imagePastRecord, kNoInstallationData},
+        {"body shorter than its fields", shortBody, kNoInstallationData},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,9 +81,6 @@ TEST(InstallRecordTest, RefusesDamagedFiles) {
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(startsWith(r.message, c.message)) << r.message;
     }
-    // A body shorter than its fields throws the bag exception.
-    std::string shortBody = body().substr(0, 60);
-    EXPECT_THROW(readFile(dir, installedFile(shortBody)), GBagException);
 }
 
 TEST(InstallRecordTest, HasInstallRecordShowsNothing) {

@@ -23,6 +23,14 @@ def red_bitmap(side=8):
     return b'BM' + struct.pack('<IHHI', 14 + 40 + len(data), 0, 0, 54) + header + data
 
 
+def without_end(data):
+    """The installer with its member index cut before the end entry."""
+    record = struct.unpack_from('<Q', data, len(data) - 16)[0]
+    at = record + 8 + struct.unpack_from('<I', data, record + 4)[0]
+    size = struct.unpack_from('<I', data, at)[0] - 4
+    return data[:at] + struct.pack('<I', size) + data[at + 4:at + 4 + size] + data[-16:]
+
+
 def bad(data, packed):
     return ('file', 'x.bin', None, packed, len(data))
 
@@ -79,7 +87,13 @@ def installers():
         # Fails at its last member, after writing the others.
         'failing': [('file', 'one.txt', b'first\n'), ('enter', 'Data'), ('file', 'b.txt', b'second\n'),
                     ('leave',), bad(TEXT, bytes(corrupted))],
+        # Its index ends without the end entry (cut by CUT below), after two files.
+        'unended': [('file', 'one.txt', b'first\n'), ('enter', 'Data'), ('file', 'b.txt', b'second\n'), ('leave',)],
     }
+
+
+# Installers whose index loses its end entry.
+CUT = {'unended'}
 
 
 # Records other than the default one.
@@ -88,6 +102,7 @@ RECORDS = {
                 'uninstallKeyName': 'RavoSetupTestEntry', 'exeName': 'ravo.exe', 'runFileName': 'ravo.exe',
                 'licenseMember': 'license.htm'},
     'failing': {'displayName': 'Ravo Test', 'folderName': 'RavoSetupTest', 'exeName': 'ravo.exe'},
+    'unended': {'displayName': 'Ravo Test', 'folderName': 'RavoSetupTest', 'exeName': 'ravo.exe'},
     'pictured': {'displayName': 'Ravo Test', 'folderName': 'RavoSetupTest', 'exeName': 'ravo.exe',
                  'logoMember': 'logo.bmp'},
 }
@@ -98,6 +113,8 @@ def main():
     os.makedirs(out, exist_ok=True)
     for name, entries in installers().items():
         data = packer.build(IMAGE, entries, RECORDS.get(name, RECORD))
+        if name in CUT:
+            data = without_end(data)
         path = os.path.join(out, name + '.exe')
         old = open(path, 'rb').read() if os.path.exists(path) else None
         if old != data:

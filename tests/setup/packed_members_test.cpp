@@ -79,6 +79,8 @@ TEST(PackedMembersTest, UnpacksPackerInstallers) {
         {"backslash", false, {}, "Bad file name in installation data"},
         {"drive", false, {}, "Bad file name in installation data"},
         {"leave", false, {}, "Bad file name in installation data"},
+        // The files before the cut are written; the job that called it takes them away again.
+        {"unended", false, {{"one.txt", "first\n"}, {"Data\\b.txt", "second\n"}}, kNoInstallationData},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "core/paths.h"
@@ -172,6 +173,11 @@ TEST_F(FileTypesTest, RegistersOneSetAndRemovesIt) {
     GString lang;
     EXPECT_TRUE(readDataFile("lang", lang));
     EXPECT_STREQ("de", lang.c_str());
+    // No language known: the stored choice stays.
+    registrar.languageCode = GString();
+    ASSERT_TRUE(registrar.registerFileTypes(&sink, record, "C:\\Apps\\Ravo"));
+    EXPECT_TRUE(readDataFile("lang", lang));
+    EXPECT_STREQ("de", lang.c_str());
     EXPECT_TRUE(registrar.unregisterFileTypes(&sink, record, "C:\\Apps\\Ravo"));
     for (const FileType& type : programFileTypes) {
         EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.extension)) << type.extension;
@@ -180,22 +186,68 @@ TEST_F(FileTypesTest, RegistersOneSetAndRemovesIt) {
     EXPECT_TRUE(sink.reports.empty());
 }
 
-TEST_F(FileTypesTest, ForeignExtensionSurvives) {
-    ASSERT_FALSE(hasKey(HKEY_CLASSES_ROOT, ".md"));
-    RegistryKey key(&sink);
-    ASSERT_TRUE(key.create("HKCR\\.md"));
-    key.setString(nullptr, "Other.md");
-    ASSERT_TRUE(key.create("HKCR\\.md\\OpenWithProgids"));
-    key.close();
-    ASSERT_TRUE(registrar.registerFileTypes(&sink, record, "C:\\Apps\\Ravo"));
-    EXPECT_EQ("Other.md", classValue(".md"));
-    EXPECT_EQ(std::set<std::string>{"OpenWithProgids"}, subkeys(HKEY_CLASSES_ROOT, ".md"));
-    EXPECT_EQ("Ravo Notes file", classValue("Ravo.md"));
-    EXPECT_EQ("Ravo.ravo", classValue(".ravo"));
-    ASSERT_TRUE(registrar.unregisterFileTypes(&sink, record, "C:\\Apps\\Ravo"));
-    EXPECT_EQ("Other.md", classValue(".md"));
-    EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, "Ravo.md"));
-    EXPECT_TRUE(sink.reports.empty());
+namespace {
+// A value of an HKCR key: "<no key>", "<none>" or its text (null name: the default value).
+std::string valueOf(const char* path, const char* name = nullptr) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "<no key>";
+    char value[1024] = {};
+    DWORD size = sizeof value - 1;
+    LONG r = RegQueryValueExA(key, name, nullptr, nullptr, (BYTE*)value, &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS ? value : "<none>";
+}
+
+void setValue(const char* path, const char* name, const char* value) {
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, path, &key));
+    RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1);
+    RegCloseKey(key);
+}
+}  // namespace
+
+// ".md" as other programs leave it: an extension key is ours only while its default value names our
+// class; only that value goes again, and the key only when nothing else is in it.
+TEST_F(FileTypesTest, AnExtensionKeyKeepsWhatOtherProgramsPutInIt) {
+    const struct {
+        const char* name;
+        const char* before;  // the default value; null: none
+        bool foreign;        // another program's OpenWithProgids and content type
+        const char* registered;
+        const char* after;   // "<no key>" when the key goes
+    } cases[] = {
+        {"absent", nullptr, false, "Ravo.md", "<no key>"},
+        {"no default value", nullptr, true, "Ravo.md", "<none>"},
+        {"an empty default value", "", true, "Ravo.md", "<none>"},
+        {"another program's class", "Other.md", true, "Other.md", "Other.md"},
+        {"ours, with another program's keys", "Ravo.md", true, "Ravo.md", "<none>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryKey cleanup;
+        cleanup.deleteTree(HKEY_CLASSES_ROOT, ".md");
+        if (c.before) setValue(".md", nullptr, c.before);
+        if (c.foreign) {
+            setValue(".md\\OpenWithProgids", "Other.md", "");
+            setValue(".md", "Content Type", "text/markdown");
+        }
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(registrar.registerFileTypes(&sink, record, "C:\\Apps\\Ravo"));
+        EXPECT_EQ(c.registered, valueOf(".md"));
+        EXPECT_EQ("Ravo Notes file", valueOf("Ravo.md"));
+        EXPECT_EQ("Ravo.ravo", valueOf(".ravo"));
+        ASSERT_TRUE(registrar.unregisterFileTypes(&sink, record, "C:\\Apps\\Ravo"));
+        EXPECT_EQ(c.after, valueOf(".md"));
+        if (c.foreign) {
+            EXPECT_EQ(std::set<std::string>{"OpenWithProgids"}, subkeys(HKEY_CLASSES_ROOT, ".md"));
+            EXPECT_EQ("", valueOf(".md\\OpenWithProgids", "Other.md"));
+            EXPECT_EQ("text/markdown", valueOf(".md", "Content Type"));
+        }
+        for (const FileType& type : programFileTypes) {
+            EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.className)) << type.className;
+            if (strcmp(type.extension, ".md")) EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.extension)) << type.extension;
+        }
+        EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
+    }
 }
 
 TEST_F(FileTypesTest, WithoutRightsNothingIsWritten) {

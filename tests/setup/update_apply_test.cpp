@@ -8,6 +8,7 @@
 #include "gui/kernel/application.h"
 #include "gui/kernel/message_box.h"
 #include "setup/registry_key.h"
+#include "setup/update_signature.h"
 #include "tests/setup/update_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -134,4 +135,25 @@ TEST_F(Apply, RefusalsAndFailedStartsKeepTheProgram) {
     EXPECT_EQ(1u, starts.size());
     EXPECT_EQ(0, quits);
     EXPECT_EQ(3u, boxTexts.size());
+}
+
+// The signature covers every piece of a download longer than one read, its last bytes included.
+TEST(UpdateSignature, CoversEveryPieceOfALongFile) {
+    TempDir dir;
+    std::string body = "MZ";
+    for (int i = 0; i < 300000; ++i) body += (char)('a' + i % 26);
+    dir.write("new.exe.sig", signUpdate("0.2.0", body));
+    std::string changed = body;
+    changed.back() ^= 1;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool good;
+    } cases[] = {{"as signed", body, true}, {"last byte changed", changed, false}, {"cut", body.substr(0, 200000), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("new.exe", c.bytes);
+        EXPECT_EQ(c.good, verifyUpdateFile(dir.file("new.exe").c_str(), "0.2.0", dir.file("new.exe.sig").c_str(),
+                                           testPublicKey().data(), (u32)testPublicKey().size()));
+    }
 }

@@ -123,8 +123,8 @@ TEST_F(UpdateDialogTest, PagesSizesAndTheCheckButtonFollowTheWorkersState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         setState(c.state);
-        worker.request.announced = c.announced;
-        worker.request.received = 0;
+        worker.request.current = std::make_shared<HttpCall>();
+        worker.request.current->announced = c.announced;
         dialog.refresh();
         EXPECT_EQ(c.page, dialog.pages->current);
         if (c.page == 1) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <thread>
+
 #include "app/net_texts.h"
 #include "core/paths.h"
 #include "setup/update_checker.h"
@@ -198,11 +201,55 @@ TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
     worker.checkNow();
     for (int i = 0; i < 10000 && downloadPercent(worker.request) == 0; ++i) Sleep(1);
     ASSERT_GT(downloadPercent(worker.request), 0u);
-    // As in the transfer tests: a receive blocked under Wine needs the rest of the body to return.
-    server.release();
+    // The receive stays blocked (under Wine closing its handle does not wake it): the worker leaves it.
+    DWORD before = GetTickCount();
     worker.stopWorker();
+    EXPECT_LT(GetTickCount() - before, 2000u);
     EXPECT_TRUE(worker.asked.empty());
     EXPECT_EQ(0u, worker.state);
+}
+
+// A server that takes the connection and never answers: quitting does not wait for it.
+TEST_F(Worker, QuitAgainstASilentServerIsBounded) {
+    server.set("/ver_0.1.9.txt", "", true);
+    worker.checkNow();
+    for (int i = 0; i < 10000 && server.requests("/ver_0.1.9.txt") == 0; ++i) Sleep(1);
+    ASSERT_EQ(1, server.requests("/ver_0.1.9.txt"));
+    DWORD before = GetTickCount();
+    worker.stopWorker();
+    EXPECT_LT(GetTickCount() - before, 2000u);
+    EXPECT_EQ(0u, worker.state);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, 0));
+    EXPECT_TRUE(logged(NetText::WorkerEnds));
+}
+
+// Whatever throws on the worker's thread, it ends as it always does: its files gone, state 0, the
+// lock free and the done event set, so that quitting does not wait for ever.
+TEST_F(Worker, AnExceptionOnTheThreadStillEndsIt) {
+    worker.mode = 3;
+    serveUpdate("0.2.0", "MZ installer");
+    auto saved = checkDownloadSignature;
+    checkDownloadSignature = [](const char*, const char*, const char*, const u8*, u32) -> bool {
+        throw std::bad_alloc();
+    };
+    worker.checkNow();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, 10000));
+    WaitForSingleObject(worker.thread, 10000);
+    checkDownloadSignature = saved;
+    EXPECT_EQ(0u, worker.state);
+    EXPECT_TRUE(logged(NetText::WorkerFailed));
+    EXPECT_TRUE(logged(NetText::WorkerEnds));
+    EXPECT_TRUE(worker.asked.empty());
+    EXPECT_TRUE(worker.started.empty());
+    EXPECT_FALSE(dir.exists("kx_updater_17h3634.tmp"));
+    EXPECT_FALSE(dir.exists("kx_updater_17h3634.tmp.sig"));
+    std::thread([&] {
+        std::unique_lock<std::recursive_mutex> free(worker.stateLock, std::try_to_lock);
+        EXPECT_TRUE(free.owns_lock());
+    }).join();
+    // And the next check runs.
+    checkOnce();
+    EXPECT_EQ(std::vector<u32>{7}, worker.asked);
 }
 
 TEST(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {

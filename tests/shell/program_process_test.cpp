@@ -493,6 +493,33 @@ std::string registryText(const char* value) {
 }
 
 bool pathThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Types the folder into the install page's field and clicks Install; false when there was no field.
+bool installInto(HWND page, const std::string& target) {
+    HWND edit = nullptr;
+    EnumChildWindows(page, findEdit, (LPARAM)&edit);
+    if (!edit) return false;
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)target.c_str());
+    return clickButton(page, 1);
+}
+
+// Closes the program an installer started, once its main window of the title shows, and waits for
+// its end; false when no such window showed.
+bool closeStartedProgram(const char* title) {
+    TopWindow started{title};
+    if (!waitFor([&] {
+            EnumWindows(findTitled, (LPARAM)&started);
+            return started.hwnd != nullptr;
+        }))
+        return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, started.pid);
+    PostMessageA(started.hwnd, WM_CLOSE, 0, 0);
+    if (process) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 15000));
+        CloseHandle(process);
+    }
+    return true;
+}
 }  // namespace
 
 // The build's installer as a user runs it: the language, the page with its picture, a folder typed
@@ -513,27 +540,13 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
     // The page's picture: the wave and its panel.
     EXPECT_GT(pixelsOf(page, RGB(255, 200, 0)), 40);
     EXPECT_GT(pixelsOf(page, RGB(0, 48, 96)), 400);
-    HWND edit = nullptr;
-    EnumChildWindows(page, findEdit, (LPARAM)&edit);
-    ASSERT_NE(nullptr, edit);
-    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)target.c_str());
-    ASSERT_TRUE(clickButton(page, 1));
+    ASSERT_TRUE(installInto(page, target));
     // Done: the completion box; then the page ends and the installed program starts.
     ASSERT_TRUE(answer(installer, "Information", 1));
     EXPECT_NE((DWORD)STILL_ACTIVE, installer.exitCode());
 
     // The installed copy (its record without payload) starts as the editor.
-    TopWindow started{"Ravo - Welcome"};
-    ASSERT_TRUE(waitFor([&] {
-        EnumWindows(findTitled, (LPARAM)&started);
-        return started.hwnd != nullptr;
-    }));
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, started.pid);
-    PostMessageA(started.hwnd, WM_CLOSE, 0, 0);
-    if (process) {
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 15000));
-        CloseHandle(process);
-    }
+    ASSERT_TRUE(closeStartedProgram("Ravo - Welcome"));
 
     // The installed tail: the program with a record and no payload, the members, the entry.
     const std::string exePath = target + "\\ravo.exe";
@@ -554,5 +567,42 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
     EXPECT_TRUE(waitFor([&] { return !pathThere(target); }, 30000)) << "the folder stays";
     EXPECT_FALSE(pathThere(target + "\\Data"));
     EXPECT_EQ("(no key)", registryText("InstallLocation"));
+    DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
+}
+
+// The language chosen in the installer: the installer speaks it, stores it for the program, and the
+// program it starts afterwards, given no "-lang", speaks it too.
+TEST_F(RealProgram, TheInstallersLanguageIsTheInstalledProgramsLanguage) {
+    const std::string langFile = ravoDataFile("lang");
+    struct Restore {
+        std::string path, saved;
+        bool had;
+        ~Restore() {
+            if (had) {
+                HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                DWORD written = 0;
+                WriteFile(f, saved.data(), (DWORD)saved.size(), &written, nullptr);
+                CloseHandle(f);
+            } else {
+                DeleteFileA(path.c_str());
+            }
+            for (const char* key : {".ravo", ".ovt", ".bins", ".md", "Ravo.ravo", "Ravo.ovt", "Ravo.bins", "Ravo.md"})
+                RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+        }
+    } restore{langFile, readWholeFile(langFile), pathThere(langFile)};
+    TempDir dir;
+    const std::string target = dir.file("Ravo Languages");
+    Program installer(programFolderPath() + "\\installer\\ravo_install_testish.exe", "-lang Testish");
+    ASSERT_TRUE(installer.started);
+    ASSERT_TRUE(answer(installer, "Language", 1));  // Testish, as asked for
+    HWND page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = installer.windowTitledFrom("[xx] Install - ")) != nullptr; }));
+    Sleep(300);
+    ASSERT_TRUE(installInto(page, target));
+    ASSERT_TRUE(answer(installer, "Information", 1));
+    EXPECT_NE((DWORD)STILL_ACTIVE, installer.exitCode());
+    EXPECT_EQ("Testish", readWholeFile(langFile));
+    // The installed program, started by the installer without arguments.
+    EXPECT_TRUE(closeStartedProgram("Ravo - [xx] Welcome"));
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
 }

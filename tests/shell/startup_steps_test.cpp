@@ -8,19 +8,29 @@
 #include <typeindex>
 #include <vector>
 
+#include "app/program_file_dialogs.h"
 #include "app/settings_step.h"
 #include "core/bag.h"
 #include "core/bag_file.h"
 #include "core/paths.h"
 #include "gui/controls/splash_window.h"
+#include "gui/dialogs/file_dialog.h"
+#include "gui/dialogs/folder_list.h"
 #include "gui/dialogs/path_history.h"
+#include "gui/frame/placer.h"
 #include "setup/update_step.h"
 #include "gui/frame/window_layout_store.h"
 #include "gui/kernel/toolkit_steps.h"
+#include "gui/kernel/window_class.h"
+#include "gui/kernel/window_procedure.h"
+#include "gui/menus/action_table.h"
+#include "gui/paint/bitmaps.h"
 #include "mm/codec_plugin.h"
 #include "shell/hand_over.h"
+#include "shell/process_statics.h"
 #include "shell/program_window.h"
 #include "shell/step_table.h"
+#include "shell/welcome_link.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -160,4 +170,41 @@ TEST(WindowLayout, ADamagedStoreOfManyTinyEntriesRestoresAFewWindows) {
     for (GParentWindow* w : GAppWindow::windowListOrder()) made.push_back(w->hwnd);
     for (HWND h : made) destroyHidden(h);
     EXPECT_EQ(before, objectWindowCount);
+}
+
+// The normal run's start before the application run (each kind's open dialog paired with its
+// folder list, the customise tab's picture) and the end of the process after it (the step slots,
+// the toolkit's window classes, its cached pictures).
+TEST(ProcessStatics, TheRunsStartAndTheProcessEnd) {
+    TableGuard guard;
+    prepareNormalRun();
+    prepareNormalRun();
+    std::vector<GPathListener*> listeners;
+    for (ListenerNode* n = pathListenerList().first; n; n = n->next)
+        listeners.push_back(static_cast<GPathListener*>(static_cast<GLifeRecord*>(n)->object));
+    const std::vector<GPathListener*> program = {&notesFileDialog,     &spectrumFileDialog,  &soundFileDialog,
+                                                 &mixerSettingsDialog, &instrumentFileDialog, &analyzedFileDialog,
+                                                 &notesFolderList,     &spectrumFolderList,  &soundFolderList,
+                                                 &mixerFolderList,     &instrumentFolderList, &analyzerFolderList};
+    EXPECT_EQ(program, listeners);
+    EXPECT_EQ(24u, analyzerFolderList.kindMask);
+    ASSERT_NE(nullptr, actionById(127));
+    EXPECT_EQ(3188u, actionById(127)->bitmapId);
+    EXPECT_STREQ("index.htm", defaultHelpPage);
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    static WindowClassRecord record;
+    ASSERT_TRUE(registerWindowClass(record, "process_end_test", parentWindowProc));
+    HBITMAP picture = getCachedImage(ProductImage)->bitmap;
+    ASSERT_NE(nullptr, picture);
+    loadProcessStatics();
+    fillStepTable(2);
+    releaseProcessStatics();
+    for (GInitStep* step : initSteps) EXPECT_EQ(nullptr, step);
+    WNDCLASSEXA info = {};
+    info.cbSize = sizeof info;
+    EXPECT_FALSE(GetClassInfoExA(instance, "process_end_test_ANSI", &info));
+    EXPECT_EQ(0u, (u32)GetObjectType(picture));
+    // Asked for again, a picture is loaded again.
+    EXPECT_NE(nullptr, getCachedImage(ProductImage)->bitmap);
 }

@@ -7,6 +7,8 @@
 #include "app/program_texts.h"
 #include "gui/controls/button.h"
 #include "gui/controls/status_line.h"
+#include "gui/input/system_input.h"
+#include "gui/kernel/timers.h"
 #include "gui/layout/strip_item.h"
 #include "gui/menus/menu.h"
 #include "gui/paint/bitmaps.h"
@@ -62,6 +64,23 @@ TEST_F(MainWindowTest, WelcomeRowsHoverTextsAndPicture) {
     EXPECT_EQ(writes + 2, page->statusWrites);
     EXPECT_EQ(ravoText(RavoText::WelcomeAcmHint), shown());
     moveOver(w->hwnd, 2, 2);
+    EXPECT_EQ(ravoText(RavoText::WelcomeDefaultHint), shown());
+
+    // From then on the page looks again on its timer: a cursor that left the window from a row, with
+    // no mouse move reaching the page, brings the default text back.
+    ASSERT_NE(0u, page->hintTimer.id);
+    moveOver(page->links[13].linkButton->hwnd, 3, 3);
+    EXPECT_EQ(ravoText(RavoText::WelcomeAcmHint), shown());
+    SystemInput saved = systemInput;
+    systemInput.cursorPos = [](POINT* at) {
+        at->x = at->y = -20000;
+        return TRUE;
+    };
+    MSG tick = {};
+    tick.message = WM_TIMER;
+    tick.wParam = page->hintTimer.id;
+    EXPECT_TRUE(filterTimerMessage(&tick));
+    systemInput = saved;
     EXPECT_EQ(ravoText(RavoText::WelcomeDefaultHint), shown());
 
     // The picture: centred on the face colour, drawn pixel for pixel.

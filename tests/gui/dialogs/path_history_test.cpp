@@ -108,6 +108,10 @@ TEST(PathHistory, FileDialogBytes) {
 
 TEST(PathHistory, BadAndCutFilesKeepTheStartValues) {
     TempDir dir;
+    // A buffer of 260 characters holds 261 bytes: all of them names, no zero after the last.
+    std::string unended = "47 46 5F 5F 02 00 00 00 1A 01 00 00 00 00 00 00 00 04 01 00 00 05 01 00 00 ";
+    for (int i = 0; i < 261; ++i) unended += "61 ";
+    unended += "01 00 00 00 00 00 00 00";
     struct Case {
         const char* name;
         std::string bytes;
@@ -120,6 +124,7 @@ TEST(PathHistory, BadAndCutFilesKeepTheStartValues) {
         {"offset past the names",
          "47 46 5F 5F 02 00 00 00 17 00 00 00 01 00 00 00 00 04 01 00 00 02 00 00 00 61 00 01 00 00 00 02 00 00 00",
          true},
+        {"names without their zero", unended, true},
     };
     for (const Case& c : cases) {
         dir.write("gf.ini", bytesFromHex(c.bytes.c_str()));

@@ -4,6 +4,7 @@
 
 #include "gui/kernel/dialog.h"
 #include "gui/kernel/user_window.h"
+#include "gui/kernel/window_class.h"
 #include "gui/kernel/window_procedure.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -302,4 +303,45 @@ TEST(WindowProcedure, ApplicationActivationReachesTheActivationChain) {
     SendMessageA(frame->hwnd, WM_ACTIVATEAPP, FALSE, 0);
     EXPECT_EQ(log, (Log{"A.active", "B.active", "A.inactive"}));
     delete frame;
+}
+
+// At the end of the process every class goes with its own brushes and is registered again on its
+// next use; one that still has a window, of either registration, stays whole and usable.
+TEST(WindowClasses, UnregisteredAtTheEndUnlessAWindowRemains) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    static WindowClassRecord ended, ansiHeld, wideHeld;
+    ASSERT_TRUE(registerWindowClass(ended, "end_test_ended", parentWindowProc));
+    ASSERT_TRUE(registerWindowClass(ansiHeld, "end_test_ansi", parentWindowProc));
+    ASSERT_TRUE(registerWindowClass(wideHeld, "end_test_wide", parentWindowProc));
+    WNDCLASSEXA a = {};
+    a.cbSize = sizeof a;
+    WNDCLASSEXW w = {};
+    w.cbSize = sizeof w;
+    ASSERT_TRUE(GetClassInfoExA(instance, "end_test_ended_ANSI", &a));
+    ASSERT_TRUE(GetClassInfoExW(instance, L"end_test_ended", &w));
+    HBRUSH brushes[] = {a.hbrBackground, w.hbrBackground};
+    HWND windows[] = {
+        CreateWindowExA(0, "end_test_ansi_ANSI", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr),
+        CreateWindowExW(0, L"end_test_wide", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr)};
+    ASSERT_TRUE(windows[0] && windows[1]);
+
+    unregisterWindowClasses();
+    EXPECT_FALSE(GetClassInfoExA(instance, "end_test_ended_ANSI", &a));
+    EXPECT_FALSE(GetClassInfoExW(instance, L"end_test_ended", &w));
+    for (HBRUSH brush : brushes) EXPECT_EQ(0u, (u32)GetObjectType(brush));
+    EXPECT_EQ(nullptr, ended.registeredProc);
+    for (const char* name : {"end_test_ansi", "end_test_wide"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(GetClassInfoExA(instance, (std::string(name) + "_ANSI").c_str(), &a));
+        EXPECT_TRUE(GetClassInfoExW(instance, toWide(name).c_str(), &w));
+    }
+    EXPECT_NE(nullptr, ansiHeld.registeredProc);
+    EXPECT_NE(nullptr, wideHeld.registeredProc);
+    for (HWND window : windows) DestroyWindow(window);
+
+    EXPECT_NE(nullptr, registerWindowClass(ended, "end_test_ended", parentWindowProc));
+    EXPECT_TRUE(GetClassInfoExW(instance, L"end_test_ended", &w));
+    unregisterWindowClasses();
+    for (const char* name : {"end_test_ended_ANSI", "end_test_ansi_ANSI", "end_test_wide_ANSI"})
+        EXPECT_FALSE(GetClassInfoExA(instance, name, &a)) << name;
 }
