@@ -150,6 +150,7 @@ bool EditorWindow::runAction(SoundBlockProcessor* made) {
     edit->lineSink.total = processor->rangeLength;
     edit->lineSink.caption = runningCaption(processor->actionId);
     edit->sink = &edit->lineSink;
+    edit->stopProgress = progressLine;
     processor->progress = progressLine;
     return runJobInBackground(edit);
 }

@@ -138,7 +138,7 @@ bool startFileJob(EditorWindow* e, LineFileJob* job, u32 action, u64 total) {
     }
     job->action = action;
     job->total = total;
-    job->progress = e->progressLine;
+    job->progress = job->stopProgress = e->progressLine;
     job->handler.window = e->window;
     job->lineSink.line = e->progressLine;
     job->lineSink.total = std::max<u64>(total, 1);

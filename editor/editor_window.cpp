@@ -172,6 +172,9 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
 }
 
 EditorWindow::~EditorWindow() {
+    // The worker ends before the store and the processor go; its end steps go with the page.
+    dropJob();
+    if (store.locked) store.unlock();
     TaskQueue::clear(commandTasks);
     tearDownPlayback();
     delete processor;
@@ -330,13 +333,6 @@ void EditorWindow::newDocument() {
     blockNames.clear();
     stringClear(soundFormatName);
     relayoutViews();
-}
-
-void EditorWindow::detach() {
-    try {
-        newDocument();
-    } catch (...) {
-    }
 }
 
 void EditorWindow::writeFile(const char* path, u32 flags) {

@@ -107,7 +107,6 @@ public:
     // Saves in the background (saveToPath); throws GException when nothing was started.
     void writeFile(const char* path, u32 flags) override;
     void onNewCommand() override;
-    void detach() override;
     void activatePage() override;
     void saveOptions(GBag* blocks) override;
     // NEW's file: an empty sound in the new-sound format of the settings.

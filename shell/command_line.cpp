@@ -68,6 +68,8 @@ void showInstallerMessage(InstallerText text, const char* detail = nullptr) {
 }
 }  // namespace
 
+bool optionTakesValue(const char* argument) { return !strcmp(argument, "-lang") || !strcmp(argument, "-idata"); }
+
 i32 parseCommandLine(const char* commandLine) {
     CommandLineState& s = commandLineState;
     s = CommandLineState();
@@ -80,10 +82,9 @@ i32 parseCommandLine(const char* commandLine) {
     for (u32 i = 0; i < arguments.count; ++i) {
         const char* argument = arguments.arguments[i];
         bool hasValue = i + 1 < arguments.count;
-        if (strcmp(argument, "-lang") == 0) {
-            if (hasValue) stringAssignText(s.languageCode, arguments.arguments[++i]);
-        } else if (strcmp(argument, "-idata") == 0) {
-            if (hasValue) stringAssignText(s.installDataPath, arguments.arguments[++i]);
+        if (optionTakesValue(argument)) {
+            GString& value = strcmp(argument, "-lang") == 0 ? s.languageCode : s.installDataPath;
+            if (hasValue) stringAssignText(value, arguments.arguments[++i]);
         } else if (strcmp(argument, "-install") == 0) {
             s.installRequested = true;
         } else if (strcmp(argument, "-uninstall") == 0) {

@@ -29,6 +29,8 @@ extern const char* const kInstallLockName;  // "kx_install_lock_3652637.txt"
 // 0 end now, 1 installer or uninstaller mode, 2 normal start. Names not beginning with '-' are
 // queued for opening; the run's localizer goes into slot 3.
 i32 parseCommandLine(const char* commandLine);
+// The options followed by a value ("-lang", "-idata"): that value is no file name.
+bool optionTakesValue(const char* argument);
 // False when the program is to end (every installer path); true when neither mode is set.
 bool runInstallerMode();
 // The main window's language command: the choice, then a restart without arguments.

@@ -17,6 +17,7 @@
 #include "gui/kernel/modal_run.h"
 #include "gui/kernel/timers.h"
 #include "gui/kernel/window_placement.h"
+#include "shell/command_line.h"
 
 std::vector<std::string> queuedFiles;
 u32 queuedCount = 0;
@@ -56,8 +57,31 @@ bool writeCommandFile(const char* name, const char* text) {
     return true;
 }
 
+GString handOverCommand(const char* commandLine) {
+    ArgumentList arguments;
+    splitCommandLine(arguments, commandLine);
+    GString out;
+    bool value = false;  // the argument is an option's value
+    for (u32 i = 0; i < arguments.count; ++i) {
+        GString argument(arguments.arguments[i]);
+        const bool name = !value && argument.length && argument.data[0] != '-';
+        value = !value && optionTakesValue(argument.c_str());
+        char full[MAX_PATH];
+        DWORD n = name ? GetFullPathNameA(argument.c_str(), sizeof full, full, nullptr) : 0;
+        if (n && n < sizeof full) stringAssignText(argument, full);
+        if (out.length) stringAppendChar(out, ' ');
+        const bool quoted = !argument.length || strchr(argument.c_str(), ' ');
+        if (quoted) stringAppendChar(out, '"');
+        stringAppend(out, argument.c_str());
+        if (quoted) stringAppendChar(out, '"');
+    }
+    if (!out.length) stringAssignText(out, "-nop");
+    return out;
+}
+
 HandOver handOverToRunningInstance(const char* commandLine) {
-    const char* command = commandLine && *commandLine ? commandLine : "-nop";
+    const GString text = handOverCommand(commandLine);
+    const char* command = text.c_str();
     i32 budget = 5000;
     GString folder = dataFolder();
     if (!folder.length || !pathIsDirectory(folder.c_str())) {
@@ -142,6 +166,10 @@ void pollCommandFile() {
             if (strcmp(argument, "-stop") == 0) {
                 ++stopRequests;
                 break;
+            }
+            if (optionTakesValue(argument)) {
+                ++i;
+                continue;
             }
             if (argument[0] == '-' || !argument[0]) continue;
             if (std::find(queuedFiles.begin(), queuedFiles.end(), argument) != queuedFiles.end()) continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gstring.h"
 #include "core/types.h"
 
 enum class HandOver {
@@ -21,6 +22,10 @@ extern u32 queuedCount;
 extern u32 stopRequests;
 
 HandOver handOverToRunningInstance(const char* commandLine);
+// The command a second start hands over: its command line with every file name made absolute
+// against this process's current folder (option values stay as they are); "-nop" when it names
+// nothing.
+GString handOverCommand(const char* commandLine);
 // Writes the text as the whole content of the data folder's file: first under a temporary name
 // beside it, then moved into place, so that no reader sees it half written.
 bool writeCommandFile(const char* name, const char* text);

@@ -116,6 +116,8 @@ void ProgramWindow::restoreContent(GBag* blocks) {
 
 GPlacer* ProgramWindow::addPage(u32 kind) {
     if (GTabPlacer* tabs = tabPlacer()) return tabs->addPageOfKind(kind);
+    // The page it replaces is asked as a closing one is.
+    if (placer && placer->closeState() != 0) return nullptr;
     PageFactory* factory = pageFactory();
     GPlacer* page = factory ? factory->create(this, kind) : nullptr;
     if (!page) return nullptr;

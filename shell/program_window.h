@@ -32,7 +32,8 @@ public:
     GTabPlacer* tabPlacer();
     // The current tab's page (or the single page), or null.
     GPlacer* currentPage();
-    // A page of the kind: a new tab, or in place of the single page. Null when none can be made.
+    // A page of the kind: a new tab, or in place of the single page (which is asked first). Null
+    // when none can be made or the single page stays.
     GPlacer* addPage(u32 kind);
     // Brings the next page of the kind forward (here after the current tab, then elsewhere), else
     // adds one.

@@ -54,6 +54,7 @@ void asFundamental(HarmonicRecord& r) {
 SpectrumJob::SpectrumJob(u32 id, GProgressLinePlacer* line, u64 total) : line(line), total(total) {
     action = id;
     sink = this;
+    stopProgress = line;
 }
 
 SpectrumJob::~SpectrumJob() {

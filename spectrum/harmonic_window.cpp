@@ -136,11 +136,15 @@ SpectrumWindow::SpectrumWindow(GWindow* window, WindowKind* kind, GFileDialog* o
     refreshViews();
 }
 
-SpectrumWindow::~SpectrumWindow() { stopPlayback(); }
+SpectrumWindow::~SpectrumWindow() {
+    dropJob();
+    stopPlayback();
+}
 
 const char* SpectrumWindow::documentKindText() { return ravoText(RavoText::KindSpectrum); }
 
 void SpectrumWindow::detach() {
+    abandonJob();
     try {
         if (forgetSpectrumPage) forgetSpectrumPage(this);
         stopPlayback();

@@ -161,7 +161,11 @@ GAudioConverterPlacer::GAudioConverterPlacer(GWindow* window, WindowKind* kind, 
     applyFlagAllRule();
 }
 
-GAudioConverterPlacer::~GAudioConverterPlacer() { OpenFileRegistry::detach(&fileHolder); }
+GAudioConverterPlacer::~GAudioConverterPlacer() {
+    // The batch reads the sources and the progress line until its worker ends.
+    dropJob();
+    OpenFileRegistry::detach(&fileHolder);
+}
 
 const char* GAudioConverterPlacer::firstCaption() {
     return displayName.empty() ? mmText(MmText::ConverterCaption) : displayName.c_str();
@@ -520,6 +524,7 @@ void GAudioConverterPlacer::convert() {
     stringCopy(run->target, target);
     run->lineSink.line = progress;
     run->sink = &run->lineSink;
+    run->stopProgress = progress;
     enableControls(false);
     rememberTarget(sourceInfo->text.c_str(), formatTree);
     ConvertRun* handed = run.release();

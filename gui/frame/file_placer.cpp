@@ -60,6 +60,20 @@ struct Borrow {
 
 GAppWindow* (*documentWindowFactory)(i32 typeId) = nullptr;
 
+namespace {
+// Set while a window's close or the quit asks.
+bool askedAgain = false;
+}  // namespace
+
+i32 askPagesToClose(GPlacer* placer) {
+    struct Scope {
+        bool outer = askedAgain;
+        ~Scope() { askedAgain = outer; }
+    } scope;
+    askedAgain = true;
+    return placer ? placer->closeState() : 0;
+}
+
 void FilePlacerHolder::onFileEvent(i32 code, GFile*) {
     postNotification(page, code == 0 ? FileCommandGone : FileCommandChanged);
 }
@@ -301,10 +315,21 @@ i32 GFilePlacer::queryClose() {
             std::string((const char*)blocks[2].data, blocks[2].size);
     }
     if (job) {
-        if (job->action < FileCommandSave || job->action > FileCommandSaveAll) job->stopRequested = true;
+        requestJobStop();
         return 2;
     }
-    return askSave();
+    // The save a window's close question started has ended: failed, it keeps the window.
+    if (closeSaving) {
+        closeSaving = 0;
+        if (modified) return 1;
+    }
+    i32 answer = askSave();
+    if (answer == 2 && askedAgain) closeSaving = 1;
+    return answer;
+}
+
+void GFilePlacer::requestJobStop() {
+    if (job && (job->action < FileCommandSave || job->action > FileCommandSaveAll)) GPlacer::requestJobStop();
 }
 
 void GFilePlacer::newDocument() {
@@ -422,6 +447,7 @@ void GFilePlacer::restorePage(GBag* blocks) {
 }
 
 void GFilePlacer::detach() {
+    abandonJob();
     try {
         newDocument();
     } catch (...) {

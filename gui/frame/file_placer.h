@@ -61,7 +61,10 @@ public:
     // Block 0: the attached path as zero-ended text; then the kind's options; block 2 the document.
     void saveStateBlocks(GBag* blocks) override;
     void restorePage(GBag* blocks) override;
+    // The running job ends first (abandonJob), then the document.
     void detach() override;
+    // A save is never stopped: the page waits for it.
+    void requestJobStop() override;
     bool isModified() override { return modified != 0; }
     i32 closeState() override { return queryClose(); }
     // The file name of the attached path, else the kind's text.
@@ -104,6 +107,7 @@ public:
 
     u8 modified = 0;
     u8 hasDocument = 0;
+    u8 closeSaving = 0;  // the save of a window's close question runs as a job
     GFileDialog* openDialog;
     GFileDialog* saveDialog;
     GFolderList* pickList;
@@ -118,6 +122,10 @@ private:
     GString title;
 };
 
+// The placer's close state asked for a window's close or the quit, which ask again while a page's
+// job runs: a Yes whose save runs as a job holds the close, and when that save fails the next
+// question answers 1 (the window stays).
+i32 askPagesToClose(GPlacer* placer);
 // Walks the placers in order: saves each modified document; the first that stays modified ends the
 // walk with the error box; then the information box.
 void saveAllDocuments(GWindow* owner);

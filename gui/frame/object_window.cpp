@@ -1,6 +1,7 @@
 #include "gui/frame/object_window.h"
 
 #include "core/window_map.h"
+#include "gui/frame/file_placer.h"
 #include "gui/frame/placer.h"
 #include "gui/input/input_event.h"
 #include "gui/kernel/application.h"
@@ -15,11 +16,45 @@ enum : u32 { TypeToolBarKind = 41 };
 // Notifications of the placer: the tool bars changed, the title changed.
 enum : u32 { PlacerToolBarsChanged = 7, PlacerTitleChanged = 8 };
 
+namespace {
+// The window whose WM_CLOSE is being handled.
+GObjectWindow* closing = nullptr;
+}  // namespace
+
 GObjectWindow::GObjectWindow(GWindow* owner) : GAppWindow(owner) { ++objectWindowCount; }
 
 GObjectWindow::~GObjectWindow() {
+    removeTimer(&closeRetry);
     // The count is lowered once: here when the native window never ended through onDestroy.
     if (countedAsObject) --objectWindowCount;
+}
+
+i32 GObjectWindow::queryClose() {
+    i32 answer = askPagesToClose(placer);
+    GApplication* app = application();
+    // A quit asks again itself.
+    if (app && app->quitting)
+        removeTimer(&closeRetry);
+    else if (answer == 2 && closing == this)
+        addTimer(&closeRetry, 250, this, nullptr);
+    return answer;
+}
+
+bool GObjectWindow::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {
+    if (message != WM_CLOSE) return GAppWindow::handleMessage(message, wParam, lParam, result);
+    // The window may be gone when the handling returns.
+    struct Scope {
+        GObjectWindow* outer = closing;
+        ~Scope() { closing = outer; }
+    } scope;
+    closing = this;
+    return GAppWindow::handleMessage(message, wParam, lParam, result);
+}
+
+void GObjectWindow::onTimer(TimerRecord* record) {
+    if (record != &closeRetry) return GAppWindow::onTimer(record);
+    removeTimer(&closeRetry);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
 }
 
 void GObjectWindow::setPlacer(GPlacer* newPlacer) {
@@ -28,6 +63,7 @@ void GObjectWindow::setPlacer(GPlacer* newPlacer) {
 }
 
 void GObjectWindow::onDestroy() {
+    removeTimer(&closeRetry);
     if (placer) {
         placer->deactivatePage();
         GApplication* app = application();
@@ -95,7 +131,14 @@ bool GObjectWindow::answerStateQuery(u32 kind, GStateQuery* query) {
 
 bool GObjectWindow::onControlNotify(void* data) {
     GControlNotification* notification = static_cast<GControlNotification*>(data);
-    if (!placer || notification->source != placer) return GAppWindow::onControlNotify(data);
+    if (!placer) return GAppWindow::onControlNotify(data);
+    // A page's document state that reaches the window (the tabbed placer passes on only the current
+    // page's) shows in the title: its file name and modified mark.
+    if (notification->source != placer) {
+        GItemBase* source = notification->source;
+        if (notification->code == PlacerTitleChanged && source && source->asPlacer()) setText(placer->caption().c_str());
+        return GAppWindow::onControlNotify(data);
+    }
     if (notification->code == PlacerToolBarsChanged) {
         for (GChildWindow* child = firstChildWindow(this); child; child = nextWindow(child))
             if (child->isKindOf(TypeToolBarKind)) {

@@ -1,8 +1,10 @@
 #pragma once
 // GObjectWindow: the program's main window with a content placer and a window number. Its keys,
-// state queries and dynamic menus go to the placer first. Made by the program's window factory;
-// deletes itself with its native window; owns its placer through its content.
+// state queries and dynamic menus go to the placer first, and its close asks the placer's pages.
+// Made by the program's window factory; deletes itself with its native window; owns its placer
+// through its content.
 #include "gui/frame/app_window.h"
+#include "gui/kernel/timers.h"
 
 class GPlacer;
 
@@ -16,6 +18,12 @@ public:
     u32 typeId() const override { return TypeObjectWindow; }
 
     void onDestroy() override;
+    // The placer's close state: 0 when every page may close, 1 at the first page whose question
+    // was cancelled (or whose save failed), 2 while a page's job runs. A close box or command that
+    // waits for a job is tried again every 250 ms (a quit tries itself).
+    i32 queryClose() override;
+    bool handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
+    void onTimer(TimerRecord* record) override;
     bool onActivate() override;
     bool onDeactivate() override;
     // u32 window number, the placer's three blocks, then the placement.
@@ -38,6 +46,7 @@ public:
 
 private:
     bool countedAsObject = true;
+    TimerRecord closeRetry;
 };
 
 // The page showing the file, brought forward; else a new main window from the factory, for the

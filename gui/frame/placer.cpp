@@ -1,6 +1,7 @@
 #include "gui/frame/placer.h"
 
 #include "core/paths.h"
+#include "core/progress.h"
 #include "core/task_queue.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_behaviour.h"
@@ -62,15 +63,8 @@ GPlacer::GPlacer(GWindow* window, i32 widthPercent, i32 heightPercent)
 }
 
 GPlacer::~GPlacer() {
-    if (worker) {
-        // The worker uses the placer and the job: it ends first, and its completion never runs.
-        worker->waitDone();
-        TaskQueue::clear(pendingTasks);
-        delete worker;
-        worker = nullptr;
-        delete job;
-        job = nullptr;
-    }
+    // The worker uses the placer and the job: it ends first, and its completion never runs.
+    dropJob();
     if (previousPlacer) previousPlacer->nextPlacer = nextPlacer;
     else placerHead = nextPlacer;
     if (nextPlacer) nextPlacer->previousPlacer = previousPlacer;
@@ -192,6 +186,12 @@ bool GPlacer::runJobInBackground(PlacerJob* current) {
     return false;
 }
 
+void GPlacer::requestJobStop() {
+    if (!job) return;
+    job->stopRequested = true;
+    if (job->stopProgress) job->stopProgress->cancel();
+}
+
 void GPlacer::completeBackgroundJob() {
     std::exception_ptr failure;
     if (worker) {
@@ -213,21 +213,31 @@ void GPlacer::completeBackgroundJob() {
     if (failure) std::rethrow_exception(failure);
 }
 
-void GPlacer::abandonJob() {
-    if (!job || !worker) return;
-    job->stopRequested = true;
+void GPlacer::joinWorker() {
+    requestJobStop();
     worker->waitDone();
-    // The completion it queued has not run (it would have taken the worker): it ends nothing now.
     if (worker->completion) worker->completion->placer = nullptr;
     delete worker;
     worker = nullptr;
-    job->result = 0;
     placerFlags &= ~PlacerBusy;
+}
+
+void GPlacer::abandonJob() {
+    if (!job || !worker) return;
+    joinWorker();
+    job->result = 0;
     try {
         afterJob(job);
     } catch (...) {
     }
     jobFinished();
+}
+
+void GPlacer::dropJob() {
+    if (!worker) return;
+    joinWorker();
+    delete job;
+    job = nullptr;
 }
 
 void GPlacer::jobFinished() {

@@ -12,6 +12,7 @@
 #include "gui/views/tab_listener.h"
 
 class GPlacer;
+class JobProgress;
 class PlacerWorker;
 struct WindowKind;
 
@@ -35,6 +36,8 @@ struct PlacerJob {
     GPlacer* placer = nullptr;
     u32 action = 0;  // the command the job does, 0 when none
     std::atomic<bool> stopRequested{false};
+    // The progress its step watches: a stop request cancels it. Not owned.
+    JobProgress* stopProgress = nullptr;
     u8 result = 0;
     PlacerJobSink* sink = nullptr;
     i32 a = 0, b = 0;
@@ -107,10 +110,15 @@ public:
     // failed and the exception goes on.
     bool runJobInBackground(PlacerJob* job);
     bool busy() const { return (placerFlags & PlacerBusy) != 0; }
-    // Ends a background job before its result is taken: it is asked to stop (stopRequested), its
+    // Asks the running job to stop: its flag and its progress.
+    virtual void requestJobStop();
+    // Ends a background job before its result is taken: it is asked to stop (requestJobStop), its
     // worker is waited for, and it ends as failed whatever its step answered (a step's failure is
-    // dropped with it). Interface thread; nothing without a running worker.
+    // dropped with it). Interface thread; nothing without a running worker. A page calls it before
+    // it lets go of what the job uses.
     void abandonJob();
+    // The same before the page goes: the job is deleted without its end steps.
+    void dropJob();
 
     GCommonObject* contentObject = nullptr;  // owned
     GPlacer* previousPlacer = nullptr;
@@ -125,6 +133,8 @@ public:
 private:
     friend class PlacerCompletion;
     void completeBackgroundJob();
+    // Stops the job and waits for its worker; the end it queued does nothing then.
+    void joinWorker();
     void jobFinished();
     void relayoutWindow();
 

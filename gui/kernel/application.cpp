@@ -105,6 +105,13 @@ void endQuit(GApplication* app) {
     removeTimer(&g_quitTimer);
 }
 
+// A window kept the quit: a restart it was to make is off too.
+void cancelQuit(GApplication* app) {
+    endQuit(app);
+    app->restartRequested = false;
+    stringAssignText(app->restartCommandLine, "");
+}
+
 // Asks every main window; 0 when all may close, else the first other answer (1 cancel, 2 wait).
 // With closeFirst the first window that may close is sent WM_CLOSE, and 3 is answered.
 i32 askMainWindows(bool closeFirst) {
@@ -137,14 +144,14 @@ void requestQuit() {
     }
     if (quitVetoed()) return;
     i32 answer = askMainWindows(false);
-    if (answer == 1) return endQuit(app);
+    if (answer == 1) return cancelQuit(app);
     if (answer == 2) return;
     if (!onQuitDone) {
         quitInitSteps();
         onQuitDone = true;
     }
     answer = askMainWindows(true);
-    if (answer == 1) return endQuit(app);
+    if (answer == 1) return cancelQuit(app);
     if (answer != 0) return;
     endQuit(app);
     PostQuitMessage(0);

@@ -532,3 +532,76 @@ TEST(EditorWindow, QueuedCommandsWaitForTheRunningEdit) {
     EXPECT_TRUE(f.page->history.canRedo());
     EXPECT_FALSE(f.page->history.canUndo());
 }
+
+namespace {
+std::atomic<int> watchState{0};  // 1 while the row runs, 2 once it ended
+std::atomic<bool> storeGone{false};
+
+// A file row that watches its page's store until the stop, and a while after it: a page that did
+// not wait for its worker empties the store meanwhile.
+bool watchTheStore(EditorWindow* e, SoundBlockProcessor* p) {
+    watchState = 1;
+    const u64 length = e->store.length;
+    for (int i = 0; i < 5000 && !p->progress->isCancelled(); ++i) Sleep(1);
+    for (int i = 0; i < 50; ++i) {
+        if (e->store.length != length || !e->hasDocument) storeGone = true;
+        Sleep(1);
+    }
+    watchState = 2;
+    return false;
+}
+}  // namespace
+
+// A page that leaves while its job runs (detached, or deleted after its window ended) waits for the
+// worker before the store goes: an edit is stopped and its worker sees the store whole to its end; a
+// save is not stopped and writes the whole sound.
+TEST(EditorWindow, APageLeavingUnderItsJobWaitsForTheWorker) {
+    EditorFixture f;
+    const std::string in = f.make("-r 44100 -c 1 -b 16", "synth 3 sine 440");
+    struct Row {
+        FileRowHandler saved = fileRowHandler;
+        Row() { fileRowHandler = watchTheStore; }
+        ~Row() { fileRowHandler = saved; }
+    } row;
+    const u32 split = (u32)actionIdByName("SPLIT_FILE");
+    int n = 0;
+    for (bool deleted : {false, true}) {
+        for (bool save : {false, true}) {
+            SCOPED_TRACE(std::string(deleted ? "deleted" : "detached") + (save ? ", saving" : ", editing"));
+            GDialog owner{nullptr, "edit.htm"};
+            createTopLevelWindow(&owner, WS_POPUP | WS_CLIPCHILDREN, 0, "");
+            auto* page = new EditorWindow(&owner);
+            owner.setContent(page);
+            page->setRect(RECT{0, 0, 640, 360});
+            page->loadDocument(in.c_str(), nullptr);
+            ASSERT_TRUE(page->hasDocument);
+            const std::string whole = pageBytes(page);
+            const std::string out = f.dir.file("out" + std::to_string(++n) + ".wav");
+            watchState = 0;
+            storeGone = false;
+            if (save) {
+                page->writeFile(out.c_str(), 0);
+            } else {
+                ASSERT_TRUE(page->runAction(page->createSoundBlockProcessor(split)));
+                while (watchState == 0) Sleep(1);
+            }
+            ASSERT_NE(nullptr, page->job);
+            if (deleted) {
+                DestroyWindow(owner.hwnd);
+                owner.setContent(nullptr);
+            } else {
+                page->detach();
+                EXPECT_EQ(nullptr, page->job);
+                EXPECT_FALSE(page->hasDocument);
+                DestroyWindow(owner.hwnd);
+            }
+            if (save) {
+                EXPECT_TRUE(fileSamples(out) == whole);
+            } else {
+                EXPECT_EQ(2, watchState.load());
+                EXPECT_FALSE(storeGone);
+            }
+            EXPECT_TRUE(fileSamples(in) == whole);
+        }
+    }
+}

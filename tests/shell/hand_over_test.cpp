@@ -60,6 +60,7 @@ TEST(HandOver, TheCommandFileQueuesNamesOnceAndCountsStops) {
         {"a.wav \"b c.ovt\" a.wav -x a.wav", {"a.wav", "b c.ovt"}, 0},
         {"-stop d.wav", {}, 1},
         {"e.wav -stop f.wav", {"e.wav"}, 1},
+        {"-lang de g.wav -idata \"x y.dat\" h.wav", {"g.wav", "h.wav"}, 0},
     };
     for (const auto& c : cases) {
         queuedFiles.clear();
@@ -84,6 +85,35 @@ TEST(HandOver, TheCommandFileQueuesNamesOnceAndCountsStops) {
     pollCommandFile();
     EXPECT_TRUE(queuedFiles.empty());
     EXPECT_TRUE(pathIsDirectory(dataPath("command").c_str()));
+}
+
+// A second start hands its file names over made absolute against its own folder; options and
+// their values stay as they are.
+TEST(HandOver, FileNamesAreHandedOverAbsolute) {
+    TempDir dir;
+    // Back before the folder goes.
+    struct Back {
+        char saved[MAX_PATH];
+        Back() { GetCurrentDirectoryA(MAX_PATH, saved); }
+        ~Back() { SetCurrentDirectoryA(saved); }
+    } back;
+    const std::string parent = dir.file("in here"), here = parent + "\\next one";
+    ASSERT_TRUE(CreateDirectoryA(parent.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(here.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA(here.c_str()));
+    const struct {
+        const char* line;
+        std::string handed;
+    } cases[] = {
+        {"", "-nop"},
+        {"   ", "-nop"},
+        {"a.wav", "\"" + here + "\\a.wav\""},
+        {"sub\\b.ovt ..\\c.md", "\"" + here + "\\sub\\b.ovt\" \"" + parent + "\\c.md\""},
+        {"-lang de d.wav", "-lang de \"" + here + "\\d.wav\""},
+        {"-idata rel.dat C:\\x\\e.wav", "-idata rel.dat C:\\x\\e.wav"},
+        {"\"f g.wav\" -stop", "\"" + here + "\\f g.wav\" -stop"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.handed, handOverCommand(c.line).c_str()) << c.line;
 }
 
 TEST(HandOver, TheWriterLeavesOnlyTheWholeFile) {

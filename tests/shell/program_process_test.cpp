@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "tests/mm/riff_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -76,12 +77,13 @@ int settledChildCount(HWND hwnd) {
 // One ravo.exe; ended by the test when it is still running at the end.
 class Program {
 public:
-    Program(const std::string& exe, const std::string& arguments) {
+    // In the folder when one is given, else in the test's.
+    Program(const std::string& exe, const std::string& arguments, const std::string& folder = "") {
         std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &info) != FALSE;
+        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
         if (info.hThread) CloseHandle(info.hThread);
     }
     ~Program() {
@@ -120,6 +122,30 @@ public:
     PROCESS_INFORMATION info = {};
 };
 
+// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
+bool clickButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (!button) return false;
+    RECT r;
+    GetClientRect(button, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(button, &p);
+    SetCursorPos(p.x, p.y);
+    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    return true;
+}
+
+// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
+// to go unless it stays for what the click started; false when it did not show or go.
+bool answer(Program& program, const char* title, int id, bool goes = true) {
+    HWND window = nullptr;
+    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
+    Sleep(300);  // its first paint and layout
+    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
+}
+
 class RealProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,13 +162,15 @@ protected:
         waitFor([&] { return (found = program.windowTitled(title)) != nullptr; });
         return found;
     }
-    // Asks the running instance to quit as the installer does, and waits for it.
-    void stop(Program& program) {
+    // Asks the running instance to quit as the installer does, and waits for it. An edited
+    // document is given up: No to the program's question.
+    void stop(Program& program, bool edited = false) {
         CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
         waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
         TempDir dir;
         dir.write("stop", "-stop");
         MoveFileA(dir.file("stop").c_str(), ravoDataFile("command").c_str());
+        if (edited) EXPECT_TRUE(answer(program, "Question", 7));
         EXPECT_EQ(0u, program.exitCode());
     }
     std::string exe;
@@ -206,7 +234,8 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
 TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     TempDir dir;
     dir.write("a.bin", std::string(64, 'a'));
-    dir.write("b.dat", std::string(64, 'b'));
+    // A WAVE under another extension: the analyzer opens it and names it in the title.
+    dir.write("b.dat", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", std::string(64, 0))));
     Program first(exe, "");
     HWND main = mainWindow(first);
     ASSERT_NE(nullptr, main);
@@ -221,15 +250,17 @@ TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     EXPECT_GT(withOne, base);
 
     // No arguments ("-nop"), and the same file twice: no page more. The next file is queued after
-    // them, so its page shows that they made none.
+    // them, so its page shows that they made none. It is named relative to the folder that start
+    // runs in, which is not the first's.
     Program nothing(exe, "");
     EXPECT_EQ(0u, nothing.exitCode());
     Program again(exe, "\"" + dir.file("a.bin") + "\" \"" + dir.file("a.bin") + "\"");
     EXPECT_EQ(0u, again.exitCode());
-    Program other(exe, "\"" + dir.file("b.dat") + "\"");
+    Program other(exe, "-lang en b.dat", dir.path());
     EXPECT_EQ(0u, other.exitCode());
     waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
     ASSERT_TRUE(waitFor([&] { return childCount(main) > withOne; }));
+    EXPECT_TRUE(waitFor([&] { return titleOf(main).find("b.dat") != std::string::npos; })) << titleOf(main);
     // One page's windows more, not two (the first page also made the strip's own).
     EXPECT_LE(settledChildCount(main) - withOne, withOne - base);
 
@@ -358,7 +389,7 @@ TEST_F(RealProgram, ASpectrumFileOpensInItsPageAndADeleteLeavesThePane) {
     const int before = greenPixels(pane);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(429, 0), 0);
     EXPECT_TRUE(waitFor([&] { return greenPixels(pane) < before - 40; }, 5000)) << before << " " << greenPixels(pane);
-    stop(program);
+    stop(program, true);
 }
 
 // Two rows chosen with the mouse take the largest amplitude from the dialog of the real program, and
@@ -422,7 +453,7 @@ TEST_F(RealProgram, SpectrumValueCommandAndPlaybackFromTheProgram) {
     const double tone = energyAt(held, 44100.0 * 245 / 16384);
     const double off = energyAt(held, 1500.0);
     EXPECT_GT(tone, 1000 * off) << tone << " " << off;
-    stop(program);
+    stop(program, true);
 }
 
 namespace {
@@ -431,30 +462,6 @@ const char* const kProductEntry = "Software\\Microsoft\\Windows\\CurrentVersion\
 // Pixels of exactly the colour.
 int pixelsOf(HWND hwnd, COLORREF colour) {
     return countPixels(hwnd, [&](COLORREF c) { return c == colour; });
-}
-
-// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
-bool clickButton(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (!button) return false;
-    RECT r;
-    GetClientRect(button, &r);
-    POINT p{r.right / 2, r.bottom / 2};
-    ClientToScreen(button, &p);
-    SetCursorPos(p.x, p.y);
-    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
-    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-    return true;
-}
-
-// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
-// to go unless it stays for what the click started; false when it did not show or go.
-bool answer(Program& program, const char* title, int id, bool goes = true) {
-    HWND window = nullptr;
-    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
-    Sleep(300);  // its first paint and layout
-    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
 }
 
 BOOL CALLBACK findEdit(HWND hwnd, LPARAM arg) {
@@ -568,6 +575,30 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
     EXPECT_FALSE(pathThere(target + "\\Data"));
     EXPECT_EQ("(no key)", registryText("InstallLocation"));
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
+}
+
+// The user's way: a WAVE opened, edited, then File > Exit: the program asks; Cancel keeps it
+// running with the edit, No ends it and leaves the file as it was.
+TEST_F(RealProgram, ExitAsksBeforeAnEditIsLost) {
+    TempDir dir;
+    std::string samples;
+    for (int i = 0; i < 8000; ++i) samples += std::string("\xe8\x03", 2);
+    const std::string wave = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", samples));
+    dir.write("edit.wav", wave);
+    Program program(exe, "\"" + dir.file("edit.wav") + "\"");
+    HWND main = mainWindow(program, "Ravo - edit.wav");
+    ASSERT_NE(nullptr, main);
+    PostMessageA(main, WM_COMMAND, 322, 0);  // SELECT_ALL
+    PostMessageA(main, WM_COMMAND, 399, 0);  // INVERT
+    ASSERT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - edit.wav*"; })) << titleOf(main);
+    PostMessageA(main, WM_COMMAND, 312, 0);  // EXIT
+    ASSERT_TRUE(answer(program, "Question", 2));
+    EXPECT_EQ((DWORD)STILL_ACTIVE, program.exitCode(1000));
+    EXPECT_EQ("Ravo - edit.wav*", titleOf(main));
+    PostMessageA(main, WM_COMMAND, 312, 0);
+    ASSERT_TRUE(answer(program, "Question", 7));
+    EXPECT_EQ(0u, program.exitCode());
+    EXPECT_TRUE(dir.read("edit.wav") == wave);
 }
 
 // The language chosen in the installer: the installer speaks it, stores it for the program, and the

@@ -381,3 +381,22 @@ TEST_F(HarmonicCommandTest, ANewResultDropsTheOldStepsAndTheRunningJob) {
         EXPECT_EQ(p.page->commandState(SpectrumUndo), CommandEnabled);
     }
 }
+
+// A detach while RESTORE_OVER runs ends the job first: nothing of it is left to come, and the
+// list is as it was.
+TEST_F(HarmonicCommandTest, DetachEndsTheRunningJobFirst) {
+    SpectrumPage p;
+    std::vector<HarmonicRecord> records;
+    for (int i = 1; i <= 4000; ++i) records.push_back(harmonic(50.0 * i + 0.1 * (i % 7), 1000 + i % 500));
+    p.set(records);
+    p.page->table->selectAll();
+    const std::vector<HarmonicRecord> before = p.records();
+    ModalScript script(TypeSpectrumRestoreOverDialog, {typeAndOk({"0.1", "2", "0", "100000"})});
+    p.command(SpectrumRestoreOvertones);
+    ASSERT_NE(p.page->job, nullptr);
+    p.page->detach();
+    EXPECT_EQ(p.page->job, nullptr);
+    EXPECT_FALSE(p.page->busy());
+    pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(sameBytes(p.records(), before));
+}

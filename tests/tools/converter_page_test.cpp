@@ -42,8 +42,13 @@ struct RecordingPage : ConverterWindow {
         acmTargetSize = c->acmTarget.size();
         ++runs;
         if (release) WaitForSingleObject(release, 10000);
+        // Until the stop, then what is left of the sources the batch reads.
+        for (int i = 0; untilStopped && i < 5000 && !job->stopProgress->isCancelled(); ++i) Sleep(1);
+        sourcesSeen = sources.size();
         return false;
     }
+    bool untilStopped = false;
+    size_t sourcesSeen = 0;
     u32 kind = 0, acmFlags = 0, encoding = 0;
     size_t acmTargetSize = 0;
     std::string target;
@@ -405,6 +410,20 @@ TEST(ConverterPage, CommandsWaitWhileBusy) {
     EXPECT_EQ(f.page->commandState(200), CommandEnabled);
     EXPECT_TRUE(IsWindowEnabled(f.page->sourceField->editLine()->hwnd));
     EXPECT_EQ(f.page->historyKind(), 16u);
+}
+
+// A detach while Convert runs stops the batch and waits for its worker before the sources go.
+TEST(ConverterPage, DetachEndsTheRunningConvertFirst) {
+    AdpcmRowChosen chosen;
+    Recording& f = *chosen.page;
+    f.page->untilStopped = true;
+    f.page->onCommand(ConverterConvert, nullptr);
+    ASSERT_TRUE(f.page->busy());
+    f.page->detach();
+    EXPECT_FALSE(f.page->busy());
+    EXPECT_EQ(f.page->job, nullptr);
+    EXPECT_EQ(f.page->sourcesSeen, 1u);
+    EXPECT_TRUE(f.page->sources.empty());
 }
 
 TEST(ConverterPage, SavedStateRoundTrips) {

@@ -29,6 +29,8 @@ public:
         current = nullptr;
     }
     bool onEvent(void* event) override {
+        // The list carries other records too (a menu loop's marker).
+        if (!isModalEvent(event)) return false;
         ModalEvent* modal = static_cast<ModalEvent*>(event);
         GDialog* box = modal->scope->dialog();
         if (!box || !box->isKindOf(kind)) return false;

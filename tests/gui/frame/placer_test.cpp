@@ -8,6 +8,7 @@
 
 #include "core/exceptions.h"
 #include "core/paths.h"
+#include "core/progress.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -214,6 +215,36 @@ TEST(Placer, DestroyingAPlacerWhileItsJobRunsWaitsForTheWorker) {
     EXPECT_TRUE(deleted);
     // Nothing of the destroyed placer runs later.
     pumpUntil([] { return false; }, 50);
+}
+
+// A job ended before its page goes, abandoned or dropped: the stop reaches its flag and its
+// progress, the worker has ended on return, and the end steps run here as failed or not at all.
+TEST(Placer, AnEndedJobIsStoppedThroughItsProgressToo) {
+    TestApplication app;
+    for (bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "abandoned");
+        TestPlacer placer(EditorKind);
+        placer.untilStopped = true;
+        JobProgress progress;
+        bool deleted = false;
+        CountedJob* job = new CountedJob(&deleted);
+        job->stopProgress = &progress;
+        ASSERT_TRUE(placer.runJobInBackground(job));
+        if (dropped)
+            placer.dropJob();
+        else
+            placer.abandonJob();
+        EXPECT_TRUE(placer.performEnded);
+        EXPECT_TRUE(progress.isCancelled());
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(nullptr, placer.job);
+        EXPECT_FALSE(placer.busy());
+        const char* steps = dropped ? "prepare;" : "prepare;after;failed;";
+        EXPECT_EQ(steps, placer.steps);
+        // Its queued end does not come later.
+        pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(steps, placer.steps);
+    }
 }
 
 TEST(Placer, AThrowingPrepareStepEndsTheJobAndThePlacerCanGo) {

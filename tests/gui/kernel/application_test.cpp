@@ -284,10 +284,14 @@ TEST(QuitRequest, WindowsAndHooksHoldOrCancelTheQuit) {
     StepTable table(&log, {0});
     MainFrame* frame = MainFrame::open();
 
-    // 1 cancels: quitting cleared, no on-quit call.
+    // 1 cancels: quitting cleared, no on-quit call; a restart asked with the quit is off too.
     frame->closeAnswer = 1;
     requestQuit();
     EXPECT_FALSE(test.app.quitting);
+    quitApplication("-Reset");
+    EXPECT_FALSE(test.app.quitting);
+    EXPECT_FALSE(test.app.restartRequested);
+    EXPECT_STREQ("", test.app.restartCommandLine.c_str());
     EXPECT_TRUE(log.empty());
 
     // 2 holds: the retry timer asks again until the window lets go, then the window closes.

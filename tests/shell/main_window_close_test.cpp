@@ -1,0 +1,271 @@
+// Closing the main window over an edited sound: every way of closing asks (the close box,
+// CLOSE_WINDOW, EXIT, RESET and a handed-over "-stop"), and Cancel, No, Yes and a Yes whose save
+// fails each keep or end the window with the sound, its history and its file as the answer says;
+// a close under a running edit waits for the edit's end; File > Exit from the menu keys with the
+// real question box clicked.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "editor/editor_window.h"
+#include "editor/wave_pane.h"
+#include "gui/dialogs/message_box_window.h"
+#include "gui/frame/file_placer.h"
+#include "gui/frame/progress_line.h"
+#include "gui/kernel/application.h"
+#include "gui/kernel/gui_texts.h"
+#include "gui/kernel/message_box.h"
+#include "shell/hand_over.h"
+#include "tests/gui/box_recorder.h"
+#include "tests/gui/dialogs/modal_script.h"
+#include "tests/gui/input_fixture.h"
+#include "tests/mm/sound_bytes.h"
+#include "tests/mm/sox_tool.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/shell/menu_keys.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Boxes come from the job's thread too.
+std::mutex boxLock;
+std::vector<std::string> questions;  // the save questions asked
+i32 saveAnswer = 2;
+int errors = 0;
+// Set while a question is asked when a job of the page still ran.
+bool askedUnderJob = false;
+EditorWindow* watched = nullptr;
+
+bool isSaveQuestion(const char* text) {
+    std::string head = guiText(GuiText::FileSaveQuestion);
+    head = head.substr(0, head.find('%'));
+    return text && std::string(text).compare(0, head.size(), head) == 0;
+}
+
+i32 answerBox(const MessageBoxDescription* d, GWindow*, const char* text) {
+    std::lock_guard<std::mutex> hold(boxLock);
+    if (d == &mbError) ++errors;
+    if (!isSaveQuestion(text)) return 6;
+    questions.push_back(text);
+    if (watched && watched->job) askedUnderJob = true;
+    return saveAnswer;
+}
+
+size_t questionCount() {
+    std::lock_guard<std::mutex> hold(boxLock);
+    return questions.size();
+}
+
+i32 halve(EditorWindow*, u32, SoundBlockProcessor* p) {
+    p->param1 = 0.5;
+    return 1;
+}
+
+enum class Way { CloseBox, CloseWindow, Exit, Reset, Stop };
+const char* wayName(Way way) {
+    switch (way) {
+    case Way::CloseBox: return "close box";
+    case Way::CloseWindow: return "CLOSE_WINDOW";
+    case Way::Exit: return "EXIT";
+    case Way::Reset: return "RESET";
+    case Way::Stop: return "-stop";
+    }
+    return "";
+}
+
+struct Boxes {
+    Boxes() {
+        questions.clear();
+        errors = 0;
+        askedUnderJob = false;
+        setMessageBoxSink(answerBox);
+    }
+    ~Boxes() {
+        setMessageBoxSink(nullptr);
+        watched = nullptr;
+    }
+};
+
+struct Handler {
+    EffectCommandHandler saved = effectCommandHandler;
+    Handler() { effectCommandHandler = halve; }
+    ~Handler() { effectCommandHandler = saved; }
+};
+
+// Wine waits for a shown window to leave the screen (see destroyHidden): they are marked hidden.
+void hideAll() {
+    for (GParentWindow* open : GAppWindow::windowListOrder())
+        SetWindowLongA(open->hwnd, GWL_STYLE, GetWindowLongA(open->hwnd, GWL_STYLE) & ~WS_VISIBLE);
+}
+
+void drainQuit() {
+    while (PeekMessageA(nullptr, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+}  // namespace
+
+class ClosingTest : public MainWindowTest {
+protected:
+    // A new window's Editor tab on the sound, all of it halved: modified, one step to undo.
+    EditorWindow* openHalved(const std::string& path) {
+        ProgramWindow* w = make(KindWelcome);
+        auto* page = w ? static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str())) : nullptr;
+        if (!page) return nullptr;
+        page->pane->selectAllPlain();
+        command(w, EditorAmplify);
+        return page->modified && page->history.canUndo() ? page : nullptr;
+    }
+    Handler handler;
+};
+
+TEST_F(ClosingTest, EveryWayOfClosingAsksAboutAnEditedSound) {
+    ensureDataFolder();
+    const struct {
+        Way way;
+        i32 answer;
+        bool saveFails, otherWindow;
+    } cases[] = {
+        {Way::CloseBox, 2, false, false},   {Way::CloseBox, 7, false, false},   {Way::CloseBox, 6, false, false},
+        {Way::CloseBox, 6, true, false},    {Way::Exit, 2, false, false},       {Way::Exit, 7, false, false},
+        {Way::Exit, 6, false, false},       {Way::Exit, 6, true, false},        {Way::Reset, 2, false, false},
+        {Way::Reset, 7, false, false},      {Way::Stop, 2, false, false},       {Way::Stop, 6, false, false},
+        {Way::CloseWindow, 2, false, true}, {Way::CloseWindow, 6, false, true}, {Way::CloseWindow, 6, true, true},
+        {Way::CloseBox, 7, false, true},
+    };
+    TempDir made;
+    const std::string tone = made.file("tone.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(tone) + "\" synth 1 sine 300 vol 0.9"));
+    const std::string original = fileSamples(tone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(wayName(c.way)) + " answered " + std::to_string(c.answer) +
+                     (c.saveFails ? ", the save failing" : "") + (c.otherWindow ? ", another window open" : ""));
+        TempDir dir;
+        const std::string path = dir.file("tone.wav");
+        ASSERT_TRUE(CopyFileA(tone.c_str(), path.c_str(), FALSE));
+        ProgramWindow* other = c.otherWindow ? make(-1) : nullptr;
+        EditorWindow* page = openHalved(path);
+        ASSERT_NE(nullptr, page);
+        HWND hwnd = page->window->hwnd;
+        const std::string edited = storeSamples(page->store);
+        ASSERT_NE(edited, original);
+        if (c.saveFails) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+
+        hideAll();
+        Boxes boxes;
+        saveAnswer = c.answer;
+        switch (c.way) {
+        case Way::CloseBox: PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case Way::CloseWindow: PostMessageA(hwnd, WM_COMMAND, 364, 0); break;
+        case Way::Exit: PostMessageA(hwnd, WM_COMMAND, 312, 0); break;
+        case Way::Reset: PostMessageA(hwnd, WM_COMMAND, 476, 0); break;
+        case Way::Stop:
+            ASSERT_TRUE(writeCommandFile("command", "-stop"));
+            pollCommandFile();
+            openQueuedFiles();
+            break;
+        }
+        const bool kept = c.answer == 2 || c.saveFails;
+        const u32 left = before + (other ? 1 : 0);
+        if (kept) {
+            ASSERT_TRUE(pumpUntil([&] { return questionCount() > 0 && !page->job && !app.app.quitting; }, 10000));
+            // Longer than the retries of the window and of the quit.
+            pumpUntil([] { return false; }, 300);
+            ASSERT_TRUE(IsWindow(hwnd));
+            EXPECT_TRUE(page->modified);
+            EXPECT_TRUE(page->history.canUndo());
+            EXPECT_EQ(edited, storeSamples(page->store));
+            EXPECT_FALSE(app.app.restartRequested);
+            EXPECT_EQ(c.saveFails, errors > 0);
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return objectWindowCount == left; }, 10000));
+            drainQuit();
+            EXPECT_FALSE(IsWindow(hwnd));
+        }
+        EXPECT_EQ(1u, questionCount());
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(c.answer == 6 && !c.saveFails ? edited : original, fileSamples(path));
+        for (GParentWindow* open : GAppWindow::windowListOrder()) destroyHidden(open->hwnd);
+        app.app.quitting = false;
+        app.app.restartRequested = false;
+        drainQuit();
+    }
+}
+
+// A close under a running edit stops the edit and waits for its end before it asks; Cancel then
+// keeps the sound as it was before the stopped edit.
+TEST_F(ClosingTest, ACloseWaitsForTheRunningEditToStop) {
+    TempDir dir;
+    const std::string path = dir.file("long.wav");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 120 sine 300 vol 0.9"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    ASSERT_NE(nullptr, page);
+    page->pane->setSelection(0, 1000);
+    command(w, EditorAmplify);
+    ASSERT_TRUE(page->modified);
+    const std::string edited = storeSamples(page->store);
+    page->pane->selectAllPlain();
+    command(w, EditorAmplify);
+    ASSERT_TRUE(page->running());
+
+    hideAll();
+    Boxes boxes;
+    watched = page;
+    saveAnswer = 2;
+    PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return questionCount() > 0 && !app.app.quitting; }, 20000));
+    EXPECT_FALSE(askedUnderJob);
+    EXPECT_TRUE(page->progressLine->stopRequested());
+    EXPECT_FALSE(page->running());
+    ASSERT_TRUE(IsWindow(w->hwnd));
+    EXPECT_TRUE(page->modified);
+    EXPECT_EQ(edited, storeSamples(page->store));
+}
+
+// File > Exit worked with the menu keys; the real question box is clicked: Cancel keeps the window
+// and its sound, No ends it and leaves the file as it was.
+TEST_F(ClosingTest, FileExitFromTheMenuAsksInARealBox) {
+    TempDir dir;
+    const std::string path = dir.file("tone.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 vol 0.9"));
+    const std::string original = fileSamples(path);
+    EditorWindow* page = openHalved(path);
+    ASSERT_NE(nullptr, page);
+    HWND hwnd = page->window->hwnd;
+    std::vector<UINT> keys;
+    ASSERT_TRUE(menuKeys(GetMenu(hwnd), 312, &keys));
+    hideAll();
+
+    setMessageBoxRunner(nullptr);
+    struct Restore {
+        ~Restore() { setMessageBoxRunner(recordMessageBox); }
+    } restore;
+    for (u32 button : {2u, 7u}) {
+        SCOPED_TRACE(button);
+        std::string text;
+        ModalScript script(TypeMessageBox, {[&](GDialog& box) {
+                               text = static_cast<GMessageBox&>(box).message.c_str();
+                               ModalScript::click(box, button);
+                           }});
+        PostMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        pressLater(hwnd, keys);
+        if (button == 2) {
+            ASSERT_TRUE(pumpUntil([&] { return script.runs == 1 && !app.app.quitting; }, 8000));
+            pumpUntil([] { return false; }, 300);
+            ASSERT_TRUE(IsWindow(hwnd));
+            EXPECT_TRUE(page->modified);
+            EXPECT_TRUE(page->history.canUndo());
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); }, 8000));
+            drainQuit();
+        }
+        EXPECT_EQ(1, script.runs);
+        EXPECT_NE(std::string::npos, text.find("tone.wav")) << text;
+    }
+    EXPECT_EQ(original, fileSamples(path));
+}
