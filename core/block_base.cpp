@@ -79,6 +79,21 @@ BlockBase::~BlockBase() {
 
 void BlockBase::displayName(GString& out) const { stringAssignText(out, fourCCText(id).c_str()); }
 
+BlockBudget::BlockBudget(u64 bytes) {
+    const u64 blocks = bytes / blockBudgetBytes + blockBudgetAllowance;
+    left = blocks < maxParseBlocks ? blocks : maxParseBlocks;
+}
+
+void LeftOutBlock::displayName(GString& out) const { stringAssignText(out, "[Not Parsed]"); }
+
+bool LeftOutBlock::report(GFile& out, u32 kind) {
+    return writeBlockReport(out, kind, this, "Not Parsed (Too Many Blocks)", "Not Parsed (Too Many Blocks)", "NOTPARSED");
+}
+
+bool LeftOutBlock::write(GFile* source, GFile& target, JobProgress* progress) {
+    return source && copyBlockBytes(this, *source, target, progress);
+}
+
 bool BlockBase::read(BlockSink*, GFile&, u64) { return true; }
 
 bool BlockBase::write(GFile*, GFile&, JobProgress*) { return true; }
@@ -93,6 +108,21 @@ u32 BlockBase::depth() const {
     u32 n = 0;
     for (const BlockBase* b = parent; b; b = b->parent) ++n;
     return n;
+}
+
+const char* markupText(GString& out, const char* text) {
+    stringClear(out);
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case '&': stringAppend(out, "&amp;"); break;
+        case '<': stringAppend(out, "&lt;"); break;
+        case '>': stringAppend(out, "&gt;"); break;
+        case '"': stringAppend(out, "&quot;"); break;
+        case '\'': stringAppend(out, "&#39;"); break;
+        default: stringAppendChar(out, *p); break;
+        }
+    }
+    return out.c_str();
 }
 
 bool reportPrintf(GFile& out, const char* format, ...) {
@@ -142,14 +172,15 @@ bool writeBlockReport(GFile& out, u32 kind, const BlockBase* block, const char* 
                       const char* xmlTag) {
     unsigned long long from = block->start;
     long long size = (long long)block->size;
+    GString markup;
     if (kind == ReportKind::Text)
         return reportAddress(out, from, block->depth()) && reportPrintf(out, "%s: Block size: %lld\r\n", textName, size);
     if (kind == ReportKind::Html)
         return (!block->parent || reportPrintf(out, "<li>")) &&
-               reportPrintf(out, "%08llXH: %s: Block size: %lld\r\n", from, htmlName, size);
+               reportPrintf(out, "%08llXH: %s: Block size: %lld\r\n", from, markupText(markup, htmlName), size);
     if (kind == ReportKind::Xml)
-        return reportPrintf(out, "<%s Offset=\"%08llXH..%08llXH\" BlockSize=\"%lld\"/>\r\n", xmlTag, from,
-                            from + (unsigned long long)size, size);
+        return reportPrintf(out, "<%s Offset=\"%08llXH..%08llXH\" BlockSize=\"%lld\"/>\r\n", markupText(markup, xmlTag),
+                            from, from + (unsigned long long)size, size);
     return true;
 }
 

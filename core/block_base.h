@@ -48,6 +48,26 @@ protected:
     ~BlockSink() = default;
 };
 
+// What one parse may make: a block per blockBudgetBytes of the bytes parsed and
+// blockBudgetAllowance more, never more than maxParseBlocks. The root of an analysis keeps it; a
+// reader takes a block from it before making one, and where it is spent leaves the rest of its
+// range to one LeftOutBlock.
+const u64 blockBudgetBytes = 256;
+const u64 blockBudgetAllowance = 4096;
+const u64 maxParseBlocks = 1u << 18;
+class BlockBudget {
+public:
+    explicit BlockBudget(u64 bytes = 0);
+    // One block more; false when none is left.
+    bool take() {
+        if (left == 0) return false;
+        --left;
+        return true;
+    }
+
+    u64 left;
+};
+
 class BlockBase {
 public:
     explicit BlockBase(BlockBase* parent = nullptr, u32 id = 0, u64 start = 0, u64 size = 0);
@@ -89,6 +109,8 @@ public:
     virtual const FieldDescriptor* secondRecord(u64* /*offset*/, u64* /*size*/) { return nullptr; }
     // Drops what the block cached of its file.
     virtual void resetData() {}
+    // The budget of the parse the block belongs to: its root's; null when the root keeps none.
+    virtual BlockBudget* blockBudget() { return parent ? parent->blockBudget() : nullptr; }
 
     u32 childCount() const { return children.count; }
     BlockBase* child(u32 i) const { return children.at<BlockBase>(i); }
@@ -108,6 +130,20 @@ public:
     RecordArray<u64>* childStarts = nullptr;
 };
 
+// The text with &, <, >, " and ' written as entities, for names from a file in HTML and XML reports.
+const char* markupText(GString& out, const char* text);
+// The bytes of a parse that its budget left without blocks, to the end of the range that was parsed.
+class LeftOutBlock : public BlockBase {
+public:
+    enum : u32 { Id = 13 };
+    LeftOutBlock(BlockBase* parent, u64 start, u64 size) : BlockBase(parent, Id, start, size) {}
+    void displayName(GString& out) const override;
+    bool report(GFile& out, u32 kind) override;
+    // Copies its bytes from the source.
+    bool write(GFile* source, GFile& target, JobProgress* progress) override;
+    u32 headerLength() const override { return 0; }
+};
+
 // Appends formatted text to a report file.
 bool reportPrintf(GFile& out, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 // The address column of the text reports: "%08XH: " with the 64-bit position, then depth x 4 spaces.
@@ -115,7 +151,7 @@ bool reportAddress(GFile& out, u64 position, u32 depth);
 
 // One block's report line: "TXT " the address column then "<text name>: Block size: <size>"; "HTML"
 // "<li>" under a parent, the offset, the HTML name and the size; "XML " an empty element of the tag
-// with the range and size. Other kinds write nothing.
+// with the range and size (the HTML name and the tag as markupText). Other kinds write nothing.
 bool writeBlockReport(GFile& out, u32 kind, const BlockBase* block, const char* textName, const char* htmlName,
                       const char* xmlTag);
 // The report of every child, first to last.

@@ -105,6 +105,10 @@ bool fileOpen(GFile& f, const char* name, u32 flags) {
 bool fileClose(GFile& f) {
     f.flags &= ~(u32)(FileFlag::Eof | FileFlag::Truncate | FileFlag::Create | FileFlag::LastRead | FileFlag::LastWrite);
     bool ok = true;
+    if (f.flags & FileFlag::Lent) {
+        f.fp = nullptr;
+        f.flags &= ~(u32)FileFlag::Lent;
+    }
     if (f.fp) {
         errno = 0;
         int r = fclose(f.fp);

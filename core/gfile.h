@@ -26,6 +26,7 @@ enum : u32 {
     Quiet = 0x1000,         // failures are not reported to the handler
     Changed = 0x2000,
     Deleted = 0x4000,       // the delete-on-close has been done
+    Lent = 0x10000,         // the stream is another owner's: closing gives it up, never closes it
 };
 }
 

@@ -214,7 +214,13 @@ void EditorWindow::openFile(const char* path, GBag& state) {
     }
     GFilePlacer::openFile(path, state);
     if (!hasDocument) return;
-    if (!openCandidate(path, state)) {
+    bool opened = false;
+    try {
+        opened = openCandidate(path, state);
+    } catch (GException&) {
+        // Reported in its box: the file is refused like any other that cannot be read.
+    }
+    if (!opened) {
         newDocument();
         notifyPage(PageTitleChanged);
         notifyPage(PageStateChanged);
@@ -236,10 +242,9 @@ namespace {
 // The sound forms of the document's file, read through its registered stream.
 bool readCandidates(EditorWindow* e, SoundFileLayout& layout, std::vector<SoundCandidate>& candidates) {
     GFile file(&e->errorHandler);
-    if (!OpenFileRegistry::reopen(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait)) return false;
-    bool read = readSoundFileLayout(file, &layout);
-    OpenFileRegistry::endReopen(file);
-    if (!read) return false;
+    if (!OpenFileRegistry::withStream(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait,
+                                      [&] { return readSoundFileLayout(file, &layout); }))
+        return false;
     collectSoundCandidates(layout.root, candidates);
     return !candidates.empty();
 }

@@ -67,11 +67,14 @@ GString mixProposal(const char* path) {
 bool soundBlockBounds(EditorWindow* e, u64* before, u64* after) {
     SoundFileLayout layout;
     GFile file(&e->errorHandler);
-    if (!OpenFileRegistry::reopen(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait)) return false;
-    const bool read = readSoundFileLayout(file, &layout);
-    const i64 size = fileSize(file);
-    OpenFileRegistry::endReopen(file);
-    if (!read || size < 0) return false;
+    i64 size = -1;
+    if (!OpenFileRegistry::withStream(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait, [&] {
+            const bool read = readSoundFileLayout(file, &layout);
+            size = fileSize(file);
+            return read;
+        }) ||
+        size < 0)
+        return false;
     std::vector<SoundCandidate> candidates;
     collectSoundCandidates(layout.root, candidates);
     const size_t chosen = e->currentBlock >= 0 ? (size_t)e->currentBlock : 0;

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <mutex>
 
+#include "core/processor_fault.h"
+
 namespace {
 // One per contained call on the stack; the innermost is the thread's slot value.
 struct ContainedCall {
@@ -13,19 +15,6 @@ struct ContainedCall {
 };
 
 DWORD g_slot = TLS_OUT_OF_INDEXES;
-
-bool isProcessorFault(DWORD code) {
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-    case EXCEPTION_IN_PAGE_ERROR: return true;
-    default: return false;
-    }
-}
 
 LONG CALLBACK faultHandler(EXCEPTION_POINTERS* info) {
     if (!isProcessorFault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
@@ -49,6 +38,7 @@ void installHandler() {
     static std::once_flag once;
     std::call_once(once, [] {
         g_slot = TlsAlloc();
+        // First in line: the handlers that report faults never see a contained one.
         AddVectoredExceptionHandler(1, faultHandler);
     });
 }

@@ -18,7 +18,6 @@ namespace {
 const u32 maxFormatBytes = 0xFFFF + waveFormatBytes;
 // Bytes of an Ogg "fmt " chunk kept as the format block when the rest goes to the analyzer.
 const u32 oggFormatBytes = 26;
-const u32 maxTextBytes = 0x10000;
 
 bool isOggTag(u32 tag) { return (tag >= 0x674F && tag <= 0x6751) || (tag >= 0x676F && tag <= 0x6771); }
 
@@ -72,7 +71,8 @@ bool reportBlockError(GFile& file, MmText message) {
 }
 
 bool failBlockFile(GFile& file, MmText message) {
-    fileCloseQuietly(file);
+    // A lent stream goes back to its owner whole: it is only marked failed.
+    if (!(file.flags & FileFlag::Lent)) fileCloseQuietly(file);
     return reportBlockError(file, message);
 }
 
@@ -154,7 +154,8 @@ bool RiffBlock::write(GFile* source, GFile& target, JobProgress* progress) {
 
 bool RiffBlock::report(GFile& out, u32 kind) {
     FourCCText idText = fourCCText(id);
-    const char* name = idText.c_str();
+    GString markup;
+    const char* name = kind == ReportKind::Text ? idText.c_str() : markupText(markup, idText.c_str());
     unsigned long long from = start, to = start + size, content = start + 8;
     long long blockSize = (long long)size, contentBytes = (long long)size - 8;
     if (kind == ReportKind::Xml)
@@ -237,12 +238,17 @@ bool RiffListBlock::read(BlockSink* sink, GFile& file, u64) {
     u64 position = start + 12;
     const bool listsNest = depth() + 1 < maxRiffListDepth;
     u32& chunksLeft = outermostList(this)->chunksLeft;
+    BlockBudget* budget = blockBudget();
     HeaderWindow window;
     formatKnown = true;
     firstFormat = nullptr;
     while (end > position && end - position >= 8) {
         if (chunksLeft == 0) return failBlockFile(file, MmText::TooManyChunks);
         --chunksLeft;
+        if (budget && !budget->take()) {
+            new LeftOutBlock(this, position, end - position);
+            break;
+        }
         ChunkHead head;
         if (!window.read(file, position, end, &head, sizeof head)) return false;
         ChunkHeader header;
@@ -303,6 +309,8 @@ bool RiffListBlock::write(GFile* source, GFile& target, JobProgress* progress) {
         }
     }
     if (!fileTell(target, &to) || !seekTo(target, (u64)from)) return false;
+    // Other programs know a WAVE file only by its upper-case form.
+    if (id == ChunkId::Riff && formType == ChunkId::WaveLower) formType = ChunkId::Wave;
     u32 head[3] = {id, (u32)(to - from - 8), formType};
     if (!fileWrite(target, head, sizeof head) || !seekTo(target, (u64)to)) return false;
     start = (u64)from;
@@ -311,10 +319,11 @@ bool RiffListBlock::write(GFile* source, GFile& target, JobProgress* progress) {
 }
 
 bool RiffListBlock::report(GFile& out, u32 kind) {
-    FourCCText idText = fourCCText(id);
-    const char* name = idText.c_str();
-    FourCCText formText = fourCCText(formType);
-    const char* form = formText.c_str();
+    FourCCText idText = fourCCText(id), formText = fourCCText(formType);
+    GString idMarkup, formMarkup;
+    const bool markup = kind != ReportKind::Text;
+    const char* name = markup ? markupText(idMarkup, idText.c_str()) : idText.c_str();
+    const char* form = markup ? markupText(formMarkup, formText.c_str()) : formText.c_str();
     unsigned long long from = start, to = start + size;
     long long blockSize = (long long)size, content = (long long)size - 12;
     int items = (int)childCount();
@@ -352,7 +361,7 @@ RiffTextBlock::~RiffTextBlock() { freeHeapText(&text); }
 bool RiffTextBlock::read(BlockSink* sink, GFile& file, u64) {
     beginRead(sink, file);
     if (file.failed()) return false;
-    u64 n = std::min<u64>(contentSize(), maxTextBytes);
+    u64 n = std::min<u64>(contentSize(), maxChunkTextBytes);
     if (id != ChunkId::Name || n == 0) return true;
     char* buffer = new char[n + 1];
     bool ok = fileRead(file, buffer, (u32)n);

@@ -33,7 +33,10 @@ const u64 maxChunkContent = 0xFFFFFFFFull;
 // so that crafted files cannot exhaust the stack of the recursive read, report, write and delete.
 const u32 maxRiffListDepth = 64;
 // A tree holds at most this many chunks; a file of more is refused (real files hold a few dozen).
+// A tree whose root keeps a block budget (the analyzer's) leaves out the chunks past it instead.
 const u32 maxRiffChunks = 1u << 18;
+// Texts of chunks are read up to this many bytes.
+const u32 maxChunkTextBytes = 0x10000;
 
 // A chunk header as read: the content size is cut to what remains of the enclosing list; for
 // "RIFF" and "LIST" it counts the form type, which follows the 8 bytes.
@@ -78,8 +81,9 @@ struct SampleFieldList {
     const FieldDescriptor* build(u32 encoding, u64 bytes);
 };
 
-// Marks the file failed: its stream is closed and, unless it is quiet, its handler gets the message
-// with the file's name. Always false, whatever the handler answers.
+// Marks the file failed: its stream is closed (a lent one is left open for its owner) and, unless it
+// is quiet, its handler gets the message with the file's name. Always false, whatever the handler
+// answers.
 bool failBlockFile(GFile& file, MmText message);
 // Reports the message as an error of the file (which stays open). Always false, whatever the
 // handler answers: the operation failed.
@@ -115,7 +119,8 @@ public:
     bool read(BlockSink* sink, GFile& file, u64 limit) override;
     bool report(GFile& out, u32 kind) override;
     // Leaves 12 bytes, writes every child (padding odd ones with a zero byte), then the header with
-    // the size found. Refuses a list that would not fit the 32-bit size before writing anything.
+    // the size found; a "RIFF" form "wave" is written "WAVE". Refuses a list that would not fit the
+    // 32-bit size before writing anything.
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
     u32 headerLength() const override { return 12; }
 

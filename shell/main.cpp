@@ -16,6 +16,7 @@
 #include "shell/converter_page.h"
 #include "shell/editor_page.h"
 #include "shell/device_pages.h"
+#include "shell/fault_path.h"
 #include "shell/hand_over.h"
 #include "shell/harmonic_page_maker.h"
 #include "shell/process_statics.h"
@@ -42,6 +43,7 @@ GString readProductVersion() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+    installFaultPath();
     // The static action and kind records register themselves; these calls keep their files linked.
     (void)programActionCount();
     (void)programWindowKind(KindDefault);

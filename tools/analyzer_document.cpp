@@ -12,14 +12,15 @@ bool FileStructureDocument::open(const char* path) {
     close();
     if (!OpenFileRegistry::attach(path, &holder)) return false;
     GFile file(handler);
-    if (!OpenFileRegistry::reopen(file, &holder, FileFlag::Read)) {
-        OpenFileRegistry::detach(&holder);
-        return false;
-    }
-    structure = new FileStructure;
-    structure->read(nullptr, file, 0);
-    OpenFileRegistry::endReopen(file);
-    return true;
+    // A file that fails part way keeps the blocks read so far.
+    auto parse = [&] {
+        structure = new FileStructure;
+        structure->read(nullptr, file, 0);
+        return true;
+    };
+    if (OpenFileRegistry::withStream(file, &holder, FileFlag::Read, parse)) return true;
+    OpenFileRegistry::detach(&holder);
+    return false;
 }
 
 void FileStructureDocument::close() {

@@ -137,6 +137,7 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
     i64 end;
     start = 0;
     size = fileSeek(file, 0, SEEK_END) && fileTell(file, &end) ? (u64)end : ~0ull;
+    budget = BlockBudget(size);
     if (!seekTo(file, 0)) return false;
     if (strict && size < minimumStrictBytes && !goOn(file, MmText::FileTooShort)) return false;
 
@@ -149,10 +150,16 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
             tail = true;
         }
     }
-    bool riffSeen = false, id3v2Seen = false, broken = false;
-    while (remaining > 0 && !broken) {
+    bool riffSeen = false, id3v2Seen = false, broken = false, leftOut = false;
+    for (u32 pieces = 0; remaining > 0 && !broken; ++pieces) {
         u32 ident = 0;
         if (!seekTo(file, position) || (remaining >= 4 && !fileRead(file, &ident, 4))) break;
+        const bool known = ident == ChunkId::Riff || ident == BlockId::Ogg || ident == ChunkId::Ravo ||
+                           (ident & 0xFFFFFF) == (BlockId::Id3v2 & 0xFFFFFF);
+        if (known && (pieces == maxTopLevelPieces || !budget.take())) {
+            leftOut = true;
+            break;
+        }
         BlockBase* made = nullptr;
         bool ok = true;
         if (ident == ChunkId::Riff) {
@@ -188,6 +195,12 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
         if (made->size == 0) break;
         remaining -= made->size;
         position += made->size;
+    }
+
+    if (leftOut) {
+        new LeftOutBlock(this, position, remaining);
+        position += remaining;
+        remaining = 0;
     }
 
     if (!broken && remaining >= 16 && !riffSeen) {
@@ -230,13 +243,15 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
             const CodecStreamEntry* entries = nullptr;
             streams = parse(file.name, &entries);
             if (!entries) streams = 0;
-            for (i32 i = 0; i < streams; ++i) {
-                BlockBase* stream = createPluginStream(reinterpret_cast<const u8*>(entries + i));
+            i32 made = 0;
+            for (; made < streams && budget.take(); ++made) {
+                BlockBase* stream = createPluginStream(reinterpret_cast<const u8*>(entries + made));
                 seekTo(file, position);
                 stream->read(sink, file, remaining);
                 stream->start = position;
                 stream->size = remaining;
             }
+            streams = made;
         }
         if (streams <= 0) createUnknownRange(position, remaining);
     }
@@ -246,12 +261,12 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
     }
     if (!strict) createEndMarker();
 
-    // What the file is: the last block made (not the end marker, nor an ID3v1 tail behind other
-    // blocks), a RIFF by its form and a WAVE by its first stream.
+    // What the file is: the last block made (not the end marker, what was left out, nor an ID3v1
+    // tail behind other blocks), a RIFF by its form and a WAVE by its first stream.
     BlockBase* last = nullptr;
     for (u32 i = childCount(); i-- > 0 && !last;) {
         u32 kind = child(i)->id;
-        if (kind == BlockId::EndOfFile || (kind == BlockId::Id3v1 && i > 0)) continue;
+        if (kind == BlockId::EndOfFile || kind == LeftOutBlock::Id || (kind == BlockId::Id3v1 && i > 0)) continue;
         last = child(i);
     }
     if (last) {

@@ -48,9 +48,17 @@ public:
     virtual BlockBase* createRavoForm();
     virtual BlockBase* createPluginStream(const u8* entry);
 
+    BlockBudget* blockBudget() override { return &budget; }
+
     // What the file turned out to be ("WAVE", "MP3 ", "OggS", "RAVO", "DLS ", ...), 0 for nothing.
     u32 fileKind = 0;
+    // Of the last read, by the file's size.
+    BlockBudget budget;
 };
+
+// The top level of a file holds at most this many pieces (real files hold a few); the rest is left
+// out.
+const u32 maxTopLevelPieces = 1024;
 
 // A leaf the analyzer makes itself: unrecognised bytes or the end marker.
 class MarkerBlock : public BlockBase {

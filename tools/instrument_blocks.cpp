@@ -1,6 +1,7 @@
 #include "tools/instrument_blocks.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/gfile.h"
 
@@ -115,23 +116,26 @@ BlockBase* InstrumentInfoBlock::createChild(const ChunkHeader& header) {
 
 InstrumentTextBlock::InstrumentTextBlock(BlockBase* parent, u32 id, u64 size) : RiffBlock(parent, id, 0, size) {}
 
-// The body less its stored terminator.
-static bool readText(GFile& file, GString& text, u64 bytes) {
+// The body less its stored terminator; of a body longer than maxChunkTextBytes only that many
+// bytes, and cut is set.
+static bool readText(GFile& file, GString& text, u64 bytes, bool& cut) {
     stringClear(text);
+    cut = bytes > maxChunkTextBytes;
     if (bytes == 0) return true;
-    char* buffer = new char[bytes];
-    bool ok = fileRead(file, buffer, (u32)bytes);
-    if (ok) stringAssign(text, buffer, (u32)(bytes - 1));
-    delete[] buffer;
-    return ok;
+    const u32 n = cut ? maxChunkTextBytes : (u32)bytes;
+    std::vector<char> buffer(n);
+    if (!fileRead(file, buffer.data(), n)) return false;
+    stringAssign(text, buffer.data(), cut ? n : n - 1);
+    return true;
 }
 
 bool InstrumentTextBlock::read(BlockSink* sink, GFile& file, u64) {
     beginRead(sink, file);
-    return !file.failed() && readText(file, text, size >= 8 ? contentSize() : 0);
+    return !file.failed() && readText(file, text, size >= 8 ? contentSize() : 0, cut);
 }
 
-bool InstrumentTextBlock::write(GFile*, GFile& target, JobProgress*) {
+bool InstrumentTextBlock::write(GFile* source, GFile& target, JobProgress* progress) {
+    if (cut) return source && copyBlockContent(this, source, target, progress);
     const u32 n = text.length;
     return writeOwnChunk(this, target, n ? n + 1 : 0,
                          [&] { return n == 0 || fileWrite(target, text.c_str(), n + 1); });
@@ -144,10 +148,11 @@ bool WaveInstrumentBlock::read(BlockSink* sink, GFile& file, u64) {
     if (file.failed() || !readContent(file, this, fixed, sizeof fixed)) return false;
     // A body under 57 bytes holds no text.
     const u64 body = size >= 8 ? contentSize() : 0;
-    return body <= sizeof fixed || readText(file, text, body - sizeof fixed);
+    return body <= sizeof fixed || readText(file, text, body - sizeof fixed, cut);
 }
 
-bool WaveInstrumentBlock::write(GFile*, GFile& target, JobProgress*) {
+bool WaveInstrumentBlock::write(GFile* source, GFile& target, JobProgress* progress) {
+    if (cut) return source && copyBlockContent(this, source, target, progress);
     const u32 n = text.length;
     return writeOwnChunk(this, target, 57 + n, [&] {
         static const char zero = 0;

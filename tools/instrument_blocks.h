@@ -65,25 +65,29 @@ public:
     BlockBase* createChild(const ChunkHeader& header) override;
 };
 
-// "mtd ", "INAM" and "ISBJ": a zero-terminated text.
+// "mtd ", "INAM" and "ISBJ": a zero-terminated text, read up to maxChunkTextBytes.
 class InstrumentTextBlock : public RiffBlock {
 public:
     InstrumentTextBlock(BlockBase* parent, u32 id, u64 size);
     bool read(BlockSink* sink, GFile& file, u64 limit) override;
-    // {id, length + 1} and the text with its zero; a bare header of size 0 when empty.
+    // {id, length + 1} and the text with its zero; a bare header of size 0 when empty. A cut text
+    // copies the chunk from the source.
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
 
     GString text;
+    bool cut = false;  // the chunk holds more than the text read
 };
 
-// The WAVE "mif " chunk: 56 fixed bytes, then a zero-terminated text.
+// The WAVE "mif " chunk: 56 fixed bytes, then a zero-terminated text, read up to maxChunkTextBytes.
 class WaveInstrumentBlock : public RiffBlock {
 public:
     WaveInstrumentBlock(BlockBase* parent, u64 size);
     bool read(BlockSink* sink, GFile& file, u64 limit) override;
-    // {"mif ", 57 + length}, the fixed bytes, the text and its zero.
+    // {"mif ", 57 + length}, the fixed bytes, the text and its zero. A cut text copies the chunk
+    // from the source.
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
 
     u8 fixed[56] = {};
     GString text;
+    bool cut = false;  // the chunk holds more than the text read
 };

@@ -84,8 +84,13 @@ bool OggStreamBlock::read(BlockSink* sink, GFile& file, u64 limit) {
     if (!fileTell(file, &at)) return false;
     start = (u64)at;
     size = limit;
-    // A strict read keeps no pages: one page object serves them all.
-    OggPageBlock* reused = sink ? new OggPageBlock(nullptr, this) : nullptr;
+    // Pages become blocks while the parse's budget lasts, never in a strict read; one page object
+    // walks the others, and the pages past the budget are left to one block.
+    BlockBudget own(limit);
+    BlockBudget* budget = sink ? nullptr : blockBudget() ? blockBudget() : &own;
+    OggPageBlock walker(nullptr, this);
+    bool leftOut = false;
+    u64 leftOutFrom = 0;
     const u64 end = start + limit;
     u64 remaining = limit, position = start;
     HeaderWindow window;
@@ -99,11 +104,19 @@ bool OggStreamBlock::read(BlockSink* sink, GFile& file, u64 limit) {
         ok = window.read(file, position + 5, end, &type, 1);
         if (!ok || ((type & 2) && dataPages)) break;
         dataPages = dataPages || !(type & 2);
-        OggPageBlock* page = reused ? reused : new OggPageBlock(this, this);
+        OggPageBlock* page = &walker;
+        if (budget && !leftOut) {
+            if (budget->take()) {
+                page = new OggPageBlock(this, this);
+            } else {
+                leftOut = true;
+                leftOutFrom = position;
+            }
+        }
         // A page cut short covers the rest of the stream.
         page->start = position;
         page->size = remaining;
-        ok = page->parse(sink, file, window, end);
+        ok = page->parse(sink, file, window, end, page == &walker ? nullptr : budget);
         // A page is never longer than what remains, and always takes a step.
         u64 pageSize = page->size < remaining && page->size >= pageHeaderBytes ? page->size : remaining;
         page->size = pageSize;
@@ -112,8 +125,8 @@ bool OggStreamBlock::read(BlockSink* sink, GFile& file, u64 limit) {
         if (!ok || remaining < pageHeaderBytes) break;
         ok = window.read(file, position, end, &signature, 4);
     }
-    delete reused;
     size = limit - remaining;
+    if (leftOut) new LeftOutBlock(this, leftOutFrom, start + size - leftOutFrom);
     return ok || !file.failed();
 }
 
@@ -133,13 +146,15 @@ bool OggPageBlock::read(BlockSink* sink, GFile& file, u64 limit) {
     if (!fileTell(file, &at) || at < 4) return false;
     start = (u64)at - 4;
     HeaderWindow window;
-    return parse(sink, file, window, start + limit);
+    BlockBudget own(limit);
+    return parse(sink, file, window, start + limit, sink ? nullptr : blockBudget() ? blockBudget() : &own);
 }
 
-bool OggPageBlock::parse(BlockSink* sink, GFile& file, HeaderWindow& window, u64 end) {
+bool OggPageBlock::parse(BlockSink* sink, GFile& file, HeaderWindow& window, u64 end, BlockBudget* children) {
     if (!window.read(file, start + 4, end, header, sizeof header)) return false;
     const u32 count = header[22];
     // A segment table cut by the end of the stream is not read.
+    u8 segments[255];
     if (!window.read(file, start + pageHeaderBytes, end, segments, count)) return false;
     u64 granule;
     memcpy(&granule, header + 2, 8);
@@ -155,23 +170,25 @@ bool OggPageBlock::parse(BlockSink* sink, GFile& file, HeaderWindow& window, u64
     if (payload < 9 || (header[1] & 1)) return true;
     if (!window.read(file, packetStart, end, packet, 9)) return false;
     const bool vorbis = memcmp(packet + 1, "vorbis", 6) == 0;
+    // A packet block is made only when the budget gives one.
+    auto child = [&] { return children && children->take(); };
     if (packet[0] == 3 && vorbis) {
-        if (sink) return true;
+        if (!child()) return true;
         OggCommentBlock* comment = new OggCommentBlock(this, packetStart, payload);
         return fileSeek(file, (i64)(packetStart + 9), SEEK_SET) && comment->read(sink, file, payload);
     }
     if (packet[0] != 1) return true;
     if (vorbis) {
-        if (!sink) new OggPacketBlock(this, BlockId::OggAudio, packetStart, payload);
+        if (child()) new OggPacketBlock(this, BlockId::OggAudio, packetStart, payload);
         if (payload < sizeof packet) return true;
         if (!window.read(file, packetStart, end, packet, sizeof packet)) return false;
         // The link's first identification header gives its format.
         if (stream && !stream->format()) buildVorbisFormat(stream->formatRecord, packet);
         return true;
     }
-    if (sink) return true;
-    if (memcmp(packet + 1, "video", 5) == 0) new OggPacketBlock(this, BlockId::OggVideo, packetStart, payload);
-    else if (memcmp(packet + 1, "text", 4) == 0) new OggPacketBlock(this, BlockId::OggText, packetStart, payload);
+    const bool video = memcmp(packet + 1, "video", 5) == 0, text = memcmp(packet + 1, "text", 4) == 0;
+    if ((video || text) && child())
+        new OggPacketBlock(this, video ? BlockId::OggVideo : BlockId::OggText, packetStart, payload);
     return true;
 }
 

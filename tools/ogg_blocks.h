@@ -1,8 +1,9 @@
 #pragma once
 // An Ogg file as blocks: a stream block over the pages of each link of the file, a block per page
-// (lenient reads only) and, under a page, a block for a Vorbis comment or identification header or
-// an OggDS video or text header. Each stream owns the WAVEFORMATEX built from its link's first
-// Vorbis identification header. All write their bytes back unchanged.
+// (lenient reads only, as far as the parse's block budget goes) and, under a page, a block for a
+// Vorbis comment or identification header or an OggDS video or text header. Each stream owns the
+// WAVEFORMATEX built from its link's first Vorbis identification header. All write their bytes back
+// unchanged.
 #include <windows.h>
 #include <mmreg.h>
 
@@ -45,15 +46,15 @@ public:
     void displayName(GString& out) const override;
     // Entered after the 4 signature bytes; limit is what remains of the stream from the page start.
     bool read(BlockSink* sink, GFile& file, u64 limit) override;
-    // The page at start, read through the stream's window, which ends at end.
-    bool parse(BlockSink* sink, GFile& file, class HeaderWindow& window, u64 end);
+    // The page at start, read through the stream's window, which ends at end. A packet that starts
+    // the page becomes a block when children (null: none) gives one.
+    bool parse(BlockSink* sink, GFile& file, class HeaderWindow& window, u64 end, BlockBudget* children);
     bool report(GFile& out, u32 kind) override;
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
     u32 headerLength() const override { return 27 + header[22]; }
     const FieldDescriptor* secondRecord(u64* offset, u64* size) override;
 
     u8 header[23] = {};  // version to segment count
-    u8 segments[255] = {};
     OggStreamBlock* stream;
 
 private:

@@ -336,11 +336,12 @@ bool reopen(GFile& userFile, OpenFileHolder* holder, u32 mode) {
 }
 
 bool endReopen(GFile& userFile) {
-    if (!userFile.fp) return true;
     Notices notices;
     bool result = true, thrown = false;
     {
         RegistryLock lock;
+        // Found by the borrower, not by the stream: a borrower that gave its stream up (closed it)
+        // still releases the record.
         OpenFileRecord* record = nullptr;
         for (OpenFileRecord* r = records; r && !record; r = r->next)
             if (r->currentUser && r->currentUser->borrowed == &userFile) record = r;
@@ -355,7 +356,7 @@ bool endReopen(GFile& userFile) {
         OpenFileHolder* user = record->currentUser;
         try {
             const u32 flags = userFile.flags;
-            if ((flags & (FileFlag::Changed | FileFlag::Write)) == (FileFlag::Changed | FileFlag::Write))
+            if (userFile.fp && (flags & (FileFlag::Changed | FileFlag::Write)) == (FileFlag::Changed | FileFlag::Write))
                 result = fileFlush(userFile);
             ErrorHandler* handler = userFile.handler;
             userFile.flags &= ~(u32)RegistryMode::Held;

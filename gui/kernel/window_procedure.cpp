@@ -98,16 +98,37 @@ LRESULT dispatch(GWindowMap& map, bool topLevel, HWND hwnd, UINT message, WPARAM
     }
     return result;
 }
+
+struct Call {
+    GWindowMap& map;
+    bool topLevel;
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+LRESULT dispatchCall(void* call) {
+    const Call& c = *static_cast<Call*>(call);
+    return callGuarded(&windowFailures(), (LRESULT)0,
+                       [&] { return dispatch(c.map, c.topLevel, c.hwnd, c.message, c.wParam, c.lParam); });
+}
+
+LRESULT procedure(GWindowMap& map, bool topLevel, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Call call{map, topLevel, hwnd, message, wParam, lParam};
+    if (windowProcedureGuard) return windowProcedureGuard(message, dispatchCall, &call);
+    return dispatchCall(&call);
+}
 }  // namespace
 
+LRESULT (*windowProcedureGuard)(UINT, LRESULT (*)(void*), void*) = nullptr;
+
 LRESULT CALLBACK childWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return callGuarded(&windowFailures(), (LRESULT)0,
-                       [&] { return dispatch(childWindowMap(), false, hwnd, message, wParam, lParam); });
+    return procedure(childWindowMap(), false, hwnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK parentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return callGuarded(&windowFailures(), (LRESULT)0,
-                       [&] { return dispatch(parentWindowMap(), true, hwnd, message, wParam, lParam); });
+    return procedure(parentWindowMap(), true, hwnd, message, wParam, lParam);
 }
 
 bool createNativeWindow(GWindow* window, const void* className, const char* title, u32 style, u32 exStyle,

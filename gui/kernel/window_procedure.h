@@ -37,6 +37,11 @@ GParentWindow* parentWindowFromHandle(HWND hwnd);
 // What window procedures caught, for the message loop to rethrow.
 ExceptionCarrier& windowFailures();
 
+// Set by the program at start (else null): both window procedures run each message's dispatch
+// through it, so that a processor fault inside one reaches the program's fault path even where the
+// system would swallow it in a callback. dispatch(call) handles the message.
+extern LRESULT (*windowProcedureGuard)(UINT message, LRESULT (*dispatch)(void* call), void* call);
+
 // The active window when it is a toolkit top-level window (followed through WM_ACTIVATE, which
 // spares the loop a call to the system per message), else null.
 extern GParentWindow* activeParentWindow;

@@ -257,24 +257,26 @@ void GTreeTable::saveCaretPath(GBag& bag) {
 
 bool GTreeTable::restoreCaretPath(GBag& bag) {
     BlockBase* node = nullptr;
+    bool matches = true;
     GString label, own;
     try {
+        // The whole path is read, whatever matches: what follows it in the bag is someone else's.
         for (;;) {
             i32 index;
             bagReadI32(bag, &index);
             if (index < 0) break;
-            u32 count = node ? node->childCount() : (u32)roots.size();
-            if ((u32)index >= count) return false;
-            BlockBase* next = node ? node->child((u32)index) : roots[(size_t)index]->node;
             readLabel(bag, label);
-            next->displayName(own);
-            if (strcmp(own.c_str(), label.c_str()) != 0) return false;
-            node = next;
+            if (!matches) continue;
+            u32 count = node ? node->childCount() : (u32)roots.size();
+            BlockBase* next = (u32)index < count ? (node ? node->child((u32)index) : roots[(size_t)index]->node) : nullptr;
+            if (next) next->displayName(own);
+            matches = next && strcmp(own.c_str(), label.c_str()) == 0;
+            if (matches) node = next;
         }
     } catch (const GBagException&) {
         return false;
     }
-    return node && revealNode(node);
+    return matches && node && revealNode(node);
 }
 
 i32 GTreeTable::textIndent(const BlockBase* node) const {

@@ -56,7 +56,7 @@ public:
     bool revealNode(BlockBase* node);
     // The caret node's path, root first: {i32 index, label\0} per level, then i32 -1.
     void saveCaretPath(GBag& bag);
-    // True when the whole path matched and the caret moved to its node.
+    // Reads a saved path to its end; true when the whole path matched and the caret moved to its node.
     bool restoreCaretPath(GBag& bag);
     // Rows from the roots by walkTreeRows with the depth.
     void rebuildRows(i32 depth);

@@ -11,6 +11,7 @@
 #include "gui/kernel/modal_run.h"
 #include "tests/editor/editor_page_fixture.h"
 #include "tests/mm/sox_tool.h"
+#include "tests/support/device_input.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ struct RecordScope {
 
 }  // namespace
 
-// Half a second from the device (silence, as the test set-up records) replaces a tone at the
-// cursor; the recorded stretch is selected and one undo brings the old bytes back.
+// Half a second from the device (the test set-up's tone) replaces the sound at the cursor; the
+// recorded stretch is selected and one undo brings the old bytes back.
 TEST(EditorRecord, RecordingReplacesTheSoundAtTheCursorAsOneUndoStep) {
     EditorPage f;
     RecordScope scope;
@@ -64,7 +65,7 @@ TEST(EditorRecord, RecordingReplacesTheSoundAtTheCursorAsOneUndoStep) {
     EXPECT_EQ(f.page->pane->selStart, 4410u);
     EXPECT_EQ(f.page->pane->selEnd, 4410u + 22050);
     EXPECT_EQ(after.substr(0, 4410 * 4), before.substr(0, 4410 * 4));
-    EXPECT_EQ(after.substr(4410 * 4, 22050 * 4), std::string(22050 * 4, '\0'));
+    EXPECT_EQ("", recordedToneFault(after.substr(4410 * 4, 22050 * 4)));
     EXPECT_EQ(after.substr((4410 + 22050) * 4), before.substr((4410 + 22050) * 4));
     EXPECT_TRUE(f.page->modified);
 

@@ -26,6 +26,7 @@
 #include "gui/menus/action_texts.h"
 #include "gui/input/system_input.h"
 #include "gui/kernel/message_box.h"
+#include "gui/frame/open_file_registry.h"
 #include "mm/sound_file.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/editor/editor_fixture.h"
@@ -61,6 +62,26 @@ TEST(EditorWindow, APathHeldByAnotherPageIsRefused) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("already open"), std::string::npos);
     DestroyWindow(second.hwnd);
+}
+
+// A WAVE whose RIFF size (2) cannot hold its form type is refused with the bad-chunk message; the
+// stream the page borrowed goes back to the open-file registry whole, so the file lets go and the
+// next one opens.
+TEST(EditorWindow, ABadRiffSizeIsRefusedAndTheNextFileOpens) {
+    EditorFixture f;
+    f.dir.write("bad.wav", std::string("RIFF") + le32(2) + "WAVE" + chunk("fmt ", pcmFmt(1, 8000, 16)) +
+                               chunk("data", ""));
+    const std::string bad = f.dir.file("bad.wav");
+    for (int round = 0; round < 2; ++round) {
+        recordedBoxes().clear();
+        EXPECT_FALSE(f.open(bad));
+        EXPECT_FALSE(f.page->hasDocument);
+        ASSERT_EQ(recordedBoxes().size(), 1u);
+        EXPECT_NE(recordedBoxes()[0].text.find(mmText(MmText::BadChunk)), std::string::npos) << recordedBoxes()[0].text;
+        EXPECT_EQ(OpenFileRegistry::recordCount(), 0u);
+        ASSERT_TRUE(f.open(f.make("-r 8000 -c 1 -b 16", "synth 0.1 sine 440")));
+        EXPECT_EQ(OpenFileRegistry::recordCount(), 1u);
+    }
 }
 
 TEST(EditorWindow, EightBitSoundHasNoSamplesToEdit) {

@@ -287,6 +287,14 @@ TEST(RiffWrite, SizesAndPadding) {
     Parsed p(original);
     EXPECT_EQ(written(p.root.get(), &p.file, dir), original);
     EXPECT_EQ(p.root->size, original.size());
+
+    // A "RIFF" form "wave" is written "WAVE"; a "LIST" of that type (a wave of a sound bank) stays.
+    const std::string lower = riffList("RIFF", "wave", fmt16 + riffList("LIST", "wave", chunk("data", "12")));
+    Parsed q(lower);
+    std::string upper = lower;
+    upper.replace(8, 4, "WAVE");
+    EXPECT_EQ(written(q.root.get(), &q.file, dir), upper);
+    EXPECT_EQ(q.root->formType, ChunkId::Wave);
 }
 
 TEST(RiffWrite, WaveLayoutFromEachSource) {

@@ -478,6 +478,7 @@ TEST(SoundFile, SoxFilesOpenAndSaveBackUnchanged) {
         const char* soxFormat;  // sox's output options
         u32 riffSize;           // written over the input's RIFF size when not 1
         bool ownFileHoldsIt;
+        const char* form = "WAVE";  // written over the input's form id
     };
     const Case cases[] = {
         {"8-bit PCM", "-c 2 -b 8 -e unsigned-integer", 1, true},
@@ -489,6 +490,8 @@ TEST(SoundFile, SoxFilesOpenAndSaveBackUnchanged) {
         {"extensible 6 channels", "-c 6 -b 16 -e signed-integer", 1, false},
         {"RIFF size 0", "-c 2 -b 16 -e signed-integer", 0, true},
         {"RIFF size 0xFFFFFFFF", "-c 1 -b 32 -e floating-point", 0xFFFFFFFF, false},
+        // Opens, and is saved with the form id every reader knows.
+        {"form id in lower case", "-c 2 -b 16 -e signed-integer", 1, true, "wave"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -500,11 +503,10 @@ TEST(SoundFile, SoxFilesOpenAndSaveBackUnchanged) {
         const std::string input = dir.read("in.wav");
         const std::string samples = dir.read("in.raw");
         ASSERT_FALSE(samples.empty());
-        if (c.riffSize != 1) {
-            std::string patched = input;
-            patched.replace(4, 4, le32(c.riffSize));
-            dir.write("in.wav", patched);
-        }
+        std::string patched = input;
+        if (c.riffSize != 1) patched.replace(4, 4, le32(c.riffSize));
+        patched.replace(8, 4, c.form);
+        dir.write("in.wav", patched);
 
         RecordingHandler handler;
         SoundFormat format;
@@ -516,6 +518,7 @@ TEST(SoundFile, SoxFilesOpenAndSaveBackUnchanged) {
         ASSERT_TRUE(saveSoundFile(dir.file("out.wav").c_str(), soundFileWave, &format, &store, nullptr, &handler,
                                   nullptr, nullptr));
         const std::string output = dir.read("out.wav");
+        EXPECT_EQ(output.substr(8, 4), "WAVE");
         const std::string format16 = topChunk(input, "fmt ").substr(0, 16);
         if (format.flags & formatPcm)
             EXPECT_EQ(topChunk(output, "fmt "), format16);

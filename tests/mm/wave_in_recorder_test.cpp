@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -16,6 +19,7 @@
 #include "mm/wave_in_recorder.h"
 #include "tests/mm/fake_wave_in.h"
 #include "tests/mm/format_blocks.h"
+#include "tests/support/device_input.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -44,6 +48,11 @@ public:
         std::lock_guard<std::mutex> hold(mutex);
         return delivered;
     }
+    // Every delivered byte, in order; cleared.
+    std::string takeBytes() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return std::exchange(bytes, std::string());
+    }
     bool waitDeliveries(size_t n, u32 ms = 5000) {
         std::unique_lock<std::mutex> hold(mutex);
         return changed.wait_for(hold, std::chrono::milliseconds(ms), [&] { return delivered.size() >= n; });
@@ -60,6 +69,7 @@ protected:
     bool deliverData(u32 bytes, const void* data) override {
         std::lock_guard<std::mutex> hold(mutex);
         delivered.push_back({bytes, *static_cast<const i16*>(data)});
+        this->bytes.append(static_cast<const char*>(data), bytes);
         totalBytes += bytes;
         changed.notify_all();
         return (!refuseFrom || delivered.size() < refuseFrom) && (!enoughBytes || totalBytes < enoughBytes);
@@ -73,6 +83,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Delivery> delivered;
+    std::string bytes;
 };
 
 std::ostream& operator<<(std::ostream& out, const CollectingRecorder::Delivery& d) {
@@ -297,8 +308,10 @@ TEST(WaveInRecorder, DeletingACapturingRecorderStopsIt) {
     EXPECT_EQ(fake.atDevice(), 0u);
 }
 
-TEST(WaveInRecorderDevice, CapturesHalfASecond) {
-    ASSERT_GE(waveInGetNumDevs(), 1u) << "the test set-up records silence from its default device";
+// The set-up's device delivers a known tone: what the recorder hands on holds it unbroken, in both
+// runs.
+TEST(WaveInRecorderDevice, CapturesHalfASecondOfTheDevicesTone) {
+    ASSERT_GE(waveInGetNumDevs(), 1u) << "the test set-up records a tone from its default device";
     RecordEntry entry;
     RecordingHandler sink;
     CollectingRecorder recorder(&entry, 4);
@@ -319,6 +332,35 @@ TEST(WaveInRecorderDevice, CapturesHalfASecond) {
         EXPECT_EQ(d.bytes % format.nBlockAlign, 0u);
     }
     EXPECT_EQ(recorder.handle, nullptr);
+    const std::string tone = recorder.takeBytes();
+    EXPECT_EQ("", recordedToneFault(tone));
+
+    // What a faulty recorder would make of it is refused.
+    const size_t buffer = 2205 * 4;
+    std::string swapped = tone, halved = tone, zeroed = tone;
+    for (size_t i = 0; i + 4 <= tone.size(); i += 4) {
+        std::swap_ranges(&swapped[i], &swapped[i + 2], &swapped[i + 2]);
+        for (size_t at : {i, i + 2}) {
+            i16 v;
+            memcpy(&v, &tone[at], 2);
+            v /= 2;
+            memcpy(&halved[at], &v, 2);
+        }
+    }
+    std::fill(zeroed.begin() + buffer, zeroed.begin() + 2 * buffer, '\0');
+    const struct {
+        std::string bytes;
+        const char* fault;
+    } faulty[] = {
+        {swapped, "the channels are swapped"},
+        {halved, "the left tone at level 819"},
+        {zeroed, "no tone on the left from frame 2205"},
+        {tone.substr(0, buffer) + tone.substr(2 * buffer), "a break in the left tone"},
+        {tone.substr(0, 2 * buffer) + tone.substr(buffer), "a break in the left tone"},
+        {tone.substr(0, 1000 * 4) + tone.substr(1001 * 4), "a break in the left tone"},
+    };
+    for (const auto& f : faulty)
+        EXPECT_EQ(0u, recordedToneFault(f.bytes).find(f.fault)) << recordedToneFault(f.bytes);
 
     // Started again and stopped from outside while it records.
     ResetEvent(recorder.stoppedEvent);
@@ -329,4 +371,5 @@ TEST(WaveInRecorderDevice, CapturesHalfASecond) {
     EXPECT_TRUE(recorder.waitStopped(0));
     EXPECT_EQ(recorder.stateBits() & recorderRunning, 0u);
     EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
+    EXPECT_EQ("", recordedToneFault(recorder.takeBytes()));
 }

@@ -1,7 +1,7 @@
 // Play, record and an effect's preview as a user starts them in the main window, through the
-// machine's wave devices (the test set-up writes what is played to a file and records silence): the
-// played bytes read back from the device's file, the play cursor and the recorded stretch seen in
-// the pane's pixels.
+// machine's wave devices (the test set-up writes what is played to a file and records a known
+// tone): the played bytes read back from the device's file, the play cursor, and the recorded
+// stretch in the sound and in the pane's pixels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/device_input.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(EditorTransportTest, PlayAndRecordFromTheMainWindow) {
     const std::string played = readWholeFile(deviceOutputPath());
     EXPECT_NE(played.find(samples.substr(from * fb, (to - from) * fb)), std::string::npos) << played.size();
 
-    // Recording half a second of the device's silence over the tone at the cursor.
+    // Recording half a second of the device's tone over the sound's at the cursor.
     RecordSettings& r = appSettings.Editor.Record;
     r.writeMode = 2;
     r.positionMode = 0;
@@ -158,7 +159,9 @@ TEST_F(EditorTransportTest, PlayAndRecordFromTheMainWindow) {
     pane->setSelection(0, 0);
     pane->setCursor(22050);
     pumpUntil([] { return false; }, 300);
-    // The silent stretch draws otherwise than the tone did; the tone before it is as it was.
+    // The recorded stretch holds the device's tone and draws otherwise than the sound's did; the
+    // sound before it is as it was.
+    EXPECT_EQ("", recordedToneFault(storeBytes(page).substr(22050 * fb, 22050 * fb)));
     const std::string recordedShown = windowPixels(pane->hwnd);
     const i64 middle = pane->pixelOfFrame(33075), before = pane->pixelOfFrame(11025);
     EXPECT_GT(columnDifferences(toneShown, recordedShown, pane->hwnd, middle), 4u);

@@ -77,12 +77,18 @@ int settledChildCount(HWND hwnd) {
 // One ravo.exe; ended by the test when it is still running at the end.
 class Program {
 public:
-    // In the folder when one is given, else in the test's.
-    Program(const std::string& exe, const std::string& arguments, const std::string& folder = "") {
+    // In the folder when one is given, else in the test's; errors: an inheritable handle for the
+    // program's error output, or null.
+    Program(const std::string& exe, const std::string& arguments, const std::string& folder = "",
+            HANDLE errors = nullptr) {
         std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+        if (errors) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdError = errors;
+        }
+        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, errors != nullptr, 0, nullptr,
                                  folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
         if (info.hThread) CloseHandle(info.hThread);
     }
@@ -229,6 +235,29 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
     EXPECT_GE(client.y - r.top, GetSystemMetrics(SM_CYMENU));
     EXPECT_GE(r.right - r.left, 800);
     stop(program);
+}
+
+// A fault in a window procedure, which the system would swallow in its callback, ends the program
+// through its fault path: the report names the fault and its place, the exit code is the fault's.
+TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
+    TempDir dir;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE errors = CreateFileA(dir.file("errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, errors);
+    SetEnvironmentVariableA("RAVO_TEST_FAULT", "1");
+    Program program(exe, "", "", errors);
+    SetEnvironmentVariableA("RAVO_TEST_FAULT", nullptr);
+    CloseHandle(errors);
+    HWND main = mainWindow(program);
+    ASSERT_NE(nullptr, main);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(main, RegisterWindowMessageA("RavoTestFault"), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, program.exitCode());
+    const std::string report = readWholeFile(dir.file("errors.txt"));
+    EXPECT_NE(std::string::npos, report.find("ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)"))
+        << report;
+    EXPECT_NE(std::string::npos, report.find("at ravo.exe+0x")) << report;
 }
 
 TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {

@@ -45,6 +45,13 @@ inline std::string vorbisComments(const std::string& caption, u32 count, std::in
     return s + '\x01';
 }
 
+// The block and all below it.
+inline u64 blockCount(const BlockBase* block) {
+    u64 n = 1;
+    for (u32 i = 0; i < block->childCount(); ++i) n += blockCount(block->child(i));
+    return n;
+}
+
 // An 8-bit mono 8000 Hz WAVE whose odd "junk" chunk has no pad byte, the chunks given in before
 // ahead of it. Its data chunk lies at an odd position; a walk that skips a pad byte whatever it
 // holds lands inside the "note" chunk on a header of size 0xFFFFFFF8, which leads back to itself.
@@ -66,6 +73,7 @@ struct Parsed {
     std::string path;
     RecordingHandler handler;
     std::unique_ptr<FileStructure> root;
+    u64 bytesRead = 0;  // by the parse
 
     // Writes the bytes to the named file and parses them (strict with a sink).
     Parsed(const std::string& name, const std::string& bytes, BlockSink* sink = nullptr, bool answer = false) {
@@ -75,7 +83,9 @@ struct Parsed {
         GFile file(&handler);
         if (!fileOpen(file, path.c_str(), FileMode::Read)) return;
         root.reset(new FileStructure);
+        const u64 before = fileReadTotal();
         root->read(sink, file, 0);
+        bytesRead = fileReadTotal() - before;
         fileCloseQuietly(file);
     }
     BlockBase* child(u32 i) const { return root && i < root->childCount() ? root->child(i) : nullptr; }

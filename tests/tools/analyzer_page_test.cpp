@@ -1,7 +1,10 @@
 // The analyzer page over a real file through the file-structure document, with real windows: the
 // tree's blocks, the tables of the selected block in the second structure view, the readers over
-// the file (its last byte, nothing past it) and the report the page's writer gets.
+// the file (its last byte, nothing past it) and the report the page's writer gets; a file whose
+// RIFF size cannot hold its form leaves the open-file registry whole.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "gui/frame/file_analyzer_placer.h"
 #include "gui/kernel/dialog.h"
@@ -116,4 +119,48 @@ TEST(AnalyzerPage, MakerGivesTheAnalyzerKind) {
     EXPECT_EQ(page->windowKind(), (u32)TypeAnalyzerPlacer);
     owner.setContent(page);
     DestroyWindow(owner.hwnd);
+}
+
+// A WAVE whose RIFF size (2) cannot hold its form type, opened through the program's page: the bad
+// chunk is reported, the stream lent by the open-file registry stays the registry's, the bytes
+// still read, and the file is let go when the page closes it and when the page goes.
+TEST(AnalyzerPage, ABadRiffSizeKeepsTheRegistryWhole) {
+    const std::string bytes =
+        std::string("RIFF") + le32(2) + "WAVE" + chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", "");
+    ASSERT_EQ(bytes.size(), 44u);
+    TempDir dir;
+    dir.write("bad.wav", bytes);
+    const std::string path = dir.file("bad.wav");
+    recordedBoxes().clear();
+    TestApplication app;
+    {
+        GDialog owner{nullptr, "analyzer.htm"};
+        createTopLevelWindow(&owner, WS_POPUP, 0, "");
+        GFileAnalyzerPlacer* page = static_cast<GFileAnalyzerPlacer*>(makeAnalyzerPage(&owner));
+        owner.setContent(page);
+        for (int round = 0; round < 2; ++round) {
+            page->loadDocument(path.c_str(), nullptr);
+            ASSERT_EQ(page->hasDocument, 1);
+            ASSERT_EQ(recordedBoxes().size(), (size_t)round + 1);
+            EXPECT_NE(recordedBoxes().back().text.find(mmText(MmText::BadChunk)), std::string::npos);
+            EXPECT_EQ(OpenFileRegistry::recordCount(), 1u);
+            FileStructure* root = static_cast<FileStructureDocument*>(page->document)->structure;
+            ASSERT_NE(root, nullptr);
+            ASSERT_GE(root->childCount(), 1u);
+            EXPECT_EQ(root->child(0)->id, ChunkId::Riff);
+            // The registry's stream still reads the file.
+            BlockDataSource* source = page->document->newDataSource();
+            ASSERT_NE(source, nullptr);
+            const u8* last = source->readAt(40, 4);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(memcmp(last, "\0\0\0\0", 4), 0);
+            delete source;
+            if (round == 0) {
+                page->newDocument();
+                EXPECT_EQ(OpenFileRegistry::recordCount(), 0u);
+            }
+        }
+        DestroyWindow(owner.hwnd);
+    }
+    EXPECT_EQ(OpenFileRegistry::recordCount(), 0u);
 }

@@ -1,7 +1,8 @@
 // The file structure over small files: the parse order and its cases (unknown bytes, cut RIFF sizes,
 // ID3 tags alone and in front of MPEG data, the frame scan by extension, strict refusals), the file
-// kinds, the reports byte for byte, the stream walk, and a bounded mutation loop in which every
-// block stays inside its parent and the file.
+// kinds, the reports byte for byte (names from the file escaped in markup), the stream walk, crafted
+// files within their block and read bounds, and a bounded mutation loop in which every block stays
+// inside its parent and the file and every input's blocks and reads stay within a bound by its size.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -171,6 +172,44 @@ TEST(FileStructure, ReportsByteForByte) {
               "</FILE>\r\n");
 }
 
+// Ids, form types and stream titles from the file are written as entities in the HTML and XML
+// reports, and as they are in the text report.
+TEST(FileStructure, NamesFromTheFileAreEscapedInMarkup) {
+    Parsed wave("a.wav", riffList("RIFF", "WAVE", chunk("<b>&", "xy") + riffList("LIST", "\"'<>", chunk("a&b\"", ""))));
+    const std::string html = wave.report(ReportKind::Html), xml = wave.report(ReportKind::Xml),
+                      text = wave.report(ReportKind::Text);
+    EXPECT_NE(html.find("<li>0000000CH: RIFF Block: '&lt;b&gt;&amp;' Block size: 10,"), std::string::npos) << html;
+    EXPECT_NE(html.find("<li>00000016H: RIFF Block: <b>LIST.&quot;&#39;&lt;&gt;</b> Items: 1,"), std::string::npos) << html;
+    EXPECT_NE(html.find("End of <b>LIST.&quot;&#39;&lt;&gt;</b>"), std::string::npos) << html;
+    EXPECT_NE(html.find("RIFF Block: 'a&amp;b&quot;' "), std::string::npos) << html;
+    EXPECT_NE(xml.find("<&lt;b&gt;&amp; Offset=\"0000000CH..00000016H\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<LIST.&quot;&#39;&lt;&gt; Offset="), std::string::npos) << xml;
+    EXPECT_NE(xml.find("</LIST.&quot;&#39;&lt;&gt;>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<a&amp;b&quot; Offset="), std::string::npos) << xml;
+    for (const std::string* markup : {&html, &xml}) {
+        EXPECT_EQ(markup->find("<b>&"), std::string::npos);
+        EXPECT_EQ(markup->find("\"'<>"), std::string::npos);
+    }
+    EXPECT_NE(text.find("RIFF Block: '<b>&'"), std::string::npos) << text;
+    EXPECT_NE(text.find("'LIST.\"'<>'"), std::string::npos) << text;
+
+    // A stream title of the codec library.
+    u8 entry[pluginEntryBytes] = {};
+    memcpy(entry + 12, "<i>Tom & \"Jerry\"</i>", 21);
+    static const u8* entries;
+    entries = entry;
+    codecParseFile = [](const char*, const CodecStreamEntry** out) -> int32_t {
+        *out = reinterpret_cast<const CodecStreamEntry*>(entries);
+        return 1;
+    };
+    Parsed stream("a.xyz", std::string(100, 'q'));
+    codecParseFile = nullptr;
+    EXPECT_NE(stream.report(ReportKind::Html).find("Stream 0: &lt;i&gt;Tom &amp; &quot;Jerry&quot;&lt;/i&gt;: Block size: 100"),
+              std::string::npos)
+        << stream.report(ReportKind::Html);
+    EXPECT_NE(stream.report(ReportKind::Text).find("Stream 0: <i>Tom & \"Jerry\"</i>: Block size: 100"), std::string::npos);
+}
+
 TEST(FileStructure, SoundStreams) {
     // A WAVE with a title, an MPEG WAVE, a WAVE whose data precedes its format, and an own file.
     const std::string titled =
@@ -300,6 +339,126 @@ TEST(FileStructure, CodecLibraryStreams) {
 }
 
 namespace {
+// The block's children as "name@start+size"; a run of more than two of one name as "name@start xN".
+std::string foldedLayout(const BlockBase* parent) {
+    std::string s;
+    const u32 n = parent ? parent->childCount() : 0;
+    for (u32 i = 0; i < n;) {
+        GString name, next;
+        parent->child(i)->displayName(name);
+        u32 j = i;
+        while (j + 1 < n && (parent->child(j + 1)->displayName(next), strcmp(next.c_str(), name.c_str()) == 0)) ++j;
+        const BlockBase* c = parent->child(i);
+        if (!s.empty()) s += ' ';
+        s += std::string(name.c_str()) + "@" + std::to_string(c->start);
+        s += j - i >= 2 ? " x" + std::to_string(j - i + 1) : "+" + std::to_string(c->size);
+        i = j - i >= 2 ? j + 1 : i + 1;
+    }
+    return s;
+}
+
+// The longest text of the instrument text blocks under the block, and whether every text of that
+// length was cut.
+void longestText(const BlockBase* block, u32& longest, bool& cut) {
+    auto take = [&](const GString& text, bool wasCut) {
+        if (text.length < longest) return;
+        cut = (text.length > longest || cut) && wasCut;
+        longest = text.length;
+    };
+    if (auto* t = dynamic_cast<const InstrumentTextBlock*>(block)) take(t->text, t->cut);
+    if (auto* t = dynamic_cast<const WaveInstrumentBlock*>(block)) take(t->text, t->cut);
+    for (u32 i = 0; i < block->childCount(); ++i) longestText(block->child(i), longest, cut);
+}
+}  // namespace
+
+// Files made to cost: every small record a block, sizes that claim far more than they hold. Each is
+// parsed with at most one block per 256 bytes and 4096 more, reads at most 1 MiB besides what its
+// walk needs, says what it left out, and writes back as it was; one that cannot be read says why.
+TEST(FileStructure, CraftedFilesAreBounded) {
+    std::string pages, links, headers, chunks;
+    const std::string emptyPage = std::string("OggS", 4) + std::string(23, '\0');
+    std::string firstPage = emptyPage;
+    firstPage[5] = 2;  // begins a stream
+    for (u32 i = 0; i < 200000; ++i) {
+        pages += emptyPage;
+        if (i % 2 == 0) links += firstPage + emptyPage;
+        headers += std::string("ID3\x03\0\0\0\0\0\0", 10);
+        chunks += chunk("pad ", "");
+    }
+    const std::string fmt = chunk("fmt ", pcmFmt(1, 8000, 16));
+    const std::string longText = std::string(4 << 20, 't') + '\0';
+    const std::string instrumentFile = riffList(
+        "RIFF", "MIF ",
+        chunk("main", std::string(8, 'm') + le32(1) + std::string(4, 'm')) +
+            riffList("LIST", "lins", riffList("LIST", "ins ", chunk("hdr ", std::string(56, 'h')) + chunk("mtd ", longText))));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool strict;
+        std::string layout;  // of the root
+        std::string inner;   // of its first child
+        u64 readPerByte;     // bytes read: at most this many per byte of the file, and 1 MiB
+        bool textCut = false;           // its longest text was cut at the cap
+        const char* report = nullptr;  // the file's error, when it has one
+    } cases[] = {
+        // The pages are walked to the stream's end (its size), past the budget without blocks.
+        {"200000 empty Ogg pages", pages, false, "Ogg@0+5400000 [EOF]@5400000+0",
+         "Ogg Packet@0 x25188 [Not Parsed]@680076+4719924", 1},
+        {"100000 links of two empty Ogg pages", links, false, "Ogg@0 x1024 [Not Parsed]@55296+5344704 [EOF]@5400000+0",
+         "Ogg Packet@0+27 Ogg Packet@27+27", 0},
+        {"200000 ID3v2 headers", headers, false, "ID3v2 Tag@0 x1024 [Not Parsed]@10240+1989760 [EOF]@2000000+0", "", 0},
+        {"200000 ID3v2 headers, strict", headers, true, "ID3v2 Tag@0 x1024 [Not Parsed]@10240+1989760", "", 0},
+        {"a WAVE of 200000 empty chunks", riffList("RIFF", "WAVE", fmt + chunks), false,
+         "RIFF Block: RIFF.WAVE@0+1600036 [EOF]@1600036+0",
+         "RIFF Block: fmt@12+24 RIFF Block: pad@36 x10344 [Not Parsed]@82788+1517248", 0},
+        // Texts are read up to their cap.
+        {"a \"mif \" text of 4 MiB", riffList("RIFF", "WAVE", fmt + chunk("mif ", std::string(56, 'm') + longText)),
+         false, "RIFF Block: RIFF.WAVE@0+4194406 [EOF]@4194406+0", "RIFF Block: fmt@12+24 RIFF Block: mif@36+4194369", 0,
+         true},
+        {"an \"mtd \" text of 4 MiB", instrumentFile, false, "RIFF Block: RIFF.MIF@0+4194438 [EOF]@4194438+0",
+         "RIFF Block: main@12+24 RIFF Block: LIST.lins@36+4194402", 0, true},
+        // A form that cannot hold its form type: refused, the blocks before it kept.
+        {"a RIFF size of 2", std::string("RIFF") + le32(2) + "WAVE" + fmt + chunk("data", ""), false,
+         "RIFF Block: RIFF.WAVE@0+10 [EOF]@44+0", "", 0, false, mmText(MmText::BadChunk)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoteSink sink;
+        Parsed p("crafted.bin", c.bytes, c.strict ? &sink : nullptr);
+        ASSERT_NE(p.root, nullptr);
+        EXPECT_EQ(foldedLayout(p.root.get()), c.layout);
+        EXPECT_EQ(foldedLayout(p.child(0)), c.inner);
+        const u64 size = c.bytes.size();
+        EXPECT_LE(blockCount(p.root.get()), size / 256 + 4096 + 8);
+        EXPECT_LE(p.bytesRead, c.readPerByte * size + (1 << 20));
+        if ((c.layout + c.inner).find("[Not Parsed]") != std::string::npos) {
+            EXPECT_NE(p.report(ReportKind::Text).find("Not Parsed (Too Many Blocks): Block size: "), std::string::npos);
+        }
+        u32 longest = 0;
+        bool cut = false;
+        longestText(p.root.get(), longest, cut);
+        if (c.textCut) {
+            EXPECT_EQ(longest, maxChunkTextBytes);
+            EXPECT_TRUE(cut);
+        }
+        if (c.report) {
+            ASSERT_EQ(p.handler.reports.size(), 1u);
+            EXPECT_NE(p.handler.lastText().find(c.report), std::string::npos) << p.handler.lastText();
+            continue;
+        }
+        EXPECT_TRUE(p.handler.reports.empty());
+        // Written back from the file, the blocks give the file again.
+        GFile source, target;
+        ASSERT_TRUE(fileOpen(source, p.path.c_str(), FileMode::Read));
+        ASSERT_TRUE(fileOpen(target, p.dir.file("again.bin").c_str(), FileMode::Write));
+        EXPECT_TRUE(p.root->write(&source, target, nullptr));
+        fileClose(target);
+        fileClose(source);
+        EXPECT_TRUE(p.dir.read("again.bin") == c.bytes);
+    }
+}
+
+namespace {
 // Every block lies inside its parent and the file; every table row of a block inside the block.
 void checkTree(BlockBase* block, u64 fileSize, u32& blocks) {
     ++blocks;
@@ -336,6 +495,12 @@ TEST(FileStructure, MutatedFilesStayInsideThemselves) {
                                      riffList("LIST", "lins", riffList("LIST", "ins ", chunk("hdr ", std::string(56, 'h')) +
                                                                                           chunk("mtd ", "txt") +
                                                                                           chunk("data", "dd")))),
+        // Small records one after another.
+        [] {
+            std::string s;
+            for (int i = 0; i < 16; ++i) s += id3v2(bytesOf({0, 0, 0, 0}), "");
+            return s + mpegFrame(frame3, 417);
+        }(),
     };
     u32 seed = 12345;
     auto random = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
@@ -364,6 +529,10 @@ TEST(FileStructure, MutatedFilesStayInsideThemselves) {
                 Parsed p(files % 2 ? "m.mp3" : "m.bin", bytes, strict ? &sink : nullptr, round % 2 == 0);
                 ASSERT_NE(p.root, nullptr);
                 checkTree(p.root.get(), bytes.size(), blocks);
+                // Every block but a few of the root's covers 8 bytes or more of its own; every list
+                // and stream reads its range about once.
+                EXPECT_LE(blockCount(p.root.get()), bytes.size() / 8 + 8);
+                EXPECT_LE(p.bytesRead, 4 * bytes.size() + 256);
                 // The reports write whatever was found.
                 EXPECT_NE(p.report(ReportKind::Text), "<failed>");
                 PointerArray streams;

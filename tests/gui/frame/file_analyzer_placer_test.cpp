@@ -261,6 +261,34 @@ TEST(FileAnalyzerPlacer, ViewStateRoundTrips) {
     EXPECT_EQ(bag.pos, bag.size);
 }
 
+// A file changed on disk: the saved caret path no longer matches its tree. The caret stays where it
+// is, and the views after the tree get their own saved state back.
+TEST(FileAnalyzerPlacer, ViewStateAfterAPathThatNoLongerMatches) {
+    Fixture f;
+    ASSERT_TRUE(f.open());
+    f.select(f.document->b);
+    f.page->splitter->sizeA = 3;
+    f.page->splitter->sizeB = 5;
+    f.page->binView->columns[1].width = 77;
+    f.page->structView->columns[0].visible = false;
+    GBag bag;
+    f.page->saveViewState(bag);
+    f.page->splitter->sizeA = 1;
+    f.page->splitter->sizeB = 1;
+    f.page->binView->columns[1].width = 20;
+    f.page->structView->columns[0].visible = true;
+    f.select(f.document->a);
+    f.document->b->id = fourCC("c   ");
+    bag.pos = 0;
+    f.page->restoreViewState(bag);
+    EXPECT_EQ(f.page->tree->caretNode(), f.document->a);
+    EXPECT_EQ(f.page->binView->columns[1].width - f.page->binView->columns[1].extraWidth, 77);
+    EXPECT_FALSE(f.page->structView->columns[0].visible);
+    EXPECT_EQ(f.page->splitter->sizeA, 3);
+    EXPECT_EQ(f.page->splitter->sizeB, 5);
+    EXPECT_EQ(bag.pos, bag.size);
+}
+
 TEST(FileAnalyzerPlacer, NewOpenAndCloseGoThroughTheDocumentPlacer) {
     Fixture f;
     EXPECT_EQ(TypeAnalyzerPlacer, f.page->windowKind());

@@ -244,6 +244,32 @@ TEST_F(OpenFileRegistryTest, ABorrowerThatDetachesLosesTheStreamAndFreesTheRecor
     EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
+// A borrower that closes its lent file only gives the stream up: the record's stream stays open,
+// giving it back frees the record, and the next borrower reads the file.
+TEST_F(OpenFileRegistryTest, ClosingALentFileGivesTheStreamBackWhole) {
+    Holder a, b;
+    ASSERT_TRUE(OpenFileRegistry::attach(path.c_str(), &a));
+    ASSERT_TRUE(OpenFileRegistry::attach(path.c_str(), &b));
+    {
+        GFile lent;
+        ASSERT_TRUE(OpenFileRegistry::reopen(lent, &a, FileFlag::Read));
+        EXPECT_TRUE(fileCloseQuietly(lent));
+        EXPECT_FALSE(lent.isOpen());
+        EXPECT_TRUE(OpenFileRegistry::endReopen(lent));
+    }
+    GFile next;
+    ASSERT_TRUE(OpenFileRegistry::reopen(next, &b, FileFlag::Read));
+    char text[6] = {};
+    EXPECT_TRUE(fileRead(next, text, 5));
+    EXPECT_STREQ(text, "first");
+    EXPECT_TRUE(OpenFileRegistry::endReopen(next));
+    EXPECT_TRUE(a.handler.reports.empty());
+    EXPECT_TRUE(b.handler.reports.empty());
+    OpenFileRegistry::detach(&a);
+    OpenFileRegistry::detach(&b);
+    EXPECT_EQ(OpenFileRegistry::recordCount(), 0u);
+}
+
 TEST_F(OpenFileRegistryTest, HoldersAreToldOutsideTheRegistryLock) {
     // The holder hands work to another thread that uses the registry and waits for it: inside the
     // lock that thread would never get in.

@@ -33,6 +33,7 @@ public:
         ListenerChain::append(application()->eventList, lifeRecord());
     }
     bool onEvent(void* event) override {
+        if (!isModalEvent(event)) return false;
         ModalEvent* modal = static_cast<ModalEvent*>(event);
         (modal->begin ? begins : ends)++;
         if (modal->begin && onBegin) onBegin(modal->scope);

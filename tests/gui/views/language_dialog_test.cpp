@@ -33,6 +33,7 @@ public:
     }
     ~DialogScript() override { TaskQueue::clear(ring); }
     bool onEvent(void* event) override {
+        if (!isModalEvent(event)) return false;
         ModalEvent* modal = static_cast<ModalEvent*>(event);
         if (!modal->begin) {
             KillTimer(nullptr, stuckTimer);

@@ -163,22 +163,35 @@ TEST(TreeTable, RevealNodeAndTheCaretPath) {
     path.pos = 0;
     EXPECT_TRUE(g.tree->restoreCaretPath(path));
     EXPECT_EQ(g.tree->caretNode(), g.find("A1x"));
-    // A second label that differs: the caret stays.
+    // A second label that differs: the caret stays, and the path is read to its end all the same.
     Fixture h;
     h.find("A")->id = idOf("Q");
     path.pos = 0;
     EXPECT_FALSE(h.tree->restoreCaretPath(path));
+    EXPECT_EQ(path.pos, path.size);
     EXPECT_EQ(h.rows(), "R ");
     EXPECT_EQ(h.tree->caretNode(), h.top);
-    // An index out of range and a bag that ends early.
+    // An index out of range at the first and at the second level: read to the end mark, which the
+    // next value follows; a bag that ends early.
     struct Case {
         std::vector<u8> bytes;
-    } cases[] = {{{5, 0, 0, 0, 'R', 0, 0xFF, 0xFF, 0xFF, 0xFF}}, {{0, 0, 0, 0, 'R'}}, {{0, 0}}};
+        bool whole;
+    } cases[] = {
+        {{5, 0, 0, 0, 'R', 0, 0, 0, 0, 0, 'A', 0, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {{0, 0, 0, 0, 'R', 0, 9, 0, 0, 0, 'A', 0, 0, 0, 0, 0, 'x', 0, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {{0, 0, 0, 0, 'R'}, false},
+        {{0, 0}, false},
+    };
     for (const Case& c : cases) {
         GBag bag;
         bagWriteBytes(bag, c.bytes.data(), (u32)c.bytes.size());
+        if (c.whole) bagWriteU32(bag, 77);
         bag.pos = 0;
         EXPECT_FALSE(h.tree->restoreCaretPath(bag));
+        if (!c.whole) continue;
+        u32 next = 0;
+        bagReadU32(bag, &next);
+        EXPECT_EQ(next, 77u);
     }
     // No caret: only the end mark.
     h.tree->clearTree();

@@ -1,0 +1,87 @@
+#include "shell/fault_path.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/processor_fault.h"
+#include "gui/kernel/window_procedure.h"
+
+namespace {
+// Non-zero on a thread while a toolkit window procedure runs on it.
+DWORD g_inProcedure = TLS_OUT_OF_INDEXES;
+UINT g_testFault = 0;
+int* volatile g_nowhere = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER g_runtimeFilter = nullptr;
+
+LONG WINAPI reportUnhandled(EXCEPTION_POINTERS* info) {
+    char report[4096] = "ravo: unhandled ";
+    const size_t head = strlen(report);
+    describeFault(info, report + head, sizeof report - head);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), report, (DWORD)strlen(report), &written, nullptr);
+    OutputDebugStringA(report);
+    // On to the runtime's filter and the system's handling: the end of the process (and its crash
+    // report where there is one).
+    return g_runtimeFilter ? g_runtimeFilter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// A thread's slot value without touching its last error, which the message's code may rely on.
+void* slotValue() {
+    const DWORD error = GetLastError();
+    void* value = TlsGetValue(g_inProcedure);
+    SetLastError(error);
+    return value;
+}
+
+LRESULT runProcedure(UINT message, LRESULT (*dispatch)(void*), void* call) {
+    void* outer = slotValue();
+    TlsSetValue(g_inProcedure, reinterpret_cast<void*>(1));
+    if (g_testFault && message == g_testFault) *g_nowhere = 1;
+    const LRESULT result = dispatch(call);
+    TlsSetValue(g_inProcedure, outer);
+    return result;
+}
+
+// After the contained calls' handler, which is first in line.
+LONG CALLBACK faultInProcedure(EXCEPTION_POINTERS* info) {
+    if (!isProcessorFault(info->ExceptionRecord->ExceptionCode) || !slotValue() || handledBySystem(info))
+        return EXCEPTION_CONTINUE_SEARCH;
+    UnhandledExceptionFilter(info);
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// kernel32's switch for faults in callbacks (from Windows 7 SP1; Wine has none).
+typedef BOOL(WINAPI* GetPolicy)(DWORD* flags);
+typedef BOOL(WINAPI* SetPolicy)(DWORD flags);
+const DWORD kCallbackFilterEnabled = 1;
+
+bool askNotToSwallow() {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    GetPolicy get = reinterpret_cast<GetPolicy>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetProcessUserModeExceptionPolicy")));
+    SetPolicy set = reinterpret_cast<SetPolicy>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessUserModeExceptionPolicy")));
+    DWORD flags = 0;
+    return get && set && get(&flags) && set(flags & ~kCallbackFilterEnabled);
+}
+}  // namespace
+
+void handOverWindowProcedureFaults() {
+    if (g_inProcedure == TLS_OUT_OF_INDEXES) {
+        g_inProcedure = TlsAlloc();
+        if (g_inProcedure == TLS_OUT_OF_INDEXES) return;
+        AddVectoredExceptionHandler(0, faultInProcedure);
+    }
+    windowProcedureGuard = runProcedure;
+}
+
+void installFaultPath() {
+    g_runtimeFilter = SetUnhandledExceptionFilter(reportUnhandled);
+    if (getenv("RAVO_TEST_FAULT")) g_testFault = RegisterWindowMessageA("RavoTestFault");
+    const bool taken = askNotToSwallow();
+    // The procedures' guard also reads the test message.
+    if (!taken || g_testFault) handOverWindowProcedureFaults();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The program's unhandled-fault path: a processor fault that no contained plug-in or codec call
+// takes is reported (its code, the module and offset of the faulting instruction and the frames
+// above it) on the error output and to a debugger, and the program ends through the system's
+// unhandled-exception handling with the fault's code. Faults in callbacks reach it too: the system
+// is asked not to swallow them, and where it takes no such request the toolkit's window procedures
+// hand their faults over themselves.
+//
+// With RAVO_TEST_FAULT set in the environment, the message registered as "RavoTestFault" makes a
+// toolkit window procedure fault (the tests of this path).
+
+// Installs the path; at the program's start.
+void installFaultPath();
+
+// Makes the toolkit's window procedures hand an uncontained fault to the path (installFaultPath
+// does, where the system swallows faults in callbacks).
+void handOverWindowProcedureFaults();

@@ -1,0 +1,65 @@
+#include "tests/support/fault_check.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/processor_fault.h"
+
+namespace {
+// The first fault since the last take: the first faulting thread claims it, writes its report and
+// marks it ready.
+struct FaultRecord {
+    volatile LONG faults;
+    volatile LONG ready;
+    char report[4096];
+};
+FaultRecord g_record;
+
+LONG CALLBACK recordFault(EXCEPTION_POINTERS* info) {
+    if (!isProcessorFault(info->ExceptionRecord->ExceptionCode) || handledBySystem(info))
+        return EXCEPTION_CONTINUE_SEARCH;
+    if (InterlockedIncrement(&g_record.faults) == 1) {
+        describeFault(info, g_record.report, sizeof g_record.report);
+        // Said at once, beside the test's own output; the test fails when it ends.
+        fprintf(stderr, "processor fault: %s", g_record.report);
+        fflush(stderr);
+        InterlockedExchange(&g_record.ready, 1);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+class FaultListener : public testing::EmptyTestEventListener {
+    // Called before the printer's own end of the test, so the failure counts in it.
+    void OnTestEnd(const testing::TestInfo&) override {
+        std::string fault = takeRecordedFault();
+        if (!fault.empty()) ADD_FAILURE() << "a processor fault was raised during the test:\n" << fault;
+    }
+    void OnTestProgramEnd(const testing::UnitTest&) override {
+        std::string fault = takeRecordedFault();
+        if (fault.empty()) return;
+        fprintf(stderr, "a processor fault was raised outside the tests:\n%s", fault.c_str());
+        fflush(stderr);
+        ExitProcess(3);
+    }
+};
+}  // namespace
+
+void installFaultCheck() {
+    AddVectoredExceptionHandler(0, recordFault);
+    testing::UnitTest::GetInstance()->listeners().Append(new FaultListener);
+}
+
+std::string takeRecordedFault() {
+    const LONG faults = g_record.faults;
+    if (!faults) return std::string();
+    // The faulting thread may still be writing the report.
+    for (int i = 0; i < 1000 && !g_record.ready; ++i) Sleep(1);
+    std::string report = g_record.report;
+    if (faults > 1) report += "  (and " + std::to_string(faults - 1) + " more)\n";
+    InterlockedExchange(&g_record.ready, 0);
+    InterlockedExchange(&g_record.faults, 0);
+    return report;
+}
