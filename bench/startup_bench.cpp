@@ -97,7 +97,7 @@ RAVO_BENCH(startup) {
         // From the second start until the first shows the file's page.
         t0 = benchSeconds();
         PROCESS_INFORMATION second = start("\"" + file + "\"");
-        bool opened = waitFor([&] { return windowOf(first.dwProcessId, "Ravo - Analyzer") != nullptr; });
+        bool opened = waitFor([&] { return windowOf(first.dwProcessId, "Ravo - handed.bin") != nullptr; });
         if (opened) handed.push_back((benchSeconds() - t0) * 1000);
         WaitForSingleObject(second.hProcess, 10000);
         CloseHandle(second.hProcess);

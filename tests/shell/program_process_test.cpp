@@ -263,7 +263,7 @@ TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
 TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     TempDir dir;
     dir.write("a.bin", std::string(64, 'a'));
-    // A WAVE under another extension: the analyzer opens it and names it in the title.
+    // A WAVE under another extension: the analyzer opens it; the title names the page's file.
     dir.write("b.dat", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", std::string(64, 0))));
     Program first(exe, "");
     HWND main = mainWindow(first);
@@ -274,7 +274,7 @@ TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {
     // second ends with 0.
     Program second(exe, "\"" + dir.file("a.bin") + "\"");
     EXPECT_EQ(0u, second.exitCode());
-    ASSERT_TRUE(waitFor([&] { return titleOf(main).rfind("Ravo - Analyzer", 0) == 0; })) << titleOf(main);
+    ASSERT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - a.bin"; })) << titleOf(main);
     const int withOne = settledChildCount(main);
     EXPECT_GT(withOne, base);
 
