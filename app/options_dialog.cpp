@@ -156,8 +156,7 @@ void OptionsDialog::revert() {
         }
     }
     if (colors) colors->apply();
-    barSnapshot.pos = 0;
-    readCommandBars(barSnapshot);
+    barSnapshot.restore();
     updateApplicationWindows();
 }
 

@@ -7,6 +7,7 @@
 #include "core/bag.h"
 #include "core/gstring.h"
 #include "gui/kernel/dialog.h"
+#include "gui/menus/command_bars.h"
 
 class GActionItemsWindow;
 class GCheckBox;
@@ -64,7 +65,7 @@ public:
     // Cancel's restores.
     void revert();
 
-    GBag barSnapshot;         // every kind's menus and tool bars at opening
+    CommandBarsSnapshot barSnapshot;  // every kind's menus and tool bars at opening
     GString shownWorkFolder;  // the path fields' texts at opening
     GString shownPluginFolders;
     f64 workLimitMegabytes = 0.0;

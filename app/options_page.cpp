@@ -266,8 +266,7 @@ bool buildOptionsPage(OptionsDialog& d) {
     const u32 style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     if (!createTopLevelWindow(&d, style, WS_EX_DLGMODALFRAME, text(RavoText::OptionsTitle))) return false;
     // The kinds' menus and tool bars as they are, for Cancel.
-    bagFree(d.barSnapshot);
-    writeCommandBars(d.barSnapshot);
+    d.barSnapshot.take();
 
     GColumnsItem* column = new GColumnsItem(&d);
     setLayoutDigits(column, "88888");

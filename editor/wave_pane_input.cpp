@@ -379,7 +379,11 @@ i32 WavePane::handleKey(GInputEvent* event) {
             return GGraph::handleKey(event);
         }
         return 2;
-    case VK_SPACE: sendToolPoints(true); return 2;
+    case VK_SPACE:
+        // Outside the line and curve tools Space goes on to the window's key (play).
+        if (drawMode != WaveLineDraw && drawMode != WaveCurveDraw) return GGraph::handleKey(event);
+        sendToolPoints(true);
+        return 2;
     default: return GGraph::handleKey(event);
     }
 }

@@ -5,6 +5,7 @@
 #include "app/child_windows.h"
 #include "app/keyboard_voice.h"
 #include "app/program_actions.h"
+#include "app/program_keys.h"
 #include "app/program_texts.h"
 #include "app/window_kinds.h"
 #include "core/format.h"
@@ -47,6 +48,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     // The static action and kind records register themselves; these calls keep their files linked.
     (void)programActionCount();
     (void)programWindowKind(KindDefault);
+    (void)programKeyCount();
     assignActionPictures();
     installProgramPageFactory();
     registerWelcomePage();

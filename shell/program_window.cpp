@@ -8,6 +8,7 @@
 #include "core/localizer.h"
 #include "gui/dialogs/action_customize_dialog.h"
 #include "gui/dialogs/color_select_dialog.h"
+#include "gui/dialogs/key_enter_dialog.h"
 #include "gui/dialogs/key_table_window.h"
 #include "gui/dialogs/select_dialog.h"
 #include "gui/controls/page_stack.h"
@@ -156,9 +157,12 @@ std::vector<ItemPopupEntry> ProgramWindow::itemPopupEntries(i32 actionId, u32 mo
     if (action && !(action->flags & ActionNotForKeys)) {
         entries.push_back({ItemChoice::AssignKey, kAssignKeyImage});
         WindowKind* kind = windowKindOf(this);
-        i32 context = kind ? (i32)kind->typeId : -1;
-        if (findKeyBinding(actionId, context) || findKeyBinding(actionId, -1))
-            entries.push_back({ItemChoice::RemoveKey, kRemoveKeyImage});
+        const i32 context = kind ? (i32)kind->typeId : -1;
+        // A live binding of this window's kind or of every kind.
+        bool bound = false;
+        for (u32 i = 0; i < action->bindingCount; ++i)
+            bound |= action->firstBinding[i].context == context || action->firstBinding[i].context < 0;
+        if (bound) entries.push_back({ItemChoice::RemoveKey, kRemoveKeyImage});
         entries.push_back({ItemChoice::KeyList, kKeyListImage});
     }
     if (mode != 2) entries.push_back({ItemChoice::CustomizeMenu, kMenuImage});
@@ -184,9 +188,10 @@ void ProgramWindow::showItemPopup(i32 actionId, u32 mode) {
         saveKeyBindings();
         break;
     case ItemChoice::AssignKey:
+        if (runKeyEnterDialog(this, actionId)) saveKeyBindings();
+        break;
     case ItemChoice::KeyList:
-        GKeyCustomizeDialog::run(this);
-        saveKeyBindings();
+        if (GKeyCustomizeDialog::run(this) == 1) saveKeyBindings();
         break;
     default: break;
     }
@@ -262,7 +267,9 @@ bool ProgramWindow::mainCommand(u32 command, GStateQuery*) {
         return true;
     case 493:
     case 494: GActionCustomizeDialog::run(this, command == 493 ? 0 : 1, windowKindOf(this)); return true;
-    case 495: GKeyCustomizeDialog::run(this); return true;
+    case 495:
+        if (GKeyCustomizeDialog::run(this) == 1) saveKeyBindings();
+        return true;
     case 496: GColorSelectDialog::run(this); return true;
     case 498: selectLanguageAndRestart(this); return true;
     case 563:

@@ -23,15 +23,16 @@ i32 editKeyFilter(u32 style, const GInputEvent* e) {
     u32 mods = e->modifiers;
     bool alt = (mods & ~(u32)(ModShift | ModCtrl)) != 0;
     int m = modifierClass(mods);
+    // Ctrl+A selects the text and Ctrl+Y stays with the field's own undo, not the page's.
     if (e->kind == KeyCharacter) {
-        if (readOnly) return m == CtrlOnly && key == 3;
+        if (readOnly) return m == CtrlOnly && (key == 1 || key == 3);
         if (m == Plain || m == ShiftOnly) return 1;
-        return m == CtrlOnly && (key == 3 || key == 22 || key == 24 || key == 26);
+        return m == CtrlOnly && (key == 1 || key == 3 || key == 22 || key == 24 || key == 25 || key == 26);
     }
     if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return 0;
     if (key >= 48 && key <= 90) {
         if (m == Plain || m == ShiftOnly) return 1;
-        return m == CtrlOnly && (key == 'C' || key == 'V' || key == 'X' || key == 'Z');
+        return m == CtrlOnly && (key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'Y' || key == 'Z');
     }
     if (key >= VK_PRIOR && key <= VK_DOWN) {
         if (alt) return 0;
@@ -101,6 +102,12 @@ bool GEditLine::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, in
         GChildWindow::onFocus(true, (HWND)wParam);
         *result = defaultProcessing(this, message, wParam, lParam);
         if (!(controlStyle & (ControlReadOnly | ControlMultiLine))) SendMessageA(hwnd, EM_SETSEL, 0, -1);
+        return true;
+    case WM_CHAR:
+        // Ctrl+A selects the whole text; not every system's edit control does.
+        if (wParam != 1) return GSystemWindow::handleMessage(message, wParam, lParam, result);
+        SendMessageA(hwnd, EM_SETSEL, 0, -1);
+        *result = 0;
         return true;
     default:
         return GSystemWindow::handleMessage(message, wParam, lParam, result);

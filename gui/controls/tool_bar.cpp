@@ -52,6 +52,18 @@ void forgetToolBarSpec(GToolBarSpec* spec) {
     }
 }
 
+void renameToolBarSpec(GToolBarSpec* spec) {
+    for (GToolBar* bar : liveBars())
+        if (bar->spec == spec) bar->name = spec->name;
+}
+
+void renewToolBarTips() {
+    for (GToolBar* bar : liveBars())
+        for (ToolBarButton* button : bar->buttons)
+            if (const GActionItem* action = actionById(button->id))
+                actionToolTipText(button->text, action, bar->ownerWindow());
+}
+
 GToolBar::GToolBar(GWindow* parent, const char* name, i32 width, i32 height)
     : GUserWindow(parent), name(name), buttonWidth(width < 1 ? 20 : width), buttonHeight(height < 1 ? 20 : height) {
     liveBars().push_back(this);

@@ -94,6 +94,10 @@ private:
 // A user-made record is going: the bars that show it keep their buttons but drop the record and
 // its name.
 void forgetToolBarSpec(GToolBarSpec* spec);
+// A user-made record's name text was replaced: the bars that show it take the new one.
+void renameToolBarSpec(GToolBarSpec* spec);
+// The keys changed: every bar's buttons take their actions' tip texts again.
+void renewToolBarTips();
 
 // The effects word of tool bars (appearance "ToolBar").
 u32 toolBarEffects();

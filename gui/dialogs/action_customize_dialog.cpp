@@ -9,7 +9,7 @@
 #include "gui/menus/command_bars.h"
 
 bool GActionCustomizeDialog::build(u32 mode, WindowKind* kind) {
-    writeCommandBars(saved);
+    saved.take();
     if (!createWindow(guiText(GuiText::ActionsCustomizeTitle))) return false;
     GLayoutBuilder builder(this);
     items = new GActionItemsWindow(builder, mode, kind);
@@ -18,10 +18,9 @@ bool GActionCustomizeDialog::build(u32 mode, WindowKind* kind) {
 }
 
 bool GActionCustomizeDialog::onCommand(u32 command, GStateQuery* query) {
-    if (items && command == 2) {
-        saved.pos = 0;
-        readCommandBars(saved);
-    } else if (items && command == 1) {
+    if (items && command == 2)
+        saved.restore();
+    else if (items && command == 1) {
         bool anyShown = false;
         for (GToolBarSpec* spec : items->lists()) anyShown |= spec->shown && spec->activeCount() > 0;
         if (!anyShown) showMessageBox(&mbInformation, this, guiText(GuiText::ActionsNothingShown));

@@ -287,10 +287,7 @@ bool GActionItemsWindow::onCommand(u32 command, GStateQuery* query) {
             showMessageBox(&mbError, owner, guiText(GuiText::ActionsNameTaken));
             break;
         }
-        const bool userMade = s->userMade();
-        freeHeapText(&s->userTitle);
-        s->userTitle = copyHeapText(name.c_str());
-        if (userMade) s->name = s->userTitle;  // a user-made list's name is its title
+        s->setUserTitle(name.c_str());
         onButton(row, nullptr);
         break;
     }

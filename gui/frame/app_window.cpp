@@ -167,10 +167,10 @@ void GAppWindow::openMenuFromKeyboard() {
 }
 
 i32 GAppWindow::handleMenuKeys(GInputEvent* event) {
-    if (i32 answer = GParentWindow::handleKey(event)) return answer;
-    if (event->mouse) return 0;
+    if (event->mouse) return GParentWindow::handleKey(event);
     const u32 mods = event->modifiers & 7;
     const bool menuBar = hasMenuBar();
+    // Bound keys come before the window's own (F1, Tab and the arrows), so that the user's bindings win.
     if (menuBar && event->kind == KeyDown) {
         // Another key between the press and the release of Alt or F10 cancels the opening, a bound
         // one too.
@@ -184,6 +184,7 @@ i32 GAppWindow::handleMenuKeys(GInputEvent* event) {
             if (routeCommandUp(this, QueryExecute, &command)) return 2;
         }
     }
+    if (i32 answer = GParentWindow::handleKey(event)) return answer;
     // Auto-repeats of a held key neither start nor cancel an opening.
     if (menuBar && event->kind != KeyCharacter && !event->repeat) {
         if (event->key == VK_MENU || event->key == VK_F10) {

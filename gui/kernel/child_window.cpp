@@ -158,6 +158,7 @@ void GChildWindow::beginRedrawLock() {
         return;
     }
     redrawLock = 1;
+    flags = visible() ? flags | WindowShownAtLock : flags & ~WindowShownAtLock;
     RECT pending;
     if (GetUpdateRect(hwnd, &pending, FALSE)) flags |= WindowRepaintPending;
     SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
@@ -168,7 +169,14 @@ void GChildWindow::endRedrawLock() {
     bool shown = redrawLock > 0;
     redrawLock += shown ? -1 : 1;
     if (redrawLock != 0) return;
-    if (shown && hwnd) SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+    if (shown && hwnd) {
+        SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+        // Hidden while locked: the hide found the window already invisible, and WM_SETREDRAW TRUE
+        // has just shown it again.
+        if ((flags & WindowShownAtLock) && !visible())
+            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    }
     if (flags & WindowRelayoutPending) {
         flags &= ~WindowRelayoutPending;
         onDeferredRelayout();

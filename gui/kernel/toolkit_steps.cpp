@@ -25,7 +25,12 @@ bool CommonControlsStep::start(ErrorHandler* handler, bool) {
     return true;
 }
 
-void CommonControlsStep::stop() { deletePendingBoxList(); }
+void CommonControlsStep::stop() {
+    // Errors queued after the message loop ended (the other steps' stops among them) are shown
+    // before the program ends, not dropped with the list.
+    showPendingErrorBoxes();
+    deletePendingBoxList();
+}
 
 bool AppIconsStep::start(ErrorHandler*, bool) {
     HINSTANCE instance = programInstance ? programInstance : GetModuleHandleA(nullptr);

@@ -2,7 +2,8 @@
 // The toolkit's own start/stop steps; the program entry creates them and puts them in their slots.
 #include "gui/kernel/init_step.h"
 
-// Slot 0: the common controls, the toolkit's colours and the pending-error list (deleted at stop).
+// Slot 0: the common controls, the toolkit's colours and the pending-error list (its errors shown,
+// then deleted at stop).
 class CommonControlsStep : public GInitStep {
 public:
     bool start(ErrorHandler* handler, bool reset) override;

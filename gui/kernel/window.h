@@ -37,6 +37,7 @@ enum : u32 {
     WindowDirty = 0xE0,
     WindowOwnBackground = 0x100,
     WindowLayoutEventBase = 0x200,  // 0x200 << k: layout event k pending under the redraw lock
+    WindowShownAtLock = 0x10000,    // the cell was visible when the redraw lock began
 };
 
 class GWindow : public GWindowMapEntry {

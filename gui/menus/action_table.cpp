@@ -142,6 +142,14 @@ void GToolBarSpec::resetUser() {
     shown = defaultShown;
 }
 
+void GToolBarSpec::setUserTitle(const char* text) {
+    freeHeapText(&userTitle);
+    userTitle = text ? copyHeapText(text) : nullptr;
+    if (!userMade()) return;
+    name = userTitle;
+    renameToolBarSpec(this);
+}
+
 void linkSpec(WindowKind* kind, GToolBarSpec* spec) {
     spec->kind = kind;
     spec->next = nullptr;
@@ -184,8 +192,15 @@ GToolBarSpec* addUserToolBarSpec(WindowKind* kind, u32 entryKind, const char* na
     return spec;
 }
 
+std::vector<GToolBarSpec*>* retiredSpecs = nullptr;
+
 void deleteUserSpec(GToolBarSpec* spec) {
     if (!spec->userMade()) return;
+    if (retiredSpecs) {
+        unlinkSpec(spec);
+        retiredSpecs->push_back(spec);
+        return;
+    }
     forgetToolBarSpec(spec);
     unlinkSpec(spec);
     arrayFree(spec->userIds);

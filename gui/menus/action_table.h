@@ -3,6 +3,8 @@
 // Action records and window kinds are static records of their registrants (the table and the kind
 // list only point at them). Built-in GToolBarSpec records are static and linked into their kind;
 // user-made ones are heap records that their kind owns (deleteUserSpecs, resetAllToolBarSpecs).
+#include <vector>
+
 #include "core/arrays.h"
 #include "core/bag.h"
 #include "core/types.h"
@@ -88,6 +90,8 @@ struct GToolBarSpec {
     const char* displayTitle() const;
     // Back to the defaults of the user part: not customised, no user list or title, shown by default.
     void resetUser();
+    // A copy of the title (null: none); a user-made record's name is its title, in the bars too.
+    void setUserTitle(const char* text);
 };
 
 struct WindowKind {
@@ -125,7 +129,10 @@ void unlinkSpec(GToolBarSpec* spec);
 GToolBarSpec* findSpec(WindowKind* kind, const char* name);
 // A heap record owned by the kind: name and user title one copy of the name, shown, empty lists.
 GToolBarSpec* addUserToolBarSpec(WindowKind* kind, u32 entryKind, const char* name);
+// Unlinks and frees a user-made record; while retiredSpecs is set (an open CommandBarsSnapshot)
+// the record is only unlinked and kept there, alive for the bars that show it.
 void deleteUserSpec(GToolBarSpec* spec);
+extern std::vector<GToolBarSpec*>* retiredSpecs;
 void deleteUserSpecs(WindowKind* kind);
 // Deletes every user-made record and resets the built-in ones (user part, shown and placement).
 void resetAllToolBarSpecs();

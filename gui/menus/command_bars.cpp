@@ -1,5 +1,7 @@
 #include "gui/menus/command_bars.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/bag_file.h"
@@ -150,4 +152,67 @@ bool loadCommandBars(const char* path, ErrorHandler* handler) {
     GBag bag;
     if (!loadBagFile(path, bag, commandBarsTag, CommandBarsVersion, handler)) return false;
     return readCommandBars(bag);
+}
+
+void CommandBarsSnapshot::take() {
+    saved.clear();
+    for (WindowKind* kind = firstWindowKind(); kind; kind = kind->next)
+        for (GToolBarSpec* spec = kind->firstSpec; spec; spec = spec->next) {
+            Saved s{spec, kind, spec->p1, spec->p2, spec->p3, spec->p4, spec->userTitle != nullptr,
+                    GString(spec->userTitle), spec->customised, spec->shown, spec->entryKind, {}};
+            s.userIds.assign(spec->userIds.data, spec->userIds.data + spec->userIds.count);
+            saved.push_back(std::move(s));
+        }
+    if (!taken) {
+        outer = retiredSpecs;
+        retiredSpecs = &retired;
+    }
+    taken = true;
+}
+
+bool CommandBarsSnapshot::holds(const GToolBarSpec* spec) const {
+    return std::any_of(saved.begin(), saved.end(), [&](const Saved& s) { return s.spec == spec; });
+}
+
+void CommandBarsSnapshot::restore() {
+    if (!taken) return;
+    // What is deleted here goes for good.
+    std::vector<GToolBarSpec*>* keeper = retiredSpecs;
+    retiredSpecs = nullptr;
+    for (WindowKind* kind = firstWindowKind(); kind; kind = kind->next)
+        for (GToolBarSpec* spec = kind->firstSpec; spec;) {
+            GToolBarSpec* following = spec->next;
+            if (holds(spec))
+                unlinkSpec(spec);
+            else
+                deleteUserSpec(spec);
+            spec = following;
+        }
+    for (GToolBarSpec* spec : retired)
+        if (!holds(spec)) deleteUserSpec(spec);
+    retired.clear();
+    retiredSpecs = keeper;
+    for (const Saved& s : saved) {
+        GToolBarSpec& spec = *s.spec;
+        linkSpec(s.kind, &spec);
+        spec.p1 = s.p1, spec.p2 = s.p2, spec.p3 = s.p3, spec.p4 = s.p4;
+        spec.customised = s.customised;
+        spec.shown = s.shown;
+        spec.entryKind = s.entryKind;
+        arrayFree(spec.userIds);
+        for (i32 id : s.userIds) *spec.userIds.append(1) = id;
+        const char* title = s.titled ? s.userTitle.c_str() : nullptr;
+        if (!title != !spec.userTitle || (title && strcmp(title, spec.userTitle) != 0)) spec.setUserTitle(title);
+    }
+}
+
+CommandBarsSnapshot::~CommandBarsSnapshot() {
+    if (!taken) return;
+    retiredSpecs = outer;
+    for (GToolBarSpec* spec : retired) {
+        if (outer)
+            outer->push_back(spec);
+        else
+            deleteUserSpec(spec);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "core/bag_file.h"
 #include "core/exceptions.h"
+#include "gui/controls/tool_bar.h"
 #include "gui/input/input_event.h"
 #include "gui/menus/menu_bar.h"
 
@@ -137,6 +138,7 @@ void rebuildKeyIndex() {
         next = end;
     }
     refillMenuBars();
+    renewToolBarTips();
 }
 
 void replaceKeyBindings(RecordArray<GKeyBinding>& bindings) {

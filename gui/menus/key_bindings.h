@@ -31,7 +31,7 @@ bool loadKeyBindings(bool reset);
 bool saveKeyBindings();
 
 // Sorts the active table by action id, then virtual key; gives every action record its run of
-// bindings; refills the menu bars so that they show the new keys.
+// bindings; refills the menu bars and renews the tool bars' tips so that they show the new keys.
 void rebuildKeyIndex();
 
 // The active table takes over the array (left empty), then rebuildKeyIndex.

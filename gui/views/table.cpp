@@ -595,6 +595,9 @@ i32 GTable::handleKey(GInputEvent* event) {
         showCaretRowMenu();
         return 2;
     }
+    // With typed search the keys of characters (Space too) stay here to become WM_CHAR.
+    const bool typing = !event->mouse && event->kind != KeyCharacter && !(event->modifiers & (ModCtrl | ModAlt));
+    if (typeAheadCollector && typing && (event->key == VK_BACK || MapVirtualKeyA(event->key, 2) >= 32)) return 1;
     if (i32 taken = GUserImage::handleKey(event)) return taken;
     if (event->kind == KeyDown && event->key == VK_RETURN && !event->modifiers && selectionModel->caret() >= 0) {
         sendUp(TableRowActivated, (intptr_t)selectionModel->caret());

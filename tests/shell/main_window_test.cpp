@@ -1,18 +1,25 @@
 // The main window on real windows: the command state table, the global commands posted as
-// WM_COMMAND, the item popup's entries, the window list, the About window and the preferred size.
+// WM_COMMAND, the item popup's entries, the window list, the About window, the preferred size and a
+// user's tool bar through a cancelled customisation.
 #include "shell/program_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/window_kinds.h"
 #include "gui/controls/page_stack.h"
 #include "gui/controls/tool_bar.h"
+#include "gui/dialogs/action_customize_dialog.h"
+#include "gui/dialogs/action_items_window.h"
 #include "gui/dialogs/select_dialog.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_behaviour.h"
 #include "gui/kernel/window_placement.h"
 #include "gui/layout/strip_item.h"
+#include "gui/menus/command_bars.h"
 #include "gui/views/box.h"
 #include "gui/views/tab.h"
 #include "shell/about_window.h"
@@ -231,4 +238,62 @@ TEST_F(MainWindowTest, TheDevicesTabAndTheDeviceDialogsFromTheMenu) {
         command(w, d.command);
         EXPECT_TRUE(pumpUntil([&] { return shown; }));
     }
+}
+
+namespace {
+bool nameYours(GWindow*, const char*, const char*, const char*, GString& name) {
+    name = GString("Yours");
+    return true;
+}
+}  // namespace
+
+// A user's tool bar on the screen points at its record and its name: renamed and deleted in the
+// customisation, then Cancel, it keeps both, and the store still writes the record it moves.
+TEST_F(MainWindowTest, CancelOfTheToolBarCustomisationKeepsABarOnTheScreen) {
+    ProgramWindow* w = make(KindEditor);
+    ASSERT_NE(nullptr, w);
+    WindowKind* kind = programWindowKind(KindEditor);
+    GToolBarSpec* mine = addUserToolBarSpec(kind, SpecToolBar, "Mine");
+    *mine->userIds.append(1) = 408;
+    mine->customised = 1;
+    mine->p1 = TopDockKey;
+    mine->p3 = 1;
+    struct Gone {
+        GToolBarSpec* spec;
+        ~Gone() { deleteUserSpec(spec); }
+    } gone{mine};
+    GAppWindow::updateSystemMenu(w);
+    GToolBar* bar = nullptr;
+    for (GChildWindow* child = firstChildWindow(w); child; child = nextWindow(child))
+        if (auto* b = dynamic_cast<GToolBar*>(child))
+            if (b->spec == mine) bar = b;
+    ASSERT_NE(nullptr, bar);
+
+    ListNameAsker asker = askListName;
+    askListName = nameYours;
+    ModalScript script(TypeActionCustomizeDialog, {[&](GDialog& d) {
+        GActionItemsWindow* items = static_cast<GActionCustomizeDialog&>(d).items;
+        auto row = [&] {
+            std::vector<GToolBarSpec*> lists = items->lists();
+            return (i32)(std::find(lists.begin(), lists.end(), mine) - lists.begin());
+        };
+        items->table->selectItem(row());
+        items->updateButtons();
+        items->onCommand(ActionsRename, nullptr);
+        EXPECT_STREQ("Yours", bar->name);
+        items->table->selectItem(row());
+        items->updateButtons();
+        items->onCommand(ActionsDelete, nullptr);
+        EXPECT_EQ(nullptr, findSpec(kind, "Yours"));
+        ModalScript::click(d, IDCANCEL);
+    }});
+    command(w, 494);
+    askListName = asker;
+    EXPECT_EQ(1, script.runs);
+    EXPECT_EQ(mine, findSpec(kind, "Mine"));
+    EXPECT_EQ(mine, bar->spec);
+    EXPECT_STREQ("Mine", bar->name);
+    GBag stored;
+    writeCommandBars(stored);
+    EXPECT_NE(std::string::npos, std::string((const char*)stored.data, stored.size).find("Mine"));
 }

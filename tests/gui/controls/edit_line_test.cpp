@@ -36,7 +36,8 @@ TEST(EditKeyFilter, TakesWhatTheNativeEditNeedsAndPassesTheRestOn) {
         i32 taken;
     } cases[] = {
         {single, KeyDown, 'A', 0, 1},         {single, KeyDown, 'A', S, 1},
-        {single, KeyDown, 'A', C, 0},         {single, KeyDown, 'C', C, 1},
+        {single, KeyDown, 'A', C, 1},         {single, KeyDown, 'C', C, 1},
+        {single, KeyDown, 'Y', C, 1},         {single, KeyDown, 'S', C, 0},
         {single, KeyDown, 'V', C, 1},         {single, KeyDown, 'Z', C, 1},
         {single, KeyDown, '5', A, 0},         {single, KeyDown, VK_SHIFT, S, 0},
         {single, KeyDown, VK_CONTROL, C, 0},  {single, KeyUp, 'X', C, 1},
@@ -57,7 +58,8 @@ TEST(EditKeyFilter, TakesWhatTheNativeEditNeedsAndPassesTheRestOn) {
         {ro, KeyDown, VK_INSERT, C, 1},       {ro, KeyDown, VK_DELETE, 0, 0},
         {ro, KeyDown, VK_RIGHT, 0, 1},        {ro, KeyDown, VK_DOWN, 0, 0},
         {single, KeyCharacter, 'a', 0, 1},    {single, KeyCharacter, 'A', S, 1},
-        {single, KeyCharacter, 1, C, 0},      {single, KeyCharacter, 3, C, 1},
+        {single, KeyCharacter, 1, C, 1},      {single, KeyCharacter, 3, C, 1},
+        {single, KeyCharacter, 19, C, 0},     {ro, KeyCharacter, 1, C, 1},
         {single, KeyCharacter, 22, C, 1},     {single, KeyCharacter, 'a', A, 0},
         {ro, KeyCharacter, 'a', 0, 0},        {ro, KeyCharacter, 3, C, 1},
         {ro, KeyCharacter, 22, C, 0},

@@ -20,6 +20,7 @@
 #include "gui/kernel/error_queue.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/kernel/gui_texts.h"
+#include "gui/kernel/init_step.h"
 #include "gui/kernel/modal_run.h"
 #include "gui/kernel/toolkit_steps.h"
 #include "gui/kernel/window_placement.h"
@@ -257,6 +258,33 @@ TEST(MessageBoxService, WithoutTheListErrorsAreShownAtOnceOrCarriedFromAWorker) 
     EXPECT_EQ(1u, seam.seen.size());
     EXPECT_TRUE(pumpUntil([&] { return seam.seen.size() == 2; }));
     EXPECT_EQ("From a worker.", seam.seen[1].text);
+}
+
+namespace {
+// Quits as soon as the run has started; its stop reports an error, as a failed save at exit does.
+class LateErrorStep : public GInitStep {
+public:
+    void afterAllStarted() override { PostQuitMessage(0); }
+    void stop() override { showError("Settings not saved"); }
+};
+}  // namespace
+
+// No loop runs the wake-up of an error queued after the message loop ended: the first step's stop
+// shows it before the run ends instead of dropping it with the list.
+TEST(MessageBoxService, ErrorsQueuedAfterTheLoopEndedAreShownBeforeTheRunEnds) {
+    TestApplication app;
+    RunSeam seam;
+    CommonControlsStep controls;
+    LateErrorStep late;
+    initSteps[0] = &controls;
+    initSteps[5] = &late;
+    struct Clear {
+        ~Clear() { initSteps[0] = initSteps[5] = nullptr; }
+    } clear;
+    EXPECT_EQ(0, runApplication(&app.app, nullptr, "", SW_SHOW));
+    ASSERT_EQ(1u, seam.seen.size());
+    EXPECT_EQ("Settings not saved.", seam.seen[0].text);
+    EXPECT_FALSE(pendingBoxListExists());
 }
 
 namespace {

@@ -90,6 +90,35 @@ TEST(ChildWindow, TheRedrawLockOfAHiddenWindowLeavesItHidden) {
     EXPECT_EQ(RGB(255, 0, 0), pixelAt(shown->hwnd, client.right / 2, client.bottom / 2));
 }
 
+// The lock clears WS_VISIBLE, so a hide under it finds nothing to hide and WM_SETREDRAW TRUE at the
+// end would show the window again.
+TEST(ChildWindow, AWindowHiddenUnderTheRedrawLockStaysHiddenAndItsPlaceIsRepainted) {
+    ColumnFixture f;
+    Pane* hidden = addPane(f, RGB(0, 255, 0));
+    Pane* again = addPane(f, RGB(0, 0, 255));
+    f.layout();
+    UpdateWindow(f.dialog->hwnd);
+    RECT place;
+    GetWindowRect(hidden->hwnd, &place);
+    MapWindowPoints(nullptr, f.dialog->hwnd, reinterpret_cast<POINT*>(&place), 2);
+    const POINT centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    ASSERT_EQ(RGB(0, 255, 0), pixelAt(f.dialog->hwnd, centre.x, centre.y));
+
+    for (Pane* pane : {hidden, again}) {
+        pane->beginRedrawLock();
+        pane->beginRedrawLock();
+        pane->notify(LayoutHide);
+        pane->endRedrawLock();
+    }
+    again->notify(LayoutShow);  // shown again before the lock ends
+    for (Pane* pane : {hidden, again}) pane->endRedrawLock();
+    EXPECT_FALSE(IsWindowVisible(hidden->hwnd));
+    EXPECT_FALSE(hidden->visible());
+    EXPECT_TRUE(IsWindowVisible(again->hwnd));
+    UpdateWindow(f.dialog->hwnd);
+    EXPECT_NE(RGB(0, 255, 0), pixelAt(f.dialog->hwnd, centre.x, centre.y));
+}
+
 TEST(ChildWindow, OnlyLayoutEventsZeroToSixWaitForTheLock) {
     ColumnFixture f;
     Pane* pane = addPane(f, RGB(0, 255, 0));

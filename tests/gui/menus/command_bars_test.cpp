@@ -5,6 +5,7 @@
 
 #include "core/bag_file.h"
 #include "core/gstring.h"
+#include "gui/controls/tool_bar.h"
 #include "gui/menus/command_bars.h"
 #include "tests/gui/menu_fixture.h"
 
@@ -59,6 +60,8 @@ protected:
         tools.defaultCount = 1;
         tools.entryKind = SpecToolBar;
         hidden.name = "Internal";
+        hidden.defaultIds = fileIds;  // built in: never freed with the user-made records
+        hidden.defaultCount = 1;
         hidden.entryKind = SpecInternal;
         linkSpec(&fx.editor, &file);
         linkSpec(&fx.editor, &tools);
@@ -211,4 +214,65 @@ TEST_F(CommandBarsTest, NamesKindsAndSorting) {
     EXPECT_EQ(order, (std::vector<std::string>{"Tools", "c", "b", "a"}));
     PointerArray shown = collectSpecs(&fx.editor, SpecToolBar, true);  // the user-made ones are empty
     EXPECT_EQ(shown.count, 1u);
+}
+
+// A bar on the screen points at its record and at the record's name. Restoring a snapshot puts each
+// record back at its own address, so the bar keeps both; what was retired since comes back and what
+// was made since goes. Without restore the end of the snapshot frees what it retired.
+TEST_F(CommandBarsTest, ASnapshotRestoresTheRecordsInPlaceForTheBarsThatShowThem) {
+    KindFrame frame(EditorKindId);
+    ASSERT_TRUE(frame.create());
+    GToolBarSpec* mine = addUserToolBarSpec(&fx.editor, SpecToolBar, "Mine");
+    mine->customised = 1;
+    *mine->userIds.append(1) = 502;
+    mine->p3 = 1;
+    GToolBar* bar = GToolBar::create(&frame, mine->name, 0, 0);
+    ASSERT_NE(nullptr, bar);
+    bar->setSpec(mine);
+    GBag before;
+    writeCommandBars(before);
+    auto order = [&] {
+        std::string s;
+        for (GToolBarSpec* spec = fx.editor.firstSpec; spec; spec = spec->next) s += std::string(spec->name) + " ";
+        return s;
+    };
+    const std::string listed = order();
+
+    {
+        CommandBarsSnapshot snapshot;
+        snapshot.take();
+        mine->setUserTitle("Yours");
+        EXPECT_STREQ("Yours", bar->name);
+        file.setUserTitle("Documents");
+        file.p1 = 4;
+        tools.shown = 0;
+        GToolBarSpec* other = addUserToolBarSpec(&fx.editor, SpecToolBar, "Other");
+        deleteUserSpec(mine);
+        EXPECT_EQ(mine, bar->spec);  // retired, still alive
+        deleteUserSpec(other);
+        addUserToolBarSpec(&fx.editor, SpecMenu, "Late");
+        EXPECT_EQ("File Tools Internal Late ", order());
+
+        snapshot.restore();
+        EXPECT_EQ(listed, order());
+        EXPECT_EQ(mine, findSpec(&fx.editor, "Mine"));
+        EXPECT_EQ(mine, bar->spec);
+        EXPECT_EQ(mine->name, bar->name);
+        GBag after;
+        writeCommandBars(after);
+        EXPECT_EQ(bytesOf(before), bytesOf(after));
+    }
+    EXPECT_EQ(mine, bar->spec);
+
+    // Deleted while a snapshot is open and never restored: freed at its end, and the bar forgets it.
+    {
+        CommandBarsSnapshot snapshot;
+        snapshot.take();
+        deleteUserSpec(mine);
+        EXPECT_EQ(mine, bar->spec);
+    }
+    EXPECT_EQ(nullptr, findSpec(&fx.editor, "Mine"));
+    EXPECT_EQ(nullptr, bar->spec);
+    EXPECT_STREQ("", bar->name);
+    frame.destroyNative();
 }

@@ -247,6 +247,26 @@ TEST(TableInput, TypedTextFindsTheFirstRowContainingIt) {
         EXPECT_EQ(c.caret, f.table->selection()->caret()) << c.typed;
         EXPECT_STREQ("", f.table->typeAhead()->text.c_str());
     }
+
+    // The keys of characters stay in the table (1: on to the native loop that makes WM_CHAR), never
+    // reaching the window's bound keys; others go on up. Without typed search a letter goes on too.
+    GTableDesc bare;
+    bare.columnCount = 1;
+    GTable* plain = createTable(f.root, &f.owner, bare);
+    GTable* typed = f.table;
+    const struct {
+        GTable* table;
+        u32 key, mods;
+        i32 answer;
+    } keys[] = {
+        {typed, 'G', 0, 1},      {typed, 'G', ModShift, 1}, {typed, VK_SPACE, 0, 1},  {typed, VK_BACK, 0, 1},
+        {typed, VK_OEM_2, 0, 1}, {typed, 'A', ModCtrl, 0},  {typed, VK_DELETE, 0, 0}, {typed, VK_F3, 0, 0},
+        {typed, 'G', ModAlt, 0}, {plain, 'G', 0, 0},        {plain, VK_SPACE, 0, 0},
+    };
+    for (const auto& k : keys) {
+        GInputEvent e = GInputEvent::keyDown(k.key, k.mods);
+        EXPECT_EQ(k.answer, k.table->handleKey(&e)) << k.key << " " << k.mods;
+    }
 }
 
 namespace {
