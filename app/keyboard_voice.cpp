@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/app_settings.h"
 #include "engine/harmonic_synth.h"
 #include "mm/synth_output.h"
 
@@ -24,7 +25,9 @@ void KeyboardVoice::noteOn(i32 note, i32 octave, i32 velocity) {
     if (!keyboardSoundOn()) return;
     const f64 hz = 440.0 * std::pow(2.0, (note + 12 * octave - 57) / 12.0);
     const f64 level = velocity * 32767.0 / 127.0;
-    output.replaceSource(new NoteVoice((u32)output.rate, hz, level, 0.0, 5.0), true);
+    // Five seconds in the shape of the stored note envelope.
+    const EnvelopeParams envelope = fitEnvelope(appSettings.Spectrum.gen, 5.0);
+    output.replaceSource(new NoteVoice((u32)output.rate, hz, level, 0.0, envelope), true);
 }
 
 void KeyboardVoice::noteOff() { output.fadeOutSources(); }

@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/options_mixer.h"
 #include "app/program_texts.h"
+#include "app/settings_step.h"
 #include "app/window_kinds.h"
 #include "app/work_folder.h"
 #include "core/block_base.h"
@@ -129,6 +130,7 @@ bool OptionsDialog::accept() {
     ShowSettings& show = multimediaSettings().show;
     if (noteStyleCombo && noteStyleCombo->selection >= 0) show.noteStyle = (u32)noteStyleCombo->selection;
     if (octaveStyleCombo && octaveStyleCombo->selection >= 0) show.octaveStyle = (u32)octaveStyleCombo->selection;
+    applyNoteSchemes(multimediaSettings());
     // 6 and 7: the tab options, keys, bar options, windows and pages.
     applyOptionCheckBoxes(tabBoxes, 12, &guiSettings.tabEffects, 16);
     applyTabOptionCheckBoxes(tabBoxes, 12);

@@ -40,6 +40,8 @@ enum : i32 {
     OptionsColorsPage,
     OptionsPageCount
 };
+// The pictures of the pages in the list, in page order from this bitmap on.
+const u32 OptionsFirstPageImage = 3270;
 
 class OptionsDialog : public GDialog {
 public:

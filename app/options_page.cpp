@@ -33,6 +33,7 @@
 #include "gui/menus/command_bars.h"
 #include "gui/menus/key_bindings.h"
 #include "gui/paint/gui_settings.h"
+#include "gui/paint/image_list_cache.h"
 #include "gui/views/tree_table.h"
 #include "mm/mm_settings.h"
 #include "mm/plugin_folder.h"
@@ -85,11 +86,12 @@ const char* kindTitle(u32 kind) {
     return slot && *slot ? *slot : "";
 }
 
-// A page of the list.
+// A page of the list, with the page's picture.
 class PageNode : public BlockBase {
 public:
     PageNode(const char* title, i32 page) : title(title), page(page) {}
     void displayName(GString& out) const override { out = title; }
+    void* image() const override { return getImageList(OptionsFirstPageImage + (u32)page); }
     GString title;
     i32 page;
 };
@@ -276,7 +278,7 @@ bool buildOptionsPage(OptionsDialog& d) {
 
     GSplitterItem* split = new GSplitterItem(&d, false, 1, 3);
     b.pushContainer(split, "", "UC");
-    d.pageList = createTreeView(split, &d, "UC");
+    d.pageList = createTreeView(split, &d, "UC", 16);
     d.pages = new GPageStack(&d);
     b.pushContainer(d.pages, "", "UC");
     const RavoText titles[OptionsPageCount] = {

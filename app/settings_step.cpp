@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "core/bag_file.h"
+#include "gui/controls/notes.h"
 #include "gui/paint/gui_settings.h"
 #include "mm/mm_settings.h"
 
@@ -22,6 +23,11 @@ SettingsStep::SettingsStep(MultimediaSettings& r, const char* path, const char* 
         MultimediaSettings fresh;
         static_cast<MultimediaSettings*>(p)->assign(fresh);
     };
+    applyRecord = [](const void* p) { applyNoteSchemes(*static_cast<const MultimediaSettings*>(p)); };
+}
+
+void applyNoteSchemes(const MultimediaSettings& settings) {
+    noteSchemes() = NoteSchemes{settings.show.noteStyle, settings.show.octaveStyle};
 }
 
 SettingsStep::SettingsStep(AppSettings& r, const char* path, const char* section, u32 version)
@@ -35,6 +41,7 @@ SettingsStep::SettingsStep(AppSettings& r, const char* path, const char* section
 bool SettingsStep::start(ErrorHandler*, bool reset) {
     if (reset) this->reset();
     else load();
+    if (applyRecord) applyRecord(record);
     return true;
 }
 

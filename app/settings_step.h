@@ -36,4 +36,9 @@ private:
     void (*readRecord)(void* record, GBag& bag);
     void (*writeRecord)(const void* record, GBag& bag);
     void (*resetRecord)(void* record);
+    // What the record sets in the lower layers once it is read or reset; may be null.
+    void (*applyRecord)(const void* record) = nullptr;
 };
+
+// The note helpers take the record's note and octave naming schemes.
+void applyNoteSchemes(const MultimediaSettings& settings);

@@ -42,8 +42,8 @@ void measure(const char* what, const std::string& path) {
         delete root;
     });
     std::string name = std::string("analyzer: parse and text report of a sparse 4 GiB ") + what;
-    benchResult(name.c_str(), ms, blocks > 1 ? "ms (goal 200)" : "ms (nothing parsed)");
-    benchResult((name + ", bytes read").c_str(), read / 1024.0, "KiB (goal under 1024)");
+    benchGoal(name.c_str(), ms, "ms", 200, blocks > 1 ? nullptr : "nothing parsed");
+    benchGoal((name + ", bytes read").c_str(), read / 1024.0, "KiB", 1024);
 }
 }  // namespace
 

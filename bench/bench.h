@@ -21,8 +21,14 @@ struct BenchRegistration {
 
 // Seconds since an arbitrary start, from the performance counter.
 double benchSeconds();
+// The time every thread of the process has run so far (user and kernel): on a busy machine what the
+// work cost, where benchSeconds says when it was done.
+double benchProcessorSeconds();
 // Prints "<name>: <value> <unit>".
 void benchResult(const char* name, double value, const char* unit);
+// The same for a measurement with a goal (met at or under it), which the summary at the end lists;
+// a fault (a wrong result, nothing measured) misses it whatever the figure.
+void benchGoal(const char* name, double value, const char* unit, double goal, const char* fault = nullptr);
 // A scratch folder for the measurement's files (created on first use, removed at exit).
 std::string benchFolder();
 

@@ -13,6 +13,7 @@
 #include "bench/bench.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "engine/stage_clock.h"
 #include "mm/sound_file.h"
 #include "mm/sound_format.h"
 
@@ -127,9 +128,11 @@ BenchTiming runBenchAction(const char* name, const std::string& input, const std
     p->progress = &progress;
     prepare(*p);
     progress.setTotal(p->rangeLength);
+    const double c1 = benchProcessorSeconds();
     double t1 = benchSeconds();
     p->runSlot(call.slot, call.argument, call.argument2);
     double t2 = benchSeconds();
+    t.processor = benchProcessorSeconds() - c1;
     bool saved = saveSoundFile(output.c_str(), soundFileWave, &format, &store, nullptr, &handler, nullptr, nullptr);
     double t3 = benchSeconds();
     store.unlock();
@@ -160,17 +163,40 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
     const int count = runsText ? atoi(runsText) : 3;
     if (count < 1) return;
     const std::string input = folder + "\\" + stem + "_in.wav", output = folder + "\\" + stem + "_out.wav";
-    std::vector<double> runs, totals;
+    std::vector<double> runs, totals, processor;
+    std::vector<std::vector<double>> stages((u32)StageWork::kinds);
     u64 bytes = 0;
+    StageClock clock;
+    stageClock = &clock;
     for (int k = 0; k < count; ++k) {
+        clock.clear();
         BenchTiming t = runBenchAction(name, input, output, actionId, prepare);
-        if (t.total < 0) return;
+        if (t.total < 0) break;
         runs.push_back(t.run);
         totals.push_back(t.total);
+        processor.push_back(t.processor);
+        for (u32 w = 0; w < (u32)StageWork::kinds; ++w) stages[w].push_back(clock.seconds((StageWork)w));
         bytes = t.bytes;
     }
+    stageClock = nullptr;
+    if ((int)runs.size() < count) return;
     const double run = benchMedian(runs);
-    printf("%s through the store: %.3f s (%.1f Msamples/s)\n", name, run, bytes / 2 / run / 1e6);
+    printf("%s through the store: %.3f s (%.1f Msamples/s), %.3f s of processor time on all threads\n", name, run,
+           bytes / 2 / run / 1e6, benchMedian(processor));
+    // Where the time went, where the engine says: the steps from start to end, the kinds of work as
+    // the time of all threads that did them.
+    static const char* const kinds[] = {"vocoder step",  "resampling step", "analysis", "phase sums", "synthesis",
+                                        "overlap-add",   "interpolation",   "page walks reading", "page walks writing"};
+    static_assert(sizeof kinds / sizeof kinds[0] == (size_t)StageWork::kinds, "a name for every kind of work");
+    std::string line;
+    for (u32 w = 0; w < (u32)StageWork::kinds; ++w) {
+        const double s = benchMedian(stages[w]);
+        if (s <= 0) continue;
+        char part[80];
+        snprintf(part, sizeof part, "%s%s %.3f s", line.empty() ? "" : ", ", kinds[w], s);
+        line += part;
+    }
+    if (!line.empty()) printf("%s, stages (medians; steps from start to end, work on all threads): %s\n", name, line.c_str());
     printf("%s, open + %s + save (median of %d): %.3f s\n", name, verb, count, benchMedian(totals));
     fflush(stdout);
 }

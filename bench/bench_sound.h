@@ -57,6 +57,7 @@ public:
 // over the whole sound (prepare sets its parameters after the bind), the result saved as WAVE.
 struct BenchTiming {
     double run = -1;    // the action through the store
+    double processor = 0;  // of it, the time the threads of the process ran
     double total = -1;  // open + run + save
     u64 bytes = 0;      // of the sound
 };

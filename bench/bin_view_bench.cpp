@@ -63,9 +63,9 @@ RAVO_BENCH(bin_view) {
         DestroyWindow(view->hwnd);
     }
     DestroyWindow(frame->hwnd);
-    benchResult("binary view open, 2^32+10 bytes (median of 5)", benchMedian(open), "ms (goal 20)");
-    benchResult("binary view to the last byte (median of 5)", benchMedian(last), "ms (goal 20)");
-    benchResult("binary view page down (median of 5)", benchMedian(page),
-                paged ? "ms (goal 20)" : "ms (the key did not move the caret)");
+    benchGoal("binary view open, 2^32+10 bytes (median of 5)", benchMedian(open), "ms", 20);
+    benchGoal("binary view to the last byte (median of 5)", benchMedian(last), "ms", 20);
+    benchGoal("binary view page down (median of 5)", benchMedian(page), "ms", 20,
+              paged ? nullptr : "the key did not move the caret");
     benchResult("binary view bytes read over three paints and a page", (double)filled, "bytes");
 }

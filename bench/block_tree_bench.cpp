@@ -25,8 +25,8 @@ RAVO_BENCH(block_find) {
         times.push_back((benchSeconds() - start) * 1000.0);
     }
     std::sort(times.begin(), times.end());
-    benchResult("findBlockAt x 100000, 10^6 siblings (median of 5)", times[2],
-                hits == 500000 ? "ms (goal 50)" : "ms (wrong block)");
+    benchGoal("findBlockAt x 100000, 10^6 siblings (median of 5)", times[2], "ms", 50,
+              hits == 500000 ? nullptr : "wrong block");
 }
 
 RAVO_BENCH(tree_expand) {
@@ -58,7 +58,7 @@ RAVO_BENCH(tree_expand) {
     }
     std::sort(expand.begin(), expand.end());
     std::sort(collapse.begin(), collapse.end());
-    benchResult("expandRow, 10^5 children (median of 5)", expand[2], "ms (goal 100)");
+    benchGoal("expandRow, 10^5 children (median of 5)", expand[2], "ms", 100);
     benchResult("collapseRow, 10^5 children (median of 5)", collapse[2], "ms");
     DestroyWindow(frame->hwnd);
 }

@@ -54,6 +54,6 @@ RAVO_BENCH(chunk_open) {
         }
     }
     std::sort(runs.begin(), runs.end());
-    benchResult("open a WAVE of 100 000 chunks (goal 100 ms)", runs[2] * 1000, "ms");
+    benchGoal("open a WAVE of 100 000 chunks (median of 5)", runs[2] * 1000, "ms", 100);
     deleteFile(path.c_str());
 }

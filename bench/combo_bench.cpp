@@ -42,7 +42,7 @@ RAVO_BENCH(combo_steps) {
         steps.push_back((benchSeconds() - start) * 1000.0);
     }
     std::sort(steps.begin(), steps.end());
-    benchResult("combo of 100000 items, key and paint per step (median of 200, goal 5 ms)", steps[100], "ms");
+    benchGoal("combo of 100000 items, key and paint per step (median of 200)", steps[100], "ms", 5);
     benchResult("combo of 100000 items, key and paint per step (slowest of 200)", steps.back(), "ms");
     DestroyWindow(frame->hwnd);
 }

@@ -71,8 +71,8 @@ RAVO_BENCH(controls) {
         delete dialog;
     }
     std::sort(runs.begin(), runs.end());
-    benchResult(("dialog of " + std::to_string(controls) +
-                 " labels, buttons and check boxes built, laid out and painted (median of 5, goal 300 ms)")
-                    .c_str(),
-                runs[2], "ms");
+    benchGoal(("dialog of " + std::to_string(controls) +
+               " labels, buttons and check boxes built, laid out and painted (median of 5)")
+                  .c_str(),
+              runs[2], "ms", 300);
 }

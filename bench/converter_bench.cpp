@@ -61,8 +61,8 @@ RAVO_BENCH(converter) {
             page->loadSources();
             rows = page->formatTree->rowNodes.size();
         });
-        benchResult("converter: load a 16-bit stereo WAVE source and build its format tree", ms,
-                    rows ? "ms (goal under 500)" : "ms (no tree)");
+        benchGoal("converter: load a 16-bit stereo WAVE source and build its format tree", ms, "ms", 500,
+                  rows ? nullptr : "no tree");
         SetWindowLongA(owner.hwnd, GWL_STYLE, GetWindowLongA(owner.hwnd, GWL_STYLE) & ~WS_VISIBLE);
         DestroyWindow(owner.hwnd);
     }

@@ -3,6 +3,8 @@
 // range, the result saved as WAVE; the median of three runs of each. The input stays in
 // "bench_data" as "filter_in.wav", where "./dev bench filters" times sox on the same work.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,26 @@ RAVO_BENCH(filters) {
         }
         double seconds = benchSeconds() - t0;
         benchResult("biquad section pair in memory", pair.size() / 2 * rounds / seconds / 1e6, "Mframes/s");
+        // The equalizer's ten sections in cascade over the same frames.
+        std::vector<BiquadState> bands(20);
+        for (size_t b = 0; b < 10; ++b) {
+            biquadCoefficients(&bands[b], biquadPeak, std::pow(10.0, (f64)(b % 5) / 10), 50.0 * (1 << b), 1.0,
+                               benchRate, 32767.0, nullptr);
+            bands[10 + b] = bands[b];
+        }
+        std::vector<f64> between(pair.size() + 2);
+        __m128d* scratch = (__m128d*)(((uintptr_t)between.data() + 15) & ~(uintptr_t)15);
+        const int cascades = 40;
+        t0 = benchSeconds();
+        for (int r = 0; r < cascades; ++r) {
+            biquadCascadePair(
+                bands.data(), bands.data() + 10, 10, pair.size() / 2, scratch,
+                [&pair](size_t i) { return _mm_loadu_pd(&pair[2 * i]); },
+                [&pair](size_t i, __m128d y) { _mm_storeu_pd(&pair[2 * i], y); });
+        }
+        seconds = benchSeconds() - t0;
+        benchResult("equalizer's ten sections, pair in memory, per section", pair.size() / 2 * cascades * 10 / seconds / 1e6,
+                    "Mframes/s");
     }
     measureBenchAction("equalizer", "filter", folder, "filter", 522, [](SoundBlockProcessor& p) {  // EQUALIZER
         EqParams* eq = new EqParams;

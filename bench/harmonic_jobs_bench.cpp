@@ -122,7 +122,7 @@ RAVO_BENCH(harmonic_jobs) {
             document();
             runs.push_back(runJob(page, jobOf(j.action), &live));
         }
-        benchResult(j.name, benchMedian(runs) * 1000, "ms (goal 2000)");
+        benchGoal(j.name, benchMedian(runs) * 1000, "ms", 2000);
         printf("  %u rows after; %d progress readings while it ran\n", page->list.count, live);
     }
 
@@ -143,8 +143,8 @@ RAVO_BENCH(harmonic_jobs) {
         page->stopPlayback();
     }
     harmonicPlayOutput = nullptr;
-    benchResult("TEST of 2000 harmonics, 2^22 points, until the output has the tone", benchMedian(runs) * 1000,
-                "ms (goal 1000)");
+    benchGoal("TEST of 2000 harmonics, 2^22 points, until the output has the tone", benchMedian(runs) * 1000, "ms",
+              1000);
     printf("  %d progress readings while it ran\n", live);
     SetWindowLongA(owner->hwnd, GWL_STYLE, GetWindowLongA(owner->hwnd, GWL_STYLE) & ~WS_VISIBLE);
     DestroyWindow(owner->hwnd);

@@ -57,7 +57,7 @@ RAVO_BENCH(harmonic_open) {
         fileClose(file);
     });
     benchResult("spectrum file read alone, 2^20 harmonics", readMs, "ms");
-    benchResult("spectrum page open of 2^20 harmonics, table and pane painted", ms, "ms (goal 500)");
+    benchGoal("spectrum page open of 2^20 harmonics, table and pane painted", ms, "ms", 500);
     DeleteFileA(path.c_str());
     DestroyWindow(owner->hwnd);
 }

@@ -56,8 +56,8 @@ RAVO_BENCH(harmonic_pane) {
     // A list handed over in another order is sorted.
     for (u32 i = 0; i + 1 < count; i += 2) std::swap(page.list[i], page.list[i + 1]);
     double takeShuffled = medianMilliseconds([&] { pane->setRecords(page.list); });
-    benchResult("spectrum pane setRecords + refresh, 2^20 sorted harmonics", take, "ms (goal 300)");
-    benchResult("spectrum pane setRecords + refresh, 2^20 harmonics in pairs swapped", takeShuffled, "ms (goal 300)");
+    benchGoal("spectrum pane setRecords + refresh, 2^20 sorted harmonics", take, "ms", 300);
+    benchGoal("spectrum pane setRecords + refresh, 2^20 harmonics in pairs swapped", takeShuffled, "ms", 300);
 
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -76,10 +76,10 @@ RAVO_BENCH(harmonic_pane) {
         double ms = medianMilliseconds([&] { pane->paint(memory, all, true); });
         char name[96];
         snprintf(name, sizeof name, "spectrum pane repaint, 2^20 harmonics, %g pixels per Hz", scale);
-        benchResult(name, ms, "ms (goal 30)");
+        benchResult(name, ms, "ms");
         worst = std::max(worst, ms);
     }
-    benchResult("spectrum pane repaint, worst zoom", worst, "ms (goal 30)");
+    benchGoal("spectrum pane repaint, worst zoom", worst, "ms", 30);
 
     HarmonicTableModel model(&page);
     GTableDesc desc;
@@ -101,7 +101,7 @@ RAVO_BENCH(harmonic_pane) {
             table->paint(memory, all, true);
         }
     }) / 20;
-    benchResult("harmonic table page (scroll + paint), 2^20 rows", page1, "ms (goal 20)");
+    benchGoal("harmonic table page (scroll + paint), 2^20 rows", page1, "ms", 20);
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteObject(tableBitmap);

@@ -24,9 +24,9 @@ RAVO_BENCH(harmonics) {
             harmonicsFromFft(spectrum.data(), big, array, 44100, true, threshold);
             found = array.count;
         });
-        benchResult(threshold < 2.5 ? "harmonicsFromFft, 2^22 points, dense list" : "harmonicsFromFft, 2^22 points, peaks",
-                    list, "ms");
-        printf("  %u records; goal under 100 ms\n", (unsigned)found);
+        benchGoal(threshold < 2.5 ? "harmonicsFromFft, 2^22 points, dense list" : "harmonicsFromFft, 2^22 points, peaks",
+                  list, "ms", 100);
+        printf("  %u records\n", (unsigned)found);
     }
 
     // 2000 harmonics of amplitude 1000 between bins, threshold 1: walks of about 300 bins each way.
@@ -41,8 +41,7 @@ RAVO_BENCH(harmonics) {
         for (const HarmonicRecord& h : harmonics)
             subtractHarmonicFromSpectrum(h, bins.data(), n, 44100, &first, &last, 1.0);
     });
-    benchResult("add and subtract 2000 harmonics, 2^20 points", spread, "ms");
-    printf("  goal under 200 ms\n");
+    benchGoal("add and subtract 2000 harmonics, 2^20 points", spread, "ms", 200);
 
     // The play envelope with a hold of a minute over a period of 16384 samples.
     PeriodLoop* loop = new PeriodLoop(16384, 44100);
@@ -59,7 +58,7 @@ RAVO_BENCH(harmonics) {
         samples = 0;
         for (u32 got; (got = synth.readFrames(block.data(), 4410)) != 0;) samples += got;
     });
-    benchResult("play synthesizer, one minute", play, "ms");
-    printf("  %u samples; goal under 20 ms\n", (unsigned)samples);
+    benchGoal("play synthesizer, one minute", play, "ms", 20);
+    printf("  %u samples\n", (unsigned)samples);
     fflush(stdout);
 }

@@ -22,6 +22,9 @@ RAVO_BENCH(key_table) {
         actions[i].title = &titleSlots[i];
         registerAction(&actions[i]);
     }
+    // The program's own bindings come back at the end.
+    RecordArray<GKeyBinding> own;
+    for (u32 i = 0; i < activeKeyBindings().count; ++i) *own.append(1) = activeKeyBindings()[i];
     const u32 keys[] = {'A', 'K', 'Z', VK_F1, VK_F12, VK_DELETE, VK_SPACE, '7'};
     RecordArray<GKeyBinding> bindings;
     for (u32 i = 0; i < 2000; ++i)
@@ -47,10 +50,10 @@ RAVO_BENCH(key_table) {
     }
     std::sort(open.begin(), open.end());
     std::sort(sort.begin(), sort.end());
-    benchResult("key table of 2000 bindings opened (goal 100)", open.empty() ? -1 : open[open.size() / 2], "ms");
-    benchResult("key table sorted by all 5 columns both ways (10 sorts, goal 100 each)",
-                sort.empty() ? -1 : sort[sort.size() / 2], "ms");
-    RecordArray<GKeyBinding> none;
-    replaceKeyBindings(none);
+    benchGoal("key table of 2000 bindings opened", open.empty() ? -1 : open[open.size() / 2], "ms", 100,
+              open.empty() ? "not built" : nullptr);
+    benchGoal("key table sorted by all 5 columns both ways (10 sorts of 100 ms each)",
+              sort.empty() ? -1 : sort[sort.size() / 2], "ms", 1000, sort.empty() ? "not built" : nullptr);
+    replaceKeyBindings(own);
     for (GActionItem& a : actions) unregisterAction(&a);
 }

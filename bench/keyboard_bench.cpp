@@ -26,7 +26,7 @@ RAVO_BENCH(keyboard) {
         RedrawWindow(board->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         runs.push_back((benchSeconds() - start) * 1000.0);
     }
-    benchResult("16-octave keyboard painted whole (median of 21, goal 5 ms)", benchMedian(runs), "ms");
+    benchGoal("16-octave keyboard painted whole (median of 21)", benchMedian(runs), "ms", 5);
     SetWindowLongA(dialog->hwnd, GWL_STYLE, GetWindowLongA(dialog->hwnd, GWL_STYLE) & ~WS_VISIBLE);
     DestroyWindow(dialog->hwnd);
     delete dialog;

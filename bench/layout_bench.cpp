@@ -88,8 +88,8 @@ RAVO_BENCH(layout) {
             applyLayoutChange(dialog, RECT{0, 0, width, height});
         }
     });
-    benchResult(("dialog of " + std::to_string(items) + " items measured and laid out (3 widths, goal 3 x 5 ms)").c_str(),
-                ms, height > 0 ? "ms" : "ms (nothing laid out)");
+    benchGoal(("dialog of " + std::to_string(items) + " items measured and laid out (3 widths of 5 ms each)").c_str(),
+              ms, "ms", 15, height > 0 ? nullptr : "nothing laid out");
     delete dialog;
 
     // 200 child windows moved in one transaction and painted.
@@ -129,7 +129,7 @@ RAVO_BENCH(layout) {
     }
     std::sort(ends.begin(), ends.end());
     std::sort(totals.begin(), totals.end());
-    benchResult("transaction moving 200 child windows: moves, uncovered area, invalidation (goal 50 ms)", ends[2], "ms");
+    benchGoal("transaction moving 200 child windows: moves, uncovered area, invalidation", ends[2], "ms", 50);
     benchResult("the same with the 200 windows' own paints", totals[2], "ms");
     SetWindowLongA(frame->hwnd, GWL_STYLE, GetWindowLongA(frame->hwnd, GWL_STYLE) & ~WS_VISIBLE);
     DestroyWindow(frame->hwnd);

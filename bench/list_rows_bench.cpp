@@ -19,7 +19,7 @@ RAVO_BENCH(list_rows) {
             model.appendRowRecords(&row, 1);
         }
     });
-    benchResult("append 100 000 rows to the row model (median of 5)", ms, "ms (goal 100)");
+    benchGoal("append 100 000 rows to the row model (median of 5)", ms, "ms", 100);
 }
 
 RAVO_BENCH(columns) {
@@ -48,9 +48,10 @@ RAVO_BENCH(columns) {
         GdiFlush();
         ReleaseDC(list->hwnd, dc);
     });
-    const char* unit = list->count() == 20000 ? "ms (goal 1000)" : "ms (wrong count)";
-    benchResult("list and sort 20 000 files (median of 5)", listing, unit);
-    benchResult("paint a page of the column list (median of 5)", painting, list->hwnd && list->edges.size() > 3 ? "ms (goal 30)" : "ms (no page)");
+    benchGoal("list and sort 20 000 files (median of 5)", listing, "ms", 1000,
+              list->count() == 20000 ? nullptr : "wrong count");
+    benchGoal("paint a page of the column list (median of 5)", painting, "ms", 30,
+              list->hwnd && list->edges.size() > 3 ? nullptr : "no page");
     DestroyWindow(frame->hwnd);
     for (int i = 0; i < 20000; ++i) {
         snprintf(name, sizeof name, "\\Take %05d.wav", i);

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,36 @@ std::vector<Entry>& entries() {
     return all;
 }
 std::string g_folder;
+
+struct Goal {
+    std::string name, unit, fault;
+    double value, goal;
+};
+std::vector<Goal>& goals() {
+    static std::vector<Goal> all;
+    return all;
+}
+
+// The goals as a table; with RAVO_BENCH_SUMMARY set, as tab-separated lines appended to that file,
+// where "./dev bench" adds the ratios to sox and prints the table at its end.
+void summarise() {
+    if (goals().empty()) return;
+    if (const char* path = getenv("RAVO_BENCH_SUMMARY")) {
+        if (FILE* f = fopen(path, "a")) {
+            for (const Goal& g : goals())
+                fprintf(f, "goal\t%s\t%.6g\t%s\t%.6g\t%s\n", g.name.c_str(), g.value, g.unit.c_str(), g.goal,
+                        g.fault.c_str());
+            fclose(f);
+            return;
+        }
+    }
+    printf("\nSummary of the goals:\n");
+    for (const Goal& g : goals()) {
+        const bool met = g.fault.empty() && g.value <= g.goal;
+        printf("  %-7s %10.4g %-6s goal %8.4g  %s%s\n", met ? "met" : "MISSED", g.value, g.unit.c_str(), g.goal,
+               g.name.c_str(), g.fault.empty() ? "" : (" (" + g.fault + ")").c_str());
+    }
+}
 }  // namespace
 
 BenchRegistration::BenchRegistration(const char* name, BenchFunction run) { entries().push_back({name, run}); }
@@ -25,9 +56,23 @@ double benchSeconds() {
     return (double)now.QuadPart / (double)frequency.QuadPart;
 }
 
+double benchProcessorSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& f) { return (double)((u64)f.dwHighDateTime << 32 | f.dwLowDateTime) / 1e7; };
+    return seconds(kernel) + seconds(user);
+}
+
 void benchResult(const char* name, double value, const char* unit) {
     printf("%s: %.1f %s\n", name, value, unit);
     fflush(stdout);
+}
+
+void benchGoal(const char* name, double value, const char* unit, double goal, const char* fault) {
+    if (fault) printf("%s: %.1f %s (goal %g %s; %s)\n", name, value, unit, goal, unit, fault);
+    else printf("%s: %.1f %s (goal %g %s)\n", name, value, unit, goal, unit);
+    fflush(stdout);
+    goals().push_back({name, unit, fault ? fault : "", value, goal});
 }
 
 std::string benchFolder() {
@@ -48,6 +93,7 @@ int main(int argc, char** argv) {
         e.run();
         ++ran;
     }
+    summarise();
     if (!g_folder.empty()) {
         emptyFolder(g_folder.c_str());
         RemoveDirectoryA(g_folder.c_str());

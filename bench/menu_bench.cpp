@@ -59,9 +59,8 @@ RAVO_BENCH(menu_fill) {
         runs.push_back((benchSeconds() - start) * 1000.0);
         items = (u32)GetMenuItemCount(menu.menu);
     }
-    benchResult(items >= ActionTableSize ? "menu of 900 actions filled with state queries"
-                                         : "menu of 900 actions filled (items missing)",
-                benchMedian(runs), "ms (goal 20)");
+    benchGoal("menu of 900 actions filled with state queries", benchMedian(runs), "ms", 20,
+              items >= ActionTableSize ? nullptr : "items missing");
 
     // A screenful of items at the end of the long menu, as the painter draws them.
     {
@@ -109,5 +108,5 @@ RAVO_BENCH(menu_mnemonics) {
         assignMenuMnemonics(menu.menu);
         runs.push_back((benchSeconds() - start) * 1000.0);
     }
-    benchResult("mnemonics for 200 items", benchMedian(runs), "ms (goal 5)");
+    benchGoal("mnemonics for 200 items", benchMedian(runs), "ms", 5);
 }

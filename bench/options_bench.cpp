@@ -26,8 +26,8 @@ RAVO_BENCH(options_dialog) {
     if (show.empty()) {
         benchResult("options dialog (no display)", -1, "ms");
     } else {
-        benchResult("options dialog: built with every page, shown and painted (median of 5)", benchMedian(show),
-                    "ms (goal under 300 ms)");
+        benchGoal("options dialog: built with every page, shown and painted (median of 5)", benchMedian(show), "ms",
+                  300);
         benchResult("options dialog: of which building the window and its pages", benchMedian(build), "ms");
     }
     setApplication(nullptr);

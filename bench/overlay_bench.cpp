@@ -62,7 +62,7 @@ RAVO_BENCH(overlay) {
     }
     std::sort(runs.begin(), runs.end());
     systemInput = systemInputDefaults;
-    benchResult("1000 overlay moves over 1200x800 (goal 1000 ms)", runs[1] * 1000, "ms");
+    benchGoal("1000 overlay moves over 1200x800", runs[1] * 1000, "ms", 1000);
     benchResult("WM_PAINT during the moves", pane->paints - paints, "paints");
     frame.destroyNative();
 }

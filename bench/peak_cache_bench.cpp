@@ -15,6 +15,7 @@
 #include "editor/wave_data_source.h"
 #include "mm/sound_file.h"
 #include "mm/sound_format.h"
+#include "mm/sound_store.h"
 
 namespace {
 const u32 kColumns = 1500;
@@ -110,6 +111,23 @@ RAVO_BENCH(peaks) {
     benchResult("peaks: request to complete full-view columns, one hour stereo 16-bit (median of 3)",
                 benchMedian(complete), "s");
     benchResult("peaks: computing", (f64)length / benchMedian(complete) / 1e6, "MB/s");
+    // A plain read of the same bytes in pieces of 1 MB, in turn with the runs above (median of 3).
+    std::vector<double> reads;
+    {
+        StoreFilePair pair;
+        std::vector<u8> piece(1 << 20);
+        for (int run = 0; run < 3 && openFilePair(store, pair, nullptr); ++run) {
+            const double t0 = benchSeconds();
+            for (u64 at = start; at < start + length; at += piece.size())
+                store.readPages(piece.data(), at, std::min<u64>(at + piece.size(), start + length), pair);
+            reads.push_back(benchSeconds() - t0);
+            closeFilePair(pair);
+        }
+    }
+    if (!reads.empty()) {
+        benchResult("peaks: plain read of the same hour in pieces of 1 MB (median of 3)", benchMedian(reads), "s");
+        benchGoal("peaks: complete full view / plain read", benchMedian(complete) / benchMedian(reads), "x", 3);
+    }
     benchResult("peaks: notifications while the pane reloads on each", notifiedWhileReloading, "");
     {
         BenchSource source;

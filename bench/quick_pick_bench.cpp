@@ -30,9 +30,8 @@ RAVO_BENCH(quick_pick) {
         dialog.buildQuickPickContent(&list);
         ShowWindow(dialog.hwnd, SW_SHOW);
         double ms = medianMilliseconds([&] { dialog.refill(); });
-        char unit[64];
-        sprintf(unit, "ms (%d files; goal under 300 ms)", dialog.fileList->count());
-        benchResult("quick pick: refilling the listing of a folder of 10 000 files (median of 5)", ms, unit);
+        benchGoal("quick pick: refilling the listing of a folder of 10 000 files (median of 5)", ms, "ms", 300,
+                  dialog.fileList->count() == 10000 ? nullptr : "wrong count");
         GString search(folder.c_str());
         stringAppend(search, "\\*.wav");
         double list = medianMilliseconds([&] { dialog.fileList->setPattern(search.c_str()); });

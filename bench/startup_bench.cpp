@@ -106,5 +106,6 @@ RAVO_BENCH(startup) {
     // The windows of the measurement's file are not left for the next start.
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
     benchResult("startup_main_window_shown", benchMedian(shown), "ms");
-    if (!handed.empty()) benchResult("startup_second_start_file_opened", benchMedian(handed), "ms");
+    benchGoal("startup_second_start_file_opened", handed.empty() ? -1 : benchMedian(handed), "ms", 500,
+              handed.empty() ? "the file did not open" : nullptr);
 }

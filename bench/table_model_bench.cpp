@@ -24,7 +24,7 @@ RAVO_BENCH(table_find) {
     }
     std::sort(exact.begin(), exact.end());
     std::sort(noCase.begin(), noCase.end());
-    const char* unit = found == 5 * 2 * 999999LL ? "ms (goal 100)" : "ms (wrong row)";
-    benchResult("findRowByText, 10^6 rows, last row (median of 5)", exact[2], unit);
-    benchResult("findRowByTextNoCase, 10^6 rows, last row (median of 5)", noCase[2], unit);
+    const char* fault = found == 5 * 2 * 999999LL ? nullptr : "wrong row";
+    benchGoal("findRowByText, 10^6 rows, last row (median of 5)", exact[2], "ms", 100, fault);
+    benchGoal("findRowByTextNoCase, 10^6 rows, last row (median of 5)", noCase[2], "ms", 100, fault);
 }

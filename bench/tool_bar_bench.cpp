@@ -62,7 +62,7 @@ RAVO_BENCH(tool_bars_arrange) {
         root->addChild(new GStripItem(frame, 2, 1));
         frame->setContent(root);
         double ms = medianMilliseconds([&] { arrangeToolBars(frame); });
-        benchResult("arrange 20 tool bars of 30 buttons", ms, "ms (goal 30)");
+        benchGoal("arrange 20 tool bars of 30 buttons", ms, "ms", 30);
         DestroyWindow(frame->hwnd);  // deletes the frame and its bars
     }
     for (GToolBarSpec& s : specs) unlinkSpec(&s);

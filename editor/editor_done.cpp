@@ -2,6 +2,7 @@
 // end of a save and the files a file row made; the rate setter that the rate change uses.
 #include <cmath>
 
+#include "app/app_settings.h"
 #include "app/program_texts.h"
 #include "editor/editor_file_commands.h"
 #include "editor/editor_window.h"
@@ -95,6 +96,8 @@ void EditorWindow::setSampleRate(u32 rate) {
 
 bool EditorWindow::onControlNotify(void* notification) {
     auto* n = static_cast<GControlNotification*>(notification);
+    // The options changed.
+    if (n && n->code == 19 && !n->source) undoWarningThreshold = appSettings.Editor.workFileLimit;
     if (n && playbackNotify(n)) return true;
     if (n && strokeNotify(this, n)) return true;
     if (n && n->source == pane) {

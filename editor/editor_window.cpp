@@ -26,6 +26,7 @@
 #include "gui/controls/status_line.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/frame/progress_line.h"
+#include "gui/frame/shown_notices.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/menus/action_table.h"
@@ -238,6 +239,8 @@ void EditorWindow::openFile(const char* path, GBag& state) {
     if (format.encoding < encodingInt16 && e.convertAuto &&
         confirmEditorStep(window, e.convertWarning, ravoText(RavoText::EditorOfferDecompress)))
         queueCommand(EditorDecompressAuto);
+    if (format.encoding >= encodingInt16 && !format.editableScale())
+        showNoticeOnce(NoticeWaveShownOnly, ravoText(RavoText::EditorWaveShownOnly));
 }
 
 namespace {
@@ -293,7 +296,7 @@ bool EditorWindow::bindBlock(const char* path, const std::vector<SoundCandidate>
     dataLength = store.length;
     currentBlock = chosen;
     // A block of a larger file is only shown: its samples are edited once it is a file of its own.
-    samplesPresent = format.encoding >= encodingInt16 && candidates.size() == 1 ? 1 : 0;
+    samplesPresent = format.editableScale() && candidates.size() == 1 ? 1 : 0;
     undoWarningThreshold = appSettings.Editor.workFileLimit;
     history.reset();
     pane->setSound(&store, dataStart, dataLength, &format);

@@ -90,6 +90,8 @@ extern FftResultHandler fftResultHandler;
 GString runningCaption(u32 id);
 // The Editor's own file kind whose blocks are extracted and decompressed as one.
 const u32 kBlockFileKind = 12;
+// The once-shown notice of a WAVE that is shown and played but not edited.
+enum : u32 { NoticeWaveShownOnly = 20004 };
 
 class EditorWindow : public GFilePlacer, public ProcessorOwner {
 public:
@@ -225,6 +227,9 @@ private:
     void requeueTasks();
     void setUpPlayback();
     void tearDownPlayback();
+    // Bytes of the sound per pane frame; the store bytes where playback of a pane position starts.
+    u32 paneUnitBytes() const;
+    u64 playBytesAt(u64 position) const;
     bool playFileRange(u64 from, u64 to);
     // Edits waiting on the job's thread for the interface thread.
     std::mutex changeLock;

@@ -68,6 +68,8 @@ i32 runFft(EditorWindow* editor, u32 id, const char* title, SoundBlockProcessor*
     const u64 frames = editor->dataLength / fb;
     u64 from = 0, to = 0;
     if (f.selection == 0) {
+        // A cursor moved while the pane's painting was held is told first.
+        if (editor->pane->pendingCursor) editor->pane->sendPendingCursor();
         const FrameSpan span = fftCursorSpan(editor->pane->cursor, f.defaultSize, frames);
         from = span.start;
         to = span.end;

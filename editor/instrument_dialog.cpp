@@ -27,19 +27,22 @@ GVSTInstrumentDialog::~GVSTInstrumentDialog() {
     delete recorder;
 }
 
-bool GVSTInstrumentDialog::build(VstPlugin* plugin, GVSTInstrumentDialog* d, u32 maxLength) {
+bool GVSTInstrumentDialog::build(VstPlugin* plugin, GVSTInstrumentDialog* d, u32 maxLength, u32 rate) {
     GColumnsItem* column = d->buildCommon(plugin);
     if (!column) return false;
     GLayoutBuilder builder(d);
     builder.current = column;
     d->buildParameterParts(builder);
 
+    // Keys and playback sound at the sound's rate; the output's rate comes back at the end.
     SynthOutput& output = SynthOutput::instance();
+    d->outputRate = output.rate;
+    output.setRate((i32)rate);
     holdSynthOutput(output);
     d->holdsOutput = true;
     VstSynthSource* source = nullptr;
     if (plugin->isLoaded()) {
-        // Keys and playback run at the output's rate; the rate it was loaded at comes back at the end.
+        // The rate it was loaded at comes back at the end.
         d->pluginRate = plugin->sampleRate();
         plugin->setSampleRate(output.rate);
         plugin->resume();
@@ -84,6 +87,7 @@ void GVSTInstrumentDialog::releaseOutput() {
         recorder->recording = recorder->playing = recorder->noteSounding = 0;
     }
     leaveSynthOutput(output);
+    output.setRate(outputRate);
     if (plugin && pluginRate > 0) plugin->setSampleRate(pluginRate);
 }
 

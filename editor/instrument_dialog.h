@@ -25,8 +25,9 @@ public:
     u32 typeId() const override { return TypeGVSTInstrumentDialog; }
 
     // The parameter window, then the keyboard (9 octaves, C4 marked), the time display and the
-    // buttons; `maxLength` is the longest run in frames of the synthesizer output.
-    static bool build(VstPlugin* plugin, GVSTInstrumentDialog* dialog, u32 maxLength);
+    // buttons. The plug-in and the synthesizer output run at the sound's rate while the window
+    // lives; `maxLength` is the longest run in frames at that rate.
+    static bool build(VstPlugin* plugin, GVSTInstrumentDialog* dialog, u32 maxLength, u32 rate);
 
     i32 commandState(u32 command) override;
     // 1000 the note list, 1001 record, 1002 play; others only while not recording.
@@ -53,5 +54,6 @@ private:
 
     bool holdsOutput = false;
     i32 pluginRate = 0;
+    i32 outputRate = 0;  // the synthesizer output's before the window
     bool hintAsked = false;
 };

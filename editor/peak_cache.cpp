@@ -3,10 +3,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 #include "core/linked_list.h"
 #include "core/paths.h"
+#include "engine/lane_threads.h"
 #include "mm/sound_store.h"
 
 u32 peakRetryDelay = 500;
@@ -52,7 +57,9 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
         }
     }
     PeakEntry* e = new PeakEntry;
+    static u64 entriesMade = 0;
     e->references = 1;
+    e->serial = ++entriesMade;
     e->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     e->start = offset;
     e->end = offset + length;
@@ -148,22 +155,89 @@ void FileCache::destroy() {
 
 void FileCache::workerLoop(PeakCacheWorker* self) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    // Each lane folds an entry's steps one after the other, taking the next that no lane took; a step
+    // is written, accounted and told as it ends. The lanes keep their files of the store from step to
+    // step of an entry that was not paused between (an edit or a save may give the store other files).
+    struct Lane {
+        StoreFilePair pair;
+        u64 serial = 0;
+        u32 pauses = 0;
+        bool open = false;
+        std::vector<u8> source;
+        std::vector<float> peaks;
+        void close() {
+            if (open) closeFilePair(pair);
+            open = false;
+        }
+    };
+    const u32 cores = std::max(1u, std::thread::hardware_concurrency());
+    std::unique_ptr<LaneThreads> team;  // as many threads as the steps of a round, up to the cores
+    std::vector<std::unique_ptr<Lane>> lanes;
+    std::vector<std::pair<u64, u64>> steps;
+    std::mutex writing;  // the peak file
     std::unique_lock<std::mutex> held(lock);
     while (worker == self) {
         if (self->stopRequested()) break;
         PeakEntry* e = entries;
         while (e && (e->paused || !e->cacheFile.isOpen() || !e->hasPending())) e = e->next;
         if (!e) break;
-        u64 from = e->pendingHead->start;
-        u64 to = e->pendingHead->end;
-        if (to - from > (u64)e->stepBytes) to = from + (u64)e->stepBytes;
+        // A few steps per lane; then the loop looks again for the entry in front.
+        const size_t most = (size_t)cores * 4;
+        steps.clear();
+        for (PendingRange* r = e->pendingHead; r && steps.size() < most; r = r->next) {
+            for (u64 from = r->start; from < r->end && steps.size() < most; from += (u64)e->stepBytes)
+                steps.emplace_back(from, std::min(r->end, from + (u64)e->stepBytes));
+        }
+        const u32 wanted = (u32)std::min<size_t>(cores, steps.size());
+        if (!team || team->threads() < wanted) {
+            team.reset();
+            team.reset(new LaneThreads(wanted));
+            while (lanes.size() < team->threads()) lanes.emplace_back(new Lane);
+        }
         ++e->references;
         e->busy = 1;
         e->stale = 0;
+        const u64 serial = e->serial;
+        const u32 pauses = e->pauses;
         held.unlock();
-        bool ok = false;
+        std::atomic<bool> ok{true};
+        std::atomic<size_t> next{0};
         try {
-            ok = e->computePeaks(from, to);
+            team->run(team->threads(), [&](u32 i) {
+                SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+                Lane& lane = *lanes[i];
+                for (size_t s; (s = next++) < steps.size();) {
+                    const u64 from = steps[s].first, to = steps[s].second;
+                    if (lane.open && (lane.serial != serial || lane.pauses != pauses)) lane.close();
+                    if (!lane.open) {
+                        lane.open = openFilePair(*e->owner, lane.pair, nullptr);
+                        if (!lane.open) closeFilePair(lane.pair);
+                        lane.serial = serial;
+                        lane.pauses = pauses;
+                    }
+                    bool done = false;
+                    try {
+                        if (lane.open && e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
+                            std::lock_guard<std::mutex> one(writing);
+                            done = e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
+                        }
+                    } catch (...) {
+                    }
+                    if (!done) ok = false;
+                    std::lock_guard<std::mutex> cacheHeld(lock);
+                    if (!done || e->stale || e->paused || self->stopRequested()) {
+                        next = steps.size();  // no lane takes another
+                        if (!done || e->stale) return;
+                    }
+                    e->removePending(from, to);
+                    const bool complete = e->cacheFile.isOpen() && !e->hasPending();
+                    for (PeakHandle* h = handles; h; h = h->next) {
+                        if (h->entry != e || !h->listener) continue;
+                        if (complete) h->listener->onPeaksComplete();
+                        else h->listener->onPeaksProgress();
+                    }
+                }
+            });
         } catch (...) {
             ok = false;
         }
@@ -174,20 +248,15 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
             deleteEntryLocked(e);
             continue;
         }
-        if (ok && !e->stale) {
-            e->removePending(from, to);
-            bool complete = e->cacheFile.isOpen() && !e->hasPending();
-            for (PeakHandle* h = handles; h; h = h->next) {
-                if (h->entry != e || !h->listener) continue;
-                if (complete) h->listener->onPeaksComplete();
-                else h->listener->onPeaksProgress();
-            }
-        } else {
+        if (!ok || e->stale) {
             held.unlock();
             Sleep(peakRetryDelay);
             held.lock();
         }
     }
+    held.unlock();
+    for (auto& lane : lanes) lane->close();
+    held.lock();
     if (worker == self) worker = nullptr;
 }
 
@@ -211,6 +280,7 @@ void PeakHandle::pause() {
     if (!entry) return;
     std::unique_lock<std::mutex> held(cache->lock);
     entry->paused = 1;
+    ++entry->pauses;
     cache->waitForStep(held, entry);
 }
 

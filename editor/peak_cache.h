@@ -1,13 +1,15 @@
 #pragma once
 // The process-wide background peak cache. For every run of F frames of a sound it keeps, per track,
 // the smallest and the largest sample (two f32) in a headerless temp file, computed by one worker
-// thread of lowest priority in steps of about 8 MB of source data. Wave panes hold a PeakHandle on
+// thread of lowest priority in steps of about 8 MB of source data, as many steps at once as the
+// processor has cores (the worker's lanes). Wave panes hold a PeakHandle on
 // a PeakEntry; panes showing the same file from the same offset share the entry and its file.
 //
 // FileCache owns its handles and entries; the cache lock guards both lists, every entry field (not
 // the peak file's content) and the worker pointer. Lock order: the cache lock, then the worker's.
 // Entries are deleted (with their peak file) when their last handle and the worker let go.
 #include <mutex>
+#include <vector>
 
 #include "core/gfile.h"
 #include "core/task_queue.h"
@@ -17,6 +19,7 @@
 
 class FileCache;
 class SoundStore;
+struct StoreFilePair;
 
 // Told on the worker thread with the cache lock held; must not call into the cache.
 class PeakListener {
@@ -58,9 +61,12 @@ public:
     bool hasPending() const { return pendingHead != nullptr; }
     u64 pendingBytes() const;
 
-    // One step of the worker, without the cache lock: reads [from, to) of the owner store through a
-    // file pair of its own and writes the peaks. False on any file failure.
-    bool computePeaks(u64 from, u64 to);
+    // One step of the worker, without the cache lock: reads [from, to) of the owner store through the
+    // caller's file pair (opened on the owner) and buffer, into the records of its peaks (any thread;
+    // several at once). False on any file failure.
+    bool foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreFilePair& files);
+    // Writes a step's records to the peak file (one thread at a time).
+    bool writePeaks(u64 from, const std::vector<float>& peaks);
     // Folds the computed peaks under the window into columns (view.columnCount x tracks pairs);
     // columns without a computed peak keep what they held. Cache lock held.
     bool readColumns(const FrameAxisView& view, float* columns);
@@ -75,11 +81,14 @@ public:
     u32 indexHigh = 0;
     u32 indexLow = 0;
     GFile cacheFile;
+    GFile peakReader;  // readColumns's
     u32 references = 0;
     u32 tracks = 1;
     u32 encoding = 2;
     u64 start = 0;
     u64 end = 0;
+    u64 serial = 0;   // one per entry made in the process
+    u32 pauses = 0;   // how often it was paused: the store may have changed its files
     u8 paused = 0;
     u8 busy = 0;
     u8 stale = 0;

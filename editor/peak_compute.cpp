@@ -18,19 +18,13 @@ u64 pieceBytes(u64 blockBytes) {
 }
 }  // namespace
 
-bool PeakEntry::computePeaks(u64 from, u64 to) {
+bool PeakEntry::foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreFilePair& pair) {
     if (!owner || to <= from) return true;
-    StoreFilePair pair;
-    if (!openFilePair(*owner, pair, nullptr)) {
-        closeFilePair(pair);
-        return false;
-    }
     const u64 block = (u64)blockBytes, fb = (u64)frameBytes, F = (u64)framesPerPeak;
     const u64 piece = pieceBytes(block);
-    std::vector<u8> source((size_t)piece);
-    std::vector<float> peaks((size_t)((piece / block) * tracks * 2));
-    u64 fileAt, fileEnd;
-    toPeakFileRange(from, to, &fileAt, &fileEnd);
+    if (source.size() < piece) source.resize((size_t)piece);
+    peaks.assign((size_t)((to - from + block - 1) / block * tracks * 2), 0.0f);
+    float* record = peaks.data();
     bool ok = true;
     for (u64 pos = from; pos < to && ok; pos += piece) {
         u64 n = to - pos < piece ? to - pos : piece;
@@ -41,22 +35,21 @@ bool PeakEntry::computePeaks(u64 from, u64 to) {
             break;
         }
         u64 frames = n / fb;
-        u32 records = 0;
-        for (u64 f = 0; f < frames; f += F, ++records) {
-            float* record = peaks.data() + (size_t)records * tracks * 2;
+        for (u64 f = 0; f < frames; f += F, record += tracks * 2) {
             startPeakRecord(record, tracks);
             u64 count = frames - f < F ? frames - f : F;
             foldFrames(encoding, source.data() + f * fb, (u32)count, tracks, record);
         }
-        if (records) {
-            u32 bytes = records * (u32)recordBytes;
-            ok = fileWriteAtPosition(cacheFile, (i64)fileAt, peaks.data(), bytes);
-            fileAt += bytes;
-        }
     }
-    if (!fileFlush(cacheFile)) ok = false;
-    closeFilePair(pair);
+    peaks.resize((size_t)(record - peaks.data()));
     return ok;
+}
+
+bool PeakEntry::writePeaks(u64 from, const std::vector<float>& peaks) {
+    if (peaks.empty()) return true;
+    u64 fileAt, fileEnd;
+    toPeakFileRange(from, from, &fileAt, &fileEnd);
+    return fileWriteAtPosition(cacheFile, (i64)fileAt, peaks.data(), (u32)(peaks.size() * sizeof(float)));
 }
 
 bool PeakEntry::readColumns(const FrameAxisView& view, float* columns) {
@@ -69,8 +62,10 @@ bool PeakEntry::readColumns(const FrameAxisView& view, float* columns) {
     u64 b = roundUpToPeak(start + (u64)lastFrame * fb);
     if (a >= b) return true;
 
-    GFile reader;
-    if (!fileOpen(reader, cacheFile.name, FileFlag::Read | FileFlag::Quiet)) return false;
+    // A reader of the peak file of its own, kept for the next fill (the worker writes through the
+    // entry's file meanwhile).
+    GFile& reader = peakReader;
+    if (!reader.isOpen() && !fileOpen(reader, cacheFile.name, FileFlag::Read | FileFlag::Quiet)) return false;
     std::vector<float> peaks;
     auto frameAtColumn = [&](i64 c) -> u64 {
         f64 f = std::trunc(view.frameAt((f64)(c + view.firstColumn)));
@@ -135,6 +130,5 @@ bool PeakEntry::readColumns(const FrameAxisView& view, float* columns) {
         at = r->end;
     }
     if (ok && at < b) stretch(at, b);
-    fileCloseQuietly(reader);
     return ok;
 }

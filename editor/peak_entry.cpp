@@ -8,6 +8,7 @@
 PeakEntry::~PeakEntry() {
     clearPending();
     if (event) CloseHandle(static_cast<HANDLE>(event));
+    if (peakReader.isOpen()) fileCloseQuietly(peakReader);
     if (cacheFile.isOpen()) {
         fileCloseQuietly(cacheFile);
         if (cacheFile.name) deleteFile(cacheFile.name);

@@ -15,7 +15,6 @@
 #include "gui/kernel/window_placement.h"
 #include "gui/menus/popup_menu.h"
 #include "mm/plugin_host.h"
-#include "mm/synth_output.h"
 
 i32 runPluginEffectCommand(EditorWindow* editor, u32 id, SoundBlockProcessor* processor) {
     const bool pluginMenu =
@@ -50,12 +49,12 @@ i32 runPluginEffectCommand(EditorWindow* editor, u32 id, SoundBlockProcessor* pr
         processor->setAuxObject(new PluginRun(plugin, events));
         // A recording or a playback lasts at most as long as the range it is rendered into.
         const u64 frames = (processor->rangeEnd - processor->rangeStart) / std::max<u32>(editor->format.bytesPerFrame, 1);
-        const u64 rate = std::max<u32>(editor->format.sampleRate, 1);
-        const u64 outputFrames = frames * (u64)SynthOutput::instance().rate / rate;
         i32 result;
         {
             GVSTInstrumentDialog dialog(owner);
-            if (!GVSTInstrumentDialog::build(plugin, &dialog, (u32)std::min<u64>(outputFrames, 0xFFFFFFFFu))) return 0;
+            if (!GVSTInstrumentDialog::build(plugin, &dialog, (u32)std::min<u64>(frames, 0xFFFFFFFFu),
+                                             editor->format.sampleRate))
+                return 0;
             result = placeWindowAuto(&dialog, PlaceCentreOnOwner);
         }
         if (plugin->faulted()) {

@@ -81,6 +81,7 @@ void WavePane::setSound(SoundStore* soundStore, u64 start, u64 length, SoundForm
     if (attach) {
         u32 encoding = format->encoding;
         dataKind = encoding >= encodingInt16 && encoding <= encodingDouble ? WaveSamples : WaveRawBytes;
+        levelScale = format->levelScale() > 0 ? format->levelScale() : 1.0;
         if (dataKind == WaveSamples) {
             u32 frameBytes = source ? source->setFormat(store, encoding, format->trackCount(), start, length) : 0;
             if (!frameBytes) frameBytes = std::max<u32>(format->bytesPerFrame, 1);
@@ -198,10 +199,18 @@ void WavePane::setCursor(u64 frame) {
     } else {
         cursor = frame;
     }
-    if (redrawLock)
+    if (redrawLock) {
         pendingCursor = true;
-    else
+        flags |= WindowRelayoutPending;
+    } else {
         notifyOwner(WavePaneCursorMoved, nullptr);
+    }
+}
+
+void WavePane::sendPendingCursor() {
+    if (!pendingCursor) return;
+    pendingCursor = false;
+    notifyOwner(WavePaneCursorMoved, nullptr);
 }
 
 void WavePane::showCursorAt(u64 frame) {

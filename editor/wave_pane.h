@@ -83,6 +83,9 @@ public:
     void setLength(u64 dataLength);
     void setSelection(u64 a, u64 b);
     void setCursor(u64 frame);
+    // The owner hears of a cursor move made while painting was suspended; at the lock's end too.
+    void sendPendingCursor();
+    void onDeferredRelayout() override { sendPendingCursor(); }
     void showCursorAt(u64 frame);
     void showRange(u64 from, u64 to);
     void selectAllPlain() { setSelection(0, frameCount); }
@@ -210,6 +213,8 @@ public:
     i32 laneCount = 0;
     WavePositions positions;
     double initialScaleY = 1.0;
+    // The sound's samples times this are drawn on the lanes' 16-bit scale.
+    double levelScale = 1.0;
     bool pendingCursor = false;
     bool showingCursor = false;  // the guard of showCursorAt
     bool selectionChanged = false;

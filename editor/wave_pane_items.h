@@ -20,11 +20,16 @@ public:
     void paint(GSavedDC& dc, GGraph& graph, const RECT& clip) override;
 };
 
-// A lane's level axis; its labels in decibels of full scale when asked.
+// A lane's level axis of a kind: the sound's own values (0), factors (1) and percent (2) of full
+// scale, each on a scale of its own, or decibels of full scale (3) at the lane's ticks. Placed
+// beside another one of its side when given.
+enum : u32 { LevelValues = 0, LevelFactors = 1, LevelPercent = 2, LevelDecibels = 3 };
 class WaveLevelAxis : public GGraphAxis {
 public:
+    void prepare(GGraph& graph) override;
     void labelText(char* out, u32 size, double value) const override;
-    bool decibels = false;
+    u32 kind = LevelValues;
+    const GGraphItem* beside = nullptr;  // an item of the graph prepared before it
 };
 
 // The grid lines under the curves (the last item, painted first).

@@ -44,7 +44,7 @@ double WaveTrackCurve::valueAt(i32 i) {
     i64 k = bufferIndex(*this, i);
     u64 at = (u64)k * stride + offset;
     if (k < 0 || !data.values || at >= data.count) return 0.0;
-    return data.values[at];
+    return data.values[at] * pane->levelScale;
 }
 
 void WaveTrackCurve::rangeAt(i32 i, float* low, float* high) {
@@ -55,12 +55,20 @@ void WaveTrackCurve::rangeAt(i32 i, float* low, float* high) {
         *low = *high = 0.0f;
         return;
     }
-    *low = data.values[at];
-    *high = data.values[at + 1];
+    *low = (float)(data.values[at] * pane->levelScale);
+    *high = (float)(data.values[at + 1] * pane->levelScale);
+}
+
+void WaveLevelAxis::prepare(GGraph& graph) {
+    GGraphAxis::prepare(graph);
+    // Beside its neighbour: past the neighbour's whole width, away from the plot.
+    if (!beside) return;
+    const i32 width = 1 + beside->extentLeft.pixels + beside->extentRight.pixels;
+    extentLeft.pixels += width;
 }
 
 void WaveLevelAxis::labelText(char* out, u32 size, double value) const {
-    if (!decibels) {
+    if (kind != LevelDecibels) {
         GGraphAxis::labelText(out, size, value);
         return;
     }
@@ -74,11 +82,19 @@ void WaveLevelAxis::labelText(char* out, u32 size, double value) const {
 void WaveRuler::paint(GSavedDC& dc, GGraph& graph, const RECT& clip) { static_cast<WavePane&>(graph).paintOverlays(dc, clip); }
 
 namespace {
-// A vertical item of one lane: anchored at the lane's middle, spanning its values.
-void placeInLane(GGraphItem* item, const GraphPair& top) {
+// A vertical item of one lane: anchored at the lane's middle, spanning its values; with a zoom its
+// values are the lane's divided by it.
+void placeInLane(GGraphItem* item, const GraphPair& top, double zoom = 1.0) {
+    item->zoomY = zoom;
     item->anchorY.pixels = top.pixels;
-    item->anchorY.factor = top.factor + kWaveLaneSpan / 2;
-    item->extentAbove.factor = item->extentBelow.factor = kWaveLaneSpan / 2;
+    item->anchorY.factor = (top.factor + kWaveLaneSpan / 2) / zoom;
+    item->extentAbove.factor = item->extentBelow.factor = kWaveLaneSpan / 2 / zoom;
+}
+
+// What one lane value is in an axis kind's own values.
+double kindZoom(u32 kind, double levelScale) {
+    const double full = kWaveLaneSpan / 2;
+    return kind == LevelValues ? levelScale : kind == LevelFactors ? full : kind == LevelPercent ? full / 100 : 1.0;
 }
 
 }  // namespace
@@ -194,36 +210,49 @@ void WavePane::recalculate(bool relayout) {
         }
         endCurve = itemCount();
 
-        // Level axes, one per lane that holds values.
+        // Level axes: the four kinds over the common lane of overlapping tracks (values, then
+        // factors beside the plot at the left; percent, then decibels at the right), else one per
+        // lane.
         char label[160];
         for (i32 i = 0; i < laneCount; ++i) {
             const WaveLane& lane = lanes[i];
             if (lane.folded || (dataKind == WaveSamples && lane.curve < 0 && mode != WaveTrackOverlap)) continue;
-            WaveLevelAxis* level = new WaveLevelAxis;
-            level->decibels = dataKind == WaveSamples && (view & WaveDecibels);
-            level->flags |= GraphDockLeft | AxisVertical | AxisLabels | AxisShortTicks;
-            level->lineColour = level->tickColour = colour(WaveColorAxis);
-            level->labelColour = level->titleColour = colour(WaveColorDigits);
-            placeInLane(level, lane.top);
-            if (dataKind == WaveSamples) {
-                if (mode == WaveTrackOverlap && active > 1) {
-                    snprintf(label, sizeof label, ravoText(RavoText::WaveShownTracks), (int)active, (int)tracks);
-                } else {
-                    u32 t = lane.track >= 0 ? (u32)lane.track : order[0];
-                    if (mode == WaveTrackOverlap)
-                        for (u32 k = 0; k < tracks; ++k)
-                            if (format->tracks[order[k]].flags & trackSelected) {
-                                t = order[k];
-                                break;
-                            }
-                    int n = snprintf(label, sizeof label, ravoText(RavoText::WaveTrackLabel), (int)t + 1);
-                    const char* info = format->tracks[t].info;
-                    if (n > 0 && info[0] && (size_t)n < sizeof label)
-                        snprintf(label + n, sizeof label - (size_t)n, ": %.32s", info);
+            const bool four = dataKind == WaveSamples && mode == WaveTrackOverlap && active > 0;
+            const u32 single = dataKind == WaveSamples && (view & WaveDecibels) ? LevelDecibels : LevelValues;
+            const u32 firstKind = four ? LevelValues : single, endKind = four ? LevelDecibels + 1 : single + 1;
+            WaveLevelAxis* sides[2] = {nullptr, nullptr};
+            for (u32 kind = firstKind; kind < endKind; ++kind) {
+                WaveLevelAxis* level = new WaveLevelAxis;
+                level->kind = kind;
+                const bool right = four && kind >= LevelPercent;
+                level->flags |= AxisVertical | AxisLabels | AxisShortTicks;
+                level->flags |= right ? GraphDockRight | AxisTicksFar | AxisLabelsFar : GraphDockLeft;
+                level->beside = sides[right];
+                sides[right] = level;
+                level->lineColour = level->tickColour = colour(WaveColorAxis);
+                level->labelColour = level->titleColour = colour(WaveColorDigits);
+                placeInLane(level, lane.top, kindZoom(kind, dataKind == WaveSamples ? levelScale : 1.0));
+                // The label beside the plot: on the inner axis at the left.
+                if (dataKind == WaveSamples && kind == (four ? LevelFactors : single)) {
+                    if (mode == WaveTrackOverlap && active > 1) {
+                        snprintf(label, sizeof label, ravoText(RavoText::WaveShownTracks), (int)active, (int)tracks);
+                    } else {
+                        u32 t = lane.track >= 0 ? (u32)lane.track : order[0];
+                        if (mode == WaveTrackOverlap)
+                            for (u32 k = 0; k < tracks; ++k)
+                                if (format->tracks[order[k]].flags & trackSelected) {
+                                    t = order[k];
+                                    break;
+                                }
+                        int n = snprintf(label, sizeof label, ravoText(RavoText::WaveTrackLabel), (int)t + 1);
+                        const char* info = format->tracks[t].info;
+                        if (n > 0 && info[0] && (size_t)n < sizeof label)
+                            snprintf(label + n, sizeof label - (size_t)n, ": %.32s", info);
+                    }
+                    level->setTitles(nullptr, label);
                 }
-                level->setTitles(nullptr, label);
+                addItem(level);
             }
-            addItem(level);
         }
         delete[] order;
         addItem(new WaveGrid);

@@ -69,17 +69,9 @@ void WaveGrid::paint(GSavedDC& dc, GGraph& graph, const RECT& clip) {
 
 void WavePane::paintOverlays(GSavedDC& dc, const RECT& clip) {
     if (u32 notice = noticeShown()) {
-        if (GBitmap* picture = getCachedImage((i32)notice)) {
-            if (picture->bitmap) {
-                RECT plot = plotAreaRect(*this);
-                HDC memory = CreateCompatibleDC(dc.dc());
-                HGDIOBJ old = SelectObject(memory, picture->bitmap);
-                BitBlt(dc.dc(), plot.left + 10, plot.bottom - picture->height - 10, picture->width, picture->height, memory, 0, 0, SRCCOPY);
-                SelectObject(memory, old);
-                DeleteDC(memory);
-            }
-        }
-        drawHintBox(dc, ravoText(notice == WaveSuspendedBitmap ? RavoText::WaveSuspendedNotice : RavoText::WaveLoadingNotice));
+        GBitmap* picture = getCachedImage((i32)notice);
+        drawHintBox(dc, ravoText(notice == WaveSuspendedBitmap ? RavoText::WaveSuspendedNotice : RavoText::WaveLoadingNotice),
+                    picture && picture->bitmap ? picture : nullptr);
         return;
     }
     const COLORREF marker = colour(WaveColorMarker);

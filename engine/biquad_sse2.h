@@ -76,3 +76,28 @@ inline void biquadRunPair(BiquadState& s, BiquadState& t, size_t n, In in, Out o
     forward.save(s, t);
     back.save(s, t);
 }
+
+// Sections s[0..count) and t[0..count) in cascade over n steps: in(i) gives the inputs, out(i, y) takes
+// the last section's outputs. Each section's recursion runs together with the next one's feed-forward
+// sums, which wait in sums (n vectors). All inputs are read before the first output is given.
+template <class In, class Out>
+inline void biquadCascadePair(BiquadState* s, BiquadState* t, size_t count, size_t n, __m128d* sums, In in, Out out) {
+    if (count == 0) {
+        for (size_t i = 0; i < n; ++i) out(i, in(i));
+        return;
+    }
+    BiquadForwardPair first(s[0], t[0]);
+    for (size_t i = 0; i < n; ++i) sums[i] = first(in(i));
+    first.save(s[0], t[0]);
+    for (size_t b = 0; b < count; ++b) {
+        BiquadBackPair back(s[b], t[b]);
+        if (b + 1 < count) {
+            BiquadForwardPair next(s[b + 1], t[b + 1]);
+            for (size_t i = 0; i < n; ++i) sums[i] = next(back(sums[i]));
+            next.save(s[b + 1], t[b + 1]);
+        } else {
+            for (size_t i = 0; i < n; ++i) out(i, back(sums[i]));
+        }
+        back.save(s[b], t[b]);
+    }
+}

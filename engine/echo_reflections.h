@@ -34,6 +34,10 @@ enum : u32 {
     actionReverStrong = 622,
 };
 
+// The most bytes of the old range an echo keeps in memory for its taps (64 MB; a test may lower it):
+// a tap of a longer delay reads the range for itself.
+extern u64 echoHistoryBytes;
+
 // Whole frames of ms milliseconds at the rate (rounded down).
 u32 framesOfMilliseconds(u32 ms, u32 sampleRate);
 // The reflections of a preset action at the sound's rate; null for any other action. The caller

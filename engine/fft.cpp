@@ -71,6 +71,16 @@ void makeQuarterTwiddles(Complex* w, u32 n, size_t stride) {
     }
 }
 
+// Entry j of makeQuarterTwiddles's table (j < n/4) alone, by the same products in the same order.
+Complex quarterTwiddle(u32 j, u32 n) {
+    const Complex* root = roots();
+    Complex v = {1.0, 0.0};
+    u32 k = 2;
+    for (u32 h = n / 8; h > 0; h /= 2, ++k)
+        if (j & h) v = mul(v, root[k]);
+    return v;
+}
+
 // The 32-bit reversals of the bytes.
 const u8* reversedBytes() {
     static const struct Table {
@@ -159,11 +169,15 @@ FftPlan::FftPlan(u32 order) : bits(order), n(1u << order) {
     twiddles.reset(allocate(entries, n));
     // w(j) for j < n/4, and the others from it by whole quarter turns (w(j + n/4) = -i w(j)), which
     // are exact. The stage of quarter h takes w(2j s), w(j s), w(3j s) with s = n / 4h.
-    std::unique_ptr<Complex[]> base(allocate(quarter, n));
-    makeQuarterTwiddles(base.get(), n, 1);
+    // A blocked plan takes its few twiddles one at a time rather than holding a quarter of n.
+    std::unique_ptr<Complex[]> base;
+    if (inner == n) {
+        base.reset(allocate(quarter, n));
+        makeQuarterTwiddles(base.get(), n, 1);
+    }
     const u32 quarterBits = bits - 2;
     auto w = [&](u32 index) {
-        Complex v = base[index & (quarter - 1)];
+        Complex v = base ? base[index & (quarter - 1)] : quarterTwiddle(index & (quarter - 1), n);
         for (u32 q = index >> quarterBits; q > 0; --q) v = {v.im, -v.re};
         return v;
     };

@@ -90,7 +90,7 @@ void SampleProcessor<Traits>::fftRepeat() {
     if (refine) {
         if (!fft(a.get(), n, false, job, true)) return;
         splitTwoReal(a.get(), b.get(), n);
-    } else if (!fftReal(a.get(), n, job)) {
+    } else if (!fftReal(a.get(), n, job, true)) {
         return;
     }
     if (job) job->commit();

@@ -1,9 +1,9 @@
 // The first-order cut and pass filters and the biquad filter: recursive filters with state per
 // track, run over the range in one or more passes (engine/recursive_filter.h).
 #include <cmath>
+#include <vector>
 
 #include "engine/biquad.h"
-#include "engine/biquad_sse2.h"
 #include "engine/filters.h"
 #include "engine/recursive_filter.h"
 
@@ -45,7 +45,8 @@ struct LowPass {
 };
 
 struct BandCut {
-    BandCut(f64 low, f64 high, u32 rate) : low(low, rate), high(high, rate) {}
+    BandCut(f64 low, f64 high, u32 rate)
+        : low(low, rate), high(high, rate), through(this->low.through && this->high.through) {}
     void prime(f64 x) {
         low.prime(x);
         high.prime(x);
@@ -55,10 +56,12 @@ struct BandCut {
         return x - (high(x) - y1);
     }
     LowPass low, high;
+    bool through;
 };
 
 struct BandPass {
-    BandPass(f64 low, f64 high, u32 rate) : cut(low, rate), pass(high, rate) {}
+    BandPass(f64 low, f64 high, u32 rate)
+        : cut(low, rate), pass(high, rate), through(cut.through && pass.through) {}
     void prime(f64 x) {
         cut.prime(x);
         pass.prime(x);
@@ -66,41 +69,33 @@ struct BandPass {
     f64 operator()(f64 x) { return pass(cut(x)); }
     HighPass cut;
     LowPass pass;
+    bool through;
 };
 
 // A filter of f64 samples as a track of the recursive frame, primed from its first frame.
-template <class Traits, class Filter>
+template <class Filter>
 struct FirstOrderTrack {
     void prime(const f64* first) { filter.prime(first[0]); }
-    typename Traits::Sample operator()(typename Traits::Sample x) {
-        return filterOutput<Traits>(filter((f64)x), clipped);
-    }
+    f64 operator()(f64 x) { return filter(x); }
+    bool passes() const { return filter.through; }
     Filter filter;
-    u32* clipped;
 };
 
 // Nothing for a range of one frame or less; the first frame never changes.
 template <class Traits, class Filter, class Make>
 void runFirstOrder(SoundBlockProcessor& p, Make make) {
     if (p.rangeEnd - p.rangeStart <= (u64)(i64)p.frameBytes) return;
-    u32 clipped = 0;
-    runRecursiveFilter<Traits>(p, 1, p.paramInt, [&](i32) { return FirstOrderTrack<Traits, Filter>{make(), &clipped}; });
-    p.flags |= clipped;
+    p.flags |= runRecursiveFilter<Traits>(p, 1, p.paramInt, [&](i32) { return FirstOrderTrack<Filter>{make()}; });
 }
 
-template <class Traits>
+// One section; the identity passes.
 struct BiquadTrack {
     void prime(const f64* first) { biquadPrime(state, first[0], first[1]); }
-    typename Traits::Sample operator()(typename Traits::Sample x) {
-        return filterOutput<Traits>(biquadStep(state, (f64)x), clipped);
-    }
-    void runPair(BiquadTrack& second, const PairColumns<Traits>& columns, size_t n, f64*) {
-        biquadRunPair(
-            state, second.state, n, [&columns](size_t i) { return columns.load(i); },
-            [&columns](size_t i, __m128d y) { columns.put(i, y); });
-    }
+    f64 operator()(f64 x) { return biquadStep(state, x); }
+    bool passes() const { return biquadIsIdentity(state); }
+    size_t sections() const { return 1; }
+    BiquadState* section(size_t) { return &state; }
     BiquadState state;
-    u32* clipped;
 };
 }  // namespace
 
@@ -131,14 +126,13 @@ void SampleProcessor<Traits>::bandPassFilter() {
 template <class Traits>
 void SampleProcessor<Traits>::biquadFilter(u32 type) {
     if (rangeEnd - rangeStart <= 2 * (u64)(i64)frameBytes) return;
-    u8 marker = 0;
-    u32 clipped = 0;
-    runRecursiveFilter<Traits>(*this, 2, paramInt, [&](i32) {
-        BiquadTrack<Traits> track{BiquadState(), &clipped};
-        biquadCoefficients(&track.state, type, param1, param2, param3, sampleRate, peakLimit, &marker);
+    std::vector<u8> markers((size_t)std::max(channelCount, 0), 0);  // a track's, for the threads
+    u32 clipped = runRecursiveFilter<Traits>(*this, 2, paramInt, [&](i32 c) {
+        BiquadTrack track;
+        biquadCoefficients(&track.state, type, param1, param2, param3, sampleRate, peakLimit, &markers[(size_t)c]);
         return track;
     });
-    if (marker) clipped |= clippedFlag;
+    for (u8 m : markers) clipped |= m ? clippedFlag : 0u;
     flags |= clipped;
 }
 

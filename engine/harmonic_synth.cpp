@@ -22,16 +22,22 @@ u32 samplesOf(f64 seconds, u32 rate) {
 }
 }  // namespace
 
-EnvelopeParams initDefaultEnvelope(f64 total) {
-    EnvelopeParams e = {0.08, 1.0, 0.15, 0.3, 0.1, 0.29, total - 0.08 - 0.15 - 0.1, 0.07, 0.1};
+EnvelopeParams fitEnvelope(const EnvelopeParams& shape, f64 total) {
+    EnvelopeParams e = shape;
+    const f64 lead = shape.attackTime + shape.decayTime + shape.holdTime;
+    e.releaseTime = total - lead;
     if (!(e.releaseTime >= 0.01)) {
-        e.attackTime = 0.08 * total;
-        e.decayTime = 0.15 * total;
-        e.holdTime = 0.1 * total;
+        // The lead takes a third of the note (0.33 of it in the default shape).
+        const f64 k = lead > 0 ? 0.33 * total / lead : 0.0;
+        e.attackTime = shape.attackTime * k;
+        e.decayTime = shape.decayTime * k;
+        e.holdTime = shape.holdTime * k;
         e.releaseTime = total - e.attackTime - e.decayTime - e.holdTime;
     }
     return e;
 }
+
+EnvelopeParams initDefaultEnvelope(f64 total) { return fitEnvelope(defaultNoteEnvelope, total); }
 
 // ---- stages ----
 
@@ -166,8 +172,8 @@ void generateNoteHarmonics(HarmonicArray& array, f64 f, f64 level, f64 phase) {
     }
 }
 
-NoteVoice::NoteVoice(u32 rate, f64 frequency, f64 level, f64 phase, f64 duration)
-    : HarmonicSynth(&voiceTone, initDefaultEnvelope(duration), rate) {
+NoteVoice::NoteVoice(u32 rate, f64 frequency, f64 level, f64 phase, const EnvelopeParams& envelope)
+    : HarmonicSynth(&voiceTone, envelope, rate) {
     generateNoteHarmonics(voiceTone.harmonics, frequency, level, phase);
     for (u32 i = 0; i < voiceTone.harmonics.count; ++i)
         voiceTone.harmonics[i].reserved64 = voiceTone.harmonics[i].frequency * twoPi / rate;

@@ -20,8 +20,13 @@ struct EnvelopeParams {
 };
 // The envelope of playing a spectrum.
 const EnvelopeParams playEnvelope = {0.05, 1.0, 0.1, 0.6, 1.0, 0.29, 0.25, 0.0, 0.0};
-// A note of `total` seconds: attack 0.08 s, decay 0.15 s, hold 0.1 s and the rest release (each
-// part scaled by total when that leaves less than 0.01 s); tremolo 0.07 s deep 0.1.
+// The shape of a note: attack 0.08 s, decay 0.15 s, hold 0.1 s; tremolo 0.07 s deep 0.1.
+const EnvelopeParams defaultNoteEnvelope = {0.08, 1.0, 0.15, 0.3, 0.1, 0.29, 1.67, 0.07, 0.1};
+// The shape for a note of `total` seconds: its levels, tremolo, attack, decay and hold, and the
+// rest release; when that leaves less than 0.01 s, the three take a third of the note in their
+// proportions (0.08, 0.15 and 0.1 of it in the default shape).
+EnvelopeParams fitEnvelope(const EnvelopeParams& shape, f64 total);
+// The default shape for a note of `total` seconds.
 EnvelopeParams initDefaultEnvelope(f64 total);
 
 // One channel of 16-bit samples.
@@ -109,10 +114,10 @@ private:
 // not above 0 or not finite.
 void generateNoteHarmonics(HarmonicArray& array, f64 frequency, f64 level, f64 phase);
 
-// A note of `duration` seconds: its harmonics as sines through the default envelope.
+// A note: its harmonics as sines through the caller's envelope.
 class NoteVoice : public HarmonicSynth {
 public:
-    NoteVoice(u32 rate, f64 frequency, f64 level, f64 phase, f64 duration);
+    NoteVoice(u32 rate, f64 frequency, f64 level, f64 phase, const EnvelopeParams& envelope);
     ~NoteVoice() override;
 
     // The sum of the harmonics, without envelope; it delivers nothing when there are none.

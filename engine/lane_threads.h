@@ -1,5 +1,5 @@
 #pragma once
-// Threads that share the independent lanes of one operation (a vocoder per track): run(count, body)
+// Threads that share the independent lanes of one operation (the peak cache's steps): run(count, body)
 // calls body(i) for every i < count, lane i always on the same thread, and returns when all are done.
 // As many threads as the processor has, up to the lanes; the caller's thread is one of them. Made for
 // one operation and deleted after it; the destructor ends the threads.

@@ -136,11 +136,21 @@ private:
 const size_t silencePageBytes = 16384;
 }  // namespace
 
+namespace {
+// A long range is walked in larger pages, up to 256 KiB: a file call per 16 KiB costs as much as the
+// bytes it moves. A range keeps 32 pages or more (its progress reports, where a stop takes it).
+u32 pageBytesOfRange(u64 count) {
+    const u64 wanted = count / 32 / 4096 * 4096;
+    return (u32)std::min<u64>(wanted, 256 * 1024);
+}
+}  // namespace
+
 // The opener's page object goes to the source; the walk keeps its direction.
 PageWalk::PageWalk(PageOpener opener, i32 frameBytes, u64 count)
     : frameSize(frameBytes > 0 ? (size_t)frameBytes : 1), count(count) {
     opened.reset(new StorePageIterator);
     opener(*opened, frameBytes);
+    opened->page->widen(pageBytesOfRange(count));
     reverse = opened->page->isReverse();
 }
 
@@ -287,3 +297,30 @@ bool nextPages(PageWalk& ender, std::initializer_list<PageWalk*> others) {
 void PageWalk::follow(const PageWalk& ahead) {
     if (SamplePageReader* page = source->pageObject()) page->partner = ahead.source->pageObject();
 }
+
+size_t readWalkFrames(PageWalk& in, u8* to, size_t frames) {
+    const size_t bytes = frames * in.frameSize;
+    size_t got = 0;
+    while (got < bytes) {
+        if (in.left() == 0) {
+            in.next();
+            if (in.left() == 0) break;
+        }
+        const size_t n = std::min(in.left(), bytes - got);
+        memcpy(to + got, in.take(n), n);
+        got += n;
+    }
+    return got / in.frameSize;
+}
+
+bool writeWalkFrames(PageWalk& out, const u8* from, size_t frames) {
+    const size_t bytes = frames * out.frameSize;
+    for (size_t put = 0; put < bytes;) {
+        if (out.left() == 0 && !nextPages(out, {})) return false;
+        const size_t n = std::min(out.left(), bytes - put);
+        memcpy(out.take(n), from + put, n);
+        put += n;
+    }
+    return true;
+}
+

@@ -133,6 +133,13 @@ private:
 bool nextPages(PageWalk& ender, std::initializer_list<PageWalk*> others);
 bool nextPages(PageWalk& ender, PageWalk* const* others, size_t count);
 
+// Blocks of frames out of and into walks of their own, for kernels that work on whole blocks: up to
+// `frames` frames copied from the reader's pages (a cancel it reports does not stop it), answering how
+// many there were; the frames copied into the writer's pages, false when the writer ends first (its
+// range, or a cancel it carries).
+size_t readWalkFrames(PageWalk& in, u8* to, size_t frames);
+bool writeWalkFrames(PageWalk& out, const u8* from, size_t frames);
+
 // The old and the new bytes of a same-length change side by side: run(const U* old, U* out, size_t
 // n), U = Unaligned<S>, gets in order every stretch of n samples that the reader's and the writer's
 // pages both hold. The reader carries the processor's progress (its answer is not looked at); the

@@ -90,18 +90,24 @@ inline void loadBins(const f64* x, __m256d* re, __m256d* im) {
 }
 }  // namespace
 
-void analyseBinsWide(const f64* x, u32 count, f64 expected, f64 binsPerRadian, f64* last, f64* mag, f64* bin) {
-    const __m256d two = set(2.0), oneOverPi = set(1 / pi), piV = set(pi), expectedV = set(expected);
+void binPhasesWide(const f64* x, u32 count, f64* mag, f64* phase) {
+    const __m256d two = set(2.0);
+    for (u32 k = 0; k < count; k += 4) {
+        __m256d re, im;
+        loadBins(x + 2 * k, &re, &im);
+        _mm256_storeu_pd(mag + k, _mm256_mul_pd(two, _mm256_sqrt_pd(_mm256_fmadd_pd(re, re, _mm256_mul_pd(im, im)))));
+        _mm256_storeu_pd(phase + k, atan2Wide(im, re));
+    }
+    leaveWideState();
+}
+
+void trueBinsWide(const f64* phase, const f64* previous, u32 count, f64 expected, f64 binsPerRadian, f64* bin) {
+    const __m256d oneOverPi = set(1 / pi), piV = set(pi), expectedV = set(expected);
     const __m256d perRadian = set(binsPerRadian), four = set(4.0);
     const __m128i one = _mm_set1_epi32(1);
     __m256d kk = _mm256_set_pd(3, 2, 1, 0);
     for (u32 k = 0; k < count; k += 4, kk = _mm256_add_pd(kk, four)) {
-        __m256d re, im;
-        loadBins(x + 2 * k, &re, &im);
-        _mm256_storeu_pd(mag + k, _mm256_mul_pd(two, _mm256_sqrt_pd(_mm256_fmadd_pd(re, re, _mm256_mul_pd(im, im)))));
-        const __m256d phase = atan2Wide(im, re);
-        __m256d d = _mm256_fnmadd_pd(kk, expectedV, _mm256_sub_pd(phase, _mm256_loadu_pd(last + k)));
-        _mm256_storeu_pd(last + k, phase);
+        __m256d d = _mm256_fnmadd_pd(kk, expectedV, _mm256_sub_pd(_mm256_loadu_pd(phase + k), _mm256_loadu_pd(previous + k)));
         // Into (-pi, pi]: q = d / pi toward zero, moved away from zero to the even number.
         __m128i q = _mm256_cvttpd_epi32(_mm256_mul_pd(d, oneOverPi));
         const __m128i negative = _mm_srai_epi32(q, 31);
@@ -112,8 +118,7 @@ void analyseBinsWide(const f64* x, u32 count, f64 expected, f64 binsPerRadian, f
     leaveWideState();
 }
 
-void synthesiseBinsWide(const f64* synMagnitude, const f64* synBin, u32 count, f64 expected, f64 radiansPerBin,
-                        f64* sum, f64* out) {
+void advancePhasesWide(const f64* synBin, u32 count, f64 expected, f64 radiansPerBin, f64* sum) {
     const __m256d expectedV = set(expected), perBin = set(radiansPerBin), turn = set(twoPi), perTurn = set(1 / twoPi);
     const __m256d four = set(4.0);
     __m256d kk = _mm256_set_pd(3, 2, 1, 0);
@@ -123,8 +128,14 @@ void synthesiseBinsWide(const f64* synMagnitude, const f64* synBin, u32 count, f
                                                       _mm256_mul_pd(kk, expectedV)));
         phase = _mm256_fnmadd_pd(turn, _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(_mm256_mul_pd(phase, perTurn))), phase);
         _mm256_storeu_pd(sum + k, phase);
+    }
+    leaveWideState();
+}
+
+void binSpectrumWide(const f64* synMagnitude, const f64* phase, u32 count, f64* out) {
+    for (u32 k = 0; k < count; k += 4) {
         __m256d sine, cosine;
-        sinCosWide(phase, &sine, &cosine);
+        sinCosWide(_mm256_loadu_pd(phase + k), &sine, &cosine);
         const __m256d m = _mm256_loadu_pd(synMagnitude + k);
         const __m256d re = _mm256_mul_pd(m, cosine), im = _mm256_mul_pd(m, sine);
         const __m256d lo = _mm256_unpacklo_pd(re, im), hi = _mm256_unpackhi_pd(re, im);

@@ -3,7 +3,7 @@
 // where the processor has both. Spectra are re, im pairs; count a multiple of 4.
 #include "core/types.h"
 
-void analyseBinsWide(const f64* x, u32 count, f64 expected, f64 binsPerRadian, f64* lastPhase, f64* magnitude,
-                     f64* trueBin);
-void synthesiseBinsWide(const f64* synMagnitude, const f64* synBin, u32 count, f64 expected, f64 radiansPerBin,
-                        f64* sumPhase, f64* out);
+void binPhasesWide(const f64* x, u32 count, f64* magnitude, f64* phase);
+void trueBinsWide(const f64* phase, const f64* previous, u32 count, f64 expected, f64 binsPerRadian, f64* trueBin);
+void advancePhasesWide(const f64* synBin, u32 count, f64 expected, f64 radiansPerBin, f64* sumPhase);
+void binSpectrumWide(const f64* synMagnitude, const f64* phase, u32 count, f64* out);

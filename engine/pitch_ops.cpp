@@ -6,17 +6,20 @@
 // frame), periodFrames the vocoder's frame size, paramInt2 its oversampling, paramInt3 its window.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/progress.h"
 #include "engine/change_guard.h"
 #include "engine/cubic_frames.h"
 #include "engine/frame_feed.h"
-#include "engine/lane_threads.h"
+#include "engine/block_pipeline.h"
 #include "engine/phase_vocoder.h"
 #include "engine/pitch_kernels.h"
 #include "engine/sample_processor.h"
+#include "engine/stage_clock.h"
 
 namespace {
 // A factor the operations can use: positive and finite.
@@ -40,79 +43,225 @@ void resampleCubicKernel(SoundBlockProcessor& p, const KernelSource& from, const
     const u64 scaled = (u64)std::floor((f64)inFrames / ratio + 0.5);
     const u64 outFrames = to.bytes / (u64)p.frameBytes;
     const u64 interpolated = std::min(scaled, outFrames);
+    StageTimer timer(StageWork::resampleStep);
     std::unique_ptr<FrameFeed> in(from.feed(p, nullptr)), keep;
     if (p.selectedChannelCount != p.channelCount || interpolated < outFrames) keep.reset(old.feed(p, nullptr));
     std::unique_ptr<PageWalk> out(to.writer(p, p.progress));
-    cubicFrames<Traits>(p, *in, inFrames, keep.get(), *out, interpolated, [ratio](u64 k) { return (f64)k * ratio; });
+    resampleFrames<Traits>(p, *in, inFrames, keep.get(), *out, outFrames, interpolated, ratio);
 }
+
+// The vocoder in blocks of frames on threads of their own: per track, the analysis of a block's frames
+// on `analysers` threads (each a stretch of them, working out again the phases of the frame before),
+// the phase sums on one, the synthesis on `synthesisers` threads, the overlap of the frames' outputs
+// on one. The same steps as PhaseVocoder takes frame after frame, with the same results. Block k takes
+// the inputs from frames x step onwards and gives the vocoder's outputs for them.
+template <class Traits>
+class PitchBlocks : public BlockPipeline::Work {
+public:
+    typedef typename Traits::Sample S;
+    typedef Unaligned<S> U;
+
+    PitchBlocks(SoundBlockProcessor& p, const std::vector<i32>& selected, const VocoderSteps& steps, f64 factor,
+                FrameFeed& in, FrameFeed* keep, PageWalk& out, u64 inputs, u32 analysers, u32 synthesisers,
+                u32 slots, u32 frames)
+        : p(p), selected(selected), steps(steps), factor(factor), in(in), keep(keep), out(out),
+          channels((size_t)p.channelCount), inputs(inputs), analysers(analysers), synthesisers(synthesisers),
+          slots(slots), frames(frames), samples((size_t)frames * steps.step), raw(samples * (size_t)p.frameBytes),
+          written(samples * (size_t)p.frameBytes), clipped(0) {
+        for (size_t i = 0; i < selected.size(); ++i) lanes.emplace_back(new Lane(*this));
+    }
+    // Per track: its stages, the first after the read.
+    std::vector<std::vector<i32>> stages() const {
+        std::vector<std::vector<i32>> after;
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            const i32 base = (i32)after.size(), sums = base + (i32)analysers, overlap = sums + 1 + (i32)synthesisers;
+            for (u32 j = 0; j < analysers; ++j) after.push_back({});
+            after.push_back({});
+            for (u32 j = 0; j < analysers; ++j) after.back().push_back(base + (i32)j);
+            for (u32 j = 0; j < synthesisers; ++j) after.push_back({sums});
+            after.push_back({});
+            for (i32 j = sums + 1; j < overlap; ++j) after.back().push_back(j);
+        }
+        return after;
+    }
+    bool load(u64 k) override {
+        if (k * samples >= inputs) return false;
+        StageTimer timer(StageWork::reading);
+        in.read(raw.data(), samples);
+        const size_t slot = (size_t)(k % slots), n = steps.n;
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            f64* to = lanes[i]->input(slot);
+            // The frame size of inputs before the block's own, as the frames reach back.
+            if (k == 0) std::fill(to, to + n, 0.0);
+            else memcpy(to, lanes[i]->input((size_t)((k - 1) % slots)) + samples, n * sizeof(f64));
+            const U* from = (const U*)raw.data() + selected[i];
+            for (size_t j = 0; j < samples; ++j, from += channels) to[n + j] = (f64)*from;
+        }
+        return true;
+    }
+    void run(u32 stage, u64 k) override {
+        const u32 perLane = analysers + synthesisers + 2;
+        Lane& lane = *lanes[stage / perLane];
+        const u32 s = stage % perLane;
+        const size_t slot = (size_t)(k % slots);
+        if (s < analysers) {
+            StageTimer timer(StageWork::analysis);
+            lane.analyse(s, k, slot);
+        } else if (s == analysers) {
+            StageTimer timer(StageWork::phaseSums);
+            lane.advance(slot);
+        } else if (s < perLane - 1) {
+            StageTimer timer(StageWork::synthesis);
+            lane.synthesise(s - analysers - 1, slot);
+        } else {
+            StageTimer timer(StageWork::overlap);
+            lane.overlap(k, slot);
+        }
+    }
+    // The outputs of inputs from the frame size on are the range's frames (the vocoder lags by that).
+    bool store(u64 k) override {
+        const u64 first = k * samples, lag = steps.n, end = std::min<u64>((k + 1) * samples, inputs);
+        if (end <= lag) return true;
+        StageTimer timer(StageWork::writing);
+        const size_t from = (size_t)(std::max(first, lag) - first), count = (size_t)(end - first) - from;
+        U* w = (U*)written.data();
+        if (keep) keep->read((u8*)w, count);
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            const f64* y = lanes[i]->emitted((size_t)(k % slots)) + from;
+            U* to = w + selected[i];
+            for (size_t j = 0; j < count; ++j, to += channels) Traits::storeRounded(y[j], to, &clipped);
+        }
+        return writeWalkFrames(out, written.data(), count);
+    }
+    u32 clipFlags() const { return clipped; }
+
+private:
+    // One track's blocks and the state its stages carry from block to block.
+    struct Lane {
+        explicit Lane(PitchBlocks& b)
+            : b(b), bins(b.steps.bins), inputs(b.slots * (b.steps.n + b.samples)), magnitudes(b.slots * b.frames * bins),
+              phases(b.slots * b.frames * bins), outputs(b.slots * b.frames * b.steps.n), emits(b.slots * b.samples),
+              sum(bins, 0.0), sums(b.steps.n, 0.0), pending(b.steps.step, 0.0) {
+            for (u32 j = 0; j < b.analysers; ++j) analysis.emplace_back(new Analysis(b.steps));
+            for (u32 j = 0; j < b.synthesisers; ++j) synthesis.emplace_back(new VocoderSteps::Scratch(b.steps));
+        }
+        f64* input(size_t slot) { return inputs.data() + slot * (b.steps.n + b.samples); }
+        f64* magnitude(size_t slot, size_t f) { return magnitudes.data() + (slot * b.frames + f) * bins; }
+        f64* phase(size_t slot, size_t f) { return phases.data() + (slot * b.frames + f) * bins; }
+        f64* output(size_t slot, size_t f) { return outputs.data() + (slot * b.frames + f) * b.steps.n; }
+        f64* emitted(size_t slot) { return emits.data() + slot * b.samples; }
+
+        // Frames of stretch j: their moved magnitudes and true bins (in the phases' place).
+        void analyse(u32 j, u64 k, size_t slot) {
+            Analysis& a = *analysis[j];
+            const size_t f0 = b.frames * j / b.analysers, f1 = b.frames * (j + 1) / b.analysers;
+            if (f0 == f1) return;
+            const f64* in = input(slot);
+            const VocoderSteps& steps = b.steps;
+            if (k == 0 && f0 == 0) std::fill(a.previous.begin(), a.previous.end(), 0.0);
+            else steps.analyse(in + f0 * steps.step, a.magnitude.data(), a.previous.data(), a.scratch);
+            for (size_t f = f0; f < f1; ++f) {
+                steps.analyse(in + (f + 1) * steps.step, a.magnitude.data(), a.phase.data(), a.scratch);
+                steps.trueBins(a.phase.data(), a.previous.data(), a.trueBin.data());
+                steps.shift(a.magnitude.data(), a.trueBin.data(), b.factor, magnitude(slot, f), phase(slot, f));
+                std::swap(a.phase, a.previous);
+            }
+        }
+        // The phase sums, frame after frame; each frame keeps its phases.
+        void advance(size_t slot) {
+            for (size_t f = 0; f < b.frames; ++f) {
+                b.steps.advance(phase(slot, f), sum.data());
+                std::copy(sum.begin(), sum.end(), phase(slot, f));
+            }
+        }
+        void synthesise(u32 j, size_t slot) {
+            for (size_t f = b.frames * j / b.synthesisers; f < b.frames * (j + 1) / b.synthesisers; ++f)
+                b.steps.synthesise(magnitude(slot, f), phase(slot, f), output(slot, f), *synthesis[j]);
+        }
+        // The outputs of the block's inputs: the last step of the frame before it, then those of its
+        // frames but the last, whose step goes to the next block.
+        void overlap(u64, size_t slot) {
+            const size_t step = b.steps.step, n = b.steps.n;
+            f64* e = emitted(slot);
+            std::copy(pending.begin(), pending.end(), e);
+            for (size_t f = 0; f < b.frames; ++f) {
+                b.steps.overlap(sums.data(), output(slot, f));
+                f64* to = f + 1 < b.frames ? e + (f + 1) * step : pending.data();
+                memcpy(to, sums.data(), step * sizeof(f64));
+                memmove(sums.data(), sums.data() + step, (n - step) * sizeof(f64));
+                memset(sums.data() + n - step, 0, step * sizeof(f64));
+            }
+        }
+
+        struct Analysis {
+            explicit Analysis(const VocoderSteps& steps)
+                : scratch(steps), magnitude(steps.bins), phase(steps.bins), previous(steps.bins), trueBin(steps.bins) {}
+            VocoderSteps::Scratch scratch;
+            std::vector<f64> magnitude, phase, previous, trueBin;
+        };
+        PitchBlocks& b;
+        const size_t bins;
+        std::vector<f64> inputs, magnitudes, phases, outputs, emits;
+        std::vector<f64> sum, sums, pending;  // carried: the phase sums, the overlapping outputs, a step
+        std::vector<std::unique_ptr<Analysis>> analysis;
+        std::vector<std::unique_ptr<VocoderSteps::Scratch>> synthesis;
+    };
+
+    SoundBlockProcessor& p;
+    const std::vector<i32>& selected;
+    const VocoderSteps& steps;
+    const f64 factor;
+    FrameFeed& in;
+    FrameFeed* keep;
+    PageWalk& out;
+    const size_t channels;
+    const u64 inputs;
+    const u32 analysers, synthesisers, slots;
+    const size_t frames, samples;  // per block
+    std::vector<u8> raw, written;
+    std::vector<std::unique_ptr<Lane>> lanes;
+    u32 clipped;
+};
 
 // The vocoder's output is aligned with its input: as many frames as it lags are read past the source
 // (the sound after it, then zeros) and dropped at the start.
 template <class Traits>
 void pitchShiftKernel(SoundBlockProcessor& p, const KernelSource& from, const KernelTarget& to, f64 factor) {
-    typedef typename Traits::Sample S;
-    typedef Unaligned<S> U;
+    StageTimer timer(StageWork::vocoderStep);
     const i32 channels = p.channelCount;
-    const u8* mask = p.channelMask;
     std::vector<i32> selected;
     for (i32 c = 0; c < channels; ++c) {
-        if (mask[c]) selected.push_back(c);
+        if (p.channelMask[c]) selected.push_back(c);
     }
-    const u32 frameSize = p.periodFrames, oversampling = p.paramInt2;
-    // One vocoder per track, the tracks shared among the processor's cores.
-    std::vector<std::unique_ptr<PhaseVocoder>> vocoders;
-    for (size_t i = 0; i < selected.size(); ++i) {
-        vocoders.emplace_back(new PhaseVocoder(frameSize, oversampling, p.sampleRate, windowFunctionOf(p.paramInt3), 1));
-    }
-    LaneThreads threads((u32)vocoders.size());
-    const u32 latency = PhaseVocoder::latency(frameSize);
+    const VocoderSteps steps(p.periodFrames, p.paramInt2, windowFunctionOf(p.paramInt3));
+    const u32 latency = PhaseVocoder::latency(steps.n);
     std::unique_ptr<FrameFeed> in(from.feedWithTail(p, p.progress, (u64)latency * p.frameBytes));
     std::unique_ptr<FrameFeed> keep(selected.size() < (size_t)channels ? from.feed(p, nullptr) : nullptr);
     std::unique_ptr<PageWalk> out(to.writer(p, nullptr));
-
-    // Long enough that handing the tracks to the threads costs little.
-    const size_t block = 16384;
-    std::vector<f64> lanes(selected.size() * block);
-    // Frames through the vocoders: n of them read from the source into the lanes and shifted.
-    auto shift = [&](size_t n) {
-        for (size_t f = 0; f < n; ++f) {
-            const U* s = (const U*)in->next();
-            for (size_t i = 0; i < selected.size(); ++i) lanes[i * block + f] = (f64)s[selected[i]];
+    const u64 frames = from.bytes / (u64)p.frameBytes;
+    if (selected.empty()) {
+        std::vector<u8> block(65536 * (size_t)p.frameBytes);
+        for (u64 done = 0; done < frames;) {
+            const size_t n = (size_t)std::min<u64>(65536, frames - done);
+            keep->read(block.data(), n);
+            if (!writeWalkFrames(*out, block.data(), n)) break;
+            done += n;
         }
-        threads.run((u32)vocoders.size(), [&](u32 v) { vocoders[v]->process(factor, &lanes[v * block], nullptr, n); });
-    };
-    if (!selected.empty()) {
-        for (u32 dropped = 0; dropped < latency;) {
-            size_t n = std::min<size_t>(block, latency - dropped);
-            shift(n);
-            dropped += (u32)n;
-        }
+        out->finish();
+        return;
     }
-    // Whole blocks go through the vocoders, whatever the pages' sizes (the last one may run past the
-    // end: its extra frames are dropped).
-    size_t ready = 0, used = 0;  // frames in the lanes, and those of them written
-    u32 clipped = 0;
-    while (nextPages(*out, {})) {
-        while (out->framesLeft() > 0) {
-            if (!selected.empty() && used == ready) {
-                shift(block);
-                ready = block;
-                used = 0;
-            }
-            const size_t n = selected.empty() ? out->framesLeft() : std::min(ready - used, out->framesLeft());
-            U* w = (U*)out->take(n * out->frameSize);
-            for (size_t f = 0; f < n; ++f, w += channels) {
-                const U* old = keep ? (const U*)keep->next() : nullptr;
-                for (i32 c = 0; c < channels; ++c) {
-                    if (!mask[c]) w[c] = old[c];
-                }
-                for (size_t i = 0; i < selected.size(); ++i) Traits::storeRounded(lanes[i * block + used + f], w + selected[i], &clipped);
-            }
-            used += n;
-        }
-    }
+    // Blocks of about 8192 inputs (up to a MB per track), as many in flight as take a busy machine's
+    // pauses; threads as the processor has cores.
+    const size_t frameBytes = 8 * (2 * (size_t)steps.bins + steps.n);
+    const u32 blockFrames = (u32)std::max<size_t>(1, std::min<size_t>(8192 / steps.step, (1u << 20) / frameBytes));
+    const u32 cores = std::max(1u, std::thread::hardware_concurrency());
+    const u32 each = std::max<u32>(1, (cores + 1) / (2 * (u32)selected.size())), slots = 16;
+    const u64 inputs = frames + latency;
+    PitchBlocks<Traits> blocks(p, selected, steps, factor, *in, keep.get(), *out, inputs, each, each, slots,
+                               blockFrames);
+    BlockPipeline(blocks.stages(), slots, inputs / ((u64)blockFrames * steps.step)).run(blocks);
     out->finish();
-    p.flags |= clipped;
+    p.flags |= blocks.clipFlags();
 }
 
 // ---- the sources and targets: a range of the store, or the scratch area of the work file ----

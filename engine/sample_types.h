@@ -43,16 +43,25 @@ inline i32 floorSmall(f64 y) {
     return t - ((f64)t > y ? 1 : 0);
 }
 
-// floor(y) for every double, without a library call; NaN and infinities pass through.
+// floor(y) for every double, without a library call; NaN and infinities pass through. Sample values
+// take the first way, without a branch on their sign (which the processor would guess wrong half the
+// time).
 inline f64 floorExact(f64 y) {
+    if (y > -2147483648.0 && y < 2147483648.0) {
+        const f64 t = (f64)(i32)y;  // toward zero
+        return t - (f64)(t > y);
+    }
     const f64 whole = 4503599627370496.0;  // 2^52: every double from here on is a whole number
     if (!(y < whole && y > -whole)) return y;
     f64 t = y >= 0 ? (y + whole) - whole : (y - whole) + whole;  // rounded to the nearest
     return t > y ? t - 1.0 : t;
 }
 
-// The whole number toward zero, as f64 (NaN and infinities pass through).
-inline f64 truncExact(f64 x) { return x < 0 ? -floorExact(-x) : floorExact(x); }
+// The whole number toward zero, as f64 (NaN and infinities pass through; a zero has no sign).
+inline f64 truncExact(f64 x) {
+    if (x > -2147483648.0 && x < 2147483648.0) return (f64)(i32)x;
+    return x < 0 ? -floorExact(-x) : floorExact(x);
+}
 
 inline void storeSampleInt16(f64 x, i16u* place, u32* flags) {
     if (x >= -32767.0 && x <= 32767.0) {

@@ -29,6 +29,10 @@ SamplePageReader::SamplePageReader(u32 frameSize, u32 mode, u32 capacity)
 
 SamplePageReader::~SamplePageReader() { delete[] buffer; }
 
+void SamplePageReader::widen(u32 bytes) {
+    if (!buffer && bytes > capacity) capacity = roundUp(bytes);
+}
+
 bool SamplePageReader::endRange(u8** outBegin, u8** outEnd) {
     pageBegin = pageEnd;
     *outBegin = *outEnd = buffer + pageEnd;

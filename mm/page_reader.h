@@ -30,6 +30,8 @@ public:
     SamplePageReader(const SamplePageReader&) = delete;
     SamplePageReader& operator=(const SamplePageReader&) = delete;
     virtual ~SamplePageReader();
+    // A buffer of at least this many bytes (a multiple of 4096), before the first mapRange.
+    void widen(u32 bytes);
 
     // Maps [start, end) of `file`; both out pointers get the buffer start (an empty first page).
     virtual bool mapRange(u64 start, u64 end, u32 mode, u8** outBegin, u8** outEnd);

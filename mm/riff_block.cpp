@@ -461,7 +461,7 @@ bool WaveDataBlock::readContent(BlockSink* sink, GFile& file) {
     if (!format) return true;
     u32 tag = format->wFormatTag;
     u64 content = contentSize();
-    if (tag == pcmFormatTag || tag == ownFormatTag) {
+    if (tag == pcmFormatTag || tag == ownFormatTag || waveSampleEncoding(format)) {
         if (sink && tag == pcmFormatTag) {
             if (FormatProblem problem = checkFormatBlock(format, content)) {
                 GString text;

@@ -74,6 +74,36 @@ static void copyTracks(TrackRecordArray& to, const TrackRecord* from, u32 n) {
     if (n) memcpy(static_cast<void*>(to.append(n)), from, sizeof(TrackRecord) * n);
 }
 
+namespace {
+// The subformat of an extensible block: a format tag in the standard name's first word.
+const u8 kSubformatSuffix[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const u32 kExtensibleBytes = 22;
+
+u32 extensibleSubformat(const WAVEFORMATEX* block) {
+    if (block->cbSize < kExtensibleBytes) return 0;
+    const u8* extra = reinterpret_cast<const u8*>(block) + waveFormatBytes;
+    if (memcmp(extra + 10, kSubformatSuffix, sizeof kSubformatSuffix) != 0) return 0;
+    u32 tag;
+    memcpy(&tag, extra + 6, 4);
+    return tag;
+}
+}  // namespace
+
+u32 waveSampleEncoding(const WAVEFORMATEX* block) {
+    if (!block) return encodingCompressed;
+    const u32 bits = block->wBitsPerSample, channels = block->nChannels;
+    if (channels < 1 || channels > maxTrackCount || block->nSamplesPerSec < 1 || block->nSamplesPerSec > maxSampleRate ||
+        block->nBlockAlign != bits / 8 * channels)
+        return encodingCompressed;
+    const bool plainPcm = block->wFormatTag == pcmFormatTag;
+    // One or two tracks of 8 or 16 bits are the PCM block's own.
+    if (plainPcm && (bits == 8 || (bits == 16 && channels <= 2))) return encodingCompressed;
+    const u32 tag = block->wFormatTag == extensibleFormatTag ? extensibleSubformat(block) : block->wFormatTag;
+    if (tag == floatFormatTag) return bits == 32 ? encodingFloat : bits == 64 ? encodingDouble : encodingCompressed;
+    if (tag == pcmFormatTag) return bits == 16 ? encodingInt16 : bits == 32 ? encodingInt32 : encodingCompressed;
+    return encodingCompressed;
+}
+
 bool SoundFormat::assignFromWaveFormat(const WAVEFORMATEX* block, GWindow* owner) {
     if (!block) {
         destroy();
@@ -82,6 +112,16 @@ bool SoundFormat::assignFromWaveFormat(const WAVEFORMATEX* block, GWindow* owner
         encoding = sampleRate = bytesPerSecond = 0;
         bytesPerFrame = 1;
         flags = 0;
+        return true;
+    }
+    if (u32 samples = waveSampleEncoding(block)) {
+        u8* kept = copyBlockBytes(block);  // before setPlain: the block may be this format's own
+        setPlain(block->nChannels, block->nSamplesPerSec, samples);
+        // Kept to be written back as it came (its speaker mask and valid bits with it).
+        keptBlock = kept;
+        flags = formatWave;
+        // Heard at the level of 16-bit samples: floats are full at 1.0, 32-bit integers at 2^31.
+        gain = samples == encodingInt16 ? 1.0 : samples == encodingInt32 ? 32767.0 / 2147483648.0 : 32767.0;
         return true;
     }
     if (block->wFormatTag == pcmFormatTag) {
@@ -355,20 +395,52 @@ static bool refuseFormatBlock(SoundFormatBlock* out) {
     return false;
 }
 
+static bool writeKeptBlock(SoundFormatBlock* out, const WAVEFORMATEX* kept) {
+    u32 bytes = kept->cbSize + waveFormatBytes;
+    SoundFormatBlock::allocate(out, bytes);
+    memcpy(out->data, kept, bytes);
+    return true;
+}
+
 bool buildFormatBlock(SoundFormatBlock* out, const SoundFormat* format, GWindow* owner) {
     u32 n = format->tracks.count;
-    if (!(format->flags & (formatPcm | formatOwn))) {
+    if (!(format->flags & (formatPcm | formatOwn | formatWave))) {
         if (!format->keptBlock) {
             showMessageBox(&mbError, owner, mmText(MmText::FormatNotStorable));
             return refuseFormatBlock(out);
         }
+        return writeKeptBlock(out, reinterpret_cast<const WAVEFORMATEX*>(format->keptBlock));
+    }
+    if ((format->flags & formatWave) && format->keptBlock) {
         const WAVEFORMATEX* kept = reinterpret_cast<const WAVEFORMATEX*>(format->keptBlock);
-        u32 bytes = kept->cbSize + waveFormatBytes;
-        SoundFormatBlock::allocate(out, bytes);
-        memcpy(out->data, kept, bytes);
+        if (waveSampleEncoding(kept) == format->encoding && kept->nChannels == n &&
+            kept->nSamplesPerSec == format->sampleRate)
+            return writeKeptBlock(out, kept);
+    }
+    if ((format->flags & formatWave) && !(format->encoding == encodingInt16 && n <= 2)) {
+        // Floats of one or two tracks in a float block, anything else in an extensible one.
+        const bool floats = format->encoding == encodingFloat || format->encoding == encodingDouble;
+        const bool extensible = !floats || n > 2;
+        SoundFormatBlock::allocate(out, waveFormatBytes + (extensible ? kExtensibleBytes : 0));
+        WAVEFORMATEX* b = out->format();
+        const u32 bits = bitsPerSampleOf(format->encoding);
+        b->wFormatTag = extensible ? extensibleFormatTag : floatFormatTag;
+        b->nChannels = (u16)n;
+        b->nSamplesPerSec = format->sampleRate;
+        b->wBitsPerSample = (u16)bits;
+        b->nBlockAlign = (u16)(n * bits / 8);
+        b->nAvgBytesPerSec = b->nBlockAlign * format->sampleRate;
+        if (extensible) {
+            u8* extra = out->data + waveFormatBytes;
+            const u16 valid = (u16)bits;
+            const u32 subformat = floats ? floatFormatTag : pcmFormatTag;
+            memcpy(extra, &valid, 2);
+            memcpy(extra + 6, &subformat, 4);
+            memcpy(extra + 10, kSubformatSuffix, sizeof kSubformatSuffix);
+        }
         return true;
     }
-    if (format->flags & formatPcm) {
+    if (format->flags & (formatPcm | formatWave)) {
         SoundFormatBlock::allocate(out, waveFormatBytes);
         WAVEFORMATEX* b = out->format();
         b->wFormatTag = WAVE_FORMAT_PCM;
@@ -401,6 +473,7 @@ u32 encodingOf(const WAVEFORMATEX* block) {
         if ((u32)block->cbSize + waveFormatBytes < offsetof(OwnFormatHeader, encoding) + 4) return encodingCompressed;
         return reinterpret_cast<const OwnFormatHeader*>(block)->encoding;
     }
+    if (u32 samples = waveSampleEncoding(block)) return samples;
     if (block->wFormatTag == pcmFormatTag) return block->wBitsPerSample == 8 ? encodingPcm8 : encodingInt16;
     return encodingCompressed;
 }
@@ -465,6 +538,8 @@ bool formatName(GString* out, const WAVEFORMATEX* block) {
     bool known = true;
     switch (block->wFormatTag) {
     case 1: stringAssignText(*out, "PCM"); break;
+    case floatFormatTag: stringAssignText(*out, "Float"); break;
+    case extensibleFormatTag: stringAssignText(*out, extensibleSubformat(block) == floatFormatTag ? "Float" : "PCM"); break;
     case 2: stringAssignText(*out, "ADPCM"); break;
     case 0x50: stringAssignText(*out, "MP2"); break;
     case 0x55: stringAssignText(*out, "MP3"); break;

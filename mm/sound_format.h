@@ -13,6 +13,8 @@ class GWindow;
 
 const u16 ownFormatTag = 0xBA0D;
 const u16 pcmFormatTag = 1;
+const u16 floatFormatTag = 3;
+const u16 extensibleFormatTag = 0xFFFE;
 const u32 maxTrackCount = 10000;
 // cbSize of the own block is a u16 (64 x tracks + 22): more tracks than this cannot be stored.
 const u32 maxStoredTrackCount = 1023;
@@ -93,7 +95,13 @@ enum : u32 {
     formatTracksChanged = 1,  // set by recomputeSizes
     formatPcm = 2,            // stored as PCM, played with one output channel per track
     formatOwn = 4,
+    formatWave = 8,           // samples of a WAVE block of another kind (floats, 32 bits, more tracks)
 };
+
+// The encoding of a WAVE block of plain samples that is neither PCM of one or two tracks nor the
+// own block: 32 and 64-bit floats, 16 and 32-bit integers of an extensible block, 16-bit PCM of
+// more tracks; encodingCompressed for any other block, or one whose sizes do not agree.
+u32 waveSampleEncoding(const WAVEFORMATEX* block);
 
 struct SoundFormat {
     f64* mixMatrix = nullptr;      // 2 x tracks: left row, right row; built on demand, dropped on track changes
@@ -120,11 +128,18 @@ struct SoundFormat {
     ~SoundFormat() { destroy(); }
 
     u32 trackCount() const { return tracks.count; }
+    // What brings the samples to the 16-bit scale (full scale 32767): the gain of a WAVE of
+    // floats or 32-bit integers, 1 for every other sound.
+    f64 levelScale() const { return (flags & formatWave) ? gain : 1.0; }
+    // Whole samples on the 16-bit scale, which edits keep; a WAVE of floats (full at 1.0) or of
+    // 32-bit integers is only shown and played.
+    bool editableScale() const { return encoding >= encodingInt16 && levelScale() == 1.0; }
 
     void setPlain(u32 channels, u32 rate, u32 encoding);
     void setPcm(u32 channels, u32 rate, u32 encoding);
     // Fills the format from a block: null gives the empty format; PCM and foreign tags are taken as
-    // they are (a foreign block is kept); an own block must pass the structural checks. A refused
+    // they are (a foreign block is kept), a WAVE block of plain samples as its tracks and encoding
+    // (the gain making full scale 32767); an own block must pass the structural checks. A refused
     // own block leaves the format unchanged, is reported in an error box over owner (the
     // validation's message) and gives false.
     bool assignFromWaveFormat(const WAVEFORMATEX* block, GWindow* owner = nullptr);

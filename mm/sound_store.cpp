@@ -9,6 +9,7 @@
 #include <io.h>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/linked_list.h"
@@ -172,6 +173,7 @@ void SoundStore::setSource(const StoreSource& source) {
 // readPages.
 void SoundStore::clear() {
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    ++changes;
     closeQuietly(workFile);
     segments.clear();
     closeQuietly(sourceFile);
@@ -225,6 +227,7 @@ void SoundStore::releaseFiles() {
 
 void SoundStore::reopen(const char* name, const StoreSource& source) {
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    ++changes;
     if (locked) {
         // The caller's lock is kept: only the source file changes.
         closeSourceFile();
@@ -263,6 +266,7 @@ bool SoundStore::lock(ErrorHandler* handler) {
         ++locked;  // nested on this thread: the outer call's files and handlers stay
         return true;
     }
+    ++changes;  // the holder may change anything
     try {
         setHandlers(handler);
         locked = 1;
@@ -346,9 +350,34 @@ bool SoundStore::writeRange(SegmentCursor cursor, u64 count, const u8* source) {
 }
 
 bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreFilePair& files) {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
     if (to <= from) return true;
-    return transfer(findSegment(from), to - from, destination, true, files.work, files.source);
+    // Where the bytes lie is taken under the mutex; the reading itself goes on without it, so that
+    // readers on several threads read at once.
+    struct Piece {
+        GFile* file;
+        u64 pos, n, at;
+    };
+    std::vector<Piece> pieces;
+    u64 past, seen;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex);
+        seen = changes;
+        past = forEachPiece(findSegment(from), to - from, [&](i64 p, u64 n, u64 at) {
+            u64 pos;
+            GFile& f = fileOf(p, &pos, files.work, files.source);
+            pieces.push_back({&f, pos, n, at});
+        });
+    }
+    bool ok = past == 0;
+    for (const Piece& piece : pieces) {
+        if (transferAt(*piece.file, piece.pos, destination + piece.at, piece.n, true)) continue;
+        memset(destination + piece.at, 0, (size_t)piece.n);  // never hand out what was not read
+        ok = false;
+    }
+    if (past > 0) memset(destination + (to - from - past), 0, (size_t)past);
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (changes != seen) return transfer(findSegment(from), to - from, destination, true, files.work, files.source);
+    return ok;
 }
 
 bool SoundStore::copyRangeToFile(SegmentCursor cursor, u64 count, GFile& target, u64 targetPos,

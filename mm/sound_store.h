@@ -129,8 +129,10 @@ public:
     bool fillFromFile(SegmentCursor cursor, GFile& source, u64 count, JobProgress* progress);
     // Exchanges the bytes of the work-file segments from the cursor with the work file from workPos.
     bool swapWithWork(SegmentCursor cursor, u64 workPos, u64 count);
-    // Reads [from, to) into destination through the pair's files: a reader on another thread. It
-    // holds the store's mutex meanwhile, so it waits while another thread holds the lock.
+    // Reads [from, to) into destination through the pair's files: a reader on another thread. It takes
+    // the store's mutex to find where the bytes lie, so it waits while another thread holds the lock;
+    // it reads them after letting go of it (readers on several threads read at once), and again under
+    // it when the store was locked or reopened meanwhile.
     bool readPages(u8* destination, u64 from, u64 to, StoreFilePair& files);
 
     // Prepares replacing oldCount bytes at start by newCount bytes. The old bytes stay readable from
@@ -173,6 +175,7 @@ public:
     GString sourceName;
     GFile sourceFile;
     std::recursive_mutex mutex;
+    u64 changes = 0;  // one per lock, reopen or clear: readPages's check
     u32 locked = 0;  // nesting depth of lock()
     ChangeRecord* pending = nullptr;
 

@@ -137,6 +137,14 @@ bool SynthOutput::clearSources(bool restart) {
     return !restart || startOutput();
 }
 
+void SynthOutput::setRate(i32 newRate) {
+    if (newRate <= 0 || newRate == rate) return;
+    const bool running = (stateBits() & playerRunning) != 0;
+    if (running) stopAndWait(false);
+    rate = newRate;
+    if (running) startOutput();
+}
+
 bool SynthOutput::startOutput() {
     WAVEFORMATEX w = {};
     w.wFormatTag = WAVE_FORMAT_PCM;

@@ -95,7 +95,11 @@ public:
     // Mixes one buffer of bytes of output; answers its length (0 with no source and no user).
     u32 mix(u8* data, u32 bytes);
 
-    const i32 rate = 44100;
+    // Plays at the rate from now on (the program's is 44100): a running output starts again at it,
+    // its sources kept. Interface thread.
+    void setRate(i32 newRate);
+
+    i32 rate = 44100;
     const i32 channels;
     // While above 0 an empty list plays silence instead of ending.
     std::atomic<i32> users{0};

@@ -4,6 +4,7 @@
 #include "app/action_pictures.h"
 #include "app/child_windows.h"
 #include "app/keyboard_voice.h"
+#include "app/options_dialog.h"
 #include "app/program_actions.h"
 #include "app/program_keys.h"
 #include "app/program_texts.h"
@@ -21,6 +22,7 @@
 #include "shell/hand_over.h"
 #include "shell/harmonic_page_maker.h"
 #include "shell/process_statics.h"
+#include "shell/program_window.h"
 #include "shell/step_table.h"
 #include "shell/welcome_page.h"
 
@@ -59,6 +61,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     registerSpectrumPage();
     installBoxList();
     installKeyboardVoice();
+    optionsAppliedHook = notifyEveryPage;
 
     setProductName("Ravo");
     setVersionText(readProductVersion().c_str());

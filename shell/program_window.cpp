@@ -384,3 +384,18 @@ GAppWindow* rebuildMainWindow(i32 n) {
     if (window) ++g_restored;
     return window;
 }
+
+void notifyEveryPage(u32 code) {
+    GControlNotification n;
+    n.code = code;
+    for (GParentWindow* window : GAppWindow::windowListOrder()) {
+        auto* main = dynamic_cast<ProgramWindow*>(window);
+        if (!main) continue;
+        if (GTabPlacer* tabs = main->tabPlacer()) {
+            for (i32 i = 0; i < tabs->pageCount(); ++i)
+                if (GPlacer* page = tabs->pageAt(i)) page->onControlNotify(&n);
+        } else if (main->placer) {
+            main->placer->onControlNotify(&n);
+        }
+    }
+}

@@ -64,5 +64,8 @@ enum : u32 { MaxRestoredWindows = 32 };
 // Starts a new restore: the count of restored windows goes back to 0.
 void beginWindowRestore();
 
+// Every page of every main window hears the event code (19: the options changed).
+void notifyEveryPage(u32 code);
+
 // 3/4 of the screen, at least 800 by 600 and at most the screen.
 SIZE mainWindowSize(i32 screenWidth, i32 screenHeight);

@@ -146,7 +146,8 @@ bool SpectrumWindow::runGenParams(u32 action, const char* help, u32* rate, u32* 
         {ravoText(RavoText::ThresholdHeading), ravoText(RavoText::ThresholdLabel), false, &threshold, 0.0, 100000.0},
     };
     GSpinnerField* fields[2] = {};
-    if (!buildFormatValuesDialog(&dialog, ravoText(title), ravoText(explanation), rate, values, fields)) return false;
+    if (!buildFormatValuesDialog(&dialog, ravoText(title), ravoText(explanation), rate, values, fields, &dialog.format))
+        return false;
     dialog.sizeField = fields[0];
     dialog.thresholdField = fields[1];
     if (runModal(&dialog) != 1) return false;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "app/app_settings.h"
+#include "app/format_panels.h"
 #include "app/program_texts.h"
 #include "gui/controls/button_row.h"
 #include "gui/controls/edit_line.h"
@@ -11,7 +13,6 @@
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
-#include "spectrum/harmonic_window.h"
 
 namespace {
 const char* const kTemplates[] = {"888", "88888888", "8888888888"};
@@ -50,11 +51,14 @@ void finish(GDialog* dialog, GLayoutBuilder& b) {
 }  // namespace
 
 bool buildFormatValuesDialog(GDialog* dialog, const char* title, const char* explanation, u32* sampleRate,
-                             const JobDialogValue values[2], GSpinnerField* fields[2]) {
-    GLayoutBuilder b(dialog);
+                             const JobDialogValue values[2], GSpinnerField* fields[2], NewSoundFormatPanel** panel) {
+    GLayoutBuilder b(dialog, &dialog->fields);
     if (!openDialog(dialog, title, b)) return false;
     GMultiLabel::create(b, explanation ? explanation : "", 50, 10, 0xA400);
-    SpectrumCalls::buildFormatPanel(b, sampleRate);
+    // The rate is the spectrum's; kind, tracks and encoding are the program's sound format.
+    SoundFormatSettings& s = appSettings.Common.SoundFormat;
+    NewSoundFormatPanel* format = NewSoundFormatPanel::create(b, {&s.tag, &s.channels, &s.encoding, sampleRate}, "UC");
+    if (panel) *panel = format;
     for (int i = 0; i < 2; ++i) fields[i] = addValueRow(b, values[i], 50, 4, 10);
     finish(dialog, b);
     return true;

@@ -7,6 +7,7 @@
 
 class GLayoutBuilder;
 class GSpinnerField;
+class NewSoundFormatPanel;
 
 enum : u32 { TypeSpectrumGenParamsDialog = 1033, TypeSpectrumRestoreOverDialog = 1034 };
 
@@ -20,10 +21,12 @@ struct JobDialogValue {
     f64 minimum, maximum;
 };
 
-// The explanation, the format panel on the rate, two headed value rows, a rule and OK, Cancel.
-// False when the window could not be made; the fields made are written to `fields`.
+// The explanation, the sound-format panel (its rate the given one), two headed value rows, a rule
+// and OK, Cancel; the values are written on OK. False when the window could not be made; the
+// fields and the panel made are written to `fields` and `panel`.
 bool buildFormatValuesDialog(GDialog* dialog, const char* title, const char* explanation, u32* sampleRate,
-                             const JobDialogValue values[2], GSpinnerField* fields[2]);
+                             const JobDialogValue values[2], GSpinnerField* fields[2],
+                             NewSoundFormatPanel** panel = nullptr);
 // Four headed value rows (edit widths 8, 3, 8, 8), a rule and OK, Cancel, titled RESTORE_OVER.
 bool buildRestoreOverDialog(GDialog* dialog, const JobDialogValue values[4], GSpinnerField* fields[4]);
 
@@ -34,6 +37,7 @@ public:
     const char* className() const override { return "SpectrumGenParamsDialog"; }
     u32 typeId() const override { return TypeSpectrumGenParamsDialog; }
 
+    NewSoundFormatPanel* format = nullptr;
     GSpinnerField* sizeField = nullptr;
     GSpinnerField* thresholdField = nullptr;
 };

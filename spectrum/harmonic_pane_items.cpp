@@ -67,10 +67,9 @@ RECT stripRect(const GGraphItem& item, GGraph& graph) {
 
 // The octave names of scheme 4 are read as those of scheme 3 here.
 struct OctaveSchemeThree {
-    const u32* saved;
+    u32 saved;
     OctaveSchemeThree() : saved(noteSchemes().octaveStyle) {
-        static const u32 three = 3;
-        if (saved && *saved == 4) noteSchemes().octaveStyle = &three;
+        if (saved == 4) noteSchemes().octaveStyle = 3;
     }
     ~OctaveSchemeThree() { noteSchemes().octaveStyle = saved; }
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/amp_dialog.h"
 #include "app/app_settings.h"
 #include "app/program_texts.h"
 #include "engine/random.h"
@@ -18,6 +19,15 @@
 
 namespace {
 const double kPi = 3.14159265358979323846;
+
+// The Editor's amplitude dialog over the level; true on OK.
+bool runAmpDialog(GWindow* owner, const char* title, RavoText caption, RavoText label, LevelValue* level,
+                  const LevelRange& range) {
+    AmpDialog dialog(owner, "mul_harm.htm");
+    dialog.limits = range;
+    if (!buildDialogBody(&dialog, title, ravoText(caption), ravoText(label), level)) return false;
+    return runModal(&dialog) == 1;
+}
 
 void setFrequency(HarmonicRecord& r, f64 frequency) {
     r.frequency = frequency;
@@ -63,9 +73,7 @@ void SpectrumWindow::multiplyHarmonicsCommand() {
     const char* title = ravoText(RavoText::Amplify);
     LevelValue& level = appSettings.Editor.ampData_mul;
     const LevelRange range = {{0, 1, 1, 1}, -2147483648.0, 2147483647.0, 0.001, 1000.0, -30.0, 30.0};
-    if (!SpectrumCalls::runAmpDialog(window, "mul_harm.htm", title, ravoText(RavoText::HarmonicAmplifyLabel), &level,
-                                     range))
-        return;
+    if (!runAmpDialog(window, title, RavoText::HarmonicAmplifyLabel, RavoText::AmpLabelFactor, &level, range)) return;
     BusyCursor busy;
     const f64 k = level.factor;
     HarmonicModifyEdit* edit = new HarmonicModifyEdit(title, this);
@@ -82,8 +90,8 @@ void SpectrumWindow::changeMaxVolumeCommand() {
     if (!takeAtLeast(rows, 1)) return;
     LevelValue& level = appSettings.Editor.ampData_set_maximum;
     const LevelRange range = {{1, 1, 1, 1}, 1.0, 32767.0, 0.0, 1.0, -30.0, 0.0};
-    if (!SpectrumCalls::runAmpDialog(window, "mul_harm.htm", ravoText(RavoText::HarmonicMaxVolumeTitle),
-                                     ravoText(RavoText::HarmonicMaxVolumeLabel), &level, range))
+    if (!runAmpDialog(window, ravoText(RavoText::HarmonicMaxVolumeTitle), RavoText::HarmonicMaxVolumeLabel,
+                      RavoText::AmpLabelLevel, &level, range))
         return;
     BusyCursor busy;
     f64 largest = 0.0;

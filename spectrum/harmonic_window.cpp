@@ -128,7 +128,10 @@ SpectrumWindow::SpectrumWindow(GWindow* window, WindowKind* kind, GFileDialog* o
     char zoomSample[128];
     snprintf(zoomSample, sizeof zoomSample, ravoText(RavoText::HarmonicZoom), 888.888, 0.0888888);
     zoomLine->reserveWidthFor({zoomSample});
-    cursorLine->reserveWidthFor({"88888 Hz", "Sol#/10"});
+    char amplitudeSample[64], phaseSample[64];
+    snprintf(amplitudeSample, sizeof amplitudeSample, ravoText(RavoText::HarmonicCursorAmplitude), -88888);
+    snprintf(phaseSample, sizeof phaseSample, ravoText(RavoText::HarmonicCursorPhase), -188);
+    cursorLine->reserveWidthFor({"88888 Hz", "Sol#/10", amplitudeSample, phaseSample});
     builder.endContainer();
     builder.endContainer();
 
@@ -242,7 +245,15 @@ void SpectrumWindow::refreshCursorLine() {
     if (!(f > 0.0)) return;
     cursorLine->setFieldTextF(0, "%d Hz", (int)std::floor(f));
     i32 k = (i32)std::floor(12.0 * std::log(f / 440.0) / std::log(2.0) + 0.5) + 57;
-    if (k >= 0) cursorLine->setFieldTextF(1, "%s%s", noteName(k % 12), octaveName(k / 12));
+    if (k >= 0) {
+        const i32 note = k % 12, octave = k / 12;
+        cursorLine->setFieldTextF(1, "%s%s", note > 11 ? "" : noteName(note), octave > 15 ? "" : octaveName(octave));
+    }
+    const double amplitude = std::floor(pane->itemAt(PaneAmplitude)->pixelToValueY(p.y));
+    if (amplitude <= 32766.0 && amplitude >= -2147483648.0) cursorLine->setFieldTextF(2, ravoText(RavoText::HarmonicCursorAmplitude), (int)amplitude);
+    const double degrees = std::floor(pane->itemAt(PanePhase)->pixelToValueY(p.y));
+    if (degrees >= -180.0 && degrees <= 179.0)
+        cursorLine->setFieldTextF(3, ravoText(RavoText::HarmonicCursorPhase), (int)degrees);
 }
 
 void SpectrumWindow::reloadAll() {

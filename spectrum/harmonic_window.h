@@ -3,7 +3,7 @@
 // header and harmonic list, shown in a table over a spectrum pane and edited through undoable
 // commands; saved as ".ovt". It owns the list, the history and its layout (the views delete
 // themselves with their windows); the dialogs and pick list are the program's.
-// Also the process-wide harmonic clipboard and the stand-ins for what the wave editor supplies.
+// Also the process-wide harmonic clipboard and the hooks of what the wave editor supplies.
 #include <vector>
 
 #include "app/page_links.h"
@@ -17,7 +17,6 @@
 #include "spectrum/harmonic_page.h"
 #include "spectrum/harmonic_table_model.h"
 
-class GLayoutBuilder;
 class GProgressLinePlacer;
 struct SpectrumJob;
 class GSplitterItem;
@@ -61,7 +60,7 @@ enum : u32 {
 enum : i32 { HarmonicDialogOne = 30, HarmonicDialogSeveral = 31 };
 enum : u32 { ApplyBase = 1, ApplyOvertone = 2, ApplyAmplitude = 4, ApplyPhase = 8 };
 
-// Stand-ins until the wave editor's dialogs and options reach this side; the editor replaces them.
+// What the wave editor's side supplies; the program sets them at start.
 namespace SpectrumCalls {
 // The harmonic dialog in a form, showing and returning `values`; in the several form `applied`
 // holds the switches. True on OK. Null: no dialog (INSERT and EDIT do nothing).
@@ -70,18 +69,11 @@ extern RunSineGenDialog runSineGenDialog;
 // The FFT options' size and fit switch.
 extern u32 fftSize;
 extern bool fitAfterFft;
-// The pitch dialog over one ratio field, and the amplitude dialog over one level field, with their
-// help page, title, explanation and label. True on OK, the value written back. The defaults are
-// the Editor's pitch dialog and a plain value dialog.
+// The pitch dialog over one ratio field with its help page, title, explanation and label. True on
+// OK, the value written back. The default is the Editor's pitch dialog.
 typedef bool (*RunPitchDialog)(GWindow* owner, const char* helpPage, const char* title, const char* explanation,
                                const char* label, IntervalValue* value, const IntervalRange& range);
-typedef bool (*RunAmpDialog)(GWindow* owner, const char* helpPage, const char* title, const char* label,
-                             LevelValue* value, const LevelRange& range);
 extern RunPitchDialog runPitchDialog;
-extern RunAmpDialog runAmpDialog;
-// The sound-format panel of the job dialogs, editing the sample rate; the default is one field.
-typedef void (*BuildFormatPanel)(GLayoutBuilder& builder, u32* sampleRate);
-extern BuildFormatPanel buildFormatPanel;
 }  // namespace SpectrumCalls
 
 // Kept for the life of the process: the threshold of MAKE_FOURIER and REMOVE_SMEARING and the

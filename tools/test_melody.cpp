@@ -15,7 +15,7 @@ u32 TestMelody::readFrames(void* out, u32 frames) {
         if (!voice) {
             const MelodyNote& n = notes[current];
             voice.reset(new NoteVoice(rate, noteToFrequency((i32)(n.octave * 12 + n.semitone)), n.level * 32767, 0,
-                                      n.duration));
+                                      initDefaultEnvelope(n.duration)));
         }
         u32 got = voice->readFrames(samples + done, frames - done);
         done += got;

@@ -76,8 +76,9 @@ public:
         GString scratch;
         u64 row = (u64)combo->selection;
         const char* text = model->cellText(scratch, row, 0);
-        // A value is drawn as an image only when it is a live registered drawable.
-        GDrawable* image = actionDrawable((void*)(uintptr_t)(u32)model->cellValue(row, 0));
+        // The model's picture; else the value, only when it is a live registered drawable.
+        void* picture = model->cellImage(row, 0);
+        GDrawable* image = picture ? imageDrawable(picture) : actionDrawable((void*)(uintptr_t)(u32)model->cellValue(row, 0));
         dc.selectFont(getMessageFont()->font);
         SetBkMode(dc.dc(), TRANSPARENT);
         SetTextColor(dc.dc(), IsWindowEnabled(combo->hwnd) ? toolkitColors.text : toolkitColors.darkShade);

@@ -9,8 +9,6 @@
 
 namespace {
 
-const u32 zeroStyle = 0;
-
 const char* const noteTables[4][12] = {
     {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "B", "H"},
     {"D", "D#", "R", "Mb", "M", "F", "F#", "S", "S#", "L", "Cb", "C"},
@@ -61,7 +59,7 @@ void buildChoices(GBag& bag, u32 count, const char* (*name)(i32)) {
 }  // namespace
 
 NoteSchemes& noteSchemes() {
-    static NoteSchemes schemes{&zeroStyle, &zeroStyle};
+    static NoteSchemes schemes{0, 0};
     return schemes;
 }
 
@@ -113,14 +111,14 @@ NoteOctave frequencyToNote(f64 hz) {
 
 const char* noteName(i32 note) {
     if (note < 0 || note > 11) return "?";
-    u32 scheme = *noteSchemes().noteStyle;
+    u32 scheme = noteSchemes().noteStyle;
     const char* name = scheme < 4 ? noteTables[scheme][note] : scheme == 4 ? runNotes[note] : nullptr;
     return name ? name : "?";
 }
 
 const char* octaveName(i32 octave) {
     if (octave < 0 || octave > 15) return "?";
-    u32 scheme = *noteSchemes().octaveStyle;
+    u32 scheme = noteSchemes().octaveStyle;
     const char* name = scheme < 3    ? octaveTables[scheme][octave]
                        : scheme == 3 ? runOctavesSecond[octave]
                        : scheme == 4 ? runOctavesFirst[octave]

@@ -1,8 +1,8 @@
 #pragma once
 // Musical notes in equal temperament (note number 57 = A = 440 Hz) and their names in the schemes
-// the user picks. The scheme numbers are read at each call through two pointers that the owner of
-// the settings points at its record; the run-time name lists are filled by fillNumberNames from
-// three toolkit texts of names separated by "|".
+// the user picks. The owner of the settings sets the two scheme numbers at start and after each
+// change; the run-time name lists are filled by fillNumberNames from three toolkit texts of names
+// separated by "|".
 #include "core/bag.h"
 #include "core/types.h"
 
@@ -12,10 +12,10 @@ struct NoteOctave {
 };
 
 struct NoteSchemes {
-    const u32* noteStyle;    // 0..4
-    const u32* octaveStyle;  // 0..4
+    u32 noteStyle;    // 0..4
+    u32 octaveStyle;  // 0..4
 };
-// The pointers in use; both point at 0 until the settings owner sets them.
+// The schemes in use; both 0 until the settings owner sets them.
 NoteSchemes& noteSchemes();
 
 f64 noteToFrequency(i32 n);

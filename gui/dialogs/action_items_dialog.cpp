@@ -1,11 +1,13 @@
 #include "gui/dialogs/action_items_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui/controls/label.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/modal_run.h"
 #include "gui/kernel/window_placement.h"
+#include "gui/menus/action_texts.h"
 #include "gui/views/list_chooser.h"
 #include "gui/views/list_rows.h"
 
@@ -25,6 +27,11 @@ GString withoutAmpersands(const char* text) {
     for (; *text; ++text)
         if (*text != '&') stringAppendChar(out, *text);
     return out;
+}
+
+// A row of the action with its text and image.
+void addActionRow(ListRowArray& rows, GActionItem* a) {
+    ChoiceList::add(rows, withoutAmpersands(a->titleText()).c_str(), a->id, 0, actionImageList(a, nullptr));
 }
 
 // Hears the chooser: OK's rows, and selections of the left list for the status line.
@@ -106,17 +113,22 @@ bool GActionItemsDialog::buildFor(const char* title) {
         GActionItem* a = actionById(id);
         if (!a || !(a->flags & ActionMarked)) continue;
         a->flags &= (u8)~ActionMarked;
-        ChoiceList::add(chosen, withoutAmpersands(a->titleText()).c_str(), (u32)id, 0);
+        addActionRow(chosen, a);
     }
     ChoiceList::add(available, guiText(GuiText::ActionsItemsSeparator), ChooserSeparator, 0);
     for (u32 i = 0; i < ActionTableSize; ++i) {
         GActionItem* a = actionTable[i];
         if (!a || !(a->flags & ActionMarked)) continue;
         a->flags &= (u8)~ActionMarked;
-        ChoiceList::add(available, withoutAmpersands(a->titleText()).c_str(), a->id, 0);
+        addActionRow(available, a);
     }
     chooser->fill(available, chosen);
     fitToContent();
+    // Room for the titles and a good part of the lists.
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SetWindowPos(hwnd, nullptr, 0, 0, std::max<LONG>(r.right - r.left, 520), std::max<LONG>(r.bottom - r.top, 440),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 

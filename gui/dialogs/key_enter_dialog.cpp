@@ -20,6 +20,7 @@
 #include "gui/layout/layout_rows.h"
 #include "gui/menus/action_texts.h"
 #include "gui/menus/key_bindings.h"
+#include "gui/paint/image_list_cache.h"
 #include "gui/views/cell_format.h"
 #include "gui/views/list_rows.h"
 #include "gui/views/table.h"
@@ -77,14 +78,15 @@ public:
     GKeyEnterDialog* dialog;
 };
 
-// One row per entry {text, value}, sorted by the caller.
+// One row per entry {text, value, image}, sorted by the caller.
 struct Choice {
     GString text;
     i32 value;
+    void* image;
 };
 ListRowModel* choiceModel(const std::vector<Choice>& choices) {
     ListRowModel* model = new ListRowModel;
-    for (const Choice& c : choices) ChoiceList::add(model->rows, c.text.c_str(), (u32)c.value, 0);
+    for (const Choice& c : choices) ChoiceList::add(model->rows, c.text.c_str(), (u32)c.value, 0, c.image);
     return model;
 }
 }  // namespace
@@ -94,6 +96,12 @@ const char* keyContextName(i32 context) {
     for (WindowKind* kind = firstWindowKind(); kind; kind = kind->next)
         if ((i32)kind->typeId == context) return kind->displayName();
     return "";
+}
+
+void* keyContextImage(i32 context) {
+    for (WindowKind* kind = firstWindowKind(); kind; kind = kind->next)
+        if ((i32)kind->typeId == context) return kind->iconId ? getImageList(kind->iconId) : nullptr;
+    return nullptr;
 }
 
 GKeyEnterDialog::GKeyEnterDialog(GWindow* owner, const RecordArray<GKeyBinding>& source, const GKeyBinding& start,
@@ -127,12 +135,12 @@ bool GKeyEnterDialog::build() {
         for (u32 slot = 0; slot < ActionTableSize; ++slot) {
             GActionItem* a = actionTable[slot];
             if (!a || a->id != FirstActionId + slot || (a->flags & ActionNotForKeys)) continue;
-            actions.push_back({actionTitleWithShortcut(a), (i32)a->id});
+            actions.push_back({actionTitleWithShortcut(a), (i32)a->id, actionImageList(a, nullptr)});
         }
         std::stable_sort(actions.begin(), actions.end(),
                          [](const Choice& x, const Choice& y) { return compareTexts(x.text.c_str(), y.text.c_str()) < 0; });
     } else if (GActionItem* a = actionById((i32)binding.actionId)) {
-        actions.push_back({actionTitleWithShortcut(a), (i32)a->id});
+        actions.push_back({actionTitleWithShortcut(a), (i32)a->id, actionImageList(a, nullptr)});
     }
     // Without a starting action the first one is chosen: a binding always has an action.
     i32 selected = actions.empty() ? -1 : 0;
@@ -234,9 +242,9 @@ void GKeyEnterDialog::fillContexts() {
         if (!*kind->displayName() || !kind->offersAction((i32)binding.actionId)) continue;
         ++qualified;
         if (contextRestriction == -1 || contextRestriction == (i32)kind->typeId)
-            choices.push_back({GString(kind->displayName()), (i32)kind->typeId});
+            choices.push_back({GString(kind->displayName()), (i32)kind->typeId, keyContextImage((i32)kind->typeId)});
     }
-    if (qualified > 1) choices.insert(choices.begin(), Choice{GString(guiText(GuiText::KeyEverywhere)), -1});
+    if (qualified > 1) choices.insert(choices.begin(), Choice{GString(guiText(GuiText::KeyEverywhere)), -1, nullptr});
     i32 selected = choices.empty() ? -1 : 0;
     for (u32 i = 0; i < choices.size(); ++i)
         if (choices[i].value == preferredContext) selected = (i32)i;

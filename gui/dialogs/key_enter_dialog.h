@@ -72,3 +72,5 @@ bool runKeyEnterDialog(GWindow* owner, i32 action);
 
 // The display name of a binding's context: "everywhere" for -1 and -2, "" for an unknown kind.
 const char* keyContextName(i32 context);
+// The image of the kind a context names; null for -1 and for a kind without one.
+void* keyContextImage(i32 context);

@@ -18,10 +18,13 @@
 KeyRow* makeKeyRow(const GKeyBinding& binding) {
     KeyRow* row = new KeyRow;
     row->binding = binding;
-    if (GActionItem* action = actionById((i32)binding.actionId)) row->title = actionTitleWithShortcut(action);
+    GActionItem* action = actionById((i32)binding.actionId);
+    if (action) row->title = actionTitleWithShortcut(action);
+    row->actionImage = action ? actionImageList(action, nullptr) : nullptr;
     keyToText(row->keyText, (i32)binding.virtualKey, 0);
     if (binding.modifiers) keyToText(row->modifiersText, 0, binding.modifiers);
     row->contextName = keyContextName(binding.context);
+    row->contextImage = keyContextImage(binding.context);
     return row;
 }
 
@@ -68,6 +71,11 @@ const char* KeyTableModel::cellText(GString&, u64 row, i32 column) {
     case 3: return r->contextName;
     default: return r->binding.flag ? guiText(GuiText::KeyFixed) : "";
     }
+}
+
+void* KeyTableModel::cellImage(u64 row, i32 column) {
+    if (row >= rows.size()) return nullptr;
+    return column == 0 ? rows[row]->actionImage : column == 3 ? rows[row]->contextImage : nullptr;
 }
 
 void KeyTableModel::clearRows() {

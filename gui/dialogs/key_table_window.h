@@ -23,6 +23,8 @@ struct KeyRow {
     GString keyText;        // the key alone
     GString modifiersText;  // the modifiers alone, "" without any
     const char* contextName;
+    void* actionImage = nullptr;  // image lists of the cache, not owned; null: none
+    void* contextImage = nullptr;
 };
 
 class KeyTableModel : public GTableModel {
@@ -33,6 +35,8 @@ public:
     u64 rowCount() override { return rows.size(); }
     i32 columnCount() override { return 5; }
     const char* cellText(GString& scratch, u64 row, i32 column) override;
+    // The action's image in the title column, the context's in the context column.
+    void* cellImage(u64 row, i32 column) override;
     void clearRows() override;
     void removeRows(u64 first, u64 end) override;
     u64 appendRows(const char* const*, i32) override { return 0; }

@@ -23,8 +23,10 @@
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
 #include "gui/layout/splitter.h"
+#include "gui/paint/image_list_cache.h"
 #include "gui/views/box.h"
 #include "gui/views/columns.h"
+#include "gui/views/list_rows.h"
 #include "gui/views/tab.h"
 #include "gui/views/tab_window.h"
 
@@ -211,6 +213,13 @@ void GQuickPickDialog::refill() {
     for (const GString& n : names) stringListAppend(rows, n.c_str());
     show(folderList, rows);
     deleteOwnedArray(rows);
+    // Each drive with the drive image.
+    if (folder.empty())
+        if (ListRowModel* model = folderList->rowModel())
+            for (u32 i = 0; i < model->rows.count; ++i) {
+                delete model->rows.data[i]->object;
+                model->rows.data[i]->object = new ListRowImage(getImageList(QuickPickDriveImage));
+            }
     refreshEnables();
 }
 

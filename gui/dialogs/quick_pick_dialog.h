@@ -16,6 +16,8 @@ class GStatusLine;
 class GTabWindow;
 
 const u32 TypeQuickPickDialog = 111;
+// The image of a drive row.
+const u32 QuickPickDriveImage = 9020;
 
 class GQuickPickDialog : public GDialog {
 public:

@@ -39,14 +39,23 @@ GActionItem* actionById(i32 id) {
 
 void registerAction(GActionItem* action) {
     if (action->id < FirstActionId || action->id > LastActionId) return;
-    actionTable[action->id - FirstActionId] = action;
+    GActionItem*& slot = actionTable[action->id - FirstActionId];
+    if (slot == action) return;
+    unregisterAction(action);  // a record registered again moves to the top
+    action->covered = slot;
+    slot = action;
     g_namesStale = true;
 }
 
 void unregisterAction(GActionItem* action) {
-    if (actionById((i32)action->id) != action) return;
-    actionTable[action->id - FirstActionId] = nullptr;
-    g_namesStale = true;
+    if (action->id < FirstActionId || action->id > LastActionId) return;
+    for (GActionItem** at = &actionTable[action->id - FirstActionId]; *at; at = &(*at)->covered) {
+        if (*at != action) continue;
+        *at = action->covered;
+        action->covered = nullptr;
+        g_namesStale = true;
+        return;
+    }
 }
 
 void markActionNamesStale() { g_namesStale = true; }

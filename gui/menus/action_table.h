@@ -36,6 +36,7 @@ struct GActionItem {
     const i32* subItems = nullptr;
     i32 subItemCount = 0;
     void* image = nullptr;  // cached image list (HIMAGELIST) or a swatch
+    GActionItem* covered = nullptr;  // the record its registration took the slot from
 
     const char* titleText() const { return title && *title ? *title : ""; }
     const char* descriptionText() const { return description && *description ? *description : nullptr; }
@@ -57,7 +58,9 @@ enum : u32 { FirstActionId = 100, LastActionId = 999, ActionTableSize = 900, Cus
 extern GActionItem* actionTable[ActionTableSize];
 // The record of an id, or null for an id outside 100..999 or an empty slot.
 GActionItem* actionById(i32 id);
-// Puts the record in its slot (replacing any) and marks the name index stale.
+// Puts the record in its slot over any record there and marks the name index stale. Unregistering
+// gives the slot back to the record it covered, so a record registered for a while (a measurement, a
+// test) never takes another's id away for good.
 void registerAction(GActionItem* action);
 void unregisterAction(GActionItem* action);
 // Command id of a key name; -1 for null, empty or unknown names.

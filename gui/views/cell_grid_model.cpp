@@ -140,13 +140,39 @@ void GCellGridModel::sortByColumn(i32 column, bool ascending) {
     });
 }
 
+namespace {
+const u32 kShelfBytes = 1 << 16;
+}
+
+GCellGridModel::~GCellGridModel() {
+    clearRows();
+    delete[] reinterpret_cast<char*>(shelf);
+}
+
 void* GCellGridModel::makeRow(const char* const* texts) {
     size_t size = sizeof(RowBlock) + sizeof(GGridCell) * columns;
     if (texts)
         for (i32 c = 0; c < columns; ++c)
             if (texts[c]) size += strlen(texts[c]) + 1;
-    char* block = new char[size];
-    RowBlock* row = new (block) RowBlock{(u32)size};
+    size = (size + alignof(GGridCell) - 1) & ~(alignof(GGridCell) - 1);
+    char* block;
+    u32 offset = 0;
+    if (size <= kShelfBytes / 4) {
+        if (!shelf || shelf->used + size > kShelfBytes) {
+            Shelf* fresh = reinterpret_cast<Shelf*>(new char[kShelfBytes]);
+            *fresh = Shelf{0, (u32)sizeof(Shelf), 0};
+            // The full one stays while rows of it do.
+            if (shelf && shelf->rows == 0) delete[] reinterpret_cast<char*>(shelf);
+            shelf = fresh;
+        }
+        offset = shelf->used;
+        block = reinterpret_cast<char*>(shelf) + offset;
+        shelf->used += (u32)size;
+        ++shelf->rows;
+    } else {
+        block = new char[size];
+    }
+    RowBlock* row = new (block) RowBlock{(u32)size, offset};
     GGridCell* cells = cellsOf(row);
     char* next = reinterpret_cast<char*>(cells + columns);
     for (i32 c = 0; c < columns; ++c) {
@@ -173,5 +199,12 @@ void GCellGridModel::deleteRow(void* row) {
         delete cells[c].attachment;
         freeText(block, cells[c]);
     }
-    delete[] reinterpret_cast<char*>(block);
+    if (!block->shelfOffset) {
+        delete[] reinterpret_cast<char*>(block);
+        return;
+    }
+    Shelf* from = reinterpret_cast<Shelf*>(reinterpret_cast<char*>(block) - block->shelfOffset);
+    if (--from->rows > 0) return;
+    if (from == shelf) from->used = (u32)sizeof(Shelf);  // carved again from the start
+    else delete[] reinterpret_cast<char*>(from);
 }

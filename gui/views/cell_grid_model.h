@@ -49,7 +49,7 @@ struct GGridCell {
 class GCellGridModel : public GRowArrayModel {
 public:
     explicit GCellGridModel(i32 columnCount) : columns(columnCount < 1 ? 1 : columnCount) {}
-    ~GCellGridModel() override { clearRows(); }
+    ~GCellGridModel() override;
 
     i32 columnCount() override { return columns; }
     const char* cellText(GString& scratch, u64 row, i32 column) override;
@@ -70,11 +70,18 @@ protected:
     void deleteRow(void* row) override;
 
 private:
-    // A row is one heap block: this header, the cells, then the texts the row was made with. A text
-    // inside the block is not freed on its own; a text set later is a heap copy of its own.
+    // A row is one block: this header, the cells, then the texts the row was made with. A text
+    // inside the block is not freed on its own; a text set later is a heap copy of its own. Rows are
+    // carved from shelves of 64 KiB (a larger row is a heap block of its own); a shelf goes back
+    // when its last row goes.
     struct RowBlock {
         u32 size;
-        u32 reserved = 0;
+        u32 shelfOffset = 0;  // from the shelf's start; 0: a heap block of its own
+    };
+    struct Shelf {
+        u32 rows;  // made from it and not yet deleted
+        u32 used;  // bytes, from its start
+        u64 reserved;
     };
     static GGridCell* cellsOf(RowBlock* row) { return reinterpret_cast<GGridCell*>(row + 1); }
     void freeText(RowBlock* row, GGridCell& cell);
@@ -83,4 +90,5 @@ private:
     GGridCell* cell(u64 row, i32 column);
 
     i32 columns;
+    Shelf* shelf = nullptr;  // the one rows are carved from
 };

@@ -6,6 +6,8 @@
 #include "gui/kernel/user_window.h"
 #include "gui/views/graph_item.h"
 
+class GDrawable;
+
 const u32 TypeGraph = 66;
 
 // The graph's commands.
@@ -87,7 +89,8 @@ public:
     }
 
     // Overlays.
-    void drawHintBox(GSavedDC& dc, const char* text);
+    // A raised box at the plot's top holding the text, and the picture before it when given.
+    void drawHintBox(GSavedDC& dc, const char* text, GDrawable* picture = nullptr);
     void drawSelectionFrame(GSavedDC& dc, COLORREF colour);
     void drawXorLine(GSavedDC& dc, COLORREF colour, double value);
     void drawGridLine(GSavedDC& dc, double value, COLORREF colour, const char* label);

@@ -41,6 +41,7 @@ struct GraphActionRegistrar {
             a.bitmapId = kGraphActions[i].image;
             a.title = const_cast<char**>(&kxguiTexts[(u32)kGraphActions[i].title]);
             if (a.id == GraphScaleMenu) {
+                a.description = const_cast<char**>(&kxguiTexts[(u32)GuiText::GraphScaleMenuGroup]);
                 a.flags = ActionPopup;
                 a.subItems = kScaleMenuItems;
                 a.subItemCount = (i32)(sizeof kScaleMenuItems / sizeof kScaleMenuItems[0]);

@@ -5,6 +5,7 @@
 
 #include "gui/input/drag_tracker.h"
 #include "gui/paint/colors.h"
+#include "gui/paint/drawable.h"
 #include "gui/paint/drawing.h"
 #include "gui/paint/fonts.h"
 #include "gui/paint/saved_dc.h"
@@ -256,20 +257,24 @@ void GGraphPointCurve::paintColumns(GSavedDC& dc, i32 i, double to) {
     drawSegments(dc.dc(), p.data(), p.size() / 2);
 }
 
-void GGraph::drawHintBox(GSavedDC& dc, const char* text) {
+void GGraph::drawHintBox(GSavedDC& dc, const char* text, GDrawable* picture) {
     RECT plot = plotAreaRect(*this);
     SIZE size = graphTextExtent(text, dc.dc());
+    const SIZE shown = picture ? picture->size() : SIZE{0, 0};
+    const i32 lead = shown.cx ? shown.cx + 8 : 0;
+    const i32 inner = std::max<i32>(size.cy, shown.cy);
     i32 room = plot.right - plot.left - 20;
-    i32 width = std::min<i32>(size.cx + 16, room);
+    i32 width = std::min<i32>(lead + size.cx + 16, room);
     if (width <= 0) return;
     RECT r{plot.left + (plot.right - plot.left - width) / 2, plot.top + 10, 0, 0};
     r.right = r.left + width;
-    r.bottom = r.top + size.cy + 16;
+    r.bottom = r.top + inner + 16;
     DrawEdge(dc.dc(), &r, 6, BF_RECT);
     fillSolidRect(dc, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, toolkitColors.background);
+    if (picture) picture->draw(dc, r.left + 8, r.top + 8 + (inner - shown.cy) / 2);
     SetBkMode(dc.dc(), TRANSPARENT);
     WideTextBuffer wide(text);
-    TextOutW(dc.dc(), r.left + 8, r.top + 8, wide.text(), wide.length());
+    TextOutW(dc.dc(), r.left + 8 + lead, r.top + 8 + (inner - size.cy) / 2, wide.text(), wide.length());
 }
 
 void GGraph::drawSelectionFrame(GSavedDC& dc, COLORREF colour) {

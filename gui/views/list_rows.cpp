@@ -53,8 +53,10 @@ void ListRowArray::clear() {
 
 void addTextRow(ListRowArray& rows, const char* text) { rows.append(new ListRow(text, 0, 0xFFFFFFFF)); }
 
-void ChoiceList::add(ListRowArray& rows, const char* text, u32 value, u32 secondValue) {
-    rows.append(new ListRow(text, value, secondValue));
+void ChoiceList::add(ListRowArray& rows, const char* text, u32 value, u32 secondValue, void* image) {
+    ListRow* row = new ListRow(text, value, secondValue);
+    if (image) row->object = new ListRowImage(image);
+    rows.append(row);
 }
 
 const char* ListRowModel::cellText(GString&, u64 row, i32) {

@@ -70,8 +70,8 @@ void addTextRow(ListRowArray& rows, const char* text);
 
 // Choice arrays that callers fill with the same record and hand to a list.
 namespace ChoiceList {
-// A row {copy of text, value, second value, no object, 0} appended.
-void add(ListRowArray& rows, const char* text, u32 value, u32 secondValue);
+// A row {copy of text, value, second value, no object, 0} appended; with an image, the row shows it.
+void add(ListRowArray& rows, const char* text, u32 value, u32 secondValue, void* image = nullptr);
 }
 
 // One column of row texts.

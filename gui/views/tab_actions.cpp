@@ -82,6 +82,7 @@ void registerTabActions() {
         a.title = const_cast<char**>(&kxguiTexts[(u32)kTabActions[i].title]);
         a.bitmapId = kTabActions[i].bitmap;
         if (a.id == TabCustomize) {
+            a.description = const_cast<char**>(&kxguiTexts[(u32)GuiText::TabCustomizeGroup]);
             a.flags = ActionPopup;
             a.subItems = kOptionIds;
             a.subItemCount = (i32)(sizeof kOptionIds / sizeof kOptionIds[0]);

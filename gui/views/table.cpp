@@ -101,7 +101,7 @@ bool GTable::create(GTableDesc& desc) {
     if (desc.columnSpec) setColumns(desc.columnSpec);
     grid = !(columnCount == 1 && !hasHeader());
     // Without a grid the separators take the background's colour.
-    separatorColour = grid ? &toolkitColors.text : &toolkitColors.window;
+    separatorColour = grid ? &toolkitColors.text : rowBackground ? rowBackground : &toolkitColors.window;
     if (!grid) {
         columns[0].maxWidth = 100000;
         columns.fillColumn = 0;
@@ -801,13 +801,16 @@ void GTable::paintHeader(HDC dc, const RECT& client) {
     SelectObject(dc, oldFont);
 }
 
+COLORREF GTable::rowFillColour() const { return rowBackground ? *rowBackground : toolkitColors.window; }
+
 void GTable::paintRows(HDC dc, const RECT& client, const RECT& update) {
     RECT area{horizontal.leadingInset, headerHeightPixels(), client.right - horizontal.trailingInset,
               client.bottom - vertical.trailingInset};
     RECT visible;
     if (!IntersectRect(&visible, &area, &update)) return;
     HGDIOBJ oldFont = SelectObject(dc, cellFont.font);
-    HBRUSH background = getSolidBrush();
+    static CachedBrush rowFill;
+    HBRUSH background = rowBackground ? rowFill.get(*rowBackground) : getSolidBrush();
     HBRUSH selected = getSelectionBrush();
     FillRect(dc, &visible, background);
     // The row gutter: the background below the last row, each row's gutter by paintRowGutter.
@@ -905,10 +908,10 @@ void GTable::drawFocusFrame(HDC dc, i64 row, const RECT& frame) {
     bool selected = selectionModel->isSelected(row);
     COLORREF text = selected ? toolkitColors.selectionText
                              : IsWindowEnabled(hwnd) ? toolkitColors.text : GetSysColor(COLOR_GRAYTEXT);
-    drawXorFocusFrame(dc, frame, text, selected ? toolkitColors.selection : toolkitColors.window);
+    drawXorFocusFrame(dc, frame, text, selected ? toolkitColors.selection : rowFillColour());
 }
 
-void GTable::paintRowGutter(HDC dc, const RECT& rect, i64, bool) { fillRectSolid(dc, rect, toolkitColors.window); }
+void GTable::paintRowGutter(HDC dc, const RECT& rect, i64, bool) { fillRectSolid(dc, rect, rowFillColour()); }
 
 void GTable::scrollWithMargins(i64 dx, i64 dy) {
     RECT frame;

@@ -204,6 +204,9 @@ public:
     // The colour of the grid lines: an appearance colour, followed when it changes (the text
     // colour by default).
     const COLORREF* separatorColour = nullptr;
+    // The fill of the rows: a followed colour (the window colour by default).
+    const COLORREF* rowBackground = nullptr;
+    COLORREF rowFillColour() const;
     // The hot and pressed check squares and button faces.
     GHotTracker* hotTracker() const { return tracker; }
     // The element of a check or button cell under the point, for the hot tracker.

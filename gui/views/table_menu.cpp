@@ -66,10 +66,12 @@ struct TableActionRegistrar {
             a.keyName = kTableActions[i].name;
             a.title = const_cast<char**>(&kxguiTexts[(u32)kTableActions[i].title]);
             if (a.id == TableFormatMenu) {
+                a.description = const_cast<char**>(&kxguiTexts[(u32)GuiText::TableFormatGroup]);
                 a.flags = ActionPopup;
                 a.subItems = kFormatItems;
                 a.subItemCount = (i32)(sizeof kFormatItems / sizeof kFormatItems[0]);
             } else if (a.id == TableViewAsMenu) {
+                a.description = const_cast<char**>(&kxguiTexts[(u32)GuiText::TableViewAsGroup]);
                 a.flags = ActionPopup;
                 a.subItems = kViewAsItems;
                 a.subItemCount = (i32)(sizeof kViewAsItems / sizeof kViewAsItems[0]);

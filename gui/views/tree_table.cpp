@@ -111,6 +111,8 @@ bool GTreeTable::createTree(GTableDesc& desc) {
     desc.model = new TreeRowModel(this, (i32)desc.columnCount);
     desc.flags &= ~(u32)TableModelNotOwned;
     textColour = toolkitColors.text;
+    // One column without a header reads as a list on the face.
+    if (desc.columnCount == 1 && !(desc.flags & TableHeader)) rowBackground = &toolkitColors.background;
     return create(desc);
 }
 
@@ -313,9 +315,10 @@ void GTreeTable::paintCell(GSavedDC& dc, const RECT& cell, u64 row, i32 column, 
     for (const BlockBase* n = node; n; n = n->parent) up.push_back(n);
     for (size_t i = up.size(); i-- > 0;) chain.emplace_back(up[i], chain.empty() ? nullptr : &chain.back());
     RECT gutter{cell.left, cell.top, std::min<LONG>(textStart, cell.right), cell.bottom};
-    dc.selectSolidBrush(toolkitColors.window);
+    const COLORREF fill = rowFillColour();
+    dc.selectSolidBrush(fill);
     dc.selectPen(textColour);
-    paintTreeGlyphs(dc, &chain.back(), gutter, toolkitColors.window, toolkitColors.darkShade);
+    paintTreeGlyphs(dc, &chain.back(), gutter, fill, toolkitColors.darkShade);
     if (textStart < cell.right) GTable::paintCell(dc, RECT{textStart, cell.top, cell.right, cell.bottom}, row, 0, selected);
     // The bottom line closes the levels that end at this row.
     dc.selectPen(separatorColour ? *separatorColour : toolkitColors.text);

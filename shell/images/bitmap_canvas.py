@@ -37,3 +37,26 @@ def frame(p, x0, y0, x1, y1, colour):
         p[y0][x] = p[y1][x] = colour
     for y in range(y0, y1 + 1):
         p[y][x0] = p[y][x1] = colour
+
+
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+GREY = (128, 128, 128)
+LIGHT = (200, 200, 200)
+DARK = (64, 64, 64)
+BLUE = (0, 80, 200)
+GREEN = (0, 150, 40)
+RED = (210, 30, 30)
+YELLOW = (240, 200, 60)
+ORANGE = (224, 112, 0)
+
+
+def put(p, x, y, c):
+    if 0 <= x < SIDE and 0 <= y < SIDE:
+        p[y][x] = c
+
+
+def line(p, x0, y0, x1, y1, c):
+    n = max(abs(x1 - x0), abs(y1 - y0), 1)
+    for i in range(n + 1):
+        put(p, round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)

@@ -3,30 +3,12 @@
 prints their resource lines. Run from this folder; the ids must match app/action_pictures.cpp."""
 import math
 import random
-from bitmap_canvas import KEY, SIDE, blank, frame, rect, save
+from bitmap_canvas import (BLACK, BLUE, DARK, GREEN, GREY, KEY, ORANGE, RED, SIDE, WHITE, YELLOW, blank, frame,
+                           line, put, rect, save)
 
-BLACK = (0, 0, 0)
-WHITE = (255, 255, 255)
-GREY = (128, 128, 128)
-DARK = (64, 64, 64)
-BLUE = (0, 80, 200)
+
 NAVY = (0, 40, 120)
-GREEN = (0, 150, 40)
-RED = (210, 30, 30)
-YELLOW = (240, 200, 60)
-ORANGE = (224, 112, 0)
 WAVE = (0, 130, 60)
-
-
-def put(p, x, y, c):
-    if 0 <= x < SIDE and 0 <= y < SIDE:
-        p[y][x] = c
-
-
-def line(p, x0, y0, x1, y1, c):
-    n = max(abs(x1 - x0), abs(y1 - y0), 1)
-    for i in range(n + 1):
-        put(p, round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
 
 
 def disc(p, cx, cy, r, c):

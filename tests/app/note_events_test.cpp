@@ -113,9 +113,8 @@ TEST(NoteEvents, InsertEditAndDeleteNotes) {
 }
 
 TEST(NoteEvents, TableTexts) {
-    u32 style = 0, octaves = 1;
     NoteSchemes saved = noteSchemes();
-    noteSchemes() = NoteSchemes{&style, &octaves};
+    noteSchemes() = NoteSchemes{0, 1};
     NoteEventList list;
     fill(list, {noteEvent(1500, 0x90, 69, 100), noteEvent(2000, 0x80, 69, 64), noteEvent(0, 0xE0, 0, 64), noteEvent(0, 0xB0, 120, 0),
                 noteEvent(0, 0xB0, 122, 1), noteEvent(0, 0xB0, 7, 99), noteEvent(0, 0xC0, 5, 0)});

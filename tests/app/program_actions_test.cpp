@@ -263,8 +263,8 @@ TEST(ActionTable, GroupTextsAndImagesOfTheFamilies) {
     for (i32 id = 355; id <= 363; ++id) grouped.push_back(id);
     for (i32 id = 366; id <= 374; ++id) grouped.push_back(id);
     for (i32 id = 377; id <= 385; ++id) grouped.push_back(id);
-    for (const Submenu& s : kSubmenus)
-        if (s.id >= 300) grouped.push_back(s.id);
+    // Every submenu, the toolkit's too (127, 143, 154, 179).
+    for (const Submenu& s : kSubmenus) grouped.push_back(s.id);
     for (i32 id : grouped) EXPECT_NE(actionById(id)->descriptionText(), nullptr) << id;
     // A family shares one text.
     EXPECT_EQ(actionById(337)->description, actionById(345)->description);

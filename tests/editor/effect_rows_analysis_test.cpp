@@ -185,6 +185,19 @@ TEST(AnalysisRows, FftRangesAndRequest) {
     // The whole sound taken is selected in the pane.
     EXPECT_EQ(f.page->pane->selStart, 0u);
     EXPECT_EQ(f.page->pane->selEnd, 8000u);
+
+    // A cursor moved while the pane's painting is held is told before the range around it is taken.
+    s.selection = 0;
+    boxAnswer = 6;
+    {
+        RedrawLockScope hold(f.page->pane);
+        f.page->pane->setCursor(100);
+        ASSERT_TRUE(f.page->pane->pendingCursor);
+        f.command(EditorFftRepeat);
+        EXPECT_FALSE(f.page->pane->pendingCursor);
+    }
+    EXPECT_EQ(seen.result, 1);
+    EXPECT_EQ(f.frame(seen.rangeEnd), 2148u);
 }
 
 TEST(AnalysisRows, FftRefusesSeveralTracksInModeZeroAndNoTrack) {

@@ -90,7 +90,8 @@ TEST(InstrumentWindow, RecordsPlaysAndRendersTheKeys) {
                 EXPECT_EQ(w.keyboard->markedOctave, 4);
                 EXPECT_EQ(w.keyboard->keyListener(), w.recorder);
                 EXPECT_GE(SynthOutput::instance().users.load(), 1);
-                EXPECT_EQ(synth->sampleRate(), SynthOutput::instance().rate) << "keys sound at the output's rate";
+                EXPECT_EQ(SynthOutput::instance().rate, 8000) << "the output plays at the sound's rate";
+                EXPECT_EQ(synth->sampleRate(), 8000) << "keys sound at the sound's rate";
                 shown[0] = states(w);
                 g_tick = 1000;
                 ModalScript::click(d, InstrumentRecordCommand);
@@ -144,6 +145,7 @@ TEST(InstrumentWindow, RecordsPlaysAndRendersTheKeys) {
     EXPECT_EQ(shown[4], "111111");
     EXPECT_EQ(std::count(f.boxes.begin(), f.boxes.end(), std::string(ravoText(RavoText::InstrumentHint))), 1);
     EXPECT_EQ(SynthOutput::instance().sourceCount(), 0u) << "the window's source left with it";
+    EXPECT_EQ(SynthOutput::instance().rate, 44100) << "and the output's rate came back";
 
     // C4 (key 60 of 128) from the start for 150 ms (1200 frames at the sound's 8000 Hz), then silence.
     EXPECT_EQ(synth->sampleRate(), 8000);
@@ -192,7 +194,7 @@ TEST(InstrumentWindow, ARecordingEndsAtTheLengthOfTheRange) {
                                                   }});
     ASSERT_TRUE(f.command((u32)f.itemId("Test Synth")));
     ASSERT_TRUE(f.finished());
-    EXPECT_EQ(maxLength, 4410u) << "0.1 s of the output's 44100 Hz";
+    EXPECT_EQ(maxLength, 800u) << "0.1 s at the sound's 8000 Hz";
     EXPECT_TRUE(ended);
     EXPECT_EQ(afterwards, ravoText(RavoText::InstrumentRecordStart));
     EXPECT_EQ(dumpNoteEvents(noteEventList()), "0:B0:120");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -68,9 +69,12 @@ TEST(PeakCache, EveryRecordHoldsTheMinAndMaxOfItsFrames) {
         EXPECT_TRUE(h->isComplete());
         EXPECT_EQ(h->loadProgress(), 100);
         expectPeaksMatch(*h->entry, s);
-        // Steps of whole peaks, at most the step size, one after the other.
+        // Steps of whole peaks, at most the step size, that together cover the sound once (several
+        // at a time: in any order).
         auto steps = gate.steps();
         ASSERT_FALSE(steps.empty());
+        std::sort(steps.begin(), steps.end(),
+                  [](const GateStep& a, const GateStep& b) { return a.from < b.from; });
         u64 at = s.dataOffset;
         for (auto& step : steps) {
             EXPECT_EQ(step.from, at);

@@ -245,28 +245,31 @@ TEST(WaveDataSource, FarViewShowsOneFramePerColumnThenMergesThePeaks) {
     expectColumns(s, distant, data, WaveReadMode::OnePerColumn);
     EXPECT_EQ(pane.notified, 0);
 
-    // The first step's peaks arrive with one notification, and the pane's fill merges them; the
-    // columns past the step still show single frames.
+    // One step's peaks arrive with one notification, and the pane's fill merges them; the columns of
+    // the other step, still held, show single frames. (The steps run side by side: either may pass.)
     gate.passOne();
     ASSERT_TRUE(pumpUntil([&] { return pane.notified == 1; }, 30000));
-    ASSERT_TRUE(gate.waitEntered());  // the second step is held
     const u64 stepFrames = 8000000 / 4;
-    u32 inStep = 0, past = 0;
+    u32 inStep = 0;
     while (distant.columnEndFrame(inStep) <= (i64)stepFrames) ++inStep;
-    past = inStep + 1;
-    FrameAxisView first = distant, rest = distant;
-    first.columnCount = inStep;
-    WaveViewData head;
-    head.values = data.values;
-    head.count = inStep * 4;
-    expectColumns(s, first, head, WaveReadMode::MinMax, 1000);
-    head.values = nullptr;
-    u32 wrong = 0;
-    for (u32 c = past; c < distant.columnCount; ++c) {
-        std::vector<float> single = expectedColumn(s, rest, c, WaveReadMode::OnePerColumn, 1);
-        for (u32 i = 0; i < 4; ++i) wrong += data.values[c * 4 + i] != single[i];
+    // Columns [from, to) that differ from the fold of their peaks (framesPerPeak 1000) or from their
+    // single frames (1).
+    auto wrong = [&](u32 from, u32 to, u32 mode, u64 framesPerPeak) {
+        u32 n = 0;
+        for (u32 c = from; c < to; ++c) {
+            std::vector<float> want = expectedColumn(s, distant, c, mode, framesPerPeak);
+            for (u32 i = 0; i < 4; ++i) n += data.values[c * 4 + i] != want[i];
+        }
+        return n;
+    };
+    const u32 count = distant.columnCount;
+    const bool firstPassed = wrong(0, inStep, WaveReadMode::MinMax, 1000) == 0;
+    if (firstPassed) {
+        EXPECT_EQ(0u, wrong(inStep + 1, count, WaveReadMode::OnePerColumn, 1));
+    } else {
+        EXPECT_EQ(0u, wrong(0, inStep, WaveReadMode::OnePerColumn, 1));
+        EXPECT_EQ(0u, wrong(inStep + 1, count, WaveReadMode::MinMax, 1000));
     }
-    EXPECT_EQ(wrong, 0u);
 
     gate.open();
     ASSERT_TRUE(pumpUntil([&] { return pane.notified == 2; }, 30000));

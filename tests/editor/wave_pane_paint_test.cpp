@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editor/wave_pane_items.h"
+#include "gui/paint/colors.h"
 #include "gui/paint/saved_dc.h"
 #include "tests/editor/wave_pane_fixture.h"
 
@@ -243,4 +244,53 @@ TEST(WavePanePaint, LevelLabelsInDecibels) {
     char text[32];
     level->labelText(text, sizeof text, 20000);
     EXPECT_STREQ(text, "20000");
+}
+
+// Before any visible data, and while reading is suspended, a notice replaces the overlays: its
+// picture and its text in one raised box at the top of the plot.
+TEST(WavePanePaint, NoticesShowTheirPictureAndTextInOneBox) {
+    PaneFixture f;
+    setColours();
+    f.load("-r 8000 -c 1 -b 16 synth 1 sine 20 norm -0.1");
+    f.paintNow();
+    WavePane& p = *f.pane;
+    p.setCursor(4000);
+    const struct {
+        const char* what;
+        u32 bitmap;
+        COLORREF picture;  // a colour of its picture
+    } cases[] = {{"loading", WaveLoadingBitmap, RGB(0, 128, 0)}, {"suspended", WaveSuspendedBitmap, RGB(200, 30, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bitmap == WaveLoadingBitmap) {
+            p.viewData.release();
+        } else {
+            p.suspendReading();
+            p.onTimer(&p.suspensionTimer);
+        }
+        ASSERT_EQ(p.noticeShown(), c.bitmap);
+        DibCanvas canvas(f.width, f.height, kBack);
+        RECT client{0, 0, f.width, f.height};
+        {
+            GSavedDC dc(canvas.dc());
+            p.paintOverlays(dc, client);
+        }
+        saveShot(canvas, c.bitmap == WaveLoadingBitmap ? "wave_loading_notice.bmp" : "wave_paused_notice.bmp");
+        // The box: its face colour around the picture and the text, within the plot's top.
+        const RECT plot = plotAreaRect(p);
+        i32 picture = 0, text = 0, face = 0;
+        for (i32 y = plot.top + 10; y < plot.top + 70; ++y)
+            for (i32 x = plot.left; x < plot.right; ++x) {
+                const COLORREF px = canvas.pixel(x, y);
+                picture += px == c.picture;
+                face += px == toolkitColors.background;
+                text += px == toolkitColors.text;
+            }
+        EXPECT_GT(picture, 40);
+        EXPECT_GT(text, 20);
+        EXPECT_GT(face, 500);
+        // No cursor line under a notice.
+        EXPECT_NE(canvas.pixel((i32)p.pixelOfFrame(4000), plot.bottom - 2), kMarker);
+        if (c.bitmap == WaveSuspendedBitmap) p.resumeReading();
+    }
 }

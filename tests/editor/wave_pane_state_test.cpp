@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/bag.h"
+#include "editor/wave_pane_items.h"
 #include "tests/editor/wave_pane_fixture.h"
 
 using namespace wavetest;
@@ -344,4 +345,84 @@ TEST(WavePaneCommands, SelectionCursorAndBookmarkMoves) {
     i64 x = p.pixelOfFrame(7900);
     EXPECT_GE(x, plot.left);
     EXPECT_LT(x, plot.right);
+}
+
+// A cursor moved while the pane's painting is held is told once, when the hold ends or when asked
+// for before (the FFT around the cursor asks); moved without a hold it is told at once.
+TEST(WavePaneState, ACursorMovedUnderTheRedrawLockIsToldOnce) {
+    PaneFixture f;
+    f.load("-r 8000 -c 1 -b 16 synth 1 sine 20");
+    WavePane& p = *f.pane;
+    const size_t told = f.codes(WavePaneCursorMoved).size();
+    {
+        RedrawLockScope hold(&p);
+        p.setCursor(1000);
+        p.setCursor(2000);
+        EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told);
+        EXPECT_TRUE(p.pendingCursor);
+    }
+    EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 1);
+    EXPECT_FALSE(p.pendingCursor);
+    {
+        RedrawLockScope hold(&p);
+        p.setCursor(3000);
+        p.sendPendingCursor();
+        EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 2);
+    }
+    EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 2);
+    p.setCursor(4000);
+    EXPECT_EQ(f.codes(WavePaneCursorMoved).size(), told + 3);
+}
+
+// Overlapping tracks share one lane with four level axes: the sound's values and factors at the
+// left, percent and decibels at the right, each pair side by side, all over the lane's span.
+TEST(WavePaneLayout, OverlapHasTheFourLevelAxes) {
+    PaneFixture f;
+    waveViewOptions.viewFlags = WaveRulerShown | WaveTrackOverlap;
+    f.load("-r 8000 -c 2 -b 16 synth 0.5 sine 20 sine 30 norm -0.1");
+    f.paintNow();
+    WavePane& p = *f.pane;
+    std::vector<WaveLevelAxis*> axes;
+    for (u32 i = 0; i < p.itemCount(); ++i)
+        if (auto* a = dynamic_cast<WaveLevelAxis*>(p.itemAt(i))) axes.push_back(a);
+    ASSERT_EQ(axes.size(), 4u);
+    const RECT plot = plotAreaRect(p);
+    const struct {
+        u32 dock;
+        double top;  // the value at the lane's top
+        double label;
+        const char* text;
+    } kinds[] = {
+        {GraphDockLeft, 32767, 20000, "20000"},
+        {GraphDockLeft, 1, 0.5, "0.5"},
+        {GraphDockRight, 100, 50, "50"},
+        {GraphDockRight, 32767, 16383.5, "-6.0"},
+    };
+    const i32 laneTop = axes[0]->valueToPixelY(32767);
+    for (u32 k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(axes[k]->kind, k);
+        EXPECT_EQ(axes[k]->dock(), kinds[k].dock);
+        EXPECT_NEAR(axes[k]->valueToPixelY(kinds[k].top), laneTop, 1);
+        char text[32];
+        axes[k]->labelText(text, sizeof text, kinds[k].label);
+        EXPECT_STREQ(text, kinds[k].text);
+    }
+    // Side by side: the inner axis of each side nearer the plot, neither over the other.
+    EXPECT_LT(axes[0]->pixelX, axes[1]->pixelX);
+    EXPECT_LE(axes[1]->pixelX, plot.left);
+    EXPECT_GE(axes[2]->pixelX, plot.right);
+    EXPECT_LT(axes[2]->pixelX, axes[3]->pixelX);
+    // Labels are drawn in both strips.
+    DibCanvas shot(f.width, f.height);
+    f.shot(shot);
+    const COLORREF ink = WavePane::colour(WaveColorGrid);
+    i32 left = 0, right = 0;
+    for (i32 y = plot.top; y < plot.bottom; ++y) {
+        for (i32 x = 0; x < plot.left; ++x) left += shot.pixel(x, y) == ink;
+        for (i32 x = plot.right; x < f.width; ++x) right += shot.pixel(x, y) == ink;
+    }
+    EXPECT_GT(left, 40);
+    EXPECT_GT(right, 40);
+    saveShot(shot, "wave_overlap_axes.bmp");
 }

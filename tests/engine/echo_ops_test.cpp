@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/biquad.h"
+#include "engine/block_pipeline.h"
 #include "engine/echo_reflections.h"
 #include "engine/processor.h"
 #include "tests/engine/engine_fixture.h"
@@ -262,6 +263,48 @@ TEST(EchoOperation, ACancelledEchoLeavesTheOldSamplesInTheRestOfTheRange) {
     for (size_t i = done; i < frames; ++i) ASSERT_EQ(input[i], out[i]) << "the old sample, not an unwritten: " << i;
     owner.undoAll();
     EXPECT_EQ(input, s.samples());
+}
+
+// Ranges of many blocks from an odd offset, on threads and on the caller alone: flat repetitions
+// (each thread a stretch of the blocks) and shelved ones (each thread its tracks), near the range
+// and, with the history kept in memory lowered, far behind it reading for themselves, all give the
+// sample-by-sample echo.
+TEST(EchoOperation, LongRangesGiveTheSampleBySampleEchoOnAnyThread) {
+    const u32 channels = 2, frames = 150001, from = 5;
+    const std::vector<f64> input = noise(frames * channels, 9000, 10);
+    const struct {
+        const char* name;
+        std::vector<EchoReflection> reflections;
+        u64 history;
+    } cases[] = {
+        {"flat, near", {reflection(20000, 33000, 0.4, 0.4, 4), reflection(7, 0, 0.3, 1.0, 1)}, 64u << 20},
+        {"flat, some far", {reflection(20000, 33000, 0.4, 0.4, 4), reflection(7, 0, 0.3, 1.0, 1)}, 1470720},
+        {"shelved, some far", {reflection(30001, 40000, 0.5, 0.6, 3, 0.3), reflection(9, 0, 0.2, 1.0, 1)}, 1470720},
+    };
+    const u64 saved = echoHistoryBytes;
+    for (const auto& c : cases) {
+        for (u32 encoding : {encodingInt16, encodingDouble}) {
+            const std::vector<f64> before = sampleValues(encoding, sampleBytes(encoding, input));
+            std::vector<f64> want = before;
+            const std::vector<f64> range(before.begin() + from * channels, before.end());
+            const std::vector<f64> echoed = echoModel(range, channels, {1, 1}, c.reflections, 8000, encoding);
+            std::copy(echoed.begin(), echoed.end(), want.begin() + from * channels);
+            for (bool alone : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << encodingName(encoding)
+                                                << (alone ? ", alone" : ""));
+                BlockPipeline::setSequential(alone);
+                echoHistoryBytes = c.history;
+                TestSound s(encoding, channels, input, 45);
+                auto p = bindProcessor(s, from, frames);
+                p->setAuxObject(listOf(c.reflections));
+                p->runSlot(Slot::echo);
+                const std::vector<f64> got = s.samples();
+                for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(want[i], got[i]) << "frame " << i / channels;
+            }
+        }
+    }
+    echoHistoryBytes = saved;
+    BlockPipeline::setSequential(false);
 }
 
 TEST(EchoReflections, PresetsAndTheDialogEcho) {

@@ -20,22 +20,36 @@ EqParams* bands(f64 start, f64 ratio, const std::vector<i32>& gains) {
 }
 }  // namespace
 
-// Ten bands at 0 dB leave every type exactly as it was, fractions and extremes included; so do bands
-// that are not finite (a centre at half the rate).
+// Ten bands at 0 dB leave every type exactly as it was, fractions and extremes included, in selected
+// tracks too while others are not selected; so do bands that are not finite (a centre at half the
+// rate).
 TEST(Equalizer, NeutralBandsLeaveTheSoundUnchanged) {
     std::vector<f64> input;
     for (int i = 0; i < 3000; ++i) input.push_back(std::floor(30000 * std::sin(i * 0.37)) + (i % 3) * 0.25);
     input[500] = 32767, input[501] = -32768, input[502] = -32767;
-    for (u32 encoding : allEncodings) {
-        SCOPED_TRACE(encodingName(encoding));
-        const std::vector<f64> stored = sampleValues(encoding, sampleBytes(encoding, input));
-        for (EqParams* eq : {bands(50, 2, std::vector<i32>(10, 0)), bands(4000, 1, {7, -3})}) {
-            TestSound s(encoding, 2, input);
-            auto p = bindProcessor(s, 0, 1500);
-            p->setAuxObject(eq);
-            p->runSlot(Slot::equalizer);
-            EXPECT_EQ(stored, s.samples());
-            EXPECT_EQ(0u, p->flags);
+    for (int i = 1000; i < 1010; ++i) input[(size_t)i] = -32768;  // every track of a frame or two
+    const struct {
+        const char* name;
+        u32 tracks;
+        std::vector<u8> selection;
+    } cases[] = {
+        {"two tracks, both selected", 2, {1, 1}},
+        {"five tracks, three selected", 5, {1, 0, 1, 1, 0}},
+        {"five tracks, one selected", 5, {0, 0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        for (u32 encoding : allEncodings) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << encodingName(encoding));
+            const std::vector<f64> stored = sampleValues(encoding, sampleBytes(encoding, input));
+            for (EqParams* eq : {bands(50, 2, std::vector<i32>(10, 0)), bands(4000, 1, {7, -3})}) {
+                TestSound s(encoding, c.tracks, input);
+                s.select(c.selection);
+                auto p = bindProcessor(s, 0, input.size() / c.tracks);
+                p->setAuxObject(eq);
+                p->runSlot(Slot::equalizer);
+                EXPECT_EQ(stored, s.samples());
+                EXPECT_EQ(0u, p->flags);
+            }
         }
     }
 }

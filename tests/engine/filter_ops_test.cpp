@@ -8,6 +8,7 @@
 
 #include "core/progress.h"
 #include "engine/biquad.h"
+#include "engine/block_pipeline.h"
 #include "engine/filters.h"
 #include "engine/processor.h"
 #include "tests/engine/engine_fixture.h"
@@ -410,4 +411,60 @@ TEST(BiquadFilter, PresetsOfTheNoiseRemovals) {
         EXPECT_EQ(biquadHighShelf, call.argument);
     }
     EXPECT_FALSE(setBiquadPreset(*p, 524));
+}
+
+// Ranges of many blocks, from an odd offset, with a track left out: the biquad and a ten-band
+// equalizer (its bands in groups on threads of their own) give exactly the chain of biquadStep per
+// sample, stored by the filters' rule, and the same on the calling thread alone.
+TEST(RecursiveFilters, LongRangesFollowThePerSampleChainOnAnyThread) {
+    const u32 channels = 3, frames = 70001, from = 3;
+    std::vector<f64> input(frames * channels);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = std::floor(20000 * std::sin(0.0113 * (f64)i * (1 + i % channels)) + (f64)((i * 7919) % 5001) - 2500);
+    const std::vector<i32> gains = {3, -2, 1, 4, -3, 2, -1, 3, -4, 2};
+    struct Run {
+        const char* name;
+        Slot slot;
+    } runs[] = {{"biquad low-pass", Slot::biquadFilter}, {"equalizer", Slot::equalizer}};
+    for (const Run& r : runs) {
+        for (u32 encoding : {encodingInt16, encodingDouble}) {
+            // The per-sample chain: each selected track primed by the range's first two frames.
+            std::vector<f64> want = sampleValues(encoding, sampleBytes(encoding, input));
+            for (u32 c : {0u, 2u}) {
+                std::vector<BiquadState> st;
+                if (r.slot == Slot::equalizer) {
+                    f64 f = 50;
+                    for (i32 g : gains) {
+                        st.emplace_back();
+                        biquadCoefficients(&st.back(), biquadPeak, std::pow(10.0, g / 10.0), f, 1.0, 8000, 1e10, nullptr);
+                        f *= 2;
+                    }
+                } else {
+                    st.emplace_back();
+                    biquadCoefficients(&st.back(), biquadLowPass, 1.0, 700, 0.9, 8000, 1e10, nullptr);
+                }
+                for (BiquadState& s : st) biquadPrime(s, want[from * channels + c], want[(from + 1) * channels + c]);
+                for (size_t i = from + 2; i < frames; ++i) {
+                    f64 x = want[i * channels + c];
+                    for (BiquadState& s : st) x = biquadStep(s, x);
+                    want[i * channels + c] = encoding == encodingInt16 ? std::trunc(std::max(-32767.0, std::min(32767.0, x))) : x;
+                }
+            }
+            for (bool alone : {false, true}) {
+                SCOPED_TRACE(testing::Message() << r.name << ", " << encodingName(encoding) << (alone ? ", alone" : ""));
+                BlockPipeline::setSequential(alone);
+                TestSound s(encoding, channels, input, 45);
+                s.select({1, 0, 1});
+                auto p = bindProcessor(s, from, frames);
+                p->param1 = 1.0, p->param2 = 700, p->param3 = 0.9, p->paramInt = 1;
+                EqParams* eq = new EqParams;
+                eq->bandGains = gains;
+                p->setAuxObject(eq);
+                p->runSlot(r.slot, biquadLowPass);
+                const std::vector<f64> got = s.samples();
+                for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(want[i], got[i]) << "frame " << i / channels << " track " << i % channels;
+            }
+            BlockPipeline::setSequential(false);
+        }
+    }
 }

@@ -172,12 +172,18 @@ TEST(NoteVoice, HarmonicsOfANote) {
     EXPECT_GE(tiny[0].frequency, 40.0);
     EXPECT_LT(tiny[0].frequency, 40.0 + 1e-8);
 
-    // The default envelopes of 5.0 and 0.3 seconds, both with the tremolo on.
+    // The default envelopes of 5.0 and 0.3 seconds, both with the tremolo on; a stored shape of 0.5 s
+    // attack, 0.4 s decay and 0.1 s hold keeps its times in 5 s and takes a third of 0.3 s.
+    const EnvelopeParams stored = {0.5, 1.0, 0.4, 0.3, 0.1, 0.29, 9.0, 0.07, 0.1};
     struct Envelope {
+        const EnvelopeParams* shape;
         f64 total, attack, decay, hold, release;
-    } envelopes[] = {{5.0, 0.08, 0.15, 0.1, 4.67}, {0.3, 0.024, 0.045, 0.03, 0.201}};
+    } envelopes[] = {{nullptr, 5.0, 0.08, 0.15, 0.1, 4.67},
+                     {nullptr, 0.3, 0.024, 0.045, 0.03, 0.201},
+                     {&stored, 5.0, 0.5, 0.4, 0.1, 4.0},
+                     {&stored, 0.3, 0.0495, 0.0396, 0.0099, 0.201}};
     for (const Envelope& e : envelopes) {
-        EnvelopeParams p = initDefaultEnvelope(e.total);
+        EnvelopeParams p = e.shape ? fitEnvelope(*e.shape, e.total) : initDefaultEnvelope(e.total);
         EXPECT_NEAR(p.attackTime, e.attack, 1e-12);
         EXPECT_NEAR(p.decayTime, e.decay, 1e-12);
         EXPECT_NEAR(p.holdTime, e.hold, 1e-12);
@@ -190,7 +196,7 @@ TEST(NoteVoice, HarmonicsOfANote) {
 }
 
 TEST(NoteVoice, RendersTheSumOfItsSines) {
-    NoteVoice voice(44100, 440, 10000, 0, 5.0);
+    NoteVoice voice(44100, 440, 10000, 0, initDefaultEnvelope(5.0));
     EXPECT_EQ(voice.voiceTone.harmonics[0].reserved64, 440 * 6.283185307179586 / 44100);
     std::vector<i16> whole(200), parts(200);
     EXPECT_EQ(voice.voiceTone.readFrames(whole.data(), 200), 200u);
@@ -210,15 +216,15 @@ TEST(NoteVoice, RendersTheSumOfItsSines) {
 
     // No harmonics: the tone and the voice deliver nothing, at once.
     for (f64 f : {0.0, -1.0, (f64)NAN}) {
-        NoteVoice silent(44100, f, 10000, 0, 5.0);
+        NoteVoice silent(44100, f, 10000, 0, initDefaultEnvelope(5.0));
         EXPECT_EQ(silent.voiceTone.readFrames(parts.data(), 100), 0u) << f;
         EXPECT_EQ(silent.readFrames(parts.data(), 100), 0u) << f;
     }
-    NoteVoice tiny(44100, 1e-9, 32767, 0, 0.3);
+    NoteVoice tiny(44100, 1e-9, 32767, 0, initDefaultEnvelope(0.3));
     EXPECT_EQ(tiny.voiceTone.harmonics.count, 6u);
 
     // A loud 60 Hz note in cosines sums to 35532 at sample 0: it clips to 32767.
-    NoteVoice loud(44100, 60, 32767, pi / 2, 5.0);
+    NoteVoice loud(44100, 60, 32767, pi / 2, initDefaultEnvelope(5.0));
     ASSERT_EQ(loud.voiceTone.readFrames(parts.data(), 100), 100u);
     EXPECT_EQ(parts[0], 32767);
     EXPECT_GT(parts[1], 30000);
@@ -242,7 +248,7 @@ TEST(NoteVoice, PlaysOnTheSoundDevice) {
     DeviceZero entry;
     SynthOutput synth(&entry, BufferSettings{4, 20, 4}, 2);
     ASSERT_TRUE(synth.clearSources(true));
-    synth.addSource(new NoteVoice(44100, 440, 20000, 0, 0.3), true);
+    synth.addSource(new NoteVoice(44100, 440, 20000, 0, initDefaultEnvelope(0.3)), true);
     // The voice ends after 0.3 s; the output then ends for want of sources.
     for (DWORD end = GetTickCount() + 20000; (synth.stateBits() & playerRunning) && (i32)(end - GetTickCount()) > 0;)
         Sleep(5);

@@ -70,13 +70,14 @@ TEST(BinKernels, WideAnalysisMatchesTheNarrowOne) {
         const f64 expected = twoPi / osamp;
         std::vector<Complex> x(count);
         for (u32 k = 0; k < count; ++k) x[k] = {bins[k].re, bins[k].im};
-        std::vector<f64> last[2], mag[2], bin[2], sum(count);
+        std::vector<f64> last[2], mag[2], bin[2], sum(count), scratch(count);
         for (int w = 0; w < 2; ++w) {
             last[w].resize(count);
             mag[w].resize(count);
             bin[w].resize(count);
             for (u32 k = 0; k < count; ++k) last[w][k] = bins[k].last;
-            analyseBins(w == 1, x.data(), count, expected, osamp, {last[w].data(), sum.data(), mag[w].data(), bin[w].data()});
+            analyseBins(w == 1, x.data(), count, expected, osamp,
+                        {last[w].data(), sum.data(), mag[w].data(), bin[w].data(), scratch.data()});
         }
         for (u32 k = 0; k < count; ++k) {
             SCOPED_TRACE(testing::Message() << "bin " << k << ": " << bins[k].re << ", " << bins[k].im << ", last " << bins[k].last);
@@ -123,7 +124,7 @@ TEST(BinKernels, WideSynthesisMatchesTheNarrowOne) {
             out[w].resize(count);
             for (u32 k = 0; k < count; ++k) sum[w][k] = bins[k].sum;
             synthesiseBins(w == 1, magnitude.data(), synBin.data(), count, expected, osamp,
-                           {unused.data(), sum[w].data(), unused.data(), unused.data()}, out[w].data());
+                           {unused.data(), sum[w].data(), unused.data(), unused.data(), unused.data()}, out[w].data());
         }
         for (u32 k = 0; k < count; ++k) {
             SCOPED_TRACE(testing::Message() << "bin " << k << ": " << bins[k].magnitude << ", " << bins[k].offset << ", sum " << bins[k].sum);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "engine/block_pipeline.h"
+#include "engine/cubic_frames.h"
 #include "engine/fft.h"
 #include "engine/phase_vocoder.h"
 #include "engine/processor.h"
@@ -407,5 +411,157 @@ TEST(PitchOperations, OneLaneMatchesAPairWithASilentSecondLane) {
         EXPECT_GT(largest, 1000.0);
         EXPECT_LT(worst, 1e-9 * largest);
         for (f64 v : silent) ASSERT_LT(std::fabs(v), 1e-9 * largest) << "the second lane stays silent";
+    }
+}
+
+namespace {
+// Output frames of a resampling over memory, and the clip flag last: the frames of a source, the old
+// frames kept for unselected tracks, the writer's range of outFrames, its first `interpolated` frames
+// resampled; through the window frame by frame (cubicFrames) or in blocks (resampleFrames).
+template <class Traits>
+std::vector<f64> resampledInMemory(bool blocks, u32 channels, const std::vector<u8>& mask,
+                                   const std::vector<f64>& input, u64 outFrames, u64 interpolated, f64 ratio) {
+    typedef typename Traits::Sample S;
+    std::vector<u8> in = sampleBytes(Traits::encoding, input), old = in, out(outFrames * channels * sizeof(S));
+    std::unique_ptr<SoundBlockProcessor> p(createProcessorForEncoding(Traits::encoding, nullptr));
+    p->channelCount = (i32)channels;
+    p->channelMask = const_cast<u8*>(mask.data());
+    p->frameBytes = (i32)(channels * sizeof(S));
+    FrameFeed source((size_t)p->frameBytes), keep((size_t)p->frameBytes);
+    source.then(new PageWalk(openBlockReader, in.data(), p->frameBytes, in.size()));
+    keep.then(new PageWalk(openBlockReader, old.data(), p->frameBytes, old.size()));
+    PageWalk writer(openBlockWriter, out.data(), p->frameBytes, out.size());
+    const u64 frames = input.size() / channels;
+    if (blocks) {
+        resampleFrames<Traits>(*p, source, frames, &keep, writer, outFrames, interpolated, ratio);
+    } else {
+        cubicFrames<Traits>(*p, source, frames, &keep, writer, interpolated,
+                            [ratio](u64 k) { return (f64)k * ratio; });
+    }
+    std::vector<f64> got = sampleValues(Traits::encoding, out);
+    got.push_back((f64)p->flags);
+    return got;
+}
+
+// The same sample by sample: each selected track's cubic at k x ratio over its four frames, stored by
+// the rule of the interpolations; the unselected tracks' old samples (0 past them); silence after the
+// interpolated frames.
+template <class Traits>
+std::vector<f64> resampledBySample(u32 channels, const std::vector<u8>& mask, const std::vector<f64>& input,
+                                   u64 outFrames, u64 interpolated, f64 ratio) {
+    typedef typename Traits::Sample S;
+    const std::vector<u8> bytes = sampleBytes(Traits::encoding, input);
+    std::vector<S> x(input.size());
+    memcpy(x.data(), bytes.data(), bytes.size());
+    const u64 frames = input.size() / channels;
+    std::vector<Unaligned<S>> out(outFrames * channels);
+    u32 flags = 0;
+    for (u64 k = 0; k < outFrames; ++k) {
+        for (u32 c = 0; c < channels; ++c) {
+            Unaligned<S>& w = out[k * channels + c];
+            if (!mask[c]) {
+                w = k < frames ? x[k * channels + c] : S(0);
+            } else if (k >= interpolated) {
+                w = S(0);
+            } else {
+                f64 t;
+                const u64 end = cubicWindowEnd((f64)k * ratio, frames, &t);
+                const f64 v = cubicInterpolate<Traits>(&x[(end - 4) * channels + c], channels, t);
+                storeInterpolated<Traits>(v, &w, &flags);
+            }
+        }
+    }
+    std::vector<u8> outBytes(out.size() * sizeof(S));
+    memcpy(outBytes.data(), out.data(), outBytes.size());
+    std::vector<f64> got = sampleValues(Traits::encoding, outBytes);
+    got.push_back((f64)flags);
+    return got;
+}
+}  // namespace
+
+// The resampler in blocks on threads and the window frame by frame give the samples one by one, the
+// clip flag included: ratios that skip source frames and that stretch, source lengths that end blocks
+// anywhere, tracks left out, clipping overshoots, frames past the resampled ones, on threads and on the
+// caller alone.
+TEST(PitchOperations, ResamplingInBlocksOrFrameByFrameGivesTheCubicOfEverySample) {
+    const struct {
+        f64 ratio;
+        u64 frames;
+        std::vector<u8> mask;
+    } cases[] = {{1.25, 70001, {1, 1}}, {0.37, 20011, {1, 0, 1}}, {6.5, 300007, {0, 1}}, {1.0, 16384, {1}},
+                 {2.999, 99999, {1, 1, 1}}};
+    for (const auto& c : cases) {
+        const u32 channels = (u32)c.mask.size();
+        std::vector<f64> input(c.frames * channels);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = std::floor(32000 * std::sin(0.0031 * (f64)i * (1 + i % channels))) + (f64)(i % 3);
+        for (size_t i = 100; i < input.size(); i += 997) input[i] = i % 2 ? 32767 : -32768;  // overshoots
+        const u64 resampled = (u64)std::floor((f64)c.frames / c.ratio + 0.5);
+        const u64 outFrames = std::max(resampled, c.frames);
+        const std::vector<f64> want16 =
+            resampledBySample<SampleInt16>(channels, c.mask, input, outFrames, resampled, c.ratio);
+        const std::vector<f64> want64 =
+            resampledBySample<SampleDouble>(channels, c.mask, input, outFrames, resampled, c.ratio);
+        EXPECT_EQ(clippedFlag, want16.back());
+        for (bool alone : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", " << channels << " tracks"
+                                            << (alone ? ", alone" : ""));
+            BlockPipeline::setSequential(alone);
+            for (bool blocks : {false, true}) {
+                SCOPED_TRACE(blocks ? "in blocks" : "frame by frame");
+                EXPECT_EQ(want16,
+                          resampledInMemory<SampleInt16>(blocks, channels, c.mask, input, outFrames, resampled, c.ratio));
+                EXPECT_EQ(want64,
+                          resampledInMemory<SampleDouble>(blocks, channels, c.mask, input, outFrames, resampled, c.ratio));
+            }
+        }
+        BlockPipeline::setSequential(false);
+    }
+}
+
+// The pitch shift in blocks on threads (each track's analysis, phase sums, synthesis and overlap on
+// threads of their own) gives, bit for bit, the vocoder frame after frame: for several frame sizes and
+// overlaps, over ranges of many blocks with a track left out and the sound after the range read on,
+// on threads and on the caller alone.
+TEST(PitchOperations, BlocksOnThreadsGiveTheVocoderFrameByFrame) {
+    const struct {
+        u32 frameSize, oversampling;
+        f64 factor;
+        size_t frames;
+    } cases[] = {{2048, 4, 0.8, 90001}, {256, 8, 1.3, 60011}, {16, 16, 0.5, 2003}, {8192, 2, 1.25, 70000}};
+    for (const auto& c : cases) {
+        const u32 channels = 3, from = 3, after = 500;
+        const size_t total = from + c.frames + after;
+        std::vector<f64> input(total * channels);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = (f64)(f32)(9000 * std::sin(0.013 * (f64)i * (1 + i % channels)) + (f64)((i * 7919) % 601));
+        // Each selected track alone through the vocoder: the range, then the sound after it, then zeros.
+        std::vector<f64> want = input;
+        const u32 lag = PhaseVocoder::latency(c.frameSize);
+        for (u32 track : {0u, 2u}) {
+            PhaseVocoder v(c.frameSize, c.oversampling, 8000, windowFunctionOf(windowTypeHann), 1);
+            std::vector<f64> x(c.frames + lag, 0.0);
+            for (size_t i = 0; i < x.size() && from + i < total; ++i) x[i] = input[(from + i) * channels + track];
+            v.process(c.factor, x.data(), nullptr, x.size());
+            for (size_t i = 0; i < c.frames; ++i)
+                want[(from + i) * channels + track] = (f64)(f32)std::floor(x[lag + i] + 0.5);
+        }
+        for (bool alone : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.frameSize << " points, overlap " << c.oversampling
+                                            << (alone ? ", alone" : ""));
+            BlockPipeline::setSequential(alone);
+            TestSound s(encodingFloat, channels, input, 45);
+            s.select({1, 0, 1});
+            auto p = bindProcessor(s, from, from + c.frames);
+            p->periodFrames = c.frameSize;
+            p->paramInt2 = c.oversampling;
+            p->paramInt3 = windowTypeHann;
+            p->param1 = c.factor;
+            p->runSlot(Slot::pitch);
+            const std::vector<f64> got = s.samples();
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(want[i], got[i]) << "frame " << i / channels << " track " << i % channels;
+        }
+        BlockPipeline::setSequential(false);
     }
 }

@@ -135,3 +135,58 @@ inline std::string windowPixels(HWND window) {
         }
     return out;
 }
+
+// Pixels of the colour inside the client rectangle, as the window shows them after a redraw.
+inline i32 countShownPixels(HWND window, const RECT& area, COLORREF colour) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    i32 w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) return 0;
+    DibCanvas canvas(w, h);
+    HDC dc = GetDC(window);
+    BitBlt(canvas.dc(), 0, 0, w, h, dc, area.left, area.top, SRCCOPY);
+    ReleaseDC(window, dc);
+    i32 n = 0;
+    for (i32 y = 0; y < h; ++y)
+        for (i32 x = 0; x < w; ++x) n += canvas.pixel(x, y) == colour;
+    return n;
+}
+
+// The bitmap resource of the running program, or null.
+inline std::unique_ptr<DibCanvas> loadPicture(u32 bitmapId) {
+    HBITMAP bitmap = (HBITMAP)LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0,
+                                         LR_CREATEDIBSECTION);
+    if (!bitmap) return nullptr;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    auto picture = std::make_unique<DibCanvas>(info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight);
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    BitBlt(picture->dc(), 0, 0, picture->width, picture->height, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+    return picture;
+}
+
+// Whether every pixel of the picture but its magenta ones stands somewhere inside the client
+// rectangle, as the window shows it.
+inline bool showsPicture(HWND window, const RECT& area, const DibCanvas& picture) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    i32 w = area.right - area.left, h = area.bottom - area.top;
+    if (w < picture.width || h < picture.height) return false;
+    DibCanvas shown(w, h);
+    HDC dc = GetDC(window);
+    BitBlt(shown.dc(), 0, 0, w, h, dc, area.left, area.top, SRCCOPY);
+    ReleaseDC(window, dc);
+    for (i32 top = 0; top + picture.height <= h; ++top)
+        for (i32 left = 0; left + picture.width <= w; ++left) {
+            bool same = true;
+            for (i32 y = 0; same && y < picture.height; ++y)
+                for (i32 x = 0; same && x < picture.width; ++x) {
+                    COLORREF p = picture.pixel(x, y);
+                    same = p == RGB(255, 0, 255) || shown.pixel(left + x, top + y) == p;
+                }
+            if (same) return true;
+        }
+    return false;
+}

@@ -73,7 +73,7 @@ TEST(SoundFile, OpensFilesOfOtherProgramsIntoAStore) {
     const Case cases[] = {
         {"mono16.wav", formatPcm, encodingInt16, 1, 8000, 2, 44},
         {"stereo16.wav", formatPcm, encodingInt16, 2, 22050, 4, 44},
-        {"float32.wav", 0, encodingCompressed, 0, 44100, 8, 88},
+        {"float32.wav", formatWave, encodingFloat, 2, 44100, 8, 88},
     };
     for (const Case& c : cases) {
         RecordingHandler handler;
@@ -91,8 +91,8 @@ TEST(SoundFile, OpensFilesOfOtherProgramsIntoAStore) {
         std::string samples = storeBytes(store);
         u32 wrong = 0;
         for (u32 i = 0; i < 300; ++i) {
-            for (u32 ch = 0; ch < (c.encoding ? c.tracks : 2); ++ch) {
-                if (c.encoding) {
+            for (u32 ch = 0; ch < c.tracks; ++ch) {
+                if (c.encoding == encodingInt16) {
                     i16 v;
                     memcpy(&v, &samples[i * c.frameSize + ch * 2], 2);
                     wrong += v != rampSample(i, ch);

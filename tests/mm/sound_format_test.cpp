@@ -216,6 +216,91 @@ TEST(FormatBlock, EncodingOf) {
     EXPECT_EQ(encodingOf(wave(own)), (u32)encodingCompressed);
 }
 
+namespace {
+// A WAVE block of a tag with the sizes that agree; an extensible block names its subformat.
+std::vector<u8> sampleBlock(u16 tag, u16 channels, u16 bits, u32 subformat = 0) {
+    WAVEFORMATEX w = pcmFormat(channels, 8000, bits);
+    w.wFormatTag = tag;
+    std::vector<u8> b = pcmBlockBytes(w);
+    if (tag == extensibleFormatTag) {
+        static const u8 suffix[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        b.resize(18 + 22, 0);
+        wave(b)->cbSize = 22;
+        memcpy(&b[18], &bits, 2);
+        memcpy(&b[24], &subformat, 4);
+        memcpy(&b[28], suffix, 12);
+    }
+    return b;
+}
+}  // namespace
+
+TEST(FormatBlock, WaveSampleKindsComeInAsTracksAndGoOutAsTheirKind) {
+    const struct Case {
+        const char* what;
+        std::vector<u8> block;
+        u32 encoding;  // 0: not such a block
+        f64 gain;
+        u16 savedTag;
+    } cases[] = {
+        {"float stereo", sampleBlock(floatFormatTag, 2, 32), encodingFloat, 32767.0, floatFormatTag},
+        {"double mono", sampleBlock(floatFormatTag, 1, 64), encodingDouble, 32767.0, floatFormatTag},
+        {"float of 3 tracks", sampleBlock(floatFormatTag, 3, 32), encodingFloat, 32767.0, extensibleFormatTag},
+        {"16-bit PCM of 3 tracks", sampleBlock(pcmFormatTag, 3, 16), encodingInt16, 1.0, extensibleFormatTag},
+        {"32-bit PCM", sampleBlock(pcmFormatTag, 2, 32), encodingInt32, 32767.0 / 2147483648.0, extensibleFormatTag},
+        {"extensible 16-bit of 8", sampleBlock(extensibleFormatTag, 8, 16, 1), encodingInt16, 1.0, extensibleFormatTag},
+        {"extensible 16-bit stereo", sampleBlock(extensibleFormatTag, 2, 16, 1), encodingInt16, 1.0, pcmFormatTag},
+        {"extensible float of 4", sampleBlock(extensibleFormatTag, 4, 32, 3), encodingFloat, 32767.0, extensibleFormatTag},
+        {"PCM 16-bit stereo is PCM", sampleBlock(pcmFormatTag, 2, 16), 0, 0, 0},
+        {"PCM 8-bit of 3 tracks", sampleBlock(pcmFormatTag, 3, 8), 0, 0, 0},
+        {"extensible 24-bit", sampleBlock(extensibleFormatTag, 2, 24, 1), 0, 0, 0},
+        {"extensible of another subformat", sampleBlock(extensibleFormatTag, 2, 16, 2), 0, 0, 0},
+        {"float of 16 bits", sampleBlock(floatFormatTag, 2, 16), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> block = c.block;
+        EXPECT_EQ(waveSampleEncoding(wave(block)), c.encoding);
+        if (!c.encoding) continue;
+        SoundFormat f;
+        ASSERT_TRUE(f.assignFromWaveFormat(wave(block)));
+        EXPECT_EQ(f.flags, (u32)formatWave);
+        EXPECT_EQ(f.encoding, c.encoding);
+        EXPECT_EQ(f.trackCount(), (u32)wave(block)->nChannels);
+        EXPECT_EQ(f.bytesPerFrame, (u32)wave(block)->nBlockAlign);
+        EXPECT_EQ(f.gain, c.gain);
+        // Saved in its kind, at a new rate; the saved block comes in as the same sound.
+        f.sampleRate = 22050;
+        SoundFormatBlock out;
+        ASSERT_TRUE(buildFormatBlock(&out, &f));
+        EXPECT_EQ(out.format()->wFormatTag, c.savedTag);
+        EXPECT_EQ(out.format()->nSamplesPerSec, 22050u);
+        EXPECT_EQ(out.format()->nAvgBytesPerSec, 22050u * wave(block)->nBlockAlign);
+        SoundFormat again;
+        ASSERT_TRUE(again.assignFromWaveFormat(out.format()));
+        EXPECT_EQ(again.encoding, c.encoding);
+        EXPECT_EQ(again.trackCount(), f.trackCount());
+        EXPECT_EQ(again.sampleRate, 22050u);
+    }
+    // A block whose sizes disagree stays a block of its own.
+    std::vector<u8> odd = sampleBlock(floatFormatTag, 2, 32);
+    wave(odd)->nBlockAlign = 6;
+    EXPECT_EQ(waveSampleEncoding(wave(odd)), (u32)encodingCompressed);
+}
+
+TEST(MixTracks, FloatsOfWaveFilesPlayAtTheLevelOf16BitSamples) {
+    std::vector<u8> block = sampleBlock(floatFormatTag, 1, 32);
+    SoundFormat f;
+    ASSERT_TRUE(f.assignFromWaveFormat(wave(block)));
+    const f32 in[3] = {0.5f, -1.0f, 0.25f};
+    u16 out[6] = {};
+    bool clipped = false;
+    mixTracks(&f, out, sizeof out, 2, in, &clipped);
+    EXPECT_EQ((i16)out[0], 16383);
+    EXPECT_EQ((i16)out[2], -32767);
+    EXPECT_EQ((i16)out[4], 8191);
+    EXPECT_FALSE(clipped);
+}
+
 TEST(SoundFormat, PlaybackFormat) {
     SoundFormat own;
     own.setPlain(5, 32000, encodingDouble);

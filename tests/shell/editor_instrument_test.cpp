@@ -50,10 +50,10 @@ std::vector<size_t> runsOf(const std::string& bytes, i16 value) {
     return runs;
 }
 
-// A run of 300 ms at 44100 Hz, give or take the processing blocks.
+// A run of 300 ms at the sound's 22050 Hz (6615 frames), give or take the processing blocks.
 bool holdsPlayedNote(const std::string& bytes) {
     for (size_t run : runsOf(bytes, 16384))
-        if (run >= 13000 && run <= 13500) return true;
+        if (run >= 6500 && run <= 6750) return true;
     return false;
 }
 
@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, TheInstrumentWindowRecordsPlaysAndRenders) {
     ASSERT_FALSE(device.empty()) << "the test set-up names the device's output file";
     TempDir dir;
     const std::string path = dir.file("tone.wav");
-    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 sine 500 vol 0.5"));
+    ASSERT_EQ(0, runSox("-n -r 22050 -c 2 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 sine 500 vol 0.5"));
     CreateDirectoryA(dir.file("plugins").c_str(), nullptr);
     copyTestPlugin(dir, "synth_plugin", "plugins\\synth.dll");
     PluginFolderScope folder(dir.file("plugins").c_str());
@@ -150,8 +150,8 @@ TEST_F(MainWindowTest, TheInstrumentWindowRecordsPlaysAndRenders) {
     EXPECT_EQ(keysTo, keyboard) << "recording gives the keyboard the focus";
     EXPECT_EQ(recorded, "0:90:64 300:80:64 500:B0:120");
     EXPECT_TRUE(playedAlone);
-    // Key 64 of 128 on the left for 300 ms of the device's 44100 Hz (13230 frames, cut in blocks);
-    // the key as it was typed sounded for as long as it was held.
+    // Key 64 of 128 on the left for 300 ms of the sound's 22050 Hz, at which the device played
+    // (6615 frames, cut in blocks); the key as it was typed sounded for as long as it was held.
     EXPECT_TRUE(holdsPlayedNote(played));
 
     // Rendered: the same 300 ms at the start of the sound, silence after.
@@ -161,9 +161,9 @@ TEST_F(MainWindowTest, TheInstrumentWindowRecordsPlaysAndRenders) {
     page->store.readRange(page->store.findSegment(page->store.dataOffset), page->store.length,
                           reinterpret_cast<u8*>(&bytes[0]));
     page->store.unlock();
-    ASSERT_EQ(bytes.size(), 44100u * 4);
+    ASSERT_EQ(bytes.size(), 22050u * 4);
     for (size_t i = 0; i < left.size(); ++i) memcpy(&left[i], bytes.data() + i * 4, 2);
-    for (size_t i : {100u, 6000u, 13000u}) EXPECT_EQ(left[i], 16384) << "frame " << i;
-    for (size_t i : {13400u, 30000u}) EXPECT_EQ(left[i], 0) << "frame " << i;
+    for (size_t i : {100u, 3000u, 6500u}) EXPECT_EQ(left[i], 16384) << "frame " << i;
+    for (size_t i : {6700u, 15000u}) EXPECT_EQ(left[i], 0) << "frame " << i;
     clearNoteEvents(noteEventList());
 }

@@ -1,7 +1,7 @@
 // The program's keys in a real main window, typed through the system's input queue: the Editor's
 // and the spectrum's commands, fields that keep their own keys, a key changed in the key dialog
 // across a restart of the key step and back to the factory key, the key texts of the menus and the
-// item popup's key assignment.
+// item popup's key assignment; the spectrum tab's dialogs and its cursor line under the pointer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "app/amp_dialog.h"
 #include "app/app_settings.h"
+#include "app/format_panels.h"
 #include "app/program_keys.h"
+#include "app/program_texts.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
 #include "gui/controls/edit_line.h"
 #include "gui/controls/spinner_field.h"
+#include "gui/controls/status_line.h"
 #include "gui/controls/tool_bar.h"
 #include "gui/dialogs/key_enter_dialog.h"
 #include "gui/dialogs/key_table_window.h"
@@ -30,6 +34,8 @@
 #include "gui/menus/menu.h"
 #include "gui/views/table.h"
 #include "shell/harmonic_page_maker.h"
+#include "spectrum/harmonic_job_dialogs.h"
+#include "spectrum/harmonic_pane.h"
 #include "spectrum/harmonic_window.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dib_canvas.h"
@@ -200,6 +206,87 @@ TEST_F(MainWindowKeysTest, TheSpectrumsEditKeysReachItsCommands) {
         EXPECT_TRUE(pumpUntil([&] { return spectrum->list.count == step.count; }))
             << (char)step.key << " " << step.modifiers.size() << " " << spectrum->list.count;
     }
+}
+
+// The spectrum tab made by the Editor's FFT: its amplitude command opens the Editor's amplitude
+// dialog, its options the Editor's format panel, and the pointer moved over its pane names the
+// frequency, note, amplitude and phase under it.
+TEST_F(MainWindowKeysTest, TheSpectrumTabHasTheEditorsDialogsAndNamesWhatIsUnderThePointer) {
+    registerSpectrumPage();
+    const AppSettings saved = appSettings;
+    struct Back {
+        const AppSettings& saved;
+        ~Back() { appSettings = saved; }
+    } back{saved};
+    appSettings.Editor.Fourier.selection = 1;
+    EditorWindow* page = openTone("square");
+    ASSERT_NE(nullptr, page);
+    page->pane->setSelection(0, 4000);
+    command(w, EditorFftRepeat);
+    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000));
+    auto* spectrum = dynamic_cast<SpectrumWindow*>(page->spectrumPage);
+    ASSERT_NE(nullptr, spectrum);
+    ASSERT_GE(spectrum->list.count, 1u);
+    spectrum->table->clickRow(0, 0);
+
+    bool ampDialog = false, formatPanel = false;
+    {
+        ModalScript script(TypeAmpDialog, {[&](GDialog& d) {
+                               ampDialog = dynamic_cast<AmpDialog*>(&d) != nullptr;
+                               ModalScript::click(d, IDCANCEL);
+                           }});
+        command(w, SpectrumMul);
+        EXPECT_EQ(1, script.runs);
+    }
+    {
+        ModalScript script(TypeSpectrumGenParamsDialog, {[&](GDialog& d) {
+                               NewSoundFormatPanel* panel = static_cast<SpectrumGenParamsDialog&>(d).format;
+                               formatPanel = panel && panel->ratePanel && panel->riff && panel->oneTrack;
+                               ModalScript::click(d, IDCANCEL);
+                           }});
+        command(w, SpectrumOptions);
+        EXPECT_EQ(1, script.runs);
+    }
+    EXPECT_TRUE(ampDialog);
+    EXPECT_TRUE(formatPanel);
+
+    // The pointer over the strongest row's frequency (the tone's), half-way down the pane, moved by
+    // the system.
+    SpectPane* pane = spectrum->pane;
+    SetForegroundWindow(w->hwnd);
+    RECT client;
+    GetClientRect(pane->hwnd, &client);
+    u32 strongest = 0;
+    for (u32 i = 1; i < spectrum->list.count; ++i)
+        if (spectrum->list[i].amplitude > spectrum->list[strongest].amplitude) strongest = i;
+    const double f = spectrum->list[strongest].frequency;
+    POINT p{pane->pixelOf(f) + 1, client.bottom / 2};
+    ASSERT_GT(p.x, 0);
+    ASSERT_LT(p.x, client.right);
+    const double hzPerPixels = std::fabs(pane->frequencyAt(p.x + 2) - pane->frequencyAt(p.x - 2)) + 2;
+    ClientToScreen(pane->hwnd, &p);
+    SetCursorPos(0, 0);
+    settle();
+    GStatusLine* line = spectrum->cursorLine;
+    ASSERT_TRUE(pumpUntil([&] { return !line->field(0)->text || !*line->field(0)->text; }, 3000));
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = (p.x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
+    move.mi.dy = (p.y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof move);
+    ASSERT_TRUE(pumpUntil([&] { return line->field(0)->text && *line->field(0)->text; }, 3000));
+    int hz = 0, value = 0;
+    ASSERT_EQ(1, sscanf(line->field(0)->text, "%d Hz", &hz));
+    EXPECT_NEAR(f, hz, hzPerPixels);
+    EXPECT_TRUE(line->field(1)->text && *line->field(1)->text) << f << " Hz";
+    // Half-way down lies within both the amplitude and the phase scale.
+    ASSERT_TRUE(line->field(2)->text);
+    EXPECT_EQ(1, sscanf(line->field(2)->text, ravoText(RavoText::HarmonicCursorAmplitude), &value)) << line->field(2)->text;
+    ASSERT_TRUE(line->field(3)->text);
+    EXPECT_EQ(1, sscanf(line->field(3)->text, ravoText(RavoText::HarmonicCursorPhase), &value)) << line->field(3)->text;
+    EXPECT_GE(value, -180);
+    EXPECT_LE(value, 179);
 }
 
 TEST_F(MainWindowKeysTest, KeysTypedIntoAFieldStayThere) {

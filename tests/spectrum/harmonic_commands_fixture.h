@@ -1,7 +1,6 @@
 #pragma once
 // The spectrum command tests' fixture: a spectrum window, boxes recorded instead of shown, the pitch
-// and amplitude dialogs scripted through their seams, and the settings the commands read at their
-// starting values.
+// dialog scripted through its seam, and the settings the commands read at their starting values.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,10 +14,9 @@
 
 struct ValueDialogScript {
     bool ok = true;
-    f64 value = 1.0;  // the ratio, factor or sample value the user enters
+    f64 value = 1.0;  // the ratio the user enters
     std::vector<std::string> helpPages;
     IntervalRange intervalRange{};
-    LevelRange levelRange{};
 };
 
 inline std::vector<std::string>& shownBoxes() {
@@ -33,7 +31,6 @@ inline ValueDialogScript& valueScript() {
 struct HarmonicCommandTest : ::testing::Test {
     TestApplication app;
     SpectrumCalls::RunPitchDialog savedPitch = SpectrumCalls::runPitchDialog;
-    SpectrumCalls::RunAmpDialog savedAmp = SpectrumCalls::runAmpDialog;
     AppSettings savedSettings = appSettings;
 
     static i32 recordBox(const MessageBoxDescription*, GWindow*, const char* text) {
@@ -50,21 +47,11 @@ struct HarmonicCommandTest : ::testing::Test {
         value->ratio = s.value;
         return true;
     }
-    static bool amp(GWindow*, const char* help, const char*, const char*, LevelValue* value, const LevelRange& range) {
-        ValueDialogScript& s = valueScript();
-        s.helpPages.push_back(help);
-        s.levelRange = range;
-        if (!s.ok) return false;
-        value->sampleValue = s.value;
-        value->factor = s.value;
-        return true;
-    }
     void SetUp() override {
         shownBoxes().clear();
         valueScript() = ValueDialogScript();
         setMessageBoxSink(recordBox);
         SpectrumCalls::runPitchDialog = pitch;
-        SpectrumCalls::runAmpDialog = amp;
         appSettings.Spectrum = SpectrumSettings();
         generationThreshold = 0.0;
         subharmonicDepth = 0;
@@ -72,7 +59,6 @@ struct HarmonicCommandTest : ::testing::Test {
     void TearDown() override {
         setMessageBoxSink(nullptr);
         SpectrumCalls::runPitchDialog = savedPitch;
-        SpectrumCalls::runAmpDialog = savedAmp;
         appSettings = savedSettings;
     }
 };

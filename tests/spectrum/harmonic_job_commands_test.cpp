@@ -6,11 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "app/format_panels.h"
 #include "app/program_texts.h"
 #include "engine/fft.h"
 #include "gui/controls/edit_line.h"
+#include "gui/controls/mark_window.h"
 #include "gui/controls/spinner_field.h"
 #include "gui/frame/progress_line.h"
+#include "mm/sound_format.h"
 #include "spectrum/harmonic_job_dialogs.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/spectrum/harmonic_commands_fixture.h"
@@ -48,6 +51,23 @@ ModalScript::Step typeAndOk(std::vector<const char*> texts, std::string* help = 
             if (texts[i]) SetWindowTextA(edits[i], texts[i]);
         ModalScript::post(d, IDOK);
     };
+}
+
+// The FFT size and threshold typed (null: left alone), then OK.
+ModalScript::Step sizeAndOk(const char* size, const char* threshold) {
+    return [size, threshold](GDialog& d) {
+        auto& params = static_cast<SpectrumGenParamsDialog&>(d);
+        ASSERT_TRUE(params.sizeField && params.thresholdField);
+        if (size) SetWindowTextA(params.sizeField->edit->hwnd, size);
+        if (threshold) SetWindowTextA(params.thresholdField->edit->hwnd, threshold);
+        ModalScript::post(d, IDOK);
+    };
+}
+
+// A click on a radio or check box's mark, as the mouse gives it.
+void clickMark(GMarkWindow* mark) {
+    SendMessageA(mark->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 6));
+    SendMessageA(mark->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(6, 6));
 }
 
 bool waitForJob(SpectrumPage& p) {
@@ -162,14 +182,38 @@ TEST_F(HarmonicCommandTest, SpectrumOptionsChangeRateAndSizeOnly) {
     p.set({harmonic(1000), harmonic(2000)}, 44100, 16384);
     p.page->history.reset();
     const std::vector<HarmonicRecord> before = p.records();
+    SoundFormatSettings& format = appSettings.Common.SoundFormat;
+    format = SoundFormatSettings();
+    format.tag = 1;
+    format.channels = 2;
+    // The Editor's format panel: 22050 clicked, the own kind with 32-bit float samples and one track.
     std::string help;
-    ModalScript script(TypeSpectrumGenParamsDialog, {typeAndOk({"22050", "4096", "12.5"}, &help)});
+    bool shown[3] = {};
+    ModalScript script(TypeSpectrumGenParamsDialog, {[&](GDialog& d) {
+                           help = d.helpPage ? d.helpPage : "";
+                           NewSoundFormatPanel* panel = static_cast<SpectrumGenParamsDialog&>(d).format;
+                           ASSERT_NE(panel, nullptr);
+                           shown[0] = panel->ratePanel->boxes[3]->isChecked();  // 44100
+                           shown[1] = panel->riff->isChecked() && panel->twoTracks->isChecked();
+                           shown[2] = !IsWindowEnabled(panel->encodings[2]->hwnd);
+                           clickMark(panel->ratePanel->boxes[2]);
+                           clickMark(panel->own);
+                           clickMark(panel->encodings[2]);
+                           clickMark(panel->oneTrack);
+                           sizeAndOk("4096", "12.5")(d);
+                       }});
     p.command(SpectrumOptions);
     ASSERT_EQ(script.runs, 1);
     EXPECT_EQ(help, "spectrum_options.htm");
+    EXPECT_TRUE(shown[0]) << "the spectrum's rate";
+    EXPECT_TRUE(shown[1]) << "the program's format";
+    EXPECT_TRUE(shown[2]) << "float samples are the own kind's";
     EXPECT_EQ(p.page->head.sampleRate, 22050u);
     EXPECT_EQ(p.page->head.fftSize, 4096u);
     EXPECT_EQ(generationThreshold, 12.5);
+    EXPECT_EQ(format.tag, ownFormatTag);
+    EXPECT_EQ(format.encoding, 4u);
+    EXPECT_EQ(format.channels, 1u);
     EXPECT_TRUE(sameBytes(p.records(), before));
     p.command(SpectrumUndo);
     EXPECT_EQ(p.page->head.sampleRate, 44100u);
@@ -177,16 +221,44 @@ TEST_F(HarmonicCommandTest, SpectrumOptionsChangeRateAndSizeOnly) {
     p.command(SpectrumRedo);
     EXPECT_EQ(p.page->head.fftSize, 4096u);
 
-    // Cancel: no step. The threshold is offered to the next command.
+    // Another rate typed; a rate above what a sound can have keeps the dialog open.
+    bool openAfterRefusal = false;
+    ModalScript other(TypeSpectrumGenParamsDialog, {[&](GDialog& d) {
+                                                        SampleRatePanel* rates =
+                                                            static_cast<SpectrumGenParamsDialog&>(d).format->ratePanel;
+                                                        clickMark(rates->other);
+                                                        SetWindowTextA(rates->edit->hwnd, "999999999");
+                                                        PostMessageA(d.hwnd, WM_COMMAND, IDOK, 0);
+                                                    },
+                                                    [&](GDialog& d) {
+                                                        openAfterRefusal = d.result == -1 && IsWindow(d.hwnd);
+                                                        SampleRatePanel* rates =
+                                                            static_cast<SpectrumGenParamsDialog&>(d).format->ratePanel;
+                                                        SetWindowTextA(rates->edit->hwnd, "12345");
+                                                        ModalScript::post(d, IDOK);
+                                                    }});
+    p.command(SpectrumOptions);
+    EXPECT_TRUE(openAfterRefusal);
+    char refusal[256];
+    snprintf(refusal, sizeof refusal, ravoText(RavoText::RateTooHigh), maxSampleRate);
+    ASSERT_FALSE(shownBoxes().empty());
+    EXPECT_EQ(shownBoxes().back(), refusal);
+    EXPECT_EQ(p.page->head.sampleRate, 12345u);
+
+    // Cancel: no step and the format as it was. The threshold is offered to the next command.
     f64 offered = -1;
     ModalScript cancel(TypeSpectrumGenParamsDialog, {[&](GDialog& d) {
-                           offered = static_cast<SpectrumGenParamsDialog&>(d).thresholdField->read();
+                           auto& params = static_cast<SpectrumGenParamsDialog&>(d);
+                           offered = params.thresholdField->read();
+                           clickMark(params.format->riff);
                            ModalScript::post(d, IDCANCEL);
                        }});
     p.page->history.reset();
     p.command(SpectrumOptions);
     EXPECT_EQ(offered, 12.5);
     EXPECT_FALSE(p.page->history.canUndo());
+    EXPECT_EQ(format.tag, ownFormatTag);
+    EXPECT_EQ(p.page->head.sampleRate, 12345u);
 }
 
 TEST_F(HarmonicCommandTest, PrepareSpectrumReplacesTheSelectedRows) {
@@ -197,7 +269,7 @@ TEST_F(HarmonicCommandTest, PrepareSpectrumReplacesTheSelectedRows) {
     p.page->history.reset();
     const std::vector<HarmonicRecord> before = p.records();
     p.select({0, 1}, 0);
-    ModalScript script(TypeSpectrumGenParamsDialog, {typeAndOk({nullptr, "16384", "10"})});
+    ModalScript script(TypeSpectrumGenParamsDialog, {sizeAndOk("16384", "10")});
     p.command(SpectrumMakeFourier);
     ASSERT_TRUE(waitForJob(p));
     EXPECT_EQ(p.page->head.fftSize, 16384u);
@@ -213,7 +285,7 @@ TEST_F(HarmonicCommandTest, PrepareSpectrumReplacesTheSelectedRows) {
 
     // A threshold above every amplitude: the rows go, nothing comes.
     p.select({0, 1}, 0);
-    ModalScript high(TypeSpectrumGenParamsDialog, {typeAndOk({nullptr, nullptr, "99999"})});
+    ModalScript high(TypeSpectrumGenParamsDialog, {sizeAndOk(nullptr, "99999")});
     p.command(SpectrumMakeFourier);
     ASSERT_TRUE(waitForJob(p));
     ASSERT_EQ(p.page->list.count, 1u);
@@ -232,7 +304,10 @@ TEST_F(HarmonicCommandTest, RemoveSmearingCollapsesNeighbours) {
 
     p.select({0, 1, 2}, 0);
     std::string help;
-    ModalScript script(TypeSpectrumGenParamsDialog, {typeAndOk({nullptr, "16384", "1"}, &help)});
+    ModalScript script(TypeSpectrumGenParamsDialog, {[&](GDialog& d) {
+                           help = d.helpPage ? d.helpPage : "";
+                           sizeAndOk("16384", "1")(d);
+                       }});
     p.command(SpectrumRemoveSmearing);
     ASSERT_EQ(script.runs, 1);
     EXPECT_EQ(help, "remove_smearing.htm");
@@ -252,7 +327,7 @@ TEST_F(HarmonicCommandTest, RemoveSmearingCollapsesNeighbours) {
     // Positions far outside the bins place nothing; an FFT size of 3 has one bin.
     p.set({harmonic(1e300, 1000), harmonic(NAN, 1000), harmonic(-50, 1000)});
     p.select({0, 1, 2}, 0);
-    ModalScript odd(TypeSpectrumGenParamsDialog, {typeAndOk({nullptr, "3", "0.5"})});
+    ModalScript odd(TypeSpectrumGenParamsDialog, {sizeAndOk("3", "0.5")});
     p.command(SpectrumRemoveSmearing);
     ASSERT_TRUE(waitForJob(p));
     EXPECT_EQ(p.page->list.count, 0u);

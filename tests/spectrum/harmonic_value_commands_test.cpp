@@ -1,15 +1,17 @@
 // The value commands and duplicate merging of the spectrum window, through its dispatcher, with
-// the pitch and amplitude dialogs scripted and the randomise dialog run for real.
+// the pitch dialog scripted and the Editor's amplitude dialog and the randomise dialog run for real.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "app/amp_dialog.h"
 #include "app/program_texts.h"
 #include "engine/random.h"
 #include "gui/controls/edit_line.h"
 #include "gui/controls/mark_window.h"
 #include "gui/controls/spinner_field.h"
+#include "gui/controls/value_field.h"
 #include "spectrum/harmonic_randomize_dialog.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/spectrum/harmonic_commands_fixture.h"
@@ -77,19 +79,49 @@ TEST_F(HarmonicCommandTest, PitchMultipliesFrequenciesKeepingOvertonesAndNotes) 
     EXPECT_TRUE(sameBytes(p.records(), now));
 }
 
-TEST_F(HarmonicCommandTest, AmplitudeCommandsScaleTheSelectedRowsOnly) {
+TEST_F(HarmonicCommandTest, AmplitudeCommandsScaleTheSelectedRowsOnlyThroughTheEditorsDialog) {
     SpectrumPage p;
     p.set({harmonic(100, 100), harmonic(200, 400), harmonic(300, 200), harmonic(400, 1000)});
     const std::vector<HarmonicRecord> before = p.records();
 
-    // MUL with the empty last row selected too.
+    // MUL with the empty last row selected too: the Editor's amplitude dialog, the factor typed.
+    struct Seen {
+        std::string title, help;
+        LevelRange limits{};
+        bool factorShown = false;
+    } seen;
+    auto typeAndOk = [&](u32 unit, const char* text) {
+        return [&seen, unit, text](GDialog& d) {
+            auto& amp = dynamic_cast<AmpDialog&>(d);
+            char caption[128] = {};
+            GetWindowTextA(d.hwnd, caption, sizeof caption);
+            seen.title = caption;
+            seen.help = d.helpPage ? d.helpPage : "";
+            seen.limits = amp.limits;
+            GEditLine* edit = amp.field ? amp.field->editOf(unit) : nullptr;
+            ASSERT_NE(edit, nullptr);
+            seen.factorShown = amp.field->editOf(LevelUnit::Factor) != nullptr;
+            SendMessageA(edit->hwnd, EM_SETSEL, 0, -1);
+            SendMessageA(edit->hwnd, WM_CHAR, VK_BACK, 0);
+            for (const char* c = text; *c; ++c) SendMessageA(edit->hwnd, WM_CHAR, (u8)*c, 0);
+            ModalScript::click(d, IDOK);
+        };
+    };
+    // Each opens in the unit last entered.
+    appSettings.Editor.ampData_mul.unit = LevelUnit::Factor;
+    appSettings.Editor.ampData_set_maximum.unit = LevelUnit::SampleValue;
     p.select({0, 2, 4}, 0);
-    valueScript().value = 0.5;
-    p.command(SpectrumMul);
-    EXPECT_EQ(valueScript().helpPages.back(), "mul_harm.htm");
-    EXPECT_EQ(valueScript().levelRange.enabled[0], 0);
-    EXPECT_EQ(valueScript().levelRange.factorMin, 0.001);
-    EXPECT_EQ(valueScript().levelRange.factorMax, 1000.0);
+    {
+        ModalScript script(TypeAmpDialog, {typeAndOk(LevelUnit::Factor, "0.5")});
+        p.command(SpectrumMul);
+        ASSERT_EQ(script.runs, 1);
+    }
+    EXPECT_EQ(seen.title, ravoText(RavoText::Amplify));
+    EXPECT_EQ(seen.help, "mul_harm.htm");
+    EXPECT_EQ(seen.limits.enabled[0], 0);
+    EXPECT_EQ(seen.limits.factorMin, 0.001);
+    EXPECT_EQ(seen.limits.factorMax, 1000.0);
+    EXPECT_EQ(appSettings.Editor.ampData_mul.factor, 0.5);
     EXPECT_EQ(p.page->list.count, 4u);
     EXPECT_EQ(p.page->list[0].amplitude, 50.0);
     EXPECT_EQ(p.page->list[1].amplitude, 400.0);
@@ -97,23 +129,42 @@ TEST_F(HarmonicCommandTest, AmplitudeCommandsScaleTheSelectedRowsOnly) {
     expectUndoRedo(p, before);
     p.command(SpectrumUndo);
 
-    // The largest of the selected becomes the target.
+    // The largest of the selected becomes the target, typed as a sample value.
     p.select({0, 1, 2}, 0);
-    valueScript().value = 16000.0;
-    p.command(SpectrumChangeMaxVolume);
-    EXPECT_EQ(valueScript().levelRange.sampleMin, 1.0);
-    EXPECT_EQ(valueScript().levelRange.sampleMax, 32767.0);
+    {
+        ModalScript script(TypeAmpDialog, {typeAndOk(LevelUnit::SampleValue, "16000")});
+        p.command(SpectrumChangeMaxVolume);
+        ASSERT_EQ(script.runs, 1);
+    }
+    EXPECT_EQ(seen.title, ravoText(RavoText::HarmonicMaxVolumeTitle));
+    EXPECT_EQ(seen.limits.sampleMin, 1.0);
+    EXPECT_EQ(seen.limits.sampleMax, 32767.0);
+    EXPECT_TRUE(seen.factorShown);
     EXPECT_EQ(p.page->list[0].amplitude, 4000.0);
     EXPECT_EQ(p.page->list[1].amplitude, 16000.0);
     EXPECT_EQ(p.page->list[2].amplitude, 8000.0);
     EXPECT_EQ(p.page->list[3].amplitude, 1000.0);
     expectUndoRedo(p, before);
 
+    // Cancel: nothing changes and no step.
+    p.page->history.reset();
+    const std::vector<HarmonicRecord> now = p.records();
+    {
+        ModalScript cancel(TypeAmpDialog, {[](GDialog& d) { ModalScript::click(d, IDCANCEL); }});
+        p.command(SpectrumMul);
+        EXPECT_EQ(cancel.runs, 1);
+    }
+    EXPECT_FALSE(p.page->history.canUndo());
+    EXPECT_TRUE(sameBytes(p.records(), now));
+
     // No amplitude above 0: nothing changes and no step. Nothing selected: the box with 1.
     p.set({harmonic(100, 0), harmonic(200, -5)});
     p.page->history.reset();
     p.select({0, 1}, 0);
-    p.command(SpectrumChangeMaxVolume);
+    {
+        ModalScript ok(TypeAmpDialog, {[](GDialog& d) { ModalScript::click(d, IDOK); }});
+        p.command(SpectrumChangeMaxVolume);
+    }
     EXPECT_FALSE(p.page->history.canUndo());
     EXPECT_EQ(p.page->list[1].amplitude, -5.0);
     for (u32 id : {SpectrumMul, SpectrumChangeMaxVolume, SpectrumRandomize}) {

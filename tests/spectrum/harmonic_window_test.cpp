@@ -13,6 +13,7 @@
 #include "gui/input/system_input.h"
 #include "gui/paint/colors.h"
 #include "gui/paint/text_measure.h"
+#include "gui/controls/notes.h"
 #include "gui/controls/status_line.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/frame/open_file_registry.h"
@@ -484,4 +485,70 @@ TEST_F(SpectrumWindowTest, ZoomAndCursorLinesAreWideEnoughForTheirTexts) {
     GetWindowRect(p.owner.hwnd, &page);
     EXPECT_LE(cursor.right, page.right);
     EXPECT_GT(doc.right - doc.left, 200);
+}
+
+TEST_F(SpectrumWindowTest, CursorLineNamesFrequencyNoteAmplitudeAndPhase) {
+    Page p;
+    p.set({rec(440.0, 3000), rec(2000.0, 20000)});
+    SpectPane* pane = p.page->pane;
+    const GGraphItem* amplitude = pane->itemAt(PaneAmplitude);
+    const GGraphItem* phase = pane->itemAt(PanePhase);
+    RECT client;
+    GetClientRect(pane->hwnd, &client);
+    const i32 x = pane->pixelOf(440.0) + 1;
+    // Rows by the value they aim at; the amplitude and phase shown when in their ranges, each within
+    // one pixel of its scale of the aim.
+    const struct Case {
+        const char* what;
+        i32 y;
+        bool amplitudeShown, phaseShown;
+        double amplitudeAim, phaseAim;
+    } cases[] = {
+        {"amplitude 20000", amplitude->valueToPixelY(20000), true, true, 20000,
+         phase->pixelToValueY(amplitude->valueToPixelY(20000))},
+        {"phase -90", phase->valueToPixelY(-90), true, true, amplitude->pixelToValueY(phase->valueToPixelY(-90)), -90},
+        {"phase -170", phase->valueToPixelY(-170), true, true, amplitude->pixelToValueY(phase->valueToPixelY(-170)), -170},
+        {"phase -200", phase->valueToPixelY(-200), true, false, amplitude->pixelToValueY(phase->valueToPixelY(-200)), 0},
+        {"amplitude 36000", amplitude->valueToPixelY(36000), false, false, 0, 0},
+    };
+    RECT screen;
+    GetWindowRect(pane->hwnd, &screen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.y, 0);
+        ASSERT_LT(c.y, client.bottom);
+        fakeCursor = POINT{screen.left + x, screen.top + c.y};
+        systemInput.cursorPos = fakeCursorPos;
+        p.page->refreshCursorLine();
+        systemInput.cursorPos = systemInputDefaults.cursorPos;
+        GStatusLine* line = p.page->cursorLine;
+        ASSERT_TRUE(line->field(0)->text);
+        int hz = 0, value = 0;
+        ASSERT_EQ(sscanf(line->field(0)->text, "%d Hz", &hz), 1);
+        EXPECT_NEAR(hz, 440, 5);
+        EXPECT_STREQ(line->field(1)->text, (std::string(noteName(9)) + octaveName(4)).c_str());
+        const char* amplitudeText = line->field(2)->text;
+        EXPECT_EQ(amplitudeText && *amplitudeText, c.amplitudeShown);
+        if (c.amplitudeShown) {
+            ASSERT_TRUE(amplitudeText);
+            ASSERT_EQ(sscanf(amplitudeText, ravoText(RavoText::HarmonicCursorAmplitude), &value), 1);
+            EXPECT_NEAR(value, c.amplitudeAim, 1.0 / amplitude->scaleY + 1);
+        }
+        const char* phaseText = line->field(3)->text;
+        if (!c.phaseShown && c.amplitudeShown) EXPECT_TRUE(!phaseText || !*phaseText) << phaseText;
+        if (c.phaseShown) {
+            ASSERT_TRUE(phaseText && *phaseText);
+            ASSERT_EQ(sscanf(phaseText, ravoText(RavoText::HarmonicCursorPhase), &value), 1);
+            EXPECT_NEAR(value, c.phaseAim, 1.0 / phase->scaleY + 1);
+        }
+    }
+    // Over the pane without a document the line is empty.
+    p.page->newSpectrum();
+    systemInput.cursorPos = fakeCursorPos;
+    p.page->refreshCursorLine();
+    systemInput.cursorPos = systemInputDefaults.cursorPos;
+    for (u32 i = 0; i < 4; ++i) {
+        const char* t = p.page->cursorLine->field(i)->text;
+        EXPECT_TRUE(!t || !*t) << i;
+    }
 }

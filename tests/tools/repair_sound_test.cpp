@@ -28,7 +28,8 @@ TEST(TestMelody, PlaysEveryNoteForItsLengthAndLoopsAfterTheTenth) {
     // ninth the longest.
     for (u32 i = 0; i < 10; ++i) {
         const MelodyNote& n = repairMelody[i];
-        NoteVoice alone(44100, noteToFrequency((i32)(n.octave * 12 + n.semitone)), n.level * 32767, 0, n.duration);
+        NoteVoice alone(44100, noteToFrequency((i32)(n.octave * 12 + n.semitone)), n.level * 32767, 0,
+                        initDefaultEnvelope(n.duration));
         u32 length = 0;
         while (u32 got = alone.readFrames(block.data(), 100)) length += got;
         EXPECT_NEAR(framesOf[i], length, 100) << i;

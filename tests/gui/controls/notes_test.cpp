@@ -10,11 +10,10 @@
 
 namespace {
 
-// Points the schemes at local values for one test.
+// The schemes for one test.
 struct SchemeScope {
-    u32 note = 0, octave = 0;
     NoteSchemes saved = noteSchemes();
-    SchemeScope(u32 n, u32 o) : note(n), octave(o) { noteSchemes() = {&note, &octave}; }
+    SchemeScope(u32 n, u32 o) { noteSchemes() = {n, o}; }
     ~SchemeScope() { noteSchemes() = saved; }
 };
 
@@ -101,7 +100,7 @@ TEST(Notes, RunTimeListsAndShortTexts) {
         SchemeScope s(4, 3);
         EXPECT_STREQ(noteName(11), "H");
         EXPECT_STREQ(octaveName(15), "14");
-        s.octave = 4;
+        noteSchemes().octaveStyle = 4;
         EXPECT_EQ(std::string(savedFirst).compare(0, strlen(octaveName(0)), octaveName(0)), 0);
         EXPECT_STRNE(octaveName(0), "?");
     }

@@ -306,3 +306,29 @@ TEST_F(ActionCustomizeTest, TheItemsEditorOffersTheModesActionsAndStoresTheRight
     for (u32 id : {501u, 502u, 504u}) EXPECT_FALSE(actionById((i32)id)->flags & ActionMarked) << id;
     edit.resetUser();
 }
+
+TEST_F(ActionCustomizeTest, TheItemsEditorRowsShowTheActionImages) {
+    // Drive picture (dark grey) for Open, the solid blue test button for Save.
+    const COLORREF openInk = RGB(64, 64, 64), saveInk = RGB(0, 0, 160);
+    for (auto [id, bitmap] : {std::pair<i32, u32>{501, 9020}, {502, 9063}}) {
+        actionById(id)->bitmapId = bitmap;
+        actionById(id)->flags &= (u8)~ActionImageCached;
+    }
+    GActionItemsDialog items(nullptr, &fx.editor, 0, &edit);
+    ASSERT_TRUE(items.buildFor("Edit"));
+    SetWindowPos(items.hwnd, HWND_TOP, 10, 10, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    GBox *left = items.chooser->left, *right = items.chooser->right;
+    auto shown = [](GBox* box, u64 row, COLORREF ink) { return countShownPixels(box->hwnd, box->cellRect(row, 0), ink); };
+    // Left: the separator, then Open; right: Save.
+    EXPECT_EQ(0, shown(left, 0, openInk) + shown(left, 0, saveInk));
+    EXPECT_GE(shown(left, 1, openInk), 40);
+    EXPECT_GE(shown(right, 0, saveInk), 40);
+    // A moved row takes its picture along.
+    left->selectItem(1);
+    items.chooser->pressButton(ChooserAdd);
+    ASSERT_EQ(2u, items.chooser->chosenRows()->rows.count);
+    EXPECT_GE(shown(right, 1, openInk), 40);
+    saveWindowShot(items.hwnd, "items_images.bmp");
+    SetWindowLongA(items.hwnd, GWL_STYLE, GetWindowLongA(items.hwnd, GWL_STYLE) & ~WS_VISIBLE);
+    DestroyWindow(items.hwnd);
+}

@@ -232,3 +232,27 @@ TEST_F(KeyEnterTest, DeletingTheEditedBindingTurnsReplaceIntoAdd) {
     EXPECT_EQ((u32)'O', dialog->bindings[0].virtualKey);
     EXPECT_EQ(503u, dialog->bindings[1].actionId);
 }
+
+TEST_F(KeyEnterTest, CombosShowTheActionAndKindImages) {
+    // Drive picture (dark grey) for Open, the solid blue test button for the editor kind.
+    const COLORREF actionInk = RGB(64, 64, 64), kindInk = RGB(0, 0, 160);
+    GActionItem* openAction = actionById(501);
+    openAction->bitmapId = 9020;
+    openAction->flags &= (u8)~ActionImageCached;
+    fx.editor.iconId = 9063;
+    open({501, 0, 0, 0, EditorKindId}, true, -1, -1, KeyModeAdd);
+    auto shown = [](GCombo* combo, COLORREF ink) {
+        RECT client;
+        GetClientRect(combo->hwnd, &client);
+        return countShownPixels(combo->hwnd, client, ink);
+    };
+    EXPECT_GE(shown(dialog->actionCombo, actionInk), 20);
+    EXPECT_GE(shown(dialog->contextCombo, kindInk), 40);
+    // "Everywhere" and a kind without a picture show none; the rows say which have one.
+    auto* contexts = static_cast<ListRowModel*>(dialog->contextCombo->model());
+    for (u32 i = 0; i < contexts->rows.count; ++i)
+        EXPECT_EQ(contexts->rows.data[i]->value == EditorKindId, contexts->cellImage(i, 0) != nullptr) << i;
+    dialog->contextCombo->select(0);
+    EXPECT_EQ(0, shown(dialog->contextCombo, kindInk));
+    saveWindowShot(dialog->hwnd, "key_enter_images.bmp");
+}

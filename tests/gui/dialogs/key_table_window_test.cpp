@@ -227,3 +227,33 @@ TEST_F(KeyTableTest, AddWithoutSelectionAppendsAndOkReplacesTheLiveBindings) {
     ASSERT_NE(nullptr, action);
     EXPECT_GE(action->bindingCount, 1u);
 }
+
+TEST_F(KeyTableTest, TitlesShowTheActionImageAndPlacesTheirKindImage) {
+    // Drive picture (dark grey) for Open, the solid blue test button for the editor kind.
+    const COLORREF actionInk = RGB(64, 64, 64), kindInk = RGB(0, 0, 160);
+    GActionItem* open = actionById(501);
+    open->bitmapId = 9020;
+    open->flags &= (u8)~ActionImageCached;  // looked up already, without a picture
+    fx.editor.iconId = 9063;
+    RecordArray<GKeyBinding> bindings;
+    *bindings.append(1) = GKeyBinding{501, 'O', KeyCtrl, 0, -1};
+    *bindings.append(1) = GKeyBinding{502, 'S', KeyCtrl, 0, (i32)EditorKindId};
+    keys->model->fill(bindings);
+    keys->table->reload(0);
+    struct Case {
+        u64 row;
+        i32 column;
+        COLORREF ink;
+        bool shown;
+    } cases[] = {{0, 0, actionInk, true}, {1, 0, actionInk, false}, {1, 3, kindInk, true},
+                 {0, 3, kindInk, false}, {1, 2, kindInk, false}};
+    for (const Case& c : cases) {
+        RECT cell = keys->table->cellRect(c.row, c.column);
+        i32 n = countShownPixels(keys->table->hwnd, cell, c.ink);
+        if (c.shown)
+            EXPECT_GE(n, 40) << c.row << "," << c.column;
+        else
+            EXPECT_EQ(n, 0) << c.row << "," << c.column;
+    }
+    saveWindowShot(dialog->hwnd, "key_table_images.bmp");
+}

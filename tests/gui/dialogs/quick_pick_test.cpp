@@ -18,6 +18,7 @@
 #include "gui/views/columns.h"
 #include "gui/views/tab.h"
 #include "gui/views/tab_window.h"
+#include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/support/test_support.h"
@@ -276,4 +277,34 @@ TEST(QuickPick, RenameAndDeleteInTheFolder) {
     EXPECT_NE(std::string::npos, g_boxes[1].find("song2.wav"));
     EXPECT_FALSE(f.tree.dir.exists("song2.wav"));
     EXPECT_EQ("renamed.wav", files(f.dialog.fileList));
+}
+
+TEST(QuickPick, DrivesShowTheirImageAndTheWheelTurnsTheListUnderThePointer) {
+    PickFixture f;
+    const COLORREF driveInk = RGB(64, 64, 64);
+    auto shown = [&](u64 row) {
+        return countShownPixels(f.dialog.folderList->hwnd, f.dialog.folderList->cellRect(row, 0), driveInk);
+    };
+    // Folder rows have no picture; every drive row has one.
+    EXPECT_EQ(0, shown(0) + shown(1));
+    f.dialog.setFolder("");
+    ASSERT_GE(f.dialog.folderList->itemCount(), 2);
+    for (i32 row = 0; row < f.dialog.folderList->itemCount(); ++row) EXPECT_GE(shown((u64)row), 40) << row;
+    saveWindowShot(f.dialog.hwnd, "quick_pick_drives.bmp");
+
+    // Enough folders to scroll; the wheel turned with the focus in the edit line moves the folder list.
+    for (i32 i = 0; i < 60; ++i) createDirectory(f.tree.dir.file(("dir" + std::to_string(100 + i)).c_str()).c_str());
+    f.dialog.setFolder(f.tree.dir.path().c_str());
+    ASSERT_GT(f.dialog.folderList->itemCount(), 60);
+    InputSeam seam;
+    seam.active = f.dialog.hwnd;
+    f.dialog.pathEdit->setFocusSafe();
+    ASSERT_TRUE(pumpUntil([&] { return GetFocus() == f.dialog.pathEdit->hwnd; }));
+    RECT cell = f.dialog.folderList->cellRect(1, 0);
+    seam.pointAt(f.dialog.folderList->hwnd, cell.left + 5, cell.top + 3);
+    const i64 before = f.dialog.folderList->vertical.origin;
+    PostMessageA(f.dialog.pathEdit->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(i16)-120),
+                 MAKELPARAM(seam.cursor.x, seam.cursor.y));
+    EXPECT_TRUE(pumpUntil([&] { return f.dialog.folderList->vertical.origin > before; }));
+    EXPECT_EQ(f.tree.dir.path(), f.dialog.folder.c_str());
 }

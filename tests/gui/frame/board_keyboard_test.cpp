@@ -33,13 +33,12 @@ struct Keyboard {
     controls::Fixture fx{500, 200};
     u8 sound = 1;
     u8* savedFlag = keyboardSoundFlag();
-    u32 noteStyle = 0;
     NoteSchemes savedSchemes = noteSchemes();
     GBoardWindow* board = new GBoardWindow(fx.dialog);
 
     explicit Keyboard(i32 octaves = 16, i32 octave = 4) {
         keyboardSoundFlag() = &sound;
-        noteSchemes().noteStyle = &noteStyle;
+        noteSchemes().noteStyle = 0;
         EXPECT_TRUE(board->build(0, octave, octaves));
         RECT frame{0, 0, 3 * OctaveWidth, 100};
         AdjustWindowRectEx(&frame, 0, FALSE, WS_EX_CLIENTEDGE);
@@ -147,10 +146,10 @@ TEST(PianoKeyboard, LettersPlayTheirNotes) {
     EXPECT_TRUE(k.listener.log.empty());
 
     // Digit names: "B" is the last note; names of two letters play nothing.
-    k.noteStyle = 2;
+    noteSchemes().noteStyle = 2;
     k.board->markedOctave = 2;
     k.key(WM_KEYDOWN, 'B');
-    k.noteStyle = 3;
+    noteSchemes().noteStyle = 3;
     k.key(WM_KEYDOWN, 'B');
     k.key(WM_KEYDOWN, '1');
     EXPECT_EQ((std::vector<std::string>{"on 11 2 100", "on 1 2 100"}), k.listener.log);

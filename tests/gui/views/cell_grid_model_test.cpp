@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,3 +150,44 @@ TEST(RowArrayModel, SortsByGatheredTextsAndTakesRows) {
 }
 
 }  // namespace
+
+// Rows over many shelves, removed in pieces (whole shelves among them), cleared and made again, and
+// a row too large for a shelf: every text stays its row's.
+TEST(CellGridModel, RowsOverManyShelvesKeepTheirTexts) {
+    GCellGridModel model(2);
+    auto add = [&](u32 from, u32 to) {
+        for (u32 i = from; i < to; ++i) {
+            std::string a = "row " + std::to_string(i), b = std::string(i % 50, 'x');
+            const char* texts[] = {a.c_str(), b.c_str()};
+            model.appendRows(texts, 1);
+        }
+    };
+    auto expectRows = [&](const std::vector<u32>& want) {
+        ASSERT_EQ(want.size(), model.rowCount());
+        GString scratch;
+        for (u64 r = 0; r < want.size(); ++r) {
+            ASSERT_STREQ(("row " + std::to_string(want[r])).c_str(), model.cellText(scratch, r, 0)) << r;
+            ASSERT_EQ(std::string(want[r] % 50, 'x'), model.cellText(scratch, r, 1)) << r;
+        }
+    };
+    std::vector<u32> want;
+    add(0, 20000);
+    for (u32 i = 0; i < 20000; ++i) want.push_back(i);
+    model.removeRows(0, 9000);
+    model.removeRows(5000, 6000);
+    want.erase(want.begin(), want.begin() + 9000);
+    want.erase(want.begin() + 5000, want.begin() + 6000);
+    model.setCellText(0, 1, std::string(9000 % 50, 'x').c_str());
+    add(20000, 30000);
+    for (u32 i = 20000; i < 30000; ++i) want.push_back(i);
+    expectRows(want);
+    const std::string large(40000, 'L');
+    const char* big[] = {"row 30000", large.c_str()};
+    model.appendRows(big, 1);
+    EXPECT_EQ(large, model.cellText(*std::make_unique<GString>(), model.rowCount() - 1, 1));
+    model.clearRows();
+    want.clear();
+    add(0, 3000);
+    for (u32 i = 0; i < 3000; ++i) want.push_back(i);
+    expectRows(want);
+}

@@ -41,7 +41,7 @@ struct Fixture {
     GTreeTable* tree;
     BlockBase* top;
 
-    explicit Fixture(bool blocks = false) {
+    explicit Fixture(bool blocks = false, u32 columns = 2, bool header = true) {
         createTopLevelWindow(&owner, WS_POPUP | WS_CLIPCHILDREN, 0, "");
         SetWindowPos(owner.hwnd, HWND_TOP, 0, 0, 420, 320, SWP_SHOWWINDOW | SWP_NOACTIVATE);
         root = new FreeItem(&owner);
@@ -50,8 +50,9 @@ struct Fixture {
             tree = createFileBlockTree(root, &owner);
         } else {
             GTableDesc desc;
-            desc.columnCount = 2;
-            desc.columnSpec = "Name:W=150,Size:W=60";
+            desc.columnCount = columns;
+            desc.columnSpec = columns == 2 ? "Name:W=150,Size:W=60" : "Name:W=150";
+            if (!header) desc.flags &= ~(u32)TableHeader;
             tree = createTreeTable(root, &owner, desc);
         }
         tree->setRect(RECT{10, 10, 400, 300});
@@ -258,6 +259,29 @@ TEST(TreeTable, GutterPixelsShowBoxesAndClosingLines) {
     // The last row's line spans the whole cell.
     RECT last = f.tree->cellRect(6, 0);
     EXPECT_EQ(f.pixel(last.left + 1, last.bottom - 1), pen);
+}
+
+TEST(TreeTable, OneColumnWithoutHeaderFillsItsRowsWithTheFaceColour) {
+    ASSERT_NE(toolkitColors.background, toolkitColors.window);
+    struct Case {
+        u32 columns;
+        bool header;
+        COLORREF fill;
+    } cases[] = {{1, false, toolkitColors.background}, {1, true, toolkitColors.window}, {2, false, toolkitColors.window}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, header " << c.header);
+        Fixture f(false, c.columns, c.header);
+        ASSERT_TRUE(f.tree->expandRow(0));
+        f.tree->setCaretRow(0);
+        RECT first = f.tree->cellRect(0, 0), second = f.tree->cellRect(1, 0);
+        // Beside the text of an unselected row, in its gutter and below the last row.
+        EXPECT_EQ(f.pixel(first.left + 140, second.top + 3), c.fill);
+        EXPECT_EQ(f.pixel(second.left + 1, second.top + 1), c.fill);
+        RECT last = f.tree->cellRect(f.tree->rowCount() - 1, 0);
+        EXPECT_EQ(f.pixel(last.left + 100, last.bottom + 5), c.fill);
+        // The selected row keeps the selection colour.
+        EXPECT_EQ(f.pixel(first.left + 140, first.top + 3), toolkitColors.selection);
+    }
 }
 
 TEST(TreeTable, RowModelWalksAndSorts) {
