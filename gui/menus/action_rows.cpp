@@ -15,3 +15,17 @@ void registerActionRows(const ActionRow* rows, i32 count, GActionItem* storage, 
         registerAction(&a);
     }
 }
+
+namespace {
+const char** g_tips[ActionTableSize];
+}
+
+void registerActionTips(const ActionTipRow* rows, i32 count, const char** slots) {
+    for (i32 i = 0; i < count; ++i)
+        if (rows[i].id >= FirstActionId && rows[i].id <= LastActionId) g_tips[rows[i].id - FirstActionId] = &slots[rows[i].tip];
+}
+
+const char* actionTipText(const GActionItem* action) {
+    const char** tip = action->id >= FirstActionId && action->id <= LastActionId ? g_tips[action->id - FirstActionId] : nullptr;
+    return tip && *tip && **tip ? *tip : action->titleText();
+}

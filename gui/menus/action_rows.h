@@ -19,3 +19,13 @@ enum : i32 { NoGroup = -1 };
 
 // Fills storage[i] from rows[i] and registers each record.
 void registerActionRows(const ActionRow* rows, i32 count, GActionItem* storage, const char** slots);
+
+// Tips of actions: one slot of a text module per id. A tip that is missing or empty (a language file
+// without it) leaves the action's title as its tip.
+struct ActionTipRow {
+    u32 id;
+    u32 tip;  // slot of the module
+};
+void registerActionTips(const ActionTipRow* rows, i32 count, const char** slots);
+// The tip of an action, or its title.
+const char* actionTipText(const GActionItem* action);

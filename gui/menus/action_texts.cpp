@@ -5,6 +5,7 @@
 #include "gui/input/key_names.h"
 #include "gui/kernel/window.h"
 #include "gui/layout/layout_cell.h"
+#include "gui/menus/action_rows.h"
 #include "gui/menus/action_table.h"
 #include "gui/paint/image_list_cache.h"
 
@@ -56,7 +57,7 @@ void actionToolTipText(GString& out, const GActionItem* action, GWindow* asking)
         appendWithoutAmpersands(out, keys.c_str());
         stringAppend(out, ") ");
     }
-    appendWithoutAmpersands(out, action->titleText());
+    appendWithoutAmpersands(out, actionTipText(action));
 }
 
 void actionTitleWithDescription(GString& out, const GActionItem* action) {

@@ -17,7 +17,7 @@ bool routeStateQuery(GWindow* asking, u32 kind, GStateQuery* query);
 u32 appendShortcutTexts(GWindow* asking, GString& out, const GActionItem* action);
 // Title, then TAB and the shortcut names when any apply.
 GString actionMenuText(const GActionItem* action, GWindow* asking);
-// "(" shortcuts ") " when any, then the title; every "&" removed.
+// "(" shortcuts ") " when any, then the tip (the title without one); every "&" removed.
 void actionToolTipText(GString& out, const GActionItem* action, GWindow* asking);
 // Title without "&", then " (" description ")" when there is one.
 void actionTitleWithDescription(GString& out, const GActionItem* action);

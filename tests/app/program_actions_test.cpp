@@ -1,12 +1,14 @@
 // The action table as the program registers it: ids, names, flags, submenus, texts and images.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/program_actions.h"
+#include "gui/menus/action_rows.h"
 #include "gui/menus/action_table.h"
 
 namespace {
@@ -292,4 +294,46 @@ TEST(ActionTable, GroupTextsAndImagesOfTheFamilies) {
         }
     EXPECT_EQ(actionById(388)->bitmapId, 3079u);
     EXPECT_EQ(actionById(389)->bitmapId, 3080u);
+}
+
+namespace {
+// The name as words: class prefix dropped, lower case, no separators ("COLOR_WAVEPANE_GRID" ->
+// "colorwavepanegrid"), to compare with a text cut down the same way.
+std::string squeezed(const char* text) {
+    const char* underscore = strchr(text, '_');
+    if (text[0] == 'G' && underscore && islower((unsigned char)text[1])) text = underscore + 1;
+    std::string out;
+    for (; *text; ++text)
+        if (isalnum((unsigned char)*text)) out += (char)tolower((unsigned char)*text);
+    return out;
+}
+
+char mnemonicOf(const char* title) {
+    const char* amp = strchr(title, '&');
+    return amp && amp[1] ? (char)tolower((unsigned char)amp[1]) : 0;
+}
+}  // namespace
+
+TEST(ActionTexts, EveryActionHasItsOwnTitleAndTipInEnglish) {
+    for (const Named& n : kActions) {
+        const GActionItem* a = actionById(n.id);
+        ASSERT_NE(a, nullptr) << n.name;
+        const std::string title = a->titleText(), tip = actionTipText(a);
+        // A title made from the name has no mnemonic; a tip made from it reads as the name.
+        EXPECT_NE(mnemonicOf(title.c_str()), 0) << n.name << ": " << title;
+        EXPECT_NE(tip, title) << n.name;
+        EXPECT_NE(squeezed(tip.c_str()), squeezed(n.name)) << n.name << ": " << tip;
+    }
+}
+
+TEST(ActionTexts, ItemsOfOneSubmenuHaveDistinctMnemonics) {
+    for (const Submenu& s : kSubmenus) {
+        std::set<char> seen;
+        for (i32 item : s.items) {
+            if (item == -1) continue;
+            const char* title = actionById(item)->titleText();
+            char key = mnemonicOf(title);
+            EXPECT_TRUE(seen.insert(key).second) << actionById(s.id)->keyName << ": " << title;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,4 +168,25 @@ TEST(WindowKinds, EditorWindowBuildsItsMenuBarAndDock) {
         for (GLayoutCell* c : row) names += std::string(static_cast<GToolBar*>(c)->name) + " ";
     EXPECT_EQ(names, "TB_File TB_Edit TB_Frequent TB_Play TB_Effects TB_Draw TB_AnaSyn TB_Backup TB_Tracks TB_Scale ");
     DestroyWindow(window->hwnd);
+}
+
+TEST(WindowKinds, ItemsOfOneMenuHaveDistinctMnemonics) {
+    for (u32 id : {77u, 1029u, 1016u, 70u, 71u, 69u, 73u, 1012u, 1001u, 1002u}) {
+        WindowKind* kind = programWindowKind(id);
+        ASSERT_NE(kind, nullptr) << id;
+        for (GToolBarSpec* s = kind->firstSpec; s; s = s->next) {
+            if (s->entryKind != SpecMenu) continue;
+            std::string seen, titles;
+            for (i32 i = 0; i < s->defaultCount; ++i)
+                if (const GActionItem* a = actionById(s->defaultIds[i])) titles += std::string(" | ") + a->titleText();
+            for (i32 i = 0; i < s->defaultCount; ++i) {
+                const GActionItem* a = actionById(s->defaultIds[i]);
+                if (!a) continue;
+                const char* amp = strchr(a->titleText(), '&');
+                char key = amp && amp[1] ? (char)tolower((unsigned char)amp[1]) : 0;
+                EXPECT_EQ(seen.find(key), std::string::npos) << kind->name << " " << s->name << ": " << a->titleText() << " in" << titles;
+                seen += key;
+            }
+        }
+    }
 }
