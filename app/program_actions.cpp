@@ -350,7 +350,7 @@ const ActionRow kRows[] = {
     {611, "REWIND", (u32)RavoText::Rewind, NoGroup, 0, 0, nullptr, 0},
     {612, "PLAY_LOOP", (u32)RavoText::PlayLoop, NoGroup, 0, 0, nullptr, 0},
     {613, "VST_EFFECTS_MENU", (u32)RavoText::VstEffectsMenu, (i32)RavoText::VstEffectsMenuGroup, 0, ActionPopup | ActionDynamicPopup, nullptr, 0},
-    {614, "VST_INFO", (u32)RavoText::MenuVstInfo, NoGroup, 0, 0, nullptr, 0},
+    {614, "VST_INFO", (u32)RavoText::VstInfo, NoGroup, 0, 0, nullptr, 0},
     {615, "VST_INSTRUMENTS_MENU", (u32)RavoText::VstInstrumentsMenu, (i32)RavoText::VstInstrumentsMenuGroup, 0, ActionPopup | ActionDynamicPopup, nullptr, 0},
     {616, "WINDOW_MORE", (u32)RavoText::WindowMore, (i32)RavoText::WindowMoreGroup, 0, ActionPopup, ITEMS(kWindowMoreItems)},
     {617, "ECHO_WEAK", (u32)RavoText::EchoWeak, NoGroup, 0, 0, nullptr, 0},

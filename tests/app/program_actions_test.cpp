@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/program_actions.h"
+#include "app/program_texts.h"
 #include "gui/menus/action_rows.h"
 #include "gui/menus/action_table.h"
+#include "gui/menus/action_texts.h"
 
 namespace {
 // The static bits of a record (menus mark cached images at run time).
@@ -336,4 +338,17 @@ TEST(ActionTexts, ItemsOfOneSubmenuHaveDistinctMnemonics) {
             EXPECT_TRUE(seen.insert(key).second) << actionById(s.id)->keyName << ": " << title;
         }
     }
+}
+
+TEST(ActionTexts, ToolTipsShowTheTipAndALanguageWithoutItFallsBackToTheTitle) {
+    const GActionItem* split = actionById(591);
+    GString tip;
+    actionToolTipText(tip, split, nullptr);
+    EXPECT_STREQ(tip.c_str(), ravoText(RavoText::TipSplitWinVer));
+    // A language file shorter than the module leaves the tip's slot empty.
+    const char* kept = ravoTexts[(u32)RavoText::TipSplitWinVer];
+    ravoTexts[(u32)RavoText::TipSplitWinVer] = "";
+    actionToolTipText(tip, split, nullptr);
+    ravoTexts[(u32)RavoText::TipSplitWinVer] = kept;
+    EXPECT_STREQ(tip.c_str(), "Split Vertically");
 }
