@@ -495,3 +495,10 @@ bool fileCommit(GFile& newFile, const char* target) {
         return false;
     }
 }
+
+bool commitSavedFile(GFile& file, const char* target, bool written) {
+    if (written && !file.failed() && fileFlush(file) && fileCommit(file, target)) return true;
+    // Discard the temporary file (it is deleted when closed); the target is untouched.
+    fileCloseQuietly(file);
+    return false;
+}

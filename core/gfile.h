@@ -119,6 +119,11 @@ bool safeReplaceFile(GFile& newFile, const char* target);
 // Closes the file (keeping it despite a delete-on-close mark), then replaces the target through the
 // replace hook, which receives the closed file still marked. A file that failed is never committed.
 bool fileCommit(GFile& newFile, const char* target);
+// Completes a file written under a temporary name (FileMode::WriteReplace): when the writing
+// succeeded and the file shows no error it is flushed and safely replaces the target; otherwise it
+// is closed and deleted and the target stays as it was. Every command that writes over a file the
+// user has ends here.
+bool commitSavedFile(GFile& file, const char* target, bool written);
 // The completion of every save under a temporary name; safeReplaceFile unless replaced.
 typedef bool (*FileReplaceHook)(GFile& newFile, const char* target);
 extern FileReplaceHook fileReplaceHook;

@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <memory>
 
 #include "core/error.h"
+#include "core/gfile.h"
 #include "core/progress.h"
 #include "core/texts.h"
 
@@ -40,46 +43,28 @@ bool reportCopied(JobProgress* progress, u64 done) {
     return progress->report(done, nullptr);
 }
 
-// The target being written: closed when it goes and, unless the copy finished, deleted (also when
-// the progress object throws).
-struct PartialTarget {
-    HANDLE h;
-    const char* name;
-    bool finished = false;
-    ~PartialTarget() {
-        CloseHandle(h);
-        if (!finished) DeleteFileA(name);
-    }
-};
-
-// The copy in chunks, reporting after each; 0 or the platform's error code (ERROR_REQUEST_ABORTED
-// when cancelled). A copy that did not finish leaves no target.
-DWORD copyInChunks(const char* from, const char* to, JobProgress* progress) {
-    FileHandle in{CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr)};
-    if (in.h == INVALID_HANDLE_VALUE) return GetLastError();
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(in.h, &info)) return GetLastError();
-    HANDLE created = CreateFileA(to, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 info.dwFileAttributes & ~(DWORD)FILE_ATTRIBUTE_READONLY, nullptr);
-    if (created == INVALID_HANDLE_VALUE) return GetLastError();
-    PartialTarget out{created, to};
+// The copy in chunks from the source handle into the open target, reporting after each; 0 or an
+// error code (ERROR_REQUEST_ABORTED when cancelled; the source's platform code; ERROR_WRITE_FAULT
+// when the target failed, the target having reported it).
+DWORD copyChunks(HANDLE in, GFile& out, JobProgress* progress) {
     const DWORD chunk = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[chunk]);
     u64 done = 0;
-    if (reportCopied(progress, 0)) return ERROR_REQUEST_ABORTED;
+    if (progress && reportCopied(progress, 0)) return ERROR_REQUEST_ABORTED;
     for (;;) {
-        DWORD got = 0, written = 0;
-        if (!ReadFile(in.h, buffer.get(), chunk, &got, nullptr)) return GetLastError();
-        if (!got) break;
-        if (!WriteFile(out.h, buffer.get(), got, &written, nullptr) || written != got)
-            return GetLastError() ? GetLastError() : ERROR_DISK_FULL;
+        DWORD got = 0;
+        if (!ReadFile(in, buffer.get(), chunk, &got, nullptr)) return GetLastError();
+        if (!got) return 0;
+        if (!fileWrite(out, buffer.get(), got)) return ERROR_WRITE_FAULT;
         done += got;
-        if (reportCopied(progress, done)) return ERROR_REQUEST_ABORTED;
+        if (progress && reportCopied(progress, done)) return ERROR_REQUEST_ABORTED;
     }
-    SetFileTime(out.h, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
-    out.finished = true;
-    return 0;
+}
+
+bool reportCode(DWORD code, ErrorHandler* handler) {
+    if (!handler) return false;
+    GString text = systemErrorText(code);
+    return handler->report(text.c_str(), (int)code);
 }
 }  // namespace
 
@@ -96,17 +81,29 @@ GString systemErrorText(u32 code, const char* moduleFileName) {
 }
 
 bool copyFileWithProgress(const char* from, const char* to, JobProgress* progress, ErrorHandler* handler) {
-    DWORD code = 0;
-    if (!progress)
-        code = CopyFileA(from, to, FALSE) ? 0 : GetLastError();
-    else
-        code = copyInChunks(from, to, progress);
-    if (!code) return true;
-    if (code == ERROR_REQUEST_ABORTED && progress) {
+    FileHandle in{CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                              nullptr)};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (in.h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(in.h, &info)) return reportCode(GetLastError(), handler);
+    // Written under a temporary name beside the target (removed when the copy goes unfinished, also
+    // when the progress object throws); the target is replaced only by a whole copy.
+    GFile out(handler);
+    if (!fileOpen(out, to, FileMode::WriteReplace)) return false;
+    const DWORD code = copyChunks(in.h, out, progress);
+    if (code == ERROR_REQUEST_ABORTED) {
+        fileCloseQuietly(out);
         ErrorHandler* listener = progress->listener;
         return listener ? listener->report(coreText(CoreText::OperationCanceled), 0) : false;
     }
-    if (!handler) return false;
-    GString text = systemErrorText(code);
-    return handler->report(text.c_str(), (int)code);
+    if (code) {
+        const bool reported = out.failed();
+        fileCloseQuietly(out);
+        return !reported && reportCode(code, handler);
+    }
+    // The copy keeps the source's times: set after the last byte went out.
+    if (fileFlush(out)) {
+        HANDLE written = (HANDLE)_get_osfhandle(_fileno(out.fp));
+        SetFileTime(written, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
+    }
+    return commitSavedFile(out, to, true);
 }

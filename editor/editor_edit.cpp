@@ -208,6 +208,7 @@ bool EditorWindow::performJob(PlacerJob* j) {
         // Said by the handler that threw: the run fails and goes back, here as when run at once.
         return false;
     }
+    if (processor->flags & fileFailedFlag) return false;
     return !(processor->progress && processor->progress->isCancelled());
 }
 

@@ -182,6 +182,7 @@ struct SaveJob : LineFileJob {
 
 // ---- backups ----
 
+// The copy replaces its target only when whole: after a Stop or a failure both files are as they were.
 struct CopyJob : LineFileJob {
     bool perform(EditorWindow*) override {
         if (!copyFileWithProgress(from.c_str(), to.c_str(), progress, &handler)) return false;
@@ -189,16 +190,20 @@ struct CopyJob : LineFileJob {
         return true;
     }
     void done(EditorWindow* e, bool ok) override {
-        if (!reopen) {
+        if (!restore) {
             if (ok) infoBox(e, textF(RavoText::FileBackupMade, to.c_str(), from.c_str()));
             return;
         }
-        // The page opens the file again once the job has left it.
         GString text = ok ? textF(RavoText::FileBackupRestored, from.c_str(), to.c_str()) : GString();
-        TaskQueue::enqueue(e->pendingTasks, new ReopenTask(e, to.c_str(), text));
+        // Once the job has left the file the page opens it: restored, or as it was when the page let
+        // it go for the copy.
+        if (released || (ok && opens)) TaskQueue::enqueue(e->pendingTasks, new ReopenTask(e, to.c_str(), text));
+        else if (ok) infoBox(e, text);
     }
     GString from, to;
-    bool reopen = false;  // the document's file was released for the copy
+    bool restore = false;
+    bool released = false;  // the page had the file open and let it go for the copy
+    bool opens = false;     // the page, empty, opens the restored file
 };
 
 bool backupExists(const char* path) {
@@ -268,11 +273,13 @@ bool releaseDocument(EditorWindow* e, const GString& file) {
 
 void runUnbackup(EditorWindow* e) {
     GString file, backup;
-    if (!chooseBackup(e, file, backup) || !askRestore(e, file, backup)) return;
+    if (e->running() || e->job || !chooseBackup(e, file, backup) || !askRestore(e, file, backup)) return;
     CopyJob* job = new CopyJob;
     job->from = backup;
     job->to = file;
-    job->reopen = releaseDocument(e, file) || !e->hasDocument;
+    job->restore = true;
+    job->released = releaseDocument(e, file);
+    job->opens = !e->hasDocument;
     i64 size = fileSizeByName(backup.c_str());
     startFileJob(e, job, ids().unbackup, size > 0 ? (u64)size : 1);
 }
@@ -480,10 +487,13 @@ bool saveToPath(EditorWindow* e, const char* path, u32 mode) {
         }
         const char* own = e->documentPath();
         if (own && std::strcmp(extensionOf(own), extensionOf(path)) != 0) {
-            if (confirmBySetting(e, appSettings.Editor.switchToConverterWarning,
-                                 textF(RavoText::FileSwitchToConverter, path, own)) &&
-                openConverterHook)
-                openConverterHook(e->window, own, path);
+            // The converter reads the file: unsaved changes are not in what it writes, which the
+            // question always says.
+            const bool asked = e->modified
+                                   ? askBox(&mbQuestion, e, textF(RavoText::FileSwitchToConverterUnsaved, path, own)) == 6
+                                   : confirmBySetting(e, appSettings.Editor.switchToConverterWarning,
+                                                      textF(RavoText::FileSwitchToConverter, path, own));
+            if (asked && openConverterHook) openConverterHook(e->window, own, path);
             return false;
         }
     } else if (!e->modified) {

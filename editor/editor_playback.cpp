@@ -2,15 +2,21 @@
 // the 100 ms play-cursor timer and the loop switch.
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/program_texts.h"
+#include "core/error.h"
 #include "core/exceptions.h"
 #include "editor/editor_window.h"
+#include "editor/sound_blocks.h"
 #include "editor/wave_pane.h"
 #include "gui/frame/progress_line.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/menus/action_table.h"
 #include "mm/mm_settings.h"
+#include "mm/mm_texts.h"
 #include "mm/playback_level_window.h"
 #include "mm/sound_file.h"
 #include "mm/sound_player.h"
@@ -64,11 +70,10 @@ void EditorWindow::play(bool selectionOnly) {
         return;
     }
     try {
-        const u64 frameBytes = format.bytesPerFrame ? format.bytesPerFrame : 1;
         u64 from, to;
         if (selectionOnly) {
-            from = pane->selStart * frameBytes;
-            to = pane->selEnd * frameBytes;
+            from = playBytesAt(pane->selStart);
+            to = playBytesAt(pane->selEnd);
             if (from >= to) {
                 showMessageBox(&mbError, window, ravoText(RavoText::EditorNoSelection));
                 relayoutViews();
@@ -76,7 +81,7 @@ void EditorWindow::play(bool selectionOnly) {
             }
             pane->positions.playStart = (u32)pane->selStart;
         } else {
-            from = pane->cursor * frameBytes;
+            from = playBytesAt(pane->cursor);
             to = dataLength;
             pane->positions.playStart = (u32)pane->cursor;
         }
@@ -101,20 +106,34 @@ void EditorWindow::play(bool selectionOnly) {
     relayoutViews();
 }
 
+u32 EditorWindow::paneUnitBytes() const {
+    // A sound shown as raw bytes has a pane frame per byte.
+    return pane->dataKind == WaveSamples ? std::max<u32>(format.bytesPerFrame, 1) : 1;
+}
+
+u64 EditorWindow::playBytesAt(u64 position) const {
+    const u64 bytes = position * paneUnitBytes();
+    // Raw bytes play from the start of the sound's frame (or block) they lie in.
+    const u64 frame = std::max<u32>(store.frameSize, 1);
+    return pane->dataKind == WaveSamples ? bytes : bytes - bytes % frame;
+}
+
 bool EditorWindow::playFileRange(u64 from, u64 to) {
     const char* path = documentPath();
     if (!path) return false;
-    SoundFileLayout layout;
-    SoundStreamInfo info = {};
-    info.fileName = path;
     GFile file(&player->ownSink);
     if (!fileOpen(file, path, FileMode::Read)) return false;
-    if (!readSoundFileLayout(file, &layout) || !layout.parts.dataFound || !layout.parts.format) return false;
-    info.format = layout.parts.format;
-    info.dataOffset = layout.dataOffset;
-    info.dataSize = layout.parts.dataSize;
-    fileClose(file);
-    return player->open(window, info, (i64)from, (i64)to);
+    SoundFileLayout layout;
+    std::vector<SoundCandidate> candidates;
+    if (readSoundFileLayout(file, &layout)) collectSoundCandidates(layout.root, candidates);
+    // The block shown, not the file's first sound.
+    const size_t at = currentBlock > 0 ? (size_t)currentBlock : 0;
+    if (at >= candidates.size() || !candidates[at].parts.dataFound || !candidates[at].parts.format) {
+        reportMessage(&player->ownSink, mmText(MmText::NoSoundStream), 0);
+        return false;
+    }
+    const SoundCandidate& c = candidates[at];
+    return player->openStream(window, file, c.parts.format, c.dataOffset, c.parts.dataSize, (i64)from, (i64)to);
 }
 
 void EditorWindow::stopPlayback(bool redraw, bool wait) {
@@ -147,15 +166,14 @@ void EditorWindow::rewindPlayback() {
 
 void EditorWindow::seekPlayback(u64 frame) {
     if (!playing || !playerActive()) return;
-    player->seek(frame * (format.bytesPerFrame ? format.bytesPerFrame : 1));
+    player->seek(playBytesAt(frame));
 }
 
 void EditorWindow::onTimer(TimerRecord* t) {
     if (t != &playTimer || !playing) return;
     updateViews();
     if (!(player->stateBits() & playerPaused) && player->isRunning()) {
-        const i64 frameBytes = format.bytesPerFrame ? format.bytesPerFrame : 1;
-        pane->setCursor((u64)((i64)player->queuedPosition() / frameBytes));
+        pane->setCursor((u64)((i64)player->queuedPosition() / (i64)paneUnitBytes()));
     }
     if (!player->isRunning()) stopPlayback(true, false);
 }

@@ -227,6 +227,9 @@ private:
     void requeueTasks();
     void setUpPlayback();
     void tearDownPlayback();
+    // Bytes of the sound per pane frame; the store bytes where playback of a pane position starts.
+    u32 paneUnitBytes() const;
+    u64 playBytesAt(u64 position) const;
     bool playFileRange(u64 from, u64 to);
     // Edits waiting on the job's thread for the interface thread.
     std::mutex changeLock;

@@ -133,7 +133,7 @@ bool runTrackCommand(EditorWindow* e, u32 id, const char* title, SoundBlockProce
 
 bool finishTrackCommand(EditorWindow* e, SoundBlockProcessor* p) {
     if (p->actionId == Mix) {
-        // The mix replaces its target only when complete.
+        // Only a run that wrote the mix gets here: a failed one left an older file at the target alone.
         GString path = p->workBuffer;
         if (path.empty() || !pathExists(path.c_str())) return true;
         e->newDocument();

@@ -75,8 +75,9 @@ std::vector<i32> sourceOrder(const SoundFormat& format, u32 oldTracks) {
 }  // namespace
 
 // The file is written under a temporary name and replaces the target (workBuffer) only when every
-// byte went out; a failed write leaves the target as it was.
+// byte went out; a failed or stopped write leaves the target as it was and marks the run failed.
 void SoundBlockProcessor::saveFragment() {
+    flags |= fileFailedFlag;
     SoundFormat fragment;
     SoundFormat::copyTo(soundFormat, &fragment);
     SoundFormatBlock block;
@@ -99,7 +100,9 @@ void SoundBlockProcessor::saveFragment() {
         std::vector<i32> order = sourceOrder(fragment, (u32)channelCount);
         gatherPages(in, to, bytesPerSampleOf(soundFormat->encoding), order.data(), tracks);
     }
-    commitSavedFile(out, workBuffer.c_str(), dataAt >= 0 && !out.failed());
+    // The reader goes on through a Stop: the whole file is there, but a stopped run keeps the old one.
+    const bool stopped = progress && progress->isCancelled();
+    if (commitSavedFile(out, workBuffer.c_str(), dataAt >= 0 && !out.failed() && !stopped)) flags &= ~fileFailedFlag;
 }
 
 // rangeStart and rangeEnd hold the bytes of the sound's file before and after the sound's block. The
@@ -139,8 +142,9 @@ void SoundBlockProcessor::changeTracks() {
 
 // 16-bit stereo PCM at the sound's rate: the range in the sound's playback form (the selected
 // tracks mixed through the mix matrix), converted by the stream conversion while the data chunk is
-// written. The target (workBuffer) is replaced only by a complete file.
+// written. The target (workBuffer) is replaced only by a complete file; otherwise the run failed.
 void SoundBlockProcessor::mix() {
+    flags |= fileFailedFlag;
     const u32 rate = soundFormat->sampleRate;
     WAVEFORMATEX target = {WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16, 0};
     SoundFormatBlock block;
@@ -152,9 +156,10 @@ void SoundBlockProcessor::mix() {
     const u64 from = rangeStart - store->dataOffset;
     AcmStream stream;
     stream.errorSink = handler;
-    auto* source = new StoreRangeSource(store, block.format(), from, from + frames * frameBytes, handler);
+    // The run holds the store's lock, maybe on the Editor's thread while this is its job's.
+    auto* source = new StoreRangeSource(store, block.format(), from, from + frames * frameBytes, handler, true);
     if (!stream.open(source, &played, frames * played.nBlockAlign, &target)) return;
     // The conversion reports bytes of the playback form: the total counts those (a cancel stays).
     if (progress) progress->total = std::max<u64>(frames * played.nBlockAlign, 1);
-    acmConvertToWaveFile(workBuffer.c_str(), stream, progress, handler);
+    if (acmConvertToWaveFile(workBuffer.c_str(), stream, progress, handler)) flags &= ~fileFailedFlag;
 }

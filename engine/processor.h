@@ -98,6 +98,7 @@ static_assert((u32)ProcessorSlot::count == 59, "the processor has 59 slots");
 
 // Bits of SoundBlockProcessor::flags besides clippedFlag (bit 0, engine/sample_types.h).
 const u32 shortRangeFlag = 2;  // the range was shorter than the shortest echo delay
+const u32 fileFailedFlag = 4;  // the file the run writes was not written (its target is as it was)
 
 // Indexes of SoundBlockProcessor::extraPositions, read by the Editor after the run.
 enum : u32 {

@@ -7,7 +7,6 @@
 
 #include "core/progress.h"
 #include "mm/acm_stream.h"
-#include "mm/sound_file.h"
 
 bool acmConvertLoop(AcmStream& stream, GFile& target, JobProgress* progress) {
     bool ok = true;

@@ -191,13 +191,6 @@ bool openSoundFile(const char* name, SoundFormat* format, SoundStore* store, Err
     return store->open(name, source, handler);
 }
 
-bool commitSavedFile(GFile& file, const char* target, bool written) {
-    if (written && !file.failed() && fileFlush(file) && fileCommit(file, target)) return true;
-    // Discard the temporary file (it is deleted when closed); the target is untouched.
-    fileCloseQuietly(file);
-    return false;
-}
-
 bool saveSoundFile(const char* name, u32 kind, const SoundFormat* format, SoundStore* store, JobProgress* progress,
                    ErrorHandler* handler, GWindow* window, StoreSource* written) {
     SoundFormatBlock block;

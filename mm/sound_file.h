@@ -50,8 +50,3 @@ bool openSoundFile(const char* name, SoundFormat* format, SoundStore* store, Err
 // re-basing the store on it (SoundStore::reopen).
 bool saveSoundFile(const char* name, u32 kind, const SoundFormat* format, SoundStore* store, JobProgress* progress,
                    ErrorHandler* handler, GWindow* window, StoreSource* written);
-
-// Completes a file written under a temporary name (FileMode::WriteReplace): when the writing
-// succeeded and the file shows no error it is flushed and safely replaces the target; otherwise it
-// is closed and deleted and the target stays as it was.
-bool commitSavedFile(GFile& file, const char* target, bool written);

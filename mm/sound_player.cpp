@@ -130,29 +130,37 @@ bool SoundPlayer::playRange(GWindow* window, SoundStore* store, const WAVEFORMAT
     return startSource(new StoreRangeSource(store, format, from, to, &ownSink), window, format, from, to);
 }
 
+bool SoundPlayer::openStream(GWindow* window, GFile& file, const WAVEFORMATEX* format, u64 dataOffset, u64 dataSize,
+                             i64 from, i64 to) {
+    SoundStreamInfo info = {};
+    info.fileName = file.name;
+    info.format = format;
+    info.dataOffset = dataOffset;
+    info.dataSize = dataSize;
+    try {
+        if (isOggTag(format->wFormatTag)) info.oggHeaderLength = oggHeaderLength(file, dataOffset, dataOffset + dataSize);
+    } catch (const GException&) {
+        return false;
+    }
+    return open(window, info, from, to);
+}
+
 bool SoundPlayer::play(GWindow* window, const char* fileName) {
     stopAndWait(true);
     errorSink = &ownSink;
     ownSink.window = window;
     SoundFileLayout layout;
-    SoundStreamInfo info = {};
-    info.fileName = fileName;
+    GFile file(&ownSink);
     try {
-        GFile file(&ownSink);
         if (!fileOpen(file, fileName, FileMode::Read)) return false;
         if (!readSoundFileLayout(file, &layout) || !layout.parts.dataFound || !layout.parts.format) {
             reportMessage(&ownSink, mmText(MmText::NoSoundStream), 0);
             return false;
         }
-        info.format = layout.parts.format;
-        info.dataOffset = layout.dataOffset;
-        info.dataSize = layout.parts.dataSize;
-        if (isOggTag(info.format->wFormatTag))
-            info.oggHeaderLength = oggHeaderLength(file, info.dataOffset, info.dataOffset + info.dataSize);
     } catch (const GException&) {
         return false;
     }
-    return open(window, info, -1, -1);
+    return openStream(window, file, layout.parts.format, layout.dataOffset, layout.parts.dataSize, -1, -1);
 }
 
 void SoundPlayer::seek(u64 position) {

@@ -14,6 +14,7 @@
 #include "mm/wave_out_player.h"
 
 class SoundStore;
+struct GFile;
 
 // Where a sound's data lies in a file.
 struct SoundStreamInfo {
@@ -49,6 +50,10 @@ public:
     bool open(GWindow* window, const SoundStreamInfo& sound, i64 from, i64 to);
     // Plays [from, to) of a store in PCM or the own format.
     bool playRange(GWindow* window, SoundStore* store, const WAVEFORMATEX* format, u64 from, u64 to);
+    // Plays [from, to) of the sound whose format block and data lie in the open file, which stays
+    // open meanwhile (an Ogg stream's header pages are found in it first).
+    bool openStream(GWindow* window, GFile& file, const WAVEFORMATEX* format, u64 dataOffset, u64 dataSize, i64 from,
+                    i64 to);
     // Plays the first sound stream of a WAVE or own sound file.
     bool play(GWindow* window, const char* fileName);
     // Plays on from position; at or past the end of the range playback stops.

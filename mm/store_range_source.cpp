@@ -49,6 +49,7 @@ bool PlaybackRangeSource::read(void* buffer, u32* bytes) {
 }
 
 bool StoreRangeSource::readRaw(u64 pos, u32 n, u8* to) {
+    if (lockHeld) return store->readRange(store->findSegment(store->dataOffset + pos), n, to);
     if (!filesOpen) filesOpen = openFilePair(*store, files, handler);
     if (!filesOpen) return false;
     u64 at = store->dataOffset + pos;

@@ -31,12 +31,14 @@ private:
 };
 
 // A range of a store; positions count from the first sample byte. Reads through file objects of its
-// own, so it may run on a player's worker while the interface thread keeps the store.
+// own, so it may run on a player's worker while the interface thread keeps the store. A source made
+// for a run that holds the store's lock (lockHeld) reads through the store's own files instead: its
+// reads must not wait for the lock that its run's owner holds on another thread.
 class StoreRangeSource : public PlaybackRangeSource {
 public:
     StoreRangeSource(SoundStore* store, const WAVEFORMATEX* sourceFormat, u64 start, u64 end,
-                     ErrorHandler* handler = nullptr)
-        : PlaybackRangeSource(sourceFormat, start, end), store(store), handler(handler) {}
+                     ErrorHandler* handler = nullptr, bool lockHeld = false)
+        : PlaybackRangeSource(sourceFormat, start, end), store(store), handler(handler), lockHeld(lockHeld) {}
     ~StoreRangeSource() override { close(0); }
 
     bool close(u32 flag) override;
@@ -47,6 +49,7 @@ protected:
 private:
     SoundStore* store;
     ErrorHandler* handler;
+    bool lockHeld;
     StoreFilePair files;
     bool filesOpen = false;
 };

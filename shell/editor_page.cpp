@@ -10,6 +10,7 @@
 #include "editor/track_dialogs.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/object_window.h"
+#include "tools/converter_window.h"
 #include "tools/plugin_conversion_task.h"
 
 namespace {
@@ -23,6 +24,10 @@ bool openToolPage(GWindow* owner, u32 kind, const char* path) {
     auto* top = owner ? static_cast<GParentWindow*>(owner->item()->asParentWindow()) : nullptr;
     if (!top || !top->isKindOf(TypeObjectWindow)) return false;
     return openDocumentInWindow(top, kind, path) != nullptr;
+}
+// Save As under another extension: the converter page from the document's file to the name.
+bool openConverter(GWindow* owner, const char* source, const char* target) {
+    return openConverterFor(owner, source, target) != nullptr;
 }
 // The Editor's decompression through the codec library's conversion task.
 bool decompressWithCodec(GWindow* owner, const char* source, i32 stream, const char* target, JobProgress* progress) {
@@ -40,6 +45,7 @@ bool decompressWithCodec(GWindow* owner, const char* source, i32 stream, const c
 void registerEditorPage() {
     registerPageMaker(KindEditor, makeEditorPage);
     openToolPageHook = openToolPage;
+    openConverterHook = openConverter;
     tracksDialogHook = runModifyTracks;
     decompressHook = decompressWithCodec;
     rangeDialogHook = runRangeWindow;

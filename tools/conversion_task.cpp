@@ -52,7 +52,8 @@ void ConversionTask::fail(const char* text) {
 }
 
 void ConversionTask::commitTarget() {
-    if (!safeReplaceFile(targetFile, targetName.c_str())) throw GException();
+    // The completion of every file written over another: the replacement waits for the whole file.
+    if (!fileCommit(targetFile, targetName.c_str())) throw GException();
 }
 
 // ---- the batch ----

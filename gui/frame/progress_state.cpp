@@ -4,6 +4,8 @@
 #include "core/gstring.h"
 #include "core/texts.h"
 
+void (*progressReportHook)(ProgressState* state) = nullptr;
+
 ProgressState::Amounts ProgressState::amounts() {
     std::lock_guard<std::mutex> hold(lock);
     return Amounts{total, current, percent};
@@ -30,6 +32,7 @@ bool ProgressState::report(u64 done, const char* newText) {
         }
     }
     // The listener may show a box or throw: never under the lock.
+    if (progressReportHook) progressReportHook(this);
     if (!cancelled) return false;
     if (listener) listener->report(coreText(CoreText::OperationCanceled), 0);
     return true;

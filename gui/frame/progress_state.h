@@ -52,3 +52,7 @@ public:
 private:
     std::mutex lock;
 };
+
+// Test seam: sees every report on the reporting thread once its count is stored and before the stop
+// is looked at, so that a test can stop a job at a chosen point.
+extern void (*progressReportHook)(ProgressState* state);

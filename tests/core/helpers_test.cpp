@@ -253,7 +253,9 @@ TEST(FileCopy, WithProgressAndCancel) {
     EXPECT_EQ(progress.listenersSeen, 0);
     EXPECT_EQ(progress.listener, &listener);
 
-    // Cancelled: the listener hears it once and its answer is the result.
+    // Cancelled: the listener hears it once and its answer is the result. No partial target is
+    // left, and a target that was there (stopped before the first chunk or in the middle) keeps its
+    // bytes.
     CancelAtFirstReport cancelling;
     cancelling.cancelAt = 1;
     cancelling.listener = &listener;
@@ -265,21 +267,46 @@ TEST(FileCopy, WithProgressAndCancel) {
     EXPECT_EQ(listener.lastCode(), 0);
     EXPECT_FALSE(dir.exists("cancel.bin"));
     listener.answer = false;
-    EXPECT_FALSE(copyFileWithProgress(dir.file("from.bin").c_str(), dir.file("cancel.bin").c_str(), &cancelling,
-                                      &handler));
+    dir.write("cancel.bin", "old");
+    for (int at : {1, 3}) {
+        CancelAtFirstReport stopping;
+        stopping.cancelAt = at;
+        stopping.listener = &listener;
+        EXPECT_FALSE(copyFileWithProgress(dir.file("from.bin").c_str(), dir.file("cancel.bin").c_str(), &stopping,
+                                          &handler));
+        EXPECT_EQ(stopping.lastDone, at == 1 ? 0u : 2u << 20);
+        EXPECT_EQ(dir.read("cancel.bin"), "old") << at;
+    }
     CancelAtFirstReport noListener;
     noListener.cancelAt = 1;
     EXPECT_FALSE(copyFileWithProgress(dir.file("from.bin").c_str(), dir.file("cancel.bin").c_str(), &noListener,
                                       &handler));
     EXPECT_TRUE(handler.reports.empty());
 
-    // A progress object that throws leaves no partial target either.
+    // A progress object that throws leaves no partial target either, and an old one as it was.
     CancelAtFirstReport throwing;
     throwing.throwAt = 2;
     EXPECT_THROW(copyFileWithProgress(dir.file("from.bin").c_str(), dir.file("thrown.bin").c_str(), &throwing,
                                       &handler),
                  GException);
     EXPECT_FALSE(dir.exists("thrown.bin"));
+    EXPECT_THROW(copyFileWithProgress(dir.file("from.bin").c_str(), dir.file("cancel.bin").c_str(), &throwing,
+                                      &handler),
+                 GException);
+    EXPECT_EQ(dir.read("cancel.bin"), "old");
+
+    // A target another program holds without sharing its deletion is not replaced: reported, kept.
+    HANDLE held = CreateFileA(dir.file("cancel.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(copyFileWithProgress(dir.file("from.bin").c_str(), dir.file("cancel.bin").c_str(), &progress,
+                                      &handler));
+    CloseHandle(held);
+    EXPECT_EQ(handler.reports.size(), 1u);
+    handler.reports.clear();
+    EXPECT_EQ(dir.read("cancel.bin"), "old");
+    // The temporary copies went with every stop and failure.
+    EXPECT_EQ(dir.list().size(), 4u);
 
     // Any other failure reports the platform's text to the handler.
     handler.answer = true;

@@ -251,27 +251,39 @@ TEST(EditorSave, RefusedTargetsWriteNothing) {
     EXPECT_TRUE(f.boxed(RavoText::EditorFileHeld, held.c_str()));
     EXPECT_TRUE(readAll(held) == heldBytes);
 
-    // Another extension: the converter is offered, nothing is written.
+    // Another extension: the converter is offered, nothing is written. With unsaved changes the
+    // question says that the converter reads the file as saved, and is asked even with its switch off.
+    u8& warning = appSettings.Editor.switchToConverterWarning;
+    const u8 keptWarning = warning;
     struct Case {
+        bool modified;
+        u8 warning;
         i32 answer;
+        bool asked;
         size_t calls;
-    } cases[] = {{7, 0}, {6, 1}};
+    } cases[] = {{true, 1, 7, true, 0}, {true, 1, 6, true, 1}, {true, 0, 7, true, 0},
+                 {false, 1, 6, true, 1}, {false, 0, 7, false, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(testing::Message() << c.modified << c.warning << c.answer);
+        if (!c.modified && f.page->modified) ASSERT_TRUE(f.saved(FileCommandSave));
+        ASSERT_EQ(f.page->modified, c.modified);
         boxes.clear();
         boxAnswer = c.answer;
+        warning = c.warning;
         FileFixture::converterCalls.clear();
         std::string mp3 = f.dir.file("song.mp3");
         scriptedFileChoice() = mp3;
         f.command(FileCommandSaveAs);
         EXPECT_FALSE(f.page->job);
-        EXPECT_TRUE(f.boxed(RavoText::FileSwitchToConverter, mp3.c_str(), path.c_str()));
+        const RavoText question = c.modified ? RavoText::FileSwitchToConverterUnsaved : RavoText::FileSwitchToConverter;
+        EXPECT_EQ(f.boxed(question, mp3.c_str(), path.c_str()), c.asked);
+        EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u);
         EXPECT_FALSE(exists(mp3));
         ASSERT_EQ(FileFixture::converterCalls.size(), c.calls);
         if (c.calls) EXPECT_EQ(FileFixture::converterCalls[0], path + " > " + mp3);
+        EXPECT_STREQ(f.page->documentPath(), path.c_str());
     }
-    EXPECT_TRUE(f.page->modified);
-    EXPECT_STREQ(f.page->documentPath(), path.c_str());
+    warning = keptWarning;
 }
 
 TEST(EditorBackup, BackupAndRestoreWithTheirQuestions) {
@@ -319,6 +331,40 @@ TEST(EditorBackup, BackupAndRestoreWithTheirQuestions) {
     f.command(id("DELETE_BACKUP_FILE"));
     EXPECT_FALSE(exists(backup));
     EXPECT_EQ(f.page->commandState(id("UNBACKUP_FILE")), 1);
+}
+
+
+// BACKUP_FILE and UNBACKUP_FILE of a 10 MB sound, stopped in the middle of the copy or failing at
+// its end: both files stay as they were (the old backup the user agreed to overwrite too), no
+// temporary copy is left, and after a restore the page has its file open again.
+TEST(EditorBackup, AStoppedOrFailedCopyLeavesBothFilesAsTheyWere) {
+    FileFixture f;
+    const std::string path = f.make("-r 44100 -c 2 -b 16", "synth 60 sine 440");
+    const std::string backup = path + ".bak";
+    ASSERT_TRUE(MoveFileA(f.make("-r 44100 -c 2 -b 16", "synth 50 sine 880").c_str(), backup.c_str()));
+    const std::string sound = readAll(path), older = readAll(backup);
+    ASSERT_GT(older.size(), 8u << 20);
+    ASSERT_TRUE(f.open(path));
+    for (bool stopped : {true, false}) {
+        for (const char* command : {"BACKUP_FILE", "UNBACKUP_FILE"}) {
+            SCOPED_TRACE(std::string(command) + (stopped ? " stopped" : " failed"));
+            StopPast stop(stopped ? 3u << 20 : ~0ull);
+            RefusedReplace refused(!stopped);
+            boxes.clear();
+            ASSERT_TRUE(f.saved(id(command)));
+            EXPECT_EQ(StopPast::stops, stopped ? 1 : 0);
+            EXPECT_TRUE(f.boxed(std::string(command) == "BACKUP_FILE" ? RavoText::FileBackupExists : RavoText::FileOverwrite,
+                                (std::string(command) == "BACKUP_FILE" ? backup : path).c_str()));
+            EXPECT_FALSE(f.boxed(RavoText::FileBackupMade, backup.c_str(), path.c_str()));
+            EXPECT_FALSE(f.boxed(RavoText::FileBackupRestored, backup.c_str(), path.c_str()));
+            EXPECT_TRUE(readAll(path) == sound);
+            EXPECT_TRUE(readAll(backup) == older);
+            EXPECT_EQ(f.dir.list().size(), 2u);
+            ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument; }, 5000));
+            EXPECT_STREQ(f.page->documentPath(), path.c_str());
+            EXPECT_TRUE(f.bytes() == fileSamples(path));
+        }
+    }
 }
 
 TEST(EditorFiles, DeleteAndRename) {

@@ -4,6 +4,7 @@
 // The effect handler is a fixed gain until a test installs another.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "app/program_texts.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
+#include "core/gfile.h"
+#include "gui/frame/progress_state.h"
 #include "gui/kernel/dialog.h"
 #include "gui/kernel/message_box.h"
 #include "tests/gui/gui_fixture.h"
@@ -59,4 +62,31 @@ struct EditorFixture {
     void select(u64 from, u64 to);
     std::string bytes();
     bool finished();
+};
+
+// Stops the running job once it has reported the given count (the progress seam, on the job's
+// thread); counts the stops.
+struct StopPast {
+    explicit StopPast(u64 count) {
+        limit = count;
+        stops = 0;
+        progressReportHook = stop;
+    }
+    ~StopPast() { progressReportHook = nullptr; }
+    static void stop(ProgressState* state) {
+        if (state->current < limit || state->stopRequested()) return;
+        state->requestStop();
+        ++stops;
+    }
+    static inline u64 limit = 0;
+    static inline std::atomic<int> stops{0};
+};
+
+// While it lives (and refuses), a file written under a temporary name cannot take its target's place.
+struct RefusedReplace {
+    explicit RefusedReplace(bool refuses = true) {
+        if (refuses) fileReplaceHook = [](GFile&, const char*) { return false; };
+    }
+    ~RefusedReplace() { fileReplaceHook = kept; }
+    const FileReplaceHook kept = fileReplaceHook;
 };

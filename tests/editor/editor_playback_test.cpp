@@ -1,6 +1,9 @@
 // The Editor's transport through the machine's real wave-out device, whose output the test set-up
-// writes to a file: play, stop, pause, rewind, seek, loop and the play cursor.
+// writes to a file: play, stop, pause, rewind, seek, loop and the play cursor; sounds shown block by
+// block or as raw bytes.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "app/program_texts.h"
 #include "editor/editor_window.h"
@@ -11,7 +14,12 @@
 #include "mm/mm_settings.h"
 #include "mm/playback_level_window.h"
 #include "mm/sound_player.h"
+#include "gui/dialogs/select_dialog.h"
+#include "gui/views/box.h"
 #include "tests/editor/editor_page_fixture.h"
+#include "tests/gui/dialogs/modal_script.h"
+#include "tests/mm/riff_bytes.h"
+#include "tests/mm/sound_bytes.h"
 
 namespace {
 
@@ -35,6 +43,17 @@ struct PlainSwitches {
 };
 
 bool levelShown(EditorPage& f) { return GProgressLinePlacer::included(f.page->levelWindow); }
+
+// 16-bit stereo noise at 44100 Hz, a different run for each seed.
+std::string noise(u32 seed, u32 frames) {
+    std::string out(frames * frameBytes, '\0');
+    for (size_t i = 0; i < out.size(); i += 2) {
+        seed = seed * 1103515245 + 12345;
+        const i16 v = (i16)((seed >> 16) % 40001 - 20000);
+        memcpy(&out[i], &v, 2);
+    }
+    return out;
+}
 
 void seekTo(EditorPage& f, u64 frame) {
     WavePaneNotice notice;
@@ -177,4 +196,60 @@ TEST(EditorPlayback, PlayLoopTogglesTheLoopSwitch) {
 
     ASSERT_TRUE(f.command(PlayLoop));
     EXPECT_FALSE(entry.switches() & DeviceSwitch::Loop);
+}
+
+// A file of three sounds shows one block at a time: PLAY_STOP plays the block shown, from the
+// cursor, not the file's first sound.
+TEST(EditorPlayback, TheBlockShownOfAFileOfSeveralSoundsPlays) {
+    PlainSwitches plain;
+    EditorPage f;
+    std::vector<std::string> blocks;
+    std::string pool;
+    for (u32 i = 0; i < 3; ++i) {
+        blocks.push_back(noise(11 + i, 6000));
+        pool += riffList("LIST", "wave", chunk("fmt ", pcmFmt(2, 44100, 16)) + chunk("data", blocks.back()));
+    }
+    f.dir.write("pool.dls", riffList("RIFF", "DLS ", riffList("LIST", "wvpl", pool)));
+    auto down = [](GDialog& d) {
+        GBox* list = static_cast<GSelectDialog&>(d).list;
+        PostMessageA(list->hwnd, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(list->hwnd, WM_KEYUP, VK_DOWN, 0xC0000000);
+    };
+    ModalScript third(TypeSelectDialog, {down, down, [](GDialog& d) { ModalScript::post(d, 1); }});
+    ASSERT_TRUE(f.open(f.dir.file("pool.dls")));
+    ASSERT_EQ(f.page->currentBlock, 2);
+    ASSERT_FALSE(f.page->samplesPresent);
+    f.takeBoxes();
+    f.page->pane->setCursor(1000);
+    clearDeviceOutput();
+    ASSERT_TRUE(f.command(PlayStop));
+    ASSERT_TRUE(f.page->playing);
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+    const std::string played = devicePlayed();
+    EXPECT_NE(played.find(blocks[2].substr(1000 * frameBytes)), std::string::npos) << played.size() << " bytes arrived";
+    EXPECT_EQ(played.find(blocks[2].substr(900 * frameBytes, 100 * frameBytes)), std::string::npos);
+    for (u32 i = 0; i < 2; ++i) EXPECT_EQ(played.find(blocks[i].substr(1000 * frameBytes, 100 * frameBytes)), std::string::npos);
+    EXPECT_TRUE(f.takeBoxes().empty());
+}
+
+// A sound shown as raw bytes (8-bit stereo PCM) has a pane frame per byte: playback from the
+// cursor starts at the sound frame that byte lies in, and the play cursor counts bytes again.
+TEST(EditorPlayback, ARawSoundPlaysFromTheFrameUnderTheCursor) {
+    PlainSwitches plain;
+    EditorPage f;
+    const std::string path = f.make("-r 44100 -c 2 -b 8", "synth 1 whitenoise vol 0.5");
+    ASSERT_TRUE(f.open(path));
+    ASSERT_FALSE(f.page->samplesPresent);
+    ASSERT_EQ(f.page->pane->frameCount, f.page->dataLength);
+    const std::string data = fileSamples(path);
+    f.page->pane->setCursor(40001);
+    clearDeviceOutput();
+    ASSERT_TRUE(f.command(PlayStop));
+    ASSERT_TRUE(f.page->playing);
+    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > 40001 + 4410; }, 5000));
+    EXPECT_LE(f.page->pane->cursor, data.size());
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+    const std::string played = devicePlayed();
+    EXPECT_NE(played.find(data.substr(40000)), std::string::npos) << played.size() << " bytes arrived";
+    EXPECT_EQ(played.find(data.substr(39000, 1000)), std::string::npos);
 }

@@ -245,6 +245,47 @@ TEST(FileRows, ExtractWritesTheCurrentBlockAndOpensIt) {
     DestroyWindow(frame.hwnd);
 }
 
+// EXTRACT and SPLIT_FILE over files that are there, stopped in the middle or failing to replace: a
+// file is replaced only by a whole new one (the parts written before a Stop), every other stays as it
+// was, no temporary file is left and the page keeps its document.
+TEST(FileRows, AStoppedOrFailedRowKeepsTheFilesItWouldReplace) {
+    // Blocks large enough to be written on the job's thread.
+    PoolFixture f("8");
+    ASSERT_TRUE(f.openBlock(2));
+    f.saveDialog.setFolder(f.dir.path().c_str());
+    const std::string parts = f.dir.file("parts");
+    ASSERT_TRUE(CreateDirectoryA(parts.c_str(), nullptr));
+    const char* names[] = {"low.000.wav", "unnamed.001.wav", "x.002.wav"};
+    const size_t files = f.dir.list().size();
+    for (bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "failed");
+        f.dir.write("pool.x.wav", "an older extract");
+        for (const char* name : names) f.dir.write(std::string("parts\\") + name, "an older part");
+        // Past the first block's bytes, before the second block's start.
+        StopPast stop(stopped ? 60000 : ~0ull);
+        RefusedReplace refused(!stopped);
+        boxes.clear();
+        ASSERT_TRUE(f.run(EditorExtract));
+        EXPECT_TRUE(shownWith(RavoText::FileOverwrite, f.dir.file("pool.x.wav").c_str()));
+        EXPECT_EQ(f.dir.read("pool.x.wav"), "an older extract");
+        answerInstead = parts;
+        ASSERT_TRUE(f.run(id("SPLIT_FILE")));
+        answerInstead.clear();
+        EXPECT_EQ(StopPast::stops, stopped ? 2 : 0);
+        EXPECT_FALSE(splitReported(3));
+        for (int i = 0; i < 3; ++i) {
+            const std::string part = parts + "\\" + names[i];
+            if (stopped && i == 0)
+                EXPECT_TRUE(soxSamples(f.dir, part) == f.samples[0]);
+            else
+                EXPECT_EQ(f.dir.read(std::string("parts\\") + names[i]), "an older part") << names[i];
+        }
+        EXPECT_EQ(namesIn(parts).size(), 3u);
+        EXPECT_STREQ(f.page->documentPath(), f.path.c_str());
+    }
+    EXPECT_EQ(f.dir.list().size(), files + 2) << "the extract, one sox decoding, and nothing else";
+}
+
 TEST(FileRows, OverwriteQuestionsOfTheTargets) {
     PoolFixture f;
     GString keepFolder;

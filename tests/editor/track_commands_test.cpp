@@ -218,6 +218,40 @@ TEST(TrackCommands, MixOfAnOwnSoundIsSixteenBitStereoThatSoxDecodesAndOpens) {
     EXPECT_EQ(f.page->format.trackCount(), 2u);
 }
 
+// A MIX or SAVE_FRAGMENT that fails at its end or is stopped in the middle leaves the older file at
+// its target as it was, opens nothing and leaves no temporary file; the page keeps its sound.
+TEST(TrackCommands, AFailedOrStoppedMixOrFragmentKeepsTheOlderTarget) {
+    StrokeFixture f;
+    const std::string wave = f.make("-r 8000 -c 3 -b 16", "synth 5 sine 300 sine 500 sine 700 vol 0.2");
+    const std::string own = ownSound(f, wave, 3, 8000, "three.ravo");
+    ASSERT_TRUE(f.open(own));
+    scriptedFileDialogs();
+    const std::string target = f.dir.file("older.wav");
+    f.dir.write("older.wav", "an older file");
+    struct Case {
+        u32 command;
+        bool stopped;
+    } cases[] = {{MixId, false}, {MixId, true}, {SaveFragmentId, false}, {SaveFragmentId, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + (c.stopped ? " stopped" : " failed"));
+        StopPast stop(c.stopped ? 50000 : ~0ull);
+        RefusedReplace refused(!c.stopped);
+        scriptedFileChoice() = target;
+        EXPECT_TRUE(f.command(c.command));
+        ASSERT_TRUE(f.finished());
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(StopPast::stops, c.stopped ? 1 : 0);
+        EXPECT_EQ(f.dir.read("older.wav"), "an older file");
+        EXPECT_TRUE(f.page->isAttachedFile(own.c_str()));
+        EXPECT_EQ(f.dir.list().size(), 3u);
+    }
+    // Left alone, the mix (a background run) replaces the older file and opens.
+    scriptedFileChoice() = target;
+    EXPECT_TRUE(f.command(MixId));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument && f.page->isAttachedFile(target.c_str()); }, 20000));
+    EXPECT_EQ(fileSamples(target).size(), 40000u * 4);
+}
+
 TEST(TrackCommands, ModifiedOrPlainWaveSoundsAreRefusedAndTheFileStaysAsItWas) {
     StrokeFixture f;
     // A plain WAVE sound: the own format's commands are disabled.

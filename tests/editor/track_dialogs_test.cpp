@@ -51,9 +51,10 @@ SoundFormat backwards(u32 n, u32 flags = formatOwn) {
 }
 
 struct DialogFixture : EditorFixture {
-    // Shown without a modal run, so that its buttons take clicks.
+    // Shown without a modal run, so that its buttons take clicks; beside the page's frame, which
+    // Wine at times stacks above it, where the clicks would find the frame instead.
     void show(GDialog& d) {
-        ShowWindow(d.hwnd, SW_SHOWNA);
+        SetWindowPos(d.hwnd, HWND_TOP, 660, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         UpdateWindow(d.hwnd);
     }
     void altKey(GTable* table, u32 vk) {

@@ -351,7 +351,8 @@ TEST(SoundPlayer, ARangeOfAFileReachesTheDevice) {
 }
 
 // PCM of 24 and 32 bits plays as 16-bit PCM: what reaches the machine's device equals sox's
-// rendering of the file in 16 bits without dither.
+// rendering of the file in 16 bits without dither, whole or from a frame in the middle (the start is
+// a byte of the wide samples).
 TEST(SoundPlayer, WidePcmPlaysAsSoxRendersItIn16Bits) {
     const std::string outPath = deviceOutputPath();
     ASSERT_FALSE(outPath.empty()) << "the test set-up names the device's output file";
@@ -382,6 +383,19 @@ TEST(SoundPlayer, WidePcmPlaysAsSoxRendersItIn16Bits) {
 
         std::string arrived = readWholeFile(outPath);
         EXPECT_NE(arrived.find(expected), std::string::npos) << arrived.size() << " bytes arrived";
+
+        const u64 frame = 8001;
+        GFile file(nullptr);
+        ASSERT_TRUE(fileOpen(file, wide.c_str(), FileMode::Read));
+        SoundFileLayout layout;
+        ASSERT_TRUE(readSoundFileLayout(file, &layout));
+        DeleteFileA(outPath.c_str());
+        ASSERT_TRUE(player.openStream(nullptr, file, layout.parts.format, layout.dataOffset, layout.parts.dataSize,
+                                      (i64)(frame * layout.parts.format->nBlockAlign), -1));
+        pumpMessagesUntil([&] { return stopped(player); }, 20000);
+        arrived = readWholeFile(outPath);
+        EXPECT_NE(arrived.find(expected.substr(frame * 4)), std::string::npos) << arrived.size() << " bytes arrived";
+        EXPECT_EQ(arrived.find(expected.substr((frame - 100) * 4, 400)), std::string::npos);
     }
 }
 

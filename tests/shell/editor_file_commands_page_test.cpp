@@ -1,6 +1,7 @@
 // The Editor's file commands through the real main window: a backup, a rate change answered by a
-// click in its dialog, a save read back by sox, the analyzer opened on the document's file, and
-// the file rows: decompressing through the codec library and splitting a file of several sounds.
+// click in its dialog, a save read back by sox, the analyzer opened on the document's file, Save As
+// under another extension handed to the converter, and the file rows: decompressing through the
+// codec library and splitting a file of several sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "editor/rate_change.h"
 #include "editor/wave_pane.h"
 #include "gui/controls/mark_window.h"
+#include "gui/controls/edit_line.h"
 #include "gui/controls/status_line.h"
+#include "gui/dialogs/path_field.h"
 #include "gui/frame/file_placer.h"
 #include "gui/kernel/message_box.h"
 #include "gui/dialogs/select_dialog.h"
@@ -27,6 +30,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
+#include "tools/converter_window.h"
 
 namespace {
 
@@ -115,6 +119,36 @@ TEST_F(MainWindowTest, EditorFileCommandsFromTheMainWindow) {
     // ANALYZE_FILE opens the analyzer on the file as a tab of the same window.
     command(w, (u32)actionIdByName("ANALYZE_FILE"));
     EXPECT_EQ(kindOfCurrent(w), (u32)KindAnalyzer);
+    setMessageBoxSink(nullptr);
+}
+
+// Save As under another extension, answered Yes: the converter page opens in the same window with
+// the sound's file as its source and the chosen name as its target; nothing is written yet and the
+// Editor keeps its sound.
+TEST_F(MainWindowTest, SaveAsAnotherExtensionOpensTheConverter) {
+    setMessageBoxSink(answerYes);
+    scriptedFileDialogs();
+    TempDir dir;
+    const std::string path = dir.file("song.wav"), target = dir.file("x.ogg");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 0.5 sine 300"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->hasDocument);
+    shownBoxes.clear();
+    scriptedFileChoice() = target;
+    command(w, FileCommandSaveAs);
+    GString question;
+    stringFormat(question, ravoText(RavoText::FileSwitchToConverter), target.c_str(), path.c_str());
+    EXPECT_EQ(shownBoxes, std::vector<std::string>{question.c_str()});
+    ASSERT_EQ(kindOfCurrent(w), (u32)KindConverter);
+    auto* converter = static_cast<GAudioConverterPlacer*>(w->currentPage());
+    EXPECT_STREQ(converter->sourceField->editLine()->text(), path.c_str());
+    EXPECT_STREQ(converter->targetField->editLine()->text(), target.c_str());
+    EXPECT_FALSE(dir.exists("x.ogg"));
+    EXPECT_STREQ(page->documentPath(), path.c_str());
+    fileDialogSystem = fileDialogSystemDefaults;
     setMessageBoxSink(nullptr);
 }
 
