@@ -126,7 +126,9 @@ TEST_F(MainWindowTest, ThePluginEffectsMenuFromItsButton) {
     pumpUntil([&] { return !page->running() && !page->job; }, 10000);
 
     EXPECT_EQ(popups, 1u);
-    EXPECT_EQ(items, (std::vector<std::string>{"Test Gain", "-", ravoText(RavoText::VstInfo)}));
+    std::string info = ravoText(RavoText::VstInfo);
+    info.erase(std::remove(info.begin(), info.end(), '&'), info.end());
+    EXPECT_EQ(items, (std::vector<std::string>{"Test Gain", "-", info}));
     EXPECT_FALSE(grayed);
     EXPECT_GE(effect.size(), 20u) << "the effect picture";
     EXPECT_GE(information.size(), 20u) << "the information picture";
