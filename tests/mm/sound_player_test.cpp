@@ -243,6 +243,16 @@ TEST(SoundPlayer, StoreRangesPlayInThePlaybackFormat) {
     EXPECT_EQ(player.outputFormat().nChannels, 2);
     EXPECT_EQ(allWritten(fake), std::string(sound.begin() + 800, sound.end()));
     EXPECT_EQ(player.queuedPosition(), 8000u);
+
+    // A compressed format is refused with the player's error, not in silence.
+    WAVEFORMATEX adpcm = pcmFormat(2, 44100, 16);
+    adpcm.wFormatTag = WAVE_FORMAT_ADPCM;
+    player.ownSink.mode = 2;
+    recordedBoxes().clear();
+    EXPECT_FALSE(player.playRange(nullptr, &f.store, &adpcm, 0, 8000));
+    ASSERT_EQ(recordedBoxes().size(), 1u);
+    EXPECT_EQ(recordedBoxes()[0].text, std::string(mmText(MmText::NoCodec)) + ".");
+    EXPECT_FALSE(player.isRunning());
 }
 
 TEST(SoundPlayer, CompressedFilesPlayThroughAConversion) {
