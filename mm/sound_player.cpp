@@ -138,8 +138,8 @@ bool SoundPlayer::open(GWindow* window, const SoundStreamInfo& sound, i64 from, 
 }
 
 bool SoundPlayer::playRange(GWindow* window, SoundStore* store, const WAVEFORMATEX* format, u64 from, u64 to) {
-    // Other formats play through open, from their file.
-    if (format->wFormatTag != ownFormatTag && format->wFormatTag != pcmFormatTag && !waveSampleEncoding(format)) {
+    // Only samples are read from a store: other formats play through open, from their file.
+    if (encodingOf(format) == encodingCompressed) {
         ownSink.window = window;
         reportMessage(&ownSink, mmText(MmText::NoCodec), 0);
         return false;
