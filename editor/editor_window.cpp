@@ -166,6 +166,8 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
     zoomStrip->reserveWidthFor({"X: 10000%", "Y: 10000%"});
     infoStrip = new GStatusLine(window);
     infoStrip->create();
+    // Children of the page, so that they hide with it.
+    for (GStatusLine* strip : {statusLine, zoomStrip, infoStrip}) GLayoutItem::addChild(strip);
     progressLine = new GProgressLinePlacer(window);
     GLayoutItem::addChild(progressLine);
     setUpPlayback();

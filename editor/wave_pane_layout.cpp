@@ -230,7 +230,7 @@ void WavePane::recalculate(bool relayout) {
                 level->beside = sides[right];
                 sides[right] = level;
                 level->lineColour = level->tickColour = colour(WaveColorAxis);
-                level->labelColour = level->titleColour = colour(WaveColorGrid);
+                level->labelColour = level->titleColour = colour(WaveColorDigits);
                 placeInLane(level, lane.top, kindZoom(kind, dataKind == WaveSamples ? levelScale : 1.0));
                 // The label beside the plot: on the inner axis at the left.
                 if (dataKind == WaveSamples && kind == (four ? LevelFactors : single)) {

@@ -42,18 +42,11 @@ GSpinnerField* addValueRow(GLayoutBuilder& b, const JobDialogValue& v, i32 headi
     return field;
 }
 
-// The texts again once the lines have their widths: a line sized after its text shows it scrolled away.
-void finish(GDialog* dialog, GLayoutBuilder& b, GSpinnerField* const* fields, int count) {
+void finish(GDialog* dialog, GLayoutBuilder& b) {
     GLine1::create(b);
     GButtonRow::create(b, "OC");
     b.endContainer();
     dialog->fitToContent();
-    char text[64];
-    for (int i = 0; i < count; ++i)
-        if (fields[i] && fields[i]->edit) {
-            GetWindowTextA(fields[i]->edit->hwnd, text, sizeof text);
-            SetWindowTextA(fields[i]->edit->hwnd, text);
-        }
 }
 }  // namespace
 
@@ -67,7 +60,7 @@ bool buildFormatValuesDialog(GDialog* dialog, const char* title, const char* exp
     NewSoundFormatPanel* format = NewSoundFormatPanel::create(b, {&s.tag, &s.channels, &s.encoding, sampleRate}, "UC");
     if (panel) *panel = format;
     for (int i = 0; i < 2; ++i) fields[i] = addValueRow(b, values[i], 50, 4, 10);
-    finish(dialog, b, fields, 2);
+    finish(dialog, b);
     return true;
 }
 
@@ -76,6 +69,6 @@ bool buildRestoreOverDialog(GDialog* dialog, const JobDialogValue values[4], GSp
     if (!openDialog(dialog, ravoText(RavoText::RestoreOver), b)) return false;
     const i32 widths[4] = {8, 3, 8, 8};
     for (int i = 0; i < 4; ++i) fields[i] = addValueRow(b, values[i], 30, 5, widths[i]);
-    finish(dialog, b, fields, 4);
+    finish(dialog, b);
     return true;
 }

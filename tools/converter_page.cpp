@@ -101,6 +101,8 @@ GAudioConverterPlacer::GAudioConverterPlacer(GWindow* window, WindowKind* kind, 
     targetField = addPathField(b, targetDialog, FileSave, ConverterFolderKind);
     setAlignmentCode(targetField, "U-");
     targetButton = GButton::create(b, mmText(MmText::ConverterTargetButton), 0, ConverterProposeTarget, ">-");
+    assignHeapText(&targetField->editLine()->toolTipText, mmText(MmText::ConverterTargetTip));
+    assignHeapText(&targetButton->toolTipText, mmText(MmText::ConverterTargetTip));
     b.endContainer();
     previewCell = GRowItem::create(b, "00000");
     setAlignmentCode(previewCell, "<^");

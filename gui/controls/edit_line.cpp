@@ -103,6 +103,19 @@ bool GEditLine::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, in
         *result = defaultProcessing(this, message, wParam, lParam);
         if (!(controlStyle & (ControlReadOnly | ControlMultiLine))) SendMessageA(hwnd, EM_SETSEL, 0, -1);
         return true;
+    case WM_SIZE: {
+        if (!GSystemWindow::handleMessage(message, wParam, lParam, result))
+            *result = defaultProcessing(this, message, wParam, lParam);
+        // A line scrolled while it was narrow shows its start again; the selection is kept.
+        if (!(controlStyle & ControlMultiLine)) {
+            DWORD start = 0, end = 0;
+            SendMessageA(hwnd, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+            SendMessageA(hwnd, EM_SETSEL, 0, 0);
+            SendMessageA(hwnd, EM_SCROLLCARET, 0, 0);
+            SendMessageA(hwnd, EM_SETSEL, start, end);
+        }
+        return true;
+    }
     case WM_CHAR:
         // Ctrl+A selects the whole text; not every system's edit control does.
         if (wParam != 1) return GSystemWindow::handleMessage(message, wParam, lParam, result);

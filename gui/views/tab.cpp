@@ -290,6 +290,9 @@ void GTab::measureTabs() {
     GetTextExtentPoint32A(dc, "*", 1, &star);
     markerWidth = star.cx + 1;
     const i32 m = miniSize();
+    // The mini buttons have their own room right of the label.
+    const i32 minis = (option(TabOptionCloseMini) ? 1 : 0) + (option(TabOptionAttachMini) ? 1 : 0);
+    const i32 miniRoom = minis > 0 ? minis * m + 2 : 0;
     const RECT& area = primaryWorkArea();
     const i32 most = std::max<i32>((area.right - area.left) / 8, 1);
     for (i32 i = 0; listener && i < tabCount(); ++i) {
@@ -298,7 +301,7 @@ void GTab::measureTabs() {
         GTabRecord* r = item->refreshRecord();
         SIZE size{0, 0};
         if (!r->label.empty()) GetTextExtentPoint32A(dc, r->label.c_str(), (int)r->label.length, &size);
-        i32 w = std::max<i32>(size.cx, 2 * m + 2) + 9;
+        i32 w = std::max<i32>(size.cx + miniRoom, 2 * m + 2) + 9;
         if (r->modified) w += markerWidth;
         if (iconSize > 0) w += iconSize + 1;
         r->width = std::min(w, most);

@@ -80,8 +80,8 @@ void GTab::paintTab(HDC dc, i32 index, const RECT& r) {
         drawListImage(dc, AttachedMarkList, 0, r.left + 1, r.top + 1);
         drawListImage(dc, AttachedMarkList, 0, r.right - 1 - mark.cx, r.bottom - 1 - mark.cy);
     }
-    // Mini buttons at the top right; the marker sits left of them, the label below them.
-    i32 markerRight = inner.right, labelTop = inner.top;
+    // Mini buttons at the top right; the marker and the label sit left of them.
+    i32 markerRight = inner.right;
     for (i32 which : {TabMiniClose, TabMiniAttach}) {
         RECT m = miniButtonRect(index, which);
         if (m.right <= m.left) continue;
@@ -91,19 +91,18 @@ void GTab::paintTab(HDC dc, i32 index, const RECT& r) {
         i32 state = 0;
         if (index == hoverTab && hoverMini == which) state = tracker && tracker->pressed() ? 2 : 1;
         drawListImage(dc, which == TabMiniClose ? CloseMiniList : AttachMiniList, state, m.left + 1, m.top + 1);
-        markerRight = std::min<i32>(markerRight, m.left);
-        labelTop = std::max<i32>(labelTop, m.bottom);
+        markerRight = std::min<i32>(markerRight, m.left - 1);
     }
     HGDIOBJ oldFont = SelectObject(dc, getMessageFont()->font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     if (record->modified) {
-        inner.right -= markerWidth;
-        RECT star{markerRight - markerWidth, r.top + 3, markerRight, inner.bottom};
+        markerRight -= markerWidth;
+        RECT star{markerRight, r.top + 3, markerRight + markerWidth, inner.bottom};
         DrawTextA(dc, "*", 1, &star, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
     }
-    inner.top = std::min<LONG>(labelTop, inner.bottom);
     RECT label = inner;
+    label.right = std::max<LONG>(label.left, std::min<LONG>(label.right, markerRight));
     DrawTextA(dc, record->label.c_str(), (int)record->label.length, &label,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | DT_LEFT);
     SelectObject(dc, oldFont);

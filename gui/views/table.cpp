@@ -760,6 +760,8 @@ void GTable::paintHeaderCell(HDC dc, RECT r, const GTableColumn* column, bool pr
 
 void GTable::paintHeader(HDC dc, const RECT& client) {
     HGDIOBJ oldFont = SelectObject(dc, headerFont.font);
+    // The header keeps the text colour while the rows are disabled, as a header control does.
+    const COLORREF rowsText = SetTextColor(dc, toolkitColors.text);
     i32 x = horizontal.leadingInset - (i32)horizontal.origin;
     for (i32 p = 0; p < columns.count(); ++p) {
         i32 index = columns.atPosition(p);
@@ -795,6 +797,7 @@ void GTable::paintHeader(HDC dc, const RECT& client) {
         DeleteObject(bitmap);
         DeleteDC(memory);
     }
+    SetTextColor(dc, rowsText);
     SelectObject(dc, oldFont);
 }
 

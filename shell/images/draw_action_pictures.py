@@ -522,6 +522,135 @@ def save_all():
     return p
 
 
+
+PURPLE = (140, 40, 170)
+
+
+def check_mark():
+    p = blank()
+    for i in range(3):
+        line(p, 2, 8 + i, 6, 12 + i, GREEN)
+        line(p, 6, 12 + i, 13, 3 + i, GREEN)
+    return p
+
+
+def export():
+    p = blank()
+    page(p, 1, 1, 10, 14)
+    rect(p, 7, 7, 13, 8, GREEN)
+    arrow_head(p, 14, 7, 1, 0, GREEN, 3)
+    return p
+
+
+def spectrum_style(kind, colour):
+    p = blank()
+    heights = (10, 6, 12, 4, 8, 3, 5)
+    for i, h in enumerate(heights):
+        x = 1 + i * 2
+        if kind == 'strokes':
+            rect(p, x, 14 - h, x, 14, colour)
+        else:
+            rect(p, x, 14 - h, x + 1, 15 - h, colour)
+    line(p, 0, 15, 15, 15, GREY)
+    return p
+
+
+def insert_row():
+    p = blank()
+    frame(p, 1, 2, 11, 6, GREY)
+    frame(p, 1, 9, 11, 13, GREY)
+    rect(p, 9, 6, 15, 8, GREEN)
+    rect(p, 11, 4, 13, 10, GREEN)
+    return p
+
+
+def dice():
+    p = blank()
+    rect(p, 1, 1, 14, 14, WHITE)
+    frame(p, 1, 1, 14, 14, DARK)
+    for x, y in ((4, 4), (10, 4), (7, 7), (4, 10), (10, 10)):
+        rect(p, x, y, x + 1, y + 1, BLACK)
+    return p
+
+
+def power():
+    p = blank()
+    triangle(p, [(9, 0), (3, 9), (8, 9)], ORANGE)
+    triangle(p, [(8, 6), (7, 15), (13, 6)], ORANGE)
+    return p
+
+
+def tuning_fork():
+    p = blank()
+    rect(p, 4, 1, 5, 9, DARK)
+    rect(p, 10, 1, 11, 9, DARK)
+    rect(p, 4, 9, 11, 10, DARK)
+    rect(p, 7, 10, 8, 15, DARK)
+    return p
+
+
+def overtone_lines():
+    p = blank()
+    for x in (2, 6, 10, 14):
+        for y in range(0, 16, 3):
+            rect(p, x, y, x, y + 1, BLUE)
+    sine(p, 0, 15, 8, 3, RED)
+    return p
+
+
+def restore_bars():
+    p = bars()
+    ring(p, 11, 5, 3, GREEN, 60, 360)
+    arrow_head(p, 12, 2, 1, 0, GREEN, 2)
+    return p
+
+
+def main_bars():
+    p = bars()
+    sine(p, 0, 15, 3, 2, WAVE)
+    return p
+
+
+def pencil():
+    p = blank()
+    for i in range(10):
+        rect(p, 3 + i, 12 - i, 4 + i, 13 - i, YELLOW)
+    line(p, 2, 14, 4, 14, DARK)
+    line(p, 2, 12, 2, 14, DARK)
+    rect(p, 13, 1, 14, 2, RED)
+    return p
+
+
+def remove_duplicates():
+    p = blank()
+    rect(p, 3, 3, 5, 14, (0, 100, 200))
+    rect(p, 9, 3, 11, 14, (0, 100, 200))
+    line(p, 7, 2, 14, 9, RED)
+    line(p, 14, 2, 7, 9, RED)
+    return p
+
+
+def fourier():
+    p = blank()
+    for a, b in ((2, 13), (13, 13)):
+        line(p, a, 2, b, 2, DARK)
+    line(p, 2, 2, 7, 8, DARK)
+    line(p, 7, 8, 2, 13, DARK)
+    line(p, 2, 13, 13, 13, DARK)
+    rect(p, 13, 2, 13, 4, DARK)
+    rect(p, 13, 11, 13, 13, DARK)
+    return p
+
+
+def remove_smearing():
+    p = blank()
+    for x, h in ((1, 2), (2, 4), (3, 6), (4, 4), (5, 2)):
+        rect(p, x, 14 - h, x, 14, GREY)
+    rect(p, 6, 7, 9, 8, GREEN)
+    arrow_head(p, 10, 7, 1, 0, GREEN, 2)
+    rect(p, 13, 5, 14, 14, (0, 100, 200))
+    return p
+
 PICTURES = [
     (7100, 'action_new', new), (7101, 'action_open', open_), (7102, 'action_save', save_),
     (7103, 'action_save_fragment', save_fragment), (7104, 'action_convert', convert),
@@ -556,6 +685,15 @@ PICTURES = [
     (7159, 'action_track_next', lambda: tracks('next')), (7160, 'action_track_prev', lambda: tracks('prev')),
     (7161, 'action_track_select', lambda: tracks('select')), (7162, 'action_reload', reload),
     (7163, 'action_close', close), (7164, 'action_save_as', save_as), (7165, 'action_save_all', save_all),
+    (7166, 'action_export', export), (7167, 'action_amplitude', lambda: spectrum_style('strokes', BLUE)),
+    (7168, 'action_phase', lambda: spectrum_style('strokes', PURPLE)), (7169, 'action_insert_row', insert_row),
+    (7170, 'action_randomize', dice), (7171, 'action_power', power), (7172, 'action_test', tuning_fork),
+    (7173, 'action_overtone_lines', overtone_lines), (7174, 'action_restore_over', restore_bars),
+    (7175, 'action_fft_main', main_bars), (7176, 'action_edit', pencil),
+    (7177, 'action_points_amp', lambda: spectrum_style('points', BLUE)),
+    (7178, 'action_points_phi', lambda: spectrum_style('points', PURPLE)),
+    (7179, 'action_remove_duplicates', remove_duplicates), (7180, 'action_fourier', fourier),
+    (7181, 'action_remove_smearing', remove_smearing), (7182, 'action_check', check_mark),
 ]
 
 if __name__ == '__main__':

@@ -228,6 +228,15 @@ TEST(WavePanePaint, LevelLabelsInDecibels) {
         level->labelText(text, sizeof text, c.value);
         EXPECT_STREQ(text, c.text) << c.value;
     }
+    // The labels and the track's title are drawn in the digits colour, not the faint grid one.
+    CommandRange& c = wavePaneColors.colours;
+    const COLORREF digits = RGB(10, 20, 200), grid = RGB(200, 200, 201);
+    c.valueOf(WaveColorDigits) = digits;
+    c.valueOf(WaveColorGrid) = grid;
+    f.pane->recalculate(true);
+    f.paintNow();
+    f.shot(shot);
+    EXPECT_GT(countIn(shot, digits, RECT{0, 0, 40, f.height}), 30);
     waveViewOptions.viewFlags &= ~(u32)WaveDecibels;
     f.pane->recalculate(true);
     level = nullptr;

@@ -2,6 +2,8 @@
 // source is typed and loaded, a format row clicked, the target named and Convert pressed.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gui/controls/button.h"
 #include "gui/controls/edit_line.h"
 #include "gui/dialogs/path_field.h"
@@ -96,4 +98,43 @@ TEST_F(MainWindowTest, TheConverterOpenerTakesASourceAndATarget) {
     // A second call takes the same page.
     EXPECT_EQ(openConverterFor(w, source.c_str(), nullptr), page);
     EXPECT_EQ(w->tabPlacer()->pageCount(), 2);
+}
+
+namespace {
+BOOL CALLBACK collectShown(HWND child, LPARAM list) {
+    if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+}  // namespace
+
+// After an Editor page, the converter's foot is its own: no window of the hidden page stays shown
+// over its Convert button, and the button lies inside the client area.
+TEST_F(MainWindowTest, TheConverterAfterAnEditorShowsItsWholeFoot) {
+    TempDir dir;
+    const std::string sound = dir.file("a.wav");
+    ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(sound) + "' synth 0.1 sine 440"), 0);
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    SetWindowPos(w->hwnd, nullptr, 0, 0, 1024, 740, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_NE(nullptr, openDocumentInWindow(w, KindEditor, sound.c_str()));
+    pumpUntil([] { return false; }, 50);
+    command(w, 340);  // CONVERTER_TAB
+    ASSERT_EQ(KindConverter, kindOfCurrent(w));
+    auto* page = static_cast<ConverterWindow*>(w->currentPage());
+    pumpUntil([] { return false; }, 50);
+    HWND button = page->convertButton->hwnd;
+    RECT b, client;
+    GetWindowRect(button, &b);
+    GetClientRect(w->hwnd, &client);
+    MapWindowPoints(w->hwnd, nullptr, (POINT*)&client, 2);
+    EXPECT_LE(b.bottom, client.bottom);
+    std::vector<HWND> shown;
+    EnumChildWindows(w->hwnd, collectShown, (LPARAM)&shown);
+    for (HWND other : shown) {
+        RECT r, common;
+        GetWindowRect(other, &r);
+        if (other != button && !IsChild(other, button) && IntersectRect(&common, &r, &b))
+            ADD_FAILURE() << "a window over the Convert button at " << r.left << "," << r.top << "-" << r.right << ","
+                          << r.bottom;
+    }
 }

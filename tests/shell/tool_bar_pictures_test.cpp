@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/options_dialog.h"
+#include "app/window_kinds.h"
 #include "editor/editor_window.h"
 #include "gui/frame/file_placer.h"
 #include "gui/menus/action_table.h"
@@ -34,6 +35,21 @@ TEST_F(MainWindowTest, ToolBarActionsHaveTheirPictures) {
         EXPECT_NE(nullptr, actionImageList(action, nullptr)) << id;
     }
     EXPECT_EQ(3015u, actionById(366)->bitmapId);
+    // Every button of every kind's default tool bars: none is left a blank square.
+    for (u32 kind : {KindConverter, KindAcm, KindDevices, KindAnalyzer, KindNotesEditor, KindSpectrum, KindEditor,
+                     KindWelcome, KindInstrument}) {
+        WindowKind* record = programWindowKind(kind);
+        ASSERT_NE(nullptr, record) << kind;
+        for (GToolBarSpec* spec = record->firstSpec; spec; spec = spec->next) {
+            if (spec->entryKind != SpecToolBar) continue;
+            for (u32 i = 0; i < spec->defaultCount; ++i) {
+                const i32 id = spec->defaultIds[i];
+                if (id < 0) continue;
+                GActionItem* action = actionById(id);
+                EXPECT_TRUE(action && action->bitmapId != 0) << spec->name << ": " << id;
+            }
+        }
+    }
 
     TempDir dir;
     std::string path = dir.file("tone.wav");

@@ -27,7 +27,7 @@ static int recordBox(const char* title, const char* text, unsigned style) {
     }
 }
 
-static void removeTree(const std::string& folder) {
+void removeTree(const std::string& folder) {
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
     if (h != INVALID_HANDLE_VALUE) {

@@ -38,6 +38,9 @@ std::string readWholeFile(const std::string& path);
 // The file that the test set-up's sound device writes, as a Windows path; empty when none is named.
 std::string deviceOutputPath();
 
+// Removes the folder with everything in it.
+void removeTree(const std::string& folder);
+
 // A fresh folder of the test's own under the temporary folder, removed with everything in it.
 class TempDir {
 public:

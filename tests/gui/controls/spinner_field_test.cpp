@@ -174,3 +174,18 @@ TEST(SpinnerField, KeysFromTheLoopReachTheFilterAndTheArrows) {
 }
 
 }  // namespace
+
+// A field focused while its line is narrow shows its whole text from the start once the line is wide.
+TEST(SpinnerField, ALineScrolledWhileNarrowShowsItsStartOnceWide) {
+    FieldFixture f;
+    double value = 12345.678;
+    GSpinnerField* field = addSpinnerFieldDouble(f.builder, 0, 100000, "888888.888", &value);
+    Fixture::place(field->edit, {10, 10, 14, 30});
+    // Focused while narrow: all selected, the caret at the end.
+    SetFocus(field->edit->hwnd);
+    SendMessageA(field->edit->hwnd, EM_SETSEL, 0, -1);
+    Fixture::place(field->edit, {10, 10, 150, 30});
+    const LRESULT first = SendMessageA(field->edit->hwnd, EM_POSFROMCHAR, 0, 0);
+    EXPECT_GE((short)LOWORD(first), 0);
+    EXPECT_LT((short)LOWORD(first), 10);
+}

@@ -155,3 +155,21 @@ TEST_F(TabStrip, PaintsTheModifiedMarkerAndTheAttachedMarks) {
     EXPECT_EQ(RGB(0, 0, 255), pixel(attached.right - 6, 24));
     EXPECT_NE(RGB(0, 0, 255), pixel(plain.left + 1, 1));
 }
+
+// The close mark and the caption each have their own room: no caption pixel below the mark.
+TEST_F(TabStrip, TheCaptionEndsLeftOfTheCloseMark) {
+    tabs.items[1]->name = "Welcome";
+    strip->layout(400);
+    const RECT tab = strip->tabRect(1), close = strip->miniButtonRect(1, TabMiniClose);
+    ASSERT_GT(close.right, close.left);
+    pixel(0, 0);
+    HDC dc = GetDC(strip->hwnd);
+    i32 under = 0, caption = 0;
+    for (i32 y = close.bottom; y < tab.bottom - 3; ++y) {
+        for (i32 x = close.left; x < tab.right - 3; ++x) under += dark(GetPixel(dc, x, y)) ? 1 : 0;
+        for (i32 x = tab.left + 3; x < close.left; ++x) caption += dark(GetPixel(dc, x, y)) ? 1 : 0;
+    }
+    ReleaseDC(strip->hwnd, dc);
+    EXPECT_EQ(0, under);
+    EXPECT_GT(caption, 20);
+}

@@ -160,6 +160,14 @@ TEST(TablePaint, PaintsOnlyTheVisibleRowsAndEachSpanOnce) {
         table->paint(canvas.dc(), client, false);
         EXPECT_EQ(shade, canvas.pixel(cell.left + cell.width, firstTop + 2 * rh + rh / 2));
     }
+    // A disabled table greys its rows, not its header: the titles keep the text colour.
+    EnableWindow(table->hwnd, FALSE);
+    table->paint(canvas.dc(), client, false);
+    i32 titlePixels = 0;
+    for (i32 y = 0; y < table->headerHeightPixels(); ++y)
+        for (i32 x = 0; x < client.right; ++x) titlePixels += canvas.pixel(x, y) == toolkitColors.text;
+    EXPECT_GT(titlePixels, 10);
+    EnableWindow(table->hwnd, TRUE);
     toolkitColors.text = savedText;
 
     SetWindowLongA(dialog.hwnd, GWL_STYLE, GetWindowLongA(dialog.hwnd, GWL_STYLE) & ~WS_VISIBLE);

@@ -1,0 +1,171 @@
+#include "tests/shell/real_program.h"
+
+#include "core/paths.h"
+#include "tests/support/test_support.h"
+
+std::string programFolderPath() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\'));
+}
+
+std::string ravoDataFolder() {
+    std::string own = dataFolder().c_str();
+    return own.substr(0, own.find_last_of('\\')) + "\\Ravo";
+}
+
+std::string ravoDataFile(const char* name) { return ravoDataFolder() + "\\" + name; }
+
+bool waitFor(const std::function<bool()>& condition, DWORD ms) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
+        if (condition()) return true;
+    return condition();
+}
+
+std::string titleOf(HWND hwnd) {
+    // Asked with a time limit: a program that hangs does not hang the test.
+    char text[256] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &copied);
+    return text;
+}
+
+namespace {
+struct Found {
+    DWORD pid;
+    std::vector<HWND> windows;
+};
+BOOL CALLBACK collect(HWND hwnd, LPARAM arg) {
+    Found* found = reinterpret_cast<Found*>(arg);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == found->pid && IsWindowVisible(hwnd)) found->windows.push_back(hwnd);
+    return TRUE;
+}
+
+BOOL CALLBACK countChild(HWND, LPARAM arg) {
+    ++*reinterpret_cast<int*>(arg);
+    return TRUE;
+}
+}  // namespace
+
+int childCount(HWND hwnd) {
+    int n = 0;
+    EnumChildWindows(hwnd, countChild, (LPARAM)&n);
+    return n;
+}
+
+int settledChildCount(HWND hwnd) {
+    int last = -1, same = 0;
+    waitFor([&] {
+        int now = childCount(hwnd);
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 25;
+    });
+    return last;
+}
+
+std::unique_ptr<DibCanvas> shootScreen(const RECT& r) {
+    auto shot = std::make_unique<DibCanvas>(r.right - r.left, r.bottom - r.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(shot->dc(), 0, 0, shot->width, shot->height, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return shot;
+}
+
+Program::Program(const std::string& exe, const std::string& arguments, const std::string& folder, HANDLE errors) {
+    std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (errors) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdError = errors;
+    }
+    started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, errors != nullptr, 0, nullptr,
+                             folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
+    if (info.hThread) CloseHandle(info.hThread);
+}
+
+Program::~Program() {
+    if (!info.hProcess) return;
+    if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 5000);
+    }
+    CloseHandle(info.hProcess);
+}
+
+std::vector<HWND> Program::windows() {
+    Found found{info.dwProcessId, {}};
+    EnumWindows(collect, (LPARAM)&found);
+    return found.windows;
+}
+
+HWND Program::windowTitled(const std::string& title) {
+    for (HWND w : windows())
+        if (titleOf(w) == title) return w;
+    return nullptr;
+}
+
+HWND Program::windowTitledFrom(const std::string& start) {
+    for (HWND w : windows())
+        if (titleOf(w).rfind(start, 0) == 0) return w;
+    return nullptr;
+}
+
+DWORD Program::exitCode(DWORD ms) {
+    WaitForSingleObject(info.hProcess, ms);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(info.hProcess, &code);
+    return code;
+}
+
+bool clickButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (!button) return false;
+    RECT r;
+    GetClientRect(button, &r);
+    POINT p{r.right / 2, r.bottom / 2};
+    ClientToScreen(button, &p);
+    SetCursorPos(p.x, p.y);
+    PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    return true;
+}
+
+bool answer(Program& program, const char* title, int id, bool goes) {
+    HWND window = nullptr;
+    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
+    Sleep(300);  // its first paint and layout
+    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
+}
+
+void RealProgram::SetUp() {
+    exe = programFolderPath() + "\\ravo.exe";
+    // A fresh start: no stored windows, no command left over.
+    DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
+    DeleteFileA(ravoDataFile("command").c_str());
+}
+
+void RealProgram::TearDown() { DeleteFileA(ravoDataFile("ravo_layout.ini").c_str()); }
+
+HWND RealProgram::mainWindow(Program& program, const char* title) {
+    HWND found = nullptr;
+    waitFor([&] { return (found = program.windowTitled(title)) != nullptr; });
+    return found;
+}
+
+void RealProgram::stop(Program& program, bool edited) {
+    CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
+    waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
+    TempDir dir;
+    dir.write("stop", "-stop");
+    MoveFileA(dir.file("stop").c_str(), ravoDataFile("command").c_str());
+    if (edited) {
+        EXPECT_TRUE(answer(program, "Question", 7));
+    }
+    EXPECT_EQ(0u, program.exitCode());
+}

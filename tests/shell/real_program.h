@@ -1,0 +1,70 @@
+#pragma once
+// The real ravo.exe under Wine as a process of its own: starting it, finding its windows, waiting
+// for them, and reading what they show from the screen. The fixture starts each test without stored
+// windows or a pending command.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/gui/dib_canvas.h"
+
+// The folder of the test program (ravo.exe is built beside it).
+std::string programFolderPath();
+// The data folder of the real program (the tests' own has another product name) and a file in it.
+std::string ravoDataFolder();
+std::string ravoDataFile(const char* name);
+
+// Polls the condition every 20 ms until it holds or the time is over; its last answer.
+bool waitFor(const std::function<bool()>& condition, DWORD ms = 15000);
+std::string titleOf(HWND hwnd);
+int childCount(HWND hwnd);
+// The count once it has stayed the same for half a second (a page makes its windows one by one).
+int settledChildCount(HWND hwnd);
+// What the screen shows in the rectangle (screen coordinates): another process's windows are read
+// this way.
+std::unique_ptr<DibCanvas> shootScreen(const RECT& r);
+
+// One ravo.exe; ended by the test when it is still running at the end.
+class Program {
+public:
+    // In the folder when one is given, else in the test's; errors: an inheritable handle for the
+    // program's error output, or null.
+    Program(const std::string& exe, const std::string& arguments, const std::string& folder = "",
+            HANDLE errors = nullptr);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    // Its visible top-level windows.
+    std::vector<HWND> windows();
+    HWND windowTitled(const std::string& title);
+    HWND windowTitledFrom(const std::string& start);
+    // The exit code, or STILL_ACTIVE when it has not ended within the time.
+    DWORD exitCode(DWORD ms = 15000);
+
+    bool started = false;
+    PROCESS_INFORMATION info = {};
+};
+
+// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
+bool clickButton(HWND dialog, int id);
+// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
+// to go unless it stays for what the click started; false when it did not show or go.
+bool answer(Program& program, const char* title, int id, bool goes = true);
+
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // The windows of the test's files are not left for the next start.
+    void TearDown() override;
+    // The main window of a first instance, once it shows.
+    HWND mainWindow(Program& program, const char* title = "Ravo - Welcome");
+    // Asks the running instance to quit as the installer does, and waits for it. An edited
+    // document is given up: No to the program's question.
+    void stop(Program& program, bool edited = false);
+    std::string exe;
+};
