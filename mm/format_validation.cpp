@@ -82,9 +82,12 @@ FormatProblem dataSizeProblem(u64 dataSize, u64 limit, u32 blockAlign, MmText to
 FormatProblem pcmProblem(const WAVEFORMATEX* b, u64 dataSize) {
     // More tracks, or 32-bit samples: the sizes agree, the samples are taken as they are.
     if (waveSampleEncoding(b)) return {};
-    if (b->nChannels < 1 || b->nChannels > 2) return problem(MmText::PcmWrongChannelCount, b->nChannels);
-    if (b->wBitsPerSample != 8 && b->wBitsPerSample != 16)
-        return problem(MmText::PcmWrongBitsPerSample, b->wBitsPerSample);
+    // 24-bit samples are shown and played, of any track count.
+    if (!isPcm24(b)) {
+        if (b->nChannels < 1 || b->nChannels > 2) return problem(MmText::PcmWrongChannelCount, b->nChannels);
+        if (b->wBitsPerSample != 8 && b->wBitsPerSample != 16)
+            return problem(MmText::PcmWrongBitsPerSample, b->wBitsPerSample);
+    }
     if (FormatProblem p = rateAndSizesProblem(b, MmText::PcmWrongSampleRate, MmText::PcmWrongBlockAlign,
                                               MmText::PcmWrongByteRate))
         return p;

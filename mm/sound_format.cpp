@@ -98,10 +98,19 @@ u32 waveSampleEncoding(const WAVEFORMATEX* block) {
     const bool plainPcm = block->wFormatTag == pcmFormatTag;
     // One or two tracks of 8 or 16 bits are the PCM block's own.
     if (plainPcm && (bits == 8 || (bits == 16 && channels <= 2))) return encodingCompressed;
-    const u32 tag = block->wFormatTag == extensibleFormatTag ? extensibleSubformat(block) : block->wFormatTag;
+    const u32 tag = waveFormatTagOf(block);
     if (tag == floatFormatTag) return bits == 32 ? encodingFloat : bits == 64 ? encodingDouble : encodingCompressed;
     if (tag == pcmFormatTag) return bits == 16 ? encodingInt16 : bits == 32 ? encodingInt32 : encodingCompressed;
     return encodingCompressed;
+}
+
+u32 waveFormatTagOf(const WAVEFORMATEX* block) {
+    return block->wFormatTag == extensibleFormatTag ? extensibleSubformat(block) : block->wFormatTag;
+}
+
+bool isPcm24(const WAVEFORMATEX* b) {
+    return b && waveFormatTagOf(b) == pcmFormatTag && b->wBitsPerSample == 24 && b->nChannels >= 1 &&
+           b->nChannels <= maxTrackCount && b->nBlockAlign == 3u * b->nChannels;
 }
 
 bool SoundFormat::assignFromWaveFormat(const WAVEFORMATEX* block, GWindow* owner) {
@@ -122,6 +131,16 @@ bool SoundFormat::assignFromWaveFormat(const WAVEFORMATEX* block, GWindow* owner
         flags = formatWave;
         // Heard at the level of 16-bit samples: floats are full at 1.0, 32-bit integers at 2^31.
         gain = samples == encodingInt16 ? 1.0 : samples == encodingInt32 ? 32767.0 / 2147483648.0 : 32767.0;
+        return true;
+    }
+    if (isPcm24(block)) {
+        // Tracks of whole frames over the bytes, the block kept as it came.
+        u8* kept = copyBlockBytes(block);
+        setPlain(block->nChannels, block->nSamplesPerSec, encodingCompressed);
+        keptBlock = kept;
+        flags = 0;
+        bytesPerFrame = block->nBlockAlign;
+        bytesPerSecond = bytesPerFrame * sampleRate;
         return true;
     }
     if (block->wFormatTag == pcmFormatTag) {
@@ -474,7 +493,8 @@ u32 encodingOf(const WAVEFORMATEX* block) {
         return reinterpret_cast<const OwnFormatHeader*>(block)->encoding;
     }
     if (u32 samples = waveSampleEncoding(block)) return samples;
-    if (block->wFormatTag == pcmFormatTag) return block->wBitsPerSample == 8 ? encodingPcm8 : encodingInt16;
+    if (block->wFormatTag == pcmFormatTag && block->wBitsPerSample == 8) return encodingPcm8;
+    if (block->wFormatTag == pcmFormatTag && block->wBitsPerSample == 16) return encodingInt16;
     return encodingCompressed;
 }
 

@@ -102,6 +102,11 @@ enum : u32 {
 // own block: 32 and 64-bit floats, 16 and 32-bit integers of an extensible block, 16-bit PCM of
 // more tracks; encodingCompressed for any other block, or one whose sizes do not agree.
 u32 waveSampleEncoding(const WAVEFORMATEX* block);
+// The tag a block stands for: an extensible block's subformat (0 when it names none), else its own.
+u32 waveFormatTagOf(const WAVEFORMATEX* block);
+// PCM of 24-bit samples in a plain or extensible block whose sizes agree: shown as bytes and played,
+// not read as samples.
+bool isPcm24(const WAVEFORMATEX* block);
 
 struct SoundFormat {
     f64* mixMatrix = nullptr;      // 2 x tracks: left row, right row; built on demand, dropped on track changes

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstring>
 #include <memory>
 
 #include "core/exceptions.h"
@@ -92,11 +93,22 @@ bool SoundPlayer::open(GWindow* window, const SoundStreamInfo& sound, i64 from, 
     u64 end = to < 0 ? sound.dataSize : (u64)to;
     if (start == end) return true;
     ownSink.window = window;
-    const u16 tag = sound.format->wFormatTag;
+    // PCM in the extensible block plays as plain PCM of its container size.
+    WaveFormatCopy plain = {};
+    const WAVEFORMATEX* format = sound.format;
+    if (format->wFormatTag == extensibleFormatTag && waveFormatTagOf(format) == pcmFormatTag) {
+        memcpy(&plain, format, sizeof plain);
+        plain.wFormatTag = pcmFormatTag;
+        plain.cbSize = 0;
+        format = plain.format();
+    }
+    const u16 tag = format->wFormatTag;
     std::unique_ptr<SoundSource> chain;
     try {
-        if (tag == ownFormatTag) {
-            auto* own = new OwnFileRangeSource(sound.format, start, end, &ownSink, sound.dataOffset);
+        // Floats and more tracks of 16 bits are mixed to stereo as the own format's tracks are.
+        const u32 samples = waveSampleEncoding(format);
+        if (tag == ownFormatTag || (samples && samples != encodingInt32)) {
+            auto* own = new OwnFileRangeSource(format, start, end, &ownSink, sound.dataOffset);
             chain.reset(own);
             if (!own->open(sound.fileName)) return false;
         } else {
@@ -116,17 +128,22 @@ bool SoundPlayer::open(GWindow* window, const SoundStreamInfo& sound, i64 from, 
                 acm->leadBytes = (u32)(count - (end - start));
                 SoundSource* inner = chain.release();
                 chain.reset(acm);
-                if (!acm->openToPcm(inner, sound.format, count)) return false;
+                if (!acm->openToPcm(inner, format, count)) return false;
             }
         }
     } catch (const GException&) {
         return false;
     }
-    return startSource(chain.release(), window, sound.format, start, end);
+    return startSource(chain.release(), window, format, start, end);
 }
 
 bool SoundPlayer::playRange(GWindow* window, SoundStore* store, const WAVEFORMATEX* format, u64 from, u64 to) {
-    if (format->wFormatTag != ownFormatTag && format->wFormatTag != pcmFormatTag) return false;
+    // Only samples are read from a store: other formats play through open, from their file.
+    if (encodingOf(format) == encodingCompressed) {
+        ownSink.window = window;
+        reportMessage(&ownSink, mmText(MmText::NoCodec), 0);
+        return false;
+    }
     return startSource(new StoreRangeSource(store, format, from, to, &ownSink), window, format, from, to);
 }
 

@@ -48,7 +48,8 @@ public:
     // Plays [from, to) of a sound in a file (from < 0: its start, to < 0: its end), through a
     // conversion to PCM for formats other than PCM and the own format.
     bool open(GWindow* window, const SoundStreamInfo& sound, i64 from, i64 to);
-    // Plays [from, to) of a store in PCM or the own format.
+    // Plays [from, to) of a store of samples: 8 or 16-bit PCM, the own format or a WAVE block of
+    // plain samples (mixed to stereo); any other format is refused with the player's error.
     bool playRange(GWindow* window, SoundStore* store, const WAVEFORMATEX* format, u64 from, u64 to);
     // Plays [from, to) of the sound whose format block and data lie in the open file, which stays
     // open meanwhile (an Ogg stream's header pages are found in it first).

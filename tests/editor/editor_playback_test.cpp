@@ -3,6 +3,7 @@
 // block or as raw bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/program_texts.h"
@@ -12,6 +13,7 @@
 #include "gui/frame/placer.h"
 #include "gui/layout/layout_cell.h"
 #include "mm/mm_settings.h"
+#include "mm/mm_texts.h"
 #include "mm/playback_level_window.h"
 #include "mm/sound_player.h"
 #include "gui/dialogs/select_dialog.h"
@@ -20,6 +22,7 @@
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/mm/riff_bytes.h"
 #include "tests/mm/sound_bytes.h"
+#include "tests/mm/sox_tool.h"
 
 namespace {
 
@@ -252,4 +255,95 @@ TEST(EditorPlayback, ARawSoundPlaysFromTheFrameUnderTheCursor) {
     const std::string played = devicePlayed();
     EXPECT_NE(played.find(data.substr(40000)), std::string::npos) << played.size() << " bytes arrived";
     EXPECT_EQ(played.find(data.substr(39000, 1000)), std::string::npos);
+}
+
+// PCM of 24 and 32 bits, in the plain and the extensible header, plays from the frame under a cursor
+// in the middle: the device gets sox's 16-bit rendering of the file from that frame on and nothing
+// of the frames before it.
+TEST(EditorPlayback, WidePcmPlaysFromTheFrameUnderTheCursor) {
+    struct Case {
+        u32 bits;
+        const char* type;
+    };
+    const Case cases[] = {{32, "wav"}, {32, "wavpcm"}, {24, "wavpcm"}, {24, "wav"}};
+    const u64 frame = 8001;
+    for (const Case& c : cases) [&] {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + c.type);
+        PlainSwitches plain;
+        EditorPage f;
+        const std::string wide = f.dir.file("wide.wav"), narrow = f.dir.file("narrow.raw");
+        // Noise below full scale: every sample needs its low bytes rounded.
+        ASSERT_EQ(runSox("-r 44100 -c 2 -n -b " + std::to_string(c.bits) + " -e signed-integer -t " + c.type + " '" +
+                         unixPath(wide) + "' synth 0.4 whitenoise vol 0.7"),
+                  0);
+        ASSERT_EQ(runSox("'" + unixPath(wide) + "' -b 16 -e signed-integer -t raw -D '" + unixPath(narrow) + "'"), 0);
+        const std::string expected = readWholeFile(narrow);
+        ASSERT_EQ(expected.size(), 17640u * frameBytes);
+
+        ASSERT_TRUE(f.open(wide));
+        f.takeBoxes();
+        // A pane of raw bytes has a pane frame per byte: the cursor on a byte inside the frame.
+        const u32 wideFrame = c.bits / 8 * 2;
+        const u64 unit = f.page->pane->frameCount == 17640 ? 1 : wideFrame;
+        ASSERT_EQ(f.page->pane->frameCount, 17640 * unit);
+        f.page->pane->setCursor(frame * unit + unit / 2);
+        clearDeviceOutput();
+        ASSERT_TRUE(f.command(PlayStop));
+        ASSERT_TRUE(f.page->playing);
+        EXPECT_EQ(f.page->pane->positions.playStart, frame * unit + unit / 2);
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+        const std::string played = devicePlayed();
+        EXPECT_NE(played.find(expected.substr(frame * frameBytes)), std::string::npos) << played.size() << " bytes arrived";
+        EXPECT_EQ(played.find(expected.substr((frame - 100) * frameBytes, 100 * frameBytes)), std::string::npos);
+        EXPECT_TRUE(f.takeBoxes().empty());
+    }();
+}
+
+// A sound the player cannot play (a WAVE of a format no installed codec converts) shows the
+// player's error and nothing starts; floats and four 16-bit tracks play mixed to stereo.
+TEST(EditorPlayback, PlayShowsWhyASoundCannotPlay) {
+    struct Case {
+        const char* what;
+        const char* sox;  // "" for the WAVE of an unknown format
+        bool plays;
+    };
+    const Case cases[] = {
+        {"unknown format", "", false},
+        {"float stereo", "-r 44100 -c 2 -b 32 -e floating-point", true},
+        {"16-bit, four tracks", "-r 44100 -c 4 -b 16", true},
+    };
+    for (const Case& c : cases) [&] {
+        SCOPED_TRACE(c.what);
+        PlainSwitches plain;
+        EditorPage f;
+        std::string path;
+        if (*c.sox) {
+            path = f.make(c.sox, "synth 0.2 whitenoise vol 0.5");
+        } else {
+            std::string fmt = pcmFmt(2, 44100, 16);
+            fmt[0] = fmt[1] = 0x4A;
+            f.dir.write("odd.wav", riffList("RIFF", "WAVE", chunk("fmt ", fmt) + chunk("data", noise(5, 8000))));
+            path = f.dir.file("odd.wav");
+        }
+        ASSERT_TRUE(f.open(path));
+        f.takeBoxes();
+        recordedBoxes().clear();
+        clearDeviceOutput();
+        ASSERT_TRUE(f.command(PlayStop));
+        EXPECT_EQ(f.page->playing, c.plays ? 1 : 0);
+        std::string errors;
+        for (const RecordedBox& b : recordedBoxes()) errors += b.text;
+        if (!c.plays) {
+            EXPECT_EQ(errors, std::string(mmText(MmText::NoCodec)) + ".");
+            EXPECT_FALSE(f.page->player->isRunning());
+            return;
+        }
+        EXPECT_EQ(errors, "");
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+        // Noise: most bytes of the stereo mix are not zero.
+        const std::string played = devicePlayed();
+        const u64 frames = f.page->dataLength / f.page->format.bytesPerFrame;
+        EXPECT_GE(played.size(), frames * frameBytes);
+        EXPECT_GE((size_t)std::count_if(played.begin(), played.end(), [](char b) { return b != 0; }), frames * 2u);
+    }();
 }

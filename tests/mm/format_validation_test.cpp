@@ -58,6 +58,11 @@ TEST(ValidateFormatBlock, EachCheckAtItsBoundary) {
          "Bad PCM sound block: Wrong average bytes per second value: 176401"},
         {"pcm unaligned data", 0, nullptr, 6, "Bad PCM sound block: Data size is not aligned"},
         {"8-bit mono pcm", 0, [&](auto& b) { *pcm(b) = pcmFormat(1, 8000, 8); }, 7, ""},
+        {"24-bit pcm of 6 tracks", 0, [&](auto& b) { *pcm(b) = pcmFormat(6, 48000, 24); }, 18 * 5, ""},
+        {"24-bit pcm unaligned data", 0, [&](auto& b) { *pcm(b) = pcmFormat(2, 48000, 24); }, 8,
+         "Bad PCM sound block: Data size is not aligned"},
+        {"24-bit pcm byte rate", 0, [&](auto& b) { *pcm(b) = pcmFormat(2, 48000, 24); pcm(b)->nAvgBytesPerSec = 1; }, 0,
+         "Bad PCM sound block: Wrong average bytes per second value: 1"},
 
         {"own ok", 3, nullptr, 6 * 1000, ""},
         {"own 0 tracks", 3, [&](auto& b) { own(b)->nChannels = 0; }, 0, "Bad Ravo sound block: Wrong channel count: 0"},

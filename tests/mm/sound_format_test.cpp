@@ -287,6 +287,34 @@ TEST(FormatBlock, WaveSampleKindsComeInAsTracksAndGoOutAsTheirKind) {
     EXPECT_EQ(waveSampleEncoding(wave(odd)), (u32)encodingCompressed);
 }
 
+// 24-bit PCM, plain or extensible, comes in as tracks over its bytes, not as samples, and is saved
+// with the block it came with.
+TEST(FormatBlock, Pcm24ComesInAsTracksOverItsBytes) {
+    for (u16 tag : {pcmFormatTag, extensibleFormatTag}) {
+        SCOPED_TRACE(tag);
+        std::vector<u8> block = sampleBlock(tag, 2, 24, pcmFormatTag);
+        EXPECT_TRUE(isPcm24(wave(block)));
+        EXPECT_EQ(encodingOf(wave(block)), (u32)encodingCompressed);
+        SoundFormat f;
+        f.setPlain(1, 44100, encodingInt16);
+        ASSERT_TRUE(f.assignFromWaveFormat(wave(block)));
+        EXPECT_EQ(f.flags, 0u);
+        EXPECT_EQ(f.encoding, (u32)encodingCompressed);
+        EXPECT_FALSE(f.editableScale());
+        EXPECT_EQ(f.trackCount(), 2u);
+        EXPECT_EQ(f.bytesPerFrame, 6u);
+        EXPECT_EQ(f.bytesPerSecond, 6u * 8000);
+        SoundFormatBlock out;
+        ASSERT_TRUE(buildFormatBlock(&out, &f));
+        EXPECT_EQ(std::vector<u8>(out.data, out.data + out.blockBytes()), block);
+    }
+    std::vector<u8> odd = sampleBlock(pcmFormatTag, 2, 24);
+    wave(odd)->nBlockAlign = 8;
+    EXPECT_FALSE(isPcm24(wave(odd)));
+    std::vector<u8> floats = sampleBlock(extensibleFormatTag, 2, 24, floatFormatTag);
+    EXPECT_FALSE(isPcm24(wave(floats)));
+}
+
 TEST(MixTracks, FloatsOfWaveFilesPlayAtTheLevelOf16BitSamples) {
     std::vector<u8> block = sampleBlock(floatFormatTag, 1, 32);
     SoundFormat f;

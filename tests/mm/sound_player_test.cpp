@@ -243,6 +243,19 @@ TEST(SoundPlayer, StoreRangesPlayInThePlaybackFormat) {
     EXPECT_EQ(player.outputFormat().nChannels, 2);
     EXPECT_EQ(allWritten(fake), std::string(sound.begin() + 800, sound.end()));
     EXPECT_EQ(player.queuedPosition(), 8000u);
+
+    // A compressed format, or samples no store reader takes, are refused with the player's error,
+    // not in silence.
+    WAVEFORMATEX adpcm = pcmFormat(2, 44100, 16), wide = pcmFormat(2, 44100, 24);
+    adpcm.wFormatTag = WAVE_FORMAT_ADPCM;
+    player.ownSink.mode = 2;
+    for (const WAVEFORMATEX* refused : {&adpcm, &wide}) {
+        recordedBoxes().clear();
+        EXPECT_FALSE(player.playRange(nullptr, &f.store, refused, 0, 7998));
+        ASSERT_EQ(recordedBoxes().size(), 1u);
+        EXPECT_EQ(recordedBoxes()[0].text, std::string(mmText(MmText::NoCodec)) + ".");
+        EXPECT_FALSE(player.isRunning());
+    }
 }
 
 TEST(SoundPlayer, CompressedFilesPlayThroughAConversion) {
