@@ -49,7 +49,7 @@ void buildControls(GDialog* dialog, int* controls) {
 }  // namespace
 
 RAVO_BENCH(controls) {
-    std::vector<double> runs;
+    std::vector<double> runs, built, laid, painted;
     int controls = 0;
     for (int run = 0; run < 5; ++run) {
         GDialog* dialog = new GDialog(nullptr, nullptr);
@@ -61,16 +61,22 @@ RAVO_BENCH(controls) {
         SetWindowPos(dialog->hwnd, HWND_TOP, 0, 0, 1100, 800, SWP_SHOWWINDOW | SWP_NOACTIVATE);
         double start = benchSeconds();
         buildControls(dialog, &controls);
+        built.push_back((benchSeconds() - start) * 1000.0);
         RECT client;
         GetClientRect(dialog->hwnd, &client);
         dialog->layoutContent(client.right, client.bottom);
+        laid.push_back((benchSeconds() - start) * 1000.0 - built.back());
         RedrawWindow(dialog->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         runs.push_back((benchSeconds() - start) * 1000.0);
+        painted.push_back(runs.back() - built.back() - laid.back());
         SetWindowLongA(dialog->hwnd, GWL_STYLE, GetWindowLongA(dialog->hwnd, GWL_STYLE) & ~WS_VISIBLE);
         DestroyWindow(dialog->hwnd);
         delete dialog;
     }
     std::sort(runs.begin(), runs.end());
+    benchResult("dialog of 200 controls: built (median of 5)", benchMedian(built), "ms");
+    benchResult("dialog of 200 controls: laid out (median of 5)", benchMedian(laid), "ms");
+    benchResult("dialog of 200 controls: painted (median of 5)", benchMedian(painted), "ms");
     benchGoal(("dialog of " + std::to_string(controls) +
                " labels, buttons and check boxes built, laid out and painted (median of 5)")
                   .c_str(),

@@ -1,5 +1,6 @@
 // Tables over very many rows: the work of a table must not depend on its row count.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "bench/bench.h"
@@ -35,7 +36,16 @@ RAVO_BENCH(table_rows) {
     }
     GLayoutItem* root = new GLayoutItem(frame);
     frame->setContent(root);
-    std::vector<double> create, reload, caret, all, append;
+    std::vector<double> create, reload, caret, all, append, appendOnly, fresh;
+    // The floor of the appends: about the bytes the rows take (18 each), fresh memory in blocks of
+    // 64 KiB written once.
+    for (int run = 0; run < 5; ++run) {
+        std::vector<char*> blocks(18000000 / 65536);
+        double start = benchSeconds();
+        for (char*& b : blocks) memset(b = new char[65536], 1, 65536);
+        fresh.push_back(millisecondsSince(start));
+        for (char* b : blocks) delete[] b;
+    }
     for (int run = 0; run < 5; ++run) {
         GTableDesc desc;
         desc.flags |= TableMultiSelect;
@@ -62,6 +72,7 @@ RAVO_BENCH(table_rows) {
         const char* texts[] = {"name", "value"};
         start = benchSeconds();
         for (int i = 0; i < 1000000; ++i) model->appendRows(texts, 1);
+        appendOnly.push_back(millisecondsSince(start));
         grid->reload(0);
         append.push_back(millisecondsSince(start));
         DestroyWindow(grid->hwnd);
@@ -72,6 +83,8 @@ RAVO_BENCH(table_rows) {
     benchGoal("table reload, 2^33 rows (median of 5)", benchMedian(reload), "ms", 5);
     benchGoal("table setCaretRow last, 2^33 rows (median of 5)", benchMedian(caret), "ms", 5);
     benchGoal("table selectAll, 2^33 rows (median of 5)", benchMedian(all), "ms", 5);
+    benchResult("cell grid 10^6 rows appended, the appends alone (median of 5)", benchMedian(appendOnly), "ms");
+    benchResult("18 MB of fresh memory in 64 KiB blocks written once (median of 5)", benchMedian(fresh), "ms");
     benchGoal("cell grid 10^6 rows appended + reload (median of 5)", benchMedian(append), "ms", 200);
 }
 

@@ -21,13 +21,9 @@ bool GUserWindow::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, 
     switch (message) {
     case WM_PAINT: {
         if (redrawLock) break;
-        if (!GetUpdateRect(hwnd, nullptr, FALSE)) {
-            *result = 0;
-            return true;
-        }
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        {
+        if (dc && !IsRectEmpty(&ps.rcPaint)) {
             GSavedDC target(dc);
             GMemoryDC buffer(target);
             RECT client;

@@ -26,12 +26,14 @@ void GRowArrayModel::removeRows(u64 first, u64 end) {
 u32 GRowArrayModel::openSlots(u64 at, u32 n) {
     u32 index = at > rows.count ? rows.count : (u32)at;
     if (rows.count + n > rows.capacity) {
-        u32 capacity = growCapacity(rows.count + n, rows.capacity);
+        // Doubled: every move of a large array writes fresh memory.
+        const u64 wanted = std::max<u64>((u64)rows.count + n, 2ull * rows.capacity);
+        u32 capacity = growCapacity((u32)std::min<u64>(wanted, 0xFFFFF000u));
         rows.data = ptrArrayRealloc(capacity, rows.data, rows.count);
         rows.capacity = capacity;
     }
-    memmove(rows.data + index + n, rows.data + index, sizeof(void*) * (rows.count - index));
-    memset(rows.data + index, 0, sizeof(void*) * n);
+    if (index < rows.count) memmove(rows.data + index + n, rows.data + index, sizeof(void*) * (rows.count - index));
+    for (u32 i = 0; i < n; ++i) rows.data[index + i] = nullptr;
     rows.count += n;
     return index;
 }
@@ -80,49 +82,82 @@ void GRowArrayModel::swapRows(u64 a, u64 b) {
 
 // ---- cell grid ----
 
-GGridCell* GCellGridModel::cell(u64 row, i32 column) {
+const char* GCellGridModel::madeText(const RowBlock* row, i32 column) {
+    const char* p = reinterpret_cast<const char*>(row + 1);
+    for (i32 c = 0; c < column; ++c)
+        if (*p++) p += strlen(p) + 1;
+    return *p ? p + 1 : nullptr;
+}
+
+const char* GCellGridModel::textOf(const RowBlock* row, i32 column) const {
+    if (row->hasExtras) {
+        const CellExtras& e = extras.find(row)->second[(size_t)column];
+        if (e.textSet) return e.text;
+    }
+    return madeText(row, column);
+}
+
+GCellGridModel::RowBlock* GCellGridModel::rowAt(u64 row, i32 column) {
     if (row >= rowCount() || column < 0 || column >= columns) return nullptr;
-    return cellsOf(static_cast<RowBlock*>(this->row(row))) + column;
+    return static_cast<RowBlock*>(this->row(row));
+}
+
+GCellGridModel::CellExtras* GCellGridModel::extrasOf(RowBlock* row, i32 column) {
+    return row->hasExtras ? &extras.find(row)->second[(size_t)column] : nullptr;
+}
+
+GCellGridModel::CellExtras* GCellGridModel::makeExtras(RowBlock* row, i32 column) {
+    if (!row->hasExtras) {
+        extras[row].resize((size_t)columns);
+        row->hasExtras = 1;
+    }
+    return extrasOf(row, column);
 }
 
 const char* GCellGridModel::cellText(GString&, u64 row, i32 column) {
-    GGridCell* c = cell(row, column);
-    return c ? c->text : nullptr;
+    RowBlock* r = rowAt(row, column);
+    return r ? textOf(r, column) : nullptr;
 }
 
 void GCellGridModel::setCellText(u64 row, i32 column, const char* text) {
-    GGridCell* c = cell(row, column);
-    if (!c) return;
-    freeText(static_cast<RowBlock*>(this->row(row)), *c);
-    c->text = copyHeapText(text);
+    RowBlock* r = rowAt(row, column);
+    if (!r) return;
+    CellExtras* e = makeExtras(r, column);
+    char* copy = copyHeapText(text);
+    delete[] e->text;
+    e->text = copy;
+    e->textSet = true;
 }
 
 i32 GCellGridModel::cellValue(u64 row, i32 column) {
-    GGridCell* c = cell(row, column);
-    return c ? c->value : 0;
+    RowBlock* r = rowAt(row, column);
+    CellExtras* e = r ? extrasOf(r, column) : nullptr;
+    return e ? e->value : 0;
 }
 
 void GCellGridModel::setCellValue(u64 row, i32 column, i32 value) {
-    if (GGridCell* c = cell(row, column)) c->value = value;
+    if (RowBlock* r = rowAt(row, column)) makeExtras(r, column)->value = value;
 }
 
 GCommonObject* GCellGridModel::attachment(u64 row, i32 column) {
-    GGridCell* c = cell(row, column);
-    return c ? c->attachment : nullptr;
+    RowBlock* r = rowAt(row, column);
+    CellExtras* e = r ? extrasOf(r, column) : nullptr;
+    return e ? e->attachment : nullptr;
 }
 
 void GCellGridModel::setAttachment(u64 row, i32 column, GCommonObject* object) {
-    GGridCell* c = cell(row, column);
-    if (!c || c->attachment == object) return;
-    delete c->attachment;
-    c->attachment = object;
+    RowBlock* r = rowAt(row, column);
+    if (!r || attachment(row, column) == object) return;
+    CellExtras* e = makeExtras(r, column);
+    delete e->attachment;
+    e->attachment = object;
 }
 
 i64 GCellGridModel::findRowByText(const char* text, i32 column) {
     if (!text || column < 0 || column >= columns) return -1;
     u64 n = rowCount();
     for (u64 r = 0; r < n; ++r) {
-        const char* cellText = cellsOf(static_cast<RowBlock*>(row(r)))[column].text;
+        const char* cellText = textOf(static_cast<RowBlock*>(row(r)), column);
         if (cellText && (cellText == text || strcmp(cellText, text) == 0)) return (i64)r;
     }
     return -1;
@@ -130,8 +165,8 @@ i64 GCellGridModel::findRowByText(const char* text, i32 column) {
 
 void GCellGridModel::sortByColumn(i32 column, bool ascending) {
     if (rowCount() < 2 || column < 0 || column >= columns) return;
-    auto text = [column](void* r) {
-        const char* t = cellsOf(static_cast<RowBlock*>(r))[column].text;
+    auto text = [this, column](void* r) {
+        const char* t = textOf(static_cast<RowBlock*>(r), column);
         return t ? t : "";
     };
     std::sort(rowSlots(), rowSlots() + rowCount(), [&](void* a, void* b) {
@@ -150,11 +185,17 @@ GCellGridModel::~GCellGridModel() {
 }
 
 void* GCellGridModel::makeRow(const char* const* texts) {
-    size_t size = sizeof(RowBlock) + sizeof(GGridCell) * columns;
+    // The lengths of the first few texts, measured once.
+    const i32 kept = 8;
+    size_t lengths[kept];
+    size_t size = sizeof(RowBlock) + (size_t)columns;
     if (texts)
-        for (i32 c = 0; c < columns; ++c)
-            if (texts[c]) size += strlen(texts[c]) + 1;
-    size = (size + alignof(GGridCell) - 1) & ~(alignof(GGridCell) - 1);
+        for (i32 c = 0; c < columns; ++c) {
+            const size_t n = texts[c] ? strlen(texts[c]) + 1 : 0;
+            if (c < kept) lengths[c] = n;
+            size += n;
+        }
+    size = (size + alignof(RowBlock) - 1) & ~(alignof(RowBlock) - 1);
     char* block;
     u32 offset = 0;
     if (size <= kShelfBytes / 4) {
@@ -172,32 +213,28 @@ void* GCellGridModel::makeRow(const char* const* texts) {
     } else {
         block = new char[size];
     }
-    RowBlock* row = new (block) RowBlock{(u32)size, offset};
-    GGridCell* cells = cellsOf(row);
-    char* next = reinterpret_cast<char*>(cells + columns);
+    RowBlock* row = new (block) RowBlock{(u16)offset, 0};
+    char* next = reinterpret_cast<char*>(row + 1);
     for (i32 c = 0; c < columns; ++c) {
-        new (&cells[c]) GGridCell;
-        if (!texts || !texts[c]) continue;
-        size_t n = strlen(texts[c]) + 1;
-        memcpy(next, texts[c], n);
-        cells[c].text = next;
+        const char* t = texts ? texts[c] : nullptr;
+        *next++ = t != nullptr;
+        if (!t) continue;
+        const size_t n = c < kept ? lengths[c] : strlen(t) + 1;
+        memcpy(next, t, n);
         next += n;
     }
     return row;
 }
 
-void GCellGridModel::freeText(RowBlock* row, GGridCell& cell) {
-    const char* block = reinterpret_cast<const char*>(row);
-    if (cell.text && (cell.text < block || cell.text >= block + row->size)) delete[] cell.text;
-    cell.text = nullptr;
-}
-
 void GCellGridModel::deleteRow(void* row) {
     RowBlock* block = static_cast<RowBlock*>(row);
-    GGridCell* cells = cellsOf(block);
-    for (i32 c = 0; c < columns; ++c) {
-        delete cells[c].attachment;
-        freeText(block, cells[c]);
+    if (block->hasExtras) {
+        auto found = extras.find(block);
+        for (CellExtras& e : found->second) {
+            delete e.attachment;
+            delete[] e.text;
+        }
+        extras.erase(found);
     }
     if (!block->shelfOffset) {
         delete[] reinterpret_cast<char*>(block);

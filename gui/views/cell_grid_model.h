@@ -3,6 +3,9 @@
 // subclass what a row holds; GCellGridModel's rows are arrays of text cells, one per column, and
 // it is the model a table makes for itself when it is given none. The table (or whoever holds the
 // model) deletes it; the model deletes its rows.
+#include <unordered_map>
+#include <vector>
+
 #include "core/arrays.h"
 #include "gui/views/table_model.h"
 
@@ -39,13 +42,6 @@ private:
     PointerArray rows;
 };
 
-// One cell of a GCellGridModel row.
-struct GGridCell {
-    char* text = nullptr;                   // owned; null: no text
-    i32 value = 0;
-    GCommonObject* attachment = nullptr;    // owned
-};
-
 class GCellGridModel : public GRowArrayModel {
 public:
     explicit GCellGridModel(i32 columnCount) : columns(columnCount < 1 ? 1 : columnCount) {}
@@ -70,25 +66,34 @@ protected:
     void deleteRow(void* row) override;
 
 private:
-    // A row is one block: this header, the cells, then the texts the row was made with. A text
-    // inside the block is not freed on its own; a text set later is a heap copy of its own. Rows are
-    // carved from shelves of 64 KiB (a larger row is a heap block of its own); a shelf goes back
-    // when its last row goes.
+    // A row is one block: this header, then per cell a byte (0: no text, 1: a text follows) and the
+    // text with its terminator. What few rows have (a value, an attachment, a text set later) is
+    // kept in extras, by row. Rows are carved from shelves of 64 KiB (a larger row is a heap block
+    // of its own); a shelf goes back when its last row goes.
     struct RowBlock {
-        u32 size;
-        u32 shelfOffset = 0;  // from the shelf's start; 0: a heap block of its own
+        u16 shelfOffset;  // from the shelf's start; 0: a heap block of its own
+        u16 hasExtras;
     };
     struct Shelf {
         u32 rows;  // made from it and not yet deleted
         u32 used;  // bytes, from its start
         u64 reserved;
     };
-    static GGridCell* cellsOf(RowBlock* row) { return reinterpret_cast<GGridCell*>(row + 1); }
-    void freeText(RowBlock* row, GGridCell& cell);
-
-    // The cell, or null outside the grid.
-    GGridCell* cell(u64 row, i32 column);
+    struct CellExtras {
+        char* text = nullptr;  // owned; meant only where textSet
+        bool textSet = false;
+        i32 value = 0;
+        GCommonObject* attachment = nullptr;  // owned
+    };
+    // The text the row was made with in the column.
+    static const char* madeText(const RowBlock* row, i32 column);
+    const char* textOf(const RowBlock* row, i32 column) const;
+    RowBlock* rowAt(u64 row, i32 column);  // null outside the grid
+    // The extras of the row, made on first use; null where it has none.
+    CellExtras* extrasOf(RowBlock* row, i32 column);
+    CellExtras* makeExtras(RowBlock* row, i32 column);
 
     i32 columns;
     Shelf* shelf = nullptr;  // the one rows are carved from
+    std::unordered_map<const RowBlock*, std::vector<CellExtras>> extras;
 };

@@ -73,6 +73,25 @@ TEST(CellGridModel, RowsAndCells) {
     EXPECT_EQ(model.cellText(scratch, 6, 0), nullptr);
 }
 
+// A row made where a removed one was takes none of its value, text or attachment.
+TEST(CellGridModel, NewRowInAFreedPlaceStartsClean) {
+    GCellGridModel model(2);
+    fill(model, {"a", "b"});
+    model.setCellValue(0, 1, 7);
+    model.setCellText(0, 0, "set");
+    model.setAttachment(0, 1, new Counted);
+    model.removeRows(0, 1);
+    EXPECT_EQ(Counted::alive, 0);
+    fill(model, {"c", nullptr});
+    EXPECT_EQ(column(model, 0), "c ");
+    EXPECT_EQ(column(model, 1), "- ");
+    EXPECT_EQ(model.cellValue(0, 1), 0);
+    EXPECT_EQ(model.attachment(0, 1), nullptr);
+    model.setCellValue(0, 0, 1);  // its own extras, not the old row's
+    EXPECT_EQ(model.cellValue(0, 1), 0);
+    EXPECT_EQ(column(model, 0), "c ");
+}
+
 TEST(CellGridModel, FindRows) {
     GCellGridModel model(1);
     fill(model, {"Alpha", nullptr, "beta", "alpha"});
