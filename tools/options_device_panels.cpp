@@ -1,6 +1,8 @@
 #include "tools/options_device_panels.h"
 
 #include "app/options_mixer.h"
+#include "gui/controls/combo.h"
+#include "gui/controls/page_switch_item.h"
 #include "gui/layout/group_box_item.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
@@ -30,10 +32,17 @@ void panelBox(GLayoutBuilder& b, const char* title, DeviceSettings* device, Soun
 }
 }  // namespace
 
+// One panel at a time, picked in a list above: both stacked do not fit a 1024 x 768 screen.
 void buildOptionsDevicePanels(GLayoutBuilder& b, SoundSettings& sound) {
-    GColumnsItem::create(b, "00000", "UC");
+    GPageSwitchItem* chooser = new GPageSwitchItem(b.owner, '^');
+    b.pushContainer(chooser, nullptr, "UC");
+    GCombo* combo = GCombo::create(b, static_cast<const GBag*>(nullptr), -1, 30, "<C");
+    combo->addItem(mmText(MmText::PlayOptionsTitle));
+    combo->addItem(mmText(MmText::RecordOptionsTitle));
+    combo->select(0);
     panelBox(b, mmText(MmText::PlayOptionsTitle), &sound.play, sound);
     panelBox(b, mmText(MmText::RecordOptionsTitle), &sound.record, sound);
+    chooser->stack->setCurrentPage(0);
     b.endContainer();
 }
 

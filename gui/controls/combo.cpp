@@ -280,7 +280,7 @@ void GCombo::clampSelection() {
     relayout();
 }
 
-i32 GCombo::widestText() {
+i32 GCombo::widestRow() {
     FontHolder* font = getMessageFont();
     GString scratch;
     i32 widest = 0, n = std::min(rowCount(), 100);
@@ -288,7 +288,9 @@ i32 GCombo::widestText() {
         const char* text = itemModel->cellText(scratch, (u64)row, 0);
         if (text && *text) widest = std::max(widest, (i32)textExtent(font, text).cx);
     }
-    return widest;
+    // A row of the list: the image box and the text with the cell's margins (7 in all) in a column
+    // one pixel narrower than the list.
+    return widest + 8 + std::max<i32>(listMetric, 0);
 }
 
 void GCombo::dropDown() {
@@ -298,7 +300,7 @@ void GCombo::dropDown() {
     RECT combo;
     GetWindowRect(hwnd, &combo);
     i32 n = rowCount(), shown = std::min(n, visibleRows);
-    ComboListPlace place = placeComboList(combo, workAreas.ofWindow(hwnd), itemHeight, shown, widestText(),
+    ComboListPlace place = placeComboList(combo, workAreas.ofWindow(hwnd), itemHeight, shown, widestRow(),
                                           systemComboListMetrics(), n > shown);
     isDropped = true;
     LifeGuard guard(lifeRecord());

@@ -106,7 +106,7 @@ private:
     u32 frameState() const;
     // The native window, the list and the capture go; nothing is chosen.
     void dropList();
-    i32 widestText();
+    i32 widestRow();
 
     GTableModel* itemModel;
     GComboList* openList = nullptr;

@@ -84,7 +84,8 @@ bool GMarkWindow::hitTest(i32 x, i32 y) {
 
 void GMarkWindow::getPreferredSize(i32* width, i32* height) {
     FontHolder holder{font, false};
-    SIZE t = textExtent(&holder, text.length ? text.data : "WQ");
+    // The drawn ink: the last glyph may reach past the measured extent.
+    SIZE t = drawnTextExtent(&holder, text.length ? text.data : "WQ", DT_SINGLELINE);
     const i32 s = markSize();
     *width = s + (text.length ? t.cx + 6 : 0);
     *height = std::max<i32>(t.cy, s) + 4;
@@ -166,7 +167,9 @@ void GMarkWindow::paint(HDC handle, const RECT&, bool) {
     SetTextColor(handle, enabled ? toolkitColors.text : GetSysColor(COLOR_GRAYTEXT));
     RECT inner{caption.left + 2, caption.top + 2, caption.right - 2, caption.bottom - 2};
     UINT side = (style & MarkTextLeft) ? DT_RIGHT : DT_LEFT;
-    if (text.length) drawTextW(handle, &inner, text.data, -1, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | side);
+    // Unclipped: ink past the extent stays; a caption too long is shortened to the room anyway.
+    if (text.length)
+        drawTextW(handle, &inner, text.data, -1, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOCLIP | side);
     if (GetFocus() == hwnd && text.length) {
         RECT focus = caption;
         if (style & MarkTextLeft)

@@ -44,8 +44,11 @@ bool GUserWindow::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, 
         *result = 1;
         return true;
     case WM_SIZE:
-    case WM_ENABLE:
         if (drawStyle & DrawRepaintOnResize) invalidate();
+        break;
+    case WM_ENABLE:
+        // Every control draws its enabled state.
+        invalidate();
         break;
     default:
         break;

@@ -152,7 +152,18 @@ void GTreeTable::rowsChanged(u64 caretRow) {
     u32 levels = 1;
     for (const BlockBase* node : rowNodes) levels = std::max(levels, node->depth() + 1);
     i32 width = (i32)levels * TreeLevelWidth + 2;
-    if (width == indent) return;
+    if (width == indent) {
+        // New rows at the levels shown: the first column only widens for their texts.
+        if (!(tableFlags & TableFitFirstColumn) || columns.count() == 0) return;
+        const i32 before = columns[0].width;
+        fitColumnWidths(0, false);
+        if (columns[0].width < before) {
+            columns[0].width = before;
+            updateScrollBars(nullptr, nullptr, true, true);
+        }
+        if (columns[0].width != before) invalidate();
+        return;
+    }
     indent = width;
     if (tableFlags & TableFitFirstColumn) {
         fitColumnWidths(0, false);

@@ -118,12 +118,11 @@ inline void saveWindowShot(HWND window, const char* name) {
     if (getenv("RAVO_GUI_SHOT")) saveShot(*shootWindow(window), name);
 }
 
-// The client area's pixels as the window shows them, row by row, 4 bytes each.
-inline std::string windowPixels(HWND window) {
+// The client area's pixels as the window shows them now, without a redraw, row by row, 4 bytes each.
+inline std::string shownPixels(HWND window) {
     RECT r;
     GetClientRect(window, &r);
     DibCanvas canvas(r.right, r.bottom);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     HDC dc = GetDC(window);
     BitBlt(canvas.dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
     ReleaseDC(window, dc);
@@ -134,6 +133,12 @@ inline std::string windowPixels(HWND window) {
             out.append(reinterpret_cast<const char*>(&c), sizeof c);
         }
     return out;
+}
+
+// The client area's pixels after a redraw.
+inline std::string windowPixels(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return shownPixels(window);
 }
 
 // Pixels of the colour inside the client rectangle, as the window shows them after a redraw.

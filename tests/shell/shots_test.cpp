@@ -181,6 +181,9 @@ protected:
         const RECT& work = monitor.rcWork;
         EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom)
             << name << ": " << describe(dialog) << " is cut off the screen";
+        // Every dialog fits the smallest screen the program is laid out for.
+        EXPECT_LE(r.right - r.left, 1024) << name << ": " << describe(dialog) << " is wider than 1024";
+        EXPECT_LE(r.bottom - r.top, 768) << name << ": " << describe(dialog) << " is taller than 768";
     }
 
     // Closes every window that was not there before, the newest first: Cancel as Escape gives it,

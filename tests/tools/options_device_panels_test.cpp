@@ -13,6 +13,7 @@
 #include "gui/views/tree_table.h"
 #include "mm/mm_settings.h"
 #include "tests/gui/dialogs/modal_script.h"
+#include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/tools/mixer_machine.h"
 #include "tools/device_adjust_panel.h"
@@ -47,10 +48,15 @@ TEST(OptionsDevicePanels, ThePageShowsBothPanelsAndCancelPutsTheSetUpBack) {
     i32 gainDuring = 0;
     size_t panels = 0;
     bool playFirst = false;
+    i32 height = 0;
     ModalScript script(TypeOptionsDialog, {
         [&](GDialog& d) {
             OptionsDialog& o = static_cast<OptionsDialog&>(d);
             o.pageList->setCaretRow(OptionsMixerPage);
+            saveWindowShot(d.hwnd, "options_mixer.bmp");
+            RECT frame;
+            GetWindowRect(d.hwnd, &frame);
+            height = frame.bottom - frame.top;
             std::vector<GMixerPanel*> found;
             findPanels(o.content, found);
             panels = found.size();
@@ -68,6 +74,7 @@ TEST(OptionsDevicePanels, ThePageShowsBothPanelsAndCancelPutsTheSetUpBack) {
     makeOptionsMixerLine = makeDeviceMixerLine;
     EXPECT_EQ(panels, 2u);
     EXPECT_TRUE(playFirst);
+    EXPECT_LE(height, 768);  // one panel at a time fits the smallest screen
     EXPECT_NE(volumeDuring, volumeBefore);
     EXPECT_NE(gainDuring, 0);
     EXPECT_EQ(machine.valuesOf(machine.waveVolume), volumeBefore);

@@ -18,6 +18,7 @@
 #include "gui/paint/text_measure.h"
 #include "tests/gui/control_fixture.h"
 #include "tests/gui/dib_canvas.h"
+#include "tests/gui/text_ink.h"
 
 using namespace controls;
 
@@ -282,41 +283,6 @@ TEST(GroupBox, TransactionRepaintsTheInsideAsUncoveredButNeverTheFrame) {
     EXPECT_NE(toolkitColors.classBackground, frameCorner);
 }
 
-namespace {
-// Columns from the first to past the last pixel other than the background (0, 0 when none).
-std::pair<i32, i32> inkColumns(const DibCanvas& canvas, COLORREF background) {
-    i32 left = canvas.width, right = 0;
-    for (i32 y = 0; y < canvas.height; ++y)
-        for (i32 x = 0; x < canvas.width; ++x)
-            if (canvas.pixel(x, y) != background) {
-                left = std::min(left, x);
-                right = std::max(right, x + 1);
-            }
-    return left < right ? std::make_pair(left, right) : std::make_pair(0, 0);
-}
-
-// The text drawn alone with room to spare.
-std::pair<i32, i32> freeInk(const char* text) {
-    DibCanvas canvas(400, 40, RGB(255, 255, 255));
-    HGDIOBJ old = SelectObject(canvas.dc(), getMessageFont()->font);
-    SetTextColor(canvas.dc(), RGB(0, 0, 0));
-    SetBkMode(canvas.dc(), TRANSPARENT);
-    RECT r{0, 0, 400, 40};
-    drawTextW(canvas.dc(), &r, text, -1, DT_SINGLELINE);
-    SelectObject(canvas.dc(), old);
-    return inkColumns(canvas, RGB(255, 255, 255));
-}
-
-std::pair<i32, i32> windowInk(HWND window) {
-    RECT r;
-    GetClientRect(window, &r);
-    DibCanvas canvas(r.right, r.bottom);
-    HDC dc = GetDC(window);
-    BitBlt(canvas.dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
-    ReleaseDC(window, dc);
-    return inkColumns(canvas, toolkitColors.classBackground);
-}
-}  // namespace
 
 // Labels in a two-column grid in a group box, beside edit fields, as dialogs build them: each
 // label's window is as wide as it asks, and every column of its glyphs shows, the last one too.

@@ -8,6 +8,7 @@
 #include "gui/layout/layout_rows.h"
 #include "gui/paint/text_measure.h"
 #include "tests/gui/control_fixture.h"
+#include "tests/gui/text_ink.h"
 
 using namespace controls;
 
@@ -228,4 +229,24 @@ TEST(MarkWindow, BoundBoxesCommitTheirStates) {
     choice = 9;
     f.dialog->fields.commit();
     EXPECT_EQ(9, choice);
+}
+
+// A box as wide as it asks shows every column of its caption's glyphs, the last one too.
+TEST(CheckBox, ShowsTheLastGlyphColumnOfItsCaption) {
+    for (const char* text : {"Buffers per second", "Fade in and out", "Loudness", "Word"}) {
+        SCOPED_TRACE(text);
+        MarkFixture f;
+        GCheckBox* box = GCheckBoxItem::create(f.builder, text, 0, "<-");
+        f.layout();
+        i32 w, h;
+        box->getPreferredSize(&w, &h);
+        RECT client, mark;
+        GetClientRect(box->hwnd, &client);
+        EXPECT_EQ(w, client.right);
+        box->geometry(&mark, nullptr);
+        RedrawWindow(box->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        std::pair<i32, i32> drawn = windowInk(box->hwnd, mark.right + 1), free = freeInk(text);
+        EXPECT_EQ(free.second - free.first, drawn.second - drawn.first);
+        EXPECT_LE(drawn.second, client.right);
+    }
 }

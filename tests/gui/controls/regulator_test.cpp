@@ -11,6 +11,7 @@
 #include "gui/input/mouse_capture.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/paint/colors.h"
+#include "tests/gui/dib_canvas.h"
 #include "tests/gui/value_fixture.h"
 
 using namespace valuefix;
@@ -244,6 +245,21 @@ TEST(Regulator, ADisabledRegulatorIsGreyedAlongItsWholeTrack) {
             }
         toolkitColors = saved;
     }
+}
+
+// Enabling or disabling a shown regulator repaints it: nothing else invalidates it.
+TEST(Regulator, EnablingOrDisablingRepaintsIt) {
+    RegFixture f(RegulatorTicksBefore | RegulatorTicksAfter, -50, 50, {0, 0, 113, 36});
+    f.reg->value = 20;
+    const std::string enabled = windowPixels(f.reg->hwnd);
+    EnableWindow(f.reg->hwnd, FALSE);
+    UpdateWindow(f.reg->hwnd);
+    const std::string disabled = shownPixels(f.reg->hwnd);
+    EXPECT_TRUE(enabled != disabled) << "the disabled look is not shown";
+    EXPECT_TRUE(windowPixels(f.reg->hwnd) == disabled);
+    EnableWindow(f.reg->hwnd, TRUE);
+    UpdateWindow(f.reg->hwnd);
+    EXPECT_TRUE(enabled == shownPixels(f.reg->hwnd)) << "the enabled look is not shown";
 }
 
 TEST(Regulator, TheWheelStepsOverTheRegulator) {

@@ -14,6 +14,7 @@
 #include "gui/views/table_menu.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/gui/text_ink.h"
 
 namespace {
 struct BoxInstall {
@@ -69,6 +70,45 @@ TEST(Box, DropsDownWithoutActivationAndAClickChoosesARow) {
     EXPECT_FALSE(combo->dropped());
     EXPECT_EQ(3, combo->selection);
     EXPECT_EQ(frame.hwnd, GetActiveWindow());
+}
+
+// A combo narrower than its longest item drops a list as wide as the list's column: no row is cut.
+TEST(Box, TheDroppedListHoldsItsColumn) {
+    TestApplication app;
+    BoxInstall install;
+    InputFrame frame(nullptr, 200, 200, 400, 300);
+    for (i32 metric : {0, 18}) {
+        SCOPED_TRACE(metric);
+        GBag bag;
+        for (const char* t : {"Time", "Samples", "A longer item than the field"}) bagWriteString(bag, t);
+        GLayoutBuilder builder(&frame);
+        GCombo* combo = GCombo::create(builder, &bag, 0, 6);
+        MoveWindow(combo->hwnd, 10, 10, 60, 22, TRUE);
+        combo->listMetric = metric;
+        combo->dropDown();
+        ASSERT_TRUE(combo->dropped());
+        auto* list = static_cast<GBoxList*>(combo->list());
+        ASSERT_NE(nullptr, list->box);
+        // The longest row's text, drawn in the list, shows as wide as drawn alone: no ellipsis, no cut.
+        RECT client;
+        GetClientRect(list->listWindow(), &client);
+        RedrawWindow(list->listWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        DibCanvas canvas(client.right, client.bottom);
+        HDC dc = GetDC(list->listWindow());
+        BitBlt(canvas.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+        ReleaseDC(list->listWindow(), dc);
+        i32 rh = list->box->rowHeightPixels(), left = client.right, right = 0;
+        for (i32 y = 2 * rh; y < 3 * rh && y < client.bottom; ++y)
+            for (i32 x = 0; x < client.right; ++x)
+                if (canvas.pixel(x, y) == toolkitColors.text) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                }
+        std::pair<i32, i32> free = freeInk("A longer item than the field");
+        EXPECT_EQ(free.second - free.first, right - left);
+        combo->closeUp(false);
+        DestroyWindow(combo->hwnd);
+    }
 }
 
 TEST(ComboItems, FillAndQueryACombo) {

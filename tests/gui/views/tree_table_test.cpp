@@ -284,6 +284,20 @@ TEST(TreeTable, OneColumnWithoutHeaderFillsItsRowsWithTheFaceColour) {
     }
 }
 
+// Rows shown at the levels already open widen the file block tree's first column to their texts.
+TEST(FileBlockTree, NewRowsAtAShownLevelWidenTheFirstColumn) {
+    Fixture f(true);
+    node(f.find("C"), "WWWW", 70, 4);
+    f.tree->expandRow(0);
+    f.tree->revealNode(f.find("A1"));
+    const i32 fitted = f.tree->columns[0].width;
+    ASSERT_TRUE(f.tree->revealNode(f.find("WWWW")));  // at A1's level
+    const i32 shown = f.tree->columns[0].width;
+    f.tree->fitColumnWidths(0, false);
+    EXPECT_GE(shown, f.tree->columns[0].width);
+    EXPECT_GT(shown, fitted);
+}
+
 TEST(TreeTable, RowModelWalksAndSorts) {
     Fixture f;
     // Depth 1: the root opens, its children stay closed, leaves keep the flag clear.
