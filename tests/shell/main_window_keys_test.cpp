@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ protected:
         keys.start(nullptr, true);
     }
     void TearDown() override {
+        if (savedSettings) appSettings = *savedSettings;
         MainWindowTest::TearDown();
         keyBindingsPath = savedPath;
         RecordArray<GKeyBinding> none;
@@ -101,6 +103,19 @@ protected:
         activate(page->pane);
         return page;
     }
+    // The spectrum tab that the Editor's FFT makes of a second of a square wave (overtones: rows to
+    // select); the program's settings come back when the test ends.
+    SpectrumWindow* spectrumOfASquare() {
+        registerSpectrumPage();
+        if (!savedSettings) savedSettings.reset(new AppSettings(appSettings));
+        appSettings.Editor.Fourier.selection = 1;
+        EditorWindow* page = openTone("square");
+        if (!page) return nullptr;
+        page->pane->setSelection(0, 4000);
+        command(w, EditorFftRepeat);
+        if (!pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000)) return nullptr;
+        return dynamic_cast<SpectrumWindow*>(page->spectrumPage);
+    }
     void activate(GChildWindow* focus) {
         SetForegroundWindow(w->hwnd);
         SetActiveWindow(w->hwnd);
@@ -114,6 +129,7 @@ protected:
     const char* savedPath = nullptr;
     KeyBindingsStep keys;
     ProgramWindow* w = nullptr;
+    std::unique_ptr<AppSettings> savedSettings;
 };
 
 TEST_F(MainWindowKeysTest, TheEditorsKeysReachTheirCommands) {
@@ -172,19 +188,7 @@ TEST_F(MainWindowKeysTest, TheEditorsKeysReachTheirCommands) {
 
 // The spectrum tab's edit keys on its rows: select all, delete, undo and both redo keys.
 TEST_F(MainWindowKeysTest, TheSpectrumsEditKeysReachItsCommands) {
-    registerSpectrumPage();
-    const AppSettings saved = appSettings;
-    struct Back {
-        const AppSettings& saved;
-        ~Back() { appSettings = saved; }
-    } back{saved};
-    appSettings.Editor.Fourier.selection = 1;
-    EditorWindow* page = openTone("square");  // overtones: rows to select
-    ASSERT_NE(nullptr, page);
-    page->pane->setSelection(0, 4000);
-    command(w, EditorFftRepeat);
-    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000));
-    auto* spectrum = dynamic_cast<SpectrumWindow*>(page->spectrumPage);
+    SpectrumWindow* spectrum = spectrumOfASquare();
     ASSERT_NE(nullptr, spectrum);
     ASSERT_EQ((u32)KindSpectrum, kindOfCurrent(w));
     const u32 rows = spectrum->list.count;
@@ -212,19 +216,7 @@ TEST_F(MainWindowKeysTest, TheSpectrumsEditKeysReachItsCommands) {
 // dialog, its options the Editor's format panel, and the pointer moved over its pane names the
 // frequency, note, amplitude and phase under it.
 TEST_F(MainWindowKeysTest, TheSpectrumTabHasTheEditorsDialogsAndNamesWhatIsUnderThePointer) {
-    registerSpectrumPage();
-    const AppSettings saved = appSettings;
-    struct Back {
-        const AppSettings& saved;
-        ~Back() { appSettings = saved; }
-    } back{saved};
-    appSettings.Editor.Fourier.selection = 1;
-    EditorWindow* page = openTone("square");
-    ASSERT_NE(nullptr, page);
-    page->pane->setSelection(0, 4000);
-    command(w, EditorFftRepeat);
-    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000));
-    auto* spectrum = dynamic_cast<SpectrumWindow*>(page->spectrumPage);
+    SpectrumWindow* spectrum = spectrumOfASquare();
     ASSERT_NE(nullptr, spectrum);
     ASSERT_GE(spectrum->list.count, 1u);
     spectrum->table->clickRow(0, 0);
