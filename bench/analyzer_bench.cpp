@@ -25,22 +25,28 @@ bool makeSparse(const std::string& path, const std::string& head, const std::str
     return fileClose(f) && ok;
 }
 
-void measure(const char* what, const std::string& path) {
-    std::string report = benchFolder() + "\\analyzer_report.txt";
-    double read = 0;
-    u32 blocks = 0;
-    double ms = medianMilliseconds([&] {
-        double before = (double)fileReadTotal();
+// The median time of a parse and its text report into the bench folder's file of the name; the
+// bytes the file reads delivered and the top-level blocks of the last run.
+double parseAndReport(const std::string& path, const char* reportName, double* read, u32* blocks) {
+    const std::string report = benchFolder() + "\\" + reportName;
+    return medianMilliseconds([&] {
+        const double before = (double)fileReadTotal();
         FileStructure* root = parseFileStructure(path.c_str(), nullptr, nullptr);
         GFile out;
         if (root && fileOpen(out, report.c_str(), FileMode::Write)) {
             root->report(out, ReportKind::Text);
             fileClose(out);
         }
-        read = (double)fileReadTotal() - before;
-        blocks = root ? root->childCount() : 0;
+        *read = (double)fileReadTotal() - before;
+        *blocks = root ? root->childCount() : 0;
         delete root;
     });
+}
+
+void measure(const char* what, const std::string& path) {
+    double read = 0;
+    u32 blocks = 0;
+    double ms = parseAndReport(path, "analyzer_report.txt", &read, &blocks);
     std::string name = std::string("analyzer: parse and text report of a sparse 4 GiB ") + what;
     benchGoal(name.c_str(), ms, "ms", 200, blocks > 1 ? nullptr : "nothing parsed");
     benchGoal((name + ", bytes read").c_str(), read / 1024.0, "KiB", 1024);
@@ -127,19 +133,9 @@ void measureCrafted(const char* what, const std::string& path, double fileBytes)
     const double held = heapInUse() - memory;
     const u32 blocks = kept ? countBlocks(kept) : 0;
     delete kept;
-    const std::string report = benchFolder() + "\\crafted_report.txt";
     double read = 0;
-    double ms = medianMilliseconds([&] {
-        const double before = (double)fileReadTotal();
-        FileStructure* root = parseFileStructure(path.c_str(), nullptr, nullptr);
-        GFile out;
-        if (root && fileOpen(out, report.c_str(), FileMode::Write)) {
-            root->report(out, ReportKind::Text);
-            fileClose(out);
-        }
-        read = (double)fileReadTotal() - before;
-        delete root;
-    });
+    u32 topLevel = 0;
+    double ms = parseAndReport(path, "crafted_report.txt", &read, &topLevel);
     const std::string name = std::string("analyzer: ") + what;
     benchResult((name + ", parse and text report").c_str(), ms, "ms (goal 200)");
     benchResult((name + ", bytes read").c_str(), read / 1024.0, "KiB");
