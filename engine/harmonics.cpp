@@ -1,10 +1,15 @@
 #include "engine/harmonics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
+#include <vector>
 
+#include "engine/lane_threads.h"
 #include "gui/controls/notes.h"
 #include "mm/mm_texts.h"
 
@@ -263,19 +268,37 @@ void harmonicsFromFft(const Complex* spectrum, i32 n, HarmonicArray& array, i32 
         const f64 p = power(bin);
         return p >= limit && std::isfinite(p);
     };
-    // Room for every record at once: growing step by step would copy the list over and over.
-    u32 found = 0;
-    for (i32 j = 1; j < (n + 1) / 2; ++j) found += passes(spectrum[j]);
-    array.reserveFor(array.count + found);
-    for (i32 j = 1; j < (n + 1) / 2; ++j) {
-        if (!passes(spectrum[j])) continue;
-        HarmonicRecord* r = array.append(1);
-        binToHarmonic(j, rate, n, spectrum[j], r);
-        if (setNotes) {
-            r->baseFrequency = r->frequency;
-            HarmonicRecord::updateNote(r);
-        }
+    // Room for every record at once, counted first. A long list is written in parts on threads:
+    // most of its time is the first touch of fresh memory.
+    const i32 end = (n + 1) / 2;
+    const u32 parts = end > (1 << 16) ? 4 : 1;
+    const i32 span = (end - 1 + (i32)parts - 1) / (i32)parts;
+    auto from = [&](u32 part) { return std::min(end, 1 + (i32)part * span); };
+    std::vector<u32> first(parts + 1, 0);
+    for (u32 part = 0; part < parts; ++part) {
+        u32 found = 0;
+        for (i32 j = from(part); j < from(part + 1); ++j) found += passes(spectrum[j]);
+        first[part + 1] = first[part] + found;
     }
+    const u32 start = array.count;
+    array.reserveFor(start + first[parts]);
+    array.count = start + first[parts];
+    auto fill = [&](u32 part) {
+        HarmonicRecord* r = array.data + start + first[part];
+        memset(static_cast<void*>(r), 0, sizeof(HarmonicRecord) * (first[part + 1] - first[part]));
+        for (i32 j = from(part); j < from(part + 1); ++j) {
+            if (!passes(spectrum[j])) continue;
+            binToHarmonic(j, rate, n, spectrum[j], r);
+            if (setNotes) {
+                r->baseFrequency = r->frequency;
+                HarmonicRecord::updateNote(r);
+            }
+            ++r;
+        }
+    };
+    if (first[parts] >= (1u << 16)) LaneThreads(parts).run(parts, fill);
+    else
+        for (u32 part = 0; part < parts; ++part) fill(part);
 }
 
 void addPolarToComplex(const HarmonicRecord& record, f64 scale, Complex& bin) {
