@@ -137,7 +137,7 @@ f64 harmonicCentsOffNote(const HarmonicRecord& record) {
 void resizeHarmonicArray(HarmonicArray& array, u32 n) {
     if (n == array.capacity) return;
     HarmonicRecord* fresh = n ? reinterpret_cast<HarmonicRecord*>(new char[sizeof(HarmonicRecord) * n]) : nullptr;
-    if (n) memset(static_cast<void*>(fresh), 0, sizeof(HarmonicRecord) * n);
+    if (n) zeroOnThreads(fresh, sizeof(HarmonicRecord) * n);
     delete[] reinterpret_cast<char*>(array.data);
     array.data = fresh;
     array.capacity = n;

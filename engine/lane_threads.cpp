@@ -1,5 +1,8 @@
 #include "engine/lane_threads.h"
 
+#include <algorithm>
+#include <cstring>
+
 LaneThreads::LaneThreads(u32 lanes) {
     const u32 cores = std::thread::hardware_concurrency();
     u32 wanted = lanes < cores ? lanes : cores;
@@ -71,4 +74,17 @@ void LaneThreads::serve(u32 index) {
         if (caught && !failure) failure = caught;
         if (--busy == 0) finished.notify_one();
     }
+}
+
+void zeroOnThreads(void* p, size_t bytes) {
+    const u32 parts = 4;
+    if (bytes < ((size_t)8 << 20)) {
+        memset(p, 0, bytes);
+        return;
+    }
+    const size_t span = (bytes / parts + 4095) & ~(size_t)4095;
+    LaneThreads(parts).run(parts, [&](u32 part) {
+        const size_t from = std::min(bytes, part * span), to = std::min(bytes, from + span);
+        memset(static_cast<char*>(p) + from, 0, to - from);
+    });
 }

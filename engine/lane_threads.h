@@ -37,3 +37,7 @@ private:
     bool ending = false;
     std::exception_ptr failure;
 };
+
+// Zeroes bytes at p; a large fresh block on a few threads, since its first touch is most of the
+// time.
+void zeroOnThreads(void* p, size_t bytes);
