@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 
 #include "core/exceptions.h"
 #include "core/progress.h"
+#include "engine/lane_threads.h"
 #include "mm/mm_texts.h"
 
 // The steps one transform reports: each on top of the steps of the parts before it.
@@ -339,6 +341,51 @@ void reverseByTiles(Complex* x, u32 bits) {
 }
 }  // namespace
 
+namespace {
+// The threads of large transforms, kept for the next one; a transform that finds them taken makes
+// its own.
+std::mutex lanesLock;
+std::unique_ptr<LaneThreads> keptLanes;
+
+// From 2^21 points the blocks and the groups of columns go to a few threads (lane i takes every
+// lanes-th one).
+struct BlockLanes {
+    explicit BlockLanes(u32 bits) : lanes(bits >= 21 ? 4 : 1) {
+        if (lanes == 1) return;
+        {
+            std::lock_guard<std::mutex> hold(lanesLock);
+            team = std::move(keptLanes);
+        }
+        if (!team) team.reset(new LaneThreads(lanes));
+    }
+    ~BlockLanes() {
+        if (!team) return;
+        std::lock_guard<std::mutex> hold(lanesLock);
+        if (!keptLanes) keptLanes = std::move(team);
+    }
+    void run(const std::function<void(u32)>& body) {
+        if (team) team->run(lanes, body);
+        else body(0);
+    }
+    // body(start) for each block of `block` values among n.
+    void eachBlock(u32 n, u32 block, const std::function<void(u32)>& body) {
+        run([&](u32 lane) {
+            for (u32 start = lane * block; start < n; start += lanes * block) body(start);
+        });
+    }
+    // body(z, c0) for each group of `columns` columns from c0 of a row of `block`, z being the
+    // lane's buffer of rows x columns values.
+    void eachGroup(u32 block, u32 columns, u32 rows, const std::function<void(Complex*, u32)>& body) {
+        run([&](u32 lane) {
+            std::unique_ptr<Complex[]> buffer(allocate((u64)rows * columns, (i64)rows * block));
+            for (u32 c0 = lane * columns; c0 < block; c0 += lanes * columns) body(buffer.get(), c0);
+        });
+    }
+    const u32 lanes;
+    std::unique_ptr<LaneThreads> team;
+};
+}  // namespace
+
 bool FftPlan::run(Complex* x, bool inverse, FftSteps* steps, f64 scale) const {
     if (n < 2) return true;
     reverse(x);
@@ -400,8 +447,8 @@ bool FftPlan::runBlocked(Complex* x, bool inverse, FftSteps* steps, f64 scale) c
     const __m128d low = _mm_set_pd(0.0, -0.0), high = _mm_set_pd(-0.0, 0.0);
     const __m128d mulSign = inverse ? high : low, rotSign = inverse ? low : high;
     const u32 b = blockBits, block = 1u << b, rows = n / block;
-    u32 stage = 0;
-    for (u32 start = 0; start < n; start += block) {
+    BlockLanes lanes(bits);
+    lanes.eachBlock(n, block, [&](u32 start) {
         Complex* y = x + start;
         const Complex* t = twiddles.get();
         u32 s = 0;
@@ -413,16 +460,16 @@ bool FftPlan::runBlocked(Complex* x, bool inverse, FftSteps* steps, f64 scale) c
             radix4Stage(y, block, h, t, mulSign, rotSign);
             if (h > 1) t += 3 * h;
         }
-    }
-    for (stage = 1; stage <= b; ++stage) {
+    });
+    u32 stage = 1;
+    for (; stage <= b; ++stage) {
         if (steps && steps->report(stage)) return false;
     }
-    std::unique_ptr<Complex[]> buffer(allocate((u64)rows * columns, n));
-    Complex* z = buffer.get();
     const Complex* cellTurns = twiddles.get() + columnTwiddles;
-    const Complex* groupTurns = cellTurns + (size_t)rows * columns;
-    const Complex* rowTwiddles = groupTurns + (size_t)rows * (block / columns);
-    for (u32 c0 = 0; c0 < block; c0 += columns, groupTurns += rows) {
+    const Complex* allGroupTurns = cellTurns + (size_t)rows * columns;
+    const Complex* rowTwiddles = allGroupTurns + (size_t)rows * (block / columns);
+    lanes.eachGroup(block, columns, rows, [&](Complex* z, u32 c0) {
+        const Complex* groupTurns = allGroupTurns + (size_t)(c0 / columns) * rows;
         copyColumns(z, columns, x + c0, block, rows, columns);
         turnGroup(z, cellTurns, groupTurns, rows, columns, mulSign);
         const Complex* w = rowTwiddles;
@@ -451,7 +498,7 @@ bool FftPlan::runBlocked(Complex* x, bool inverse, FftSteps* steps, f64 scale) c
             for (u32 i = 0; i < rows * columns; ++i) store(z + i, _mm_mul_pd(load(z + i), factor));
         }
         copyColumns(x + c0, block, z, columns, rows, columns);
-    }
+    });
     for (; stage <= bits; ++stage) {
         if (steps && steps->report(stage)) return false;
     }
@@ -472,17 +519,17 @@ bool FftPlan::runToReversed(Complex* x, bool inverse, FftSteps* steps) const {
     // runBlocked backwards: the column pass (its stages transposed and in reverse, then the turns),
     // then the blocks.
     const u32 b = blockBits, block = 1u << b, rows = n / block;
-    std::unique_ptr<Complex[]> buffer(allocate((u64)rows * columns, n));
-    Complex* z = buffer.get();
     const Complex* cellTurns = twiddles.get() + columnTwiddles;
-    const Complex* groupTurns = cellTurns + (size_t)rows * columns;
+    const Complex* allGroupTurns = cellTurns + (size_t)rows * columns;
     const Complex* rowStage[16];
     u32 rowStages = 0;
     for (u32 hr = 1, offset = 0; hr < rows; hr *= 4) {
-        rowStage[rowStages++] = groupTurns + (size_t)rows * (block / columns) + offset;
+        rowStage[rowStages++] = allGroupTurns + (size_t)rows * (block / columns) + offset;
         if (hr > 1) offset += 3 * hr;
     }
-    for (u32 c0 = 0; c0 < block; c0 += columns, groupTurns += rows) {
+    BlockLanes lanes(bits);
+    lanes.eachGroup(block, columns, rows, [&](Complex* z, u32 c0) {
+        const Complex* groupTurns = allGroupTurns + (size_t)(c0 / columns) * rows;
         copyColumns(z, columns, x + c0, block, rows, columns);
         u32 hr = rows / 4;
         for (u32 k = rowStages; k-- > 0; hr /= 4) {
@@ -502,12 +549,12 @@ bool FftPlan::runToReversed(Complex* x, bool inverse, FftSteps* steps) const {
         }
         turnGroup(z, cellTurns, groupTurns, rows, columns, mulSign);
         copyColumns(x + c0, block, z, columns, rows, columns);
-    }
+    });
     u32 stage = 1;
     for (; stage <= bits - b; ++stage) {
         if (steps && steps->report(stage)) return false;
     }
-    for (u32 start = 0; start < n; start += block) transposedStages(x + start, b, twiddles.get(), mulSign, rotSign);
+    lanes.eachBlock(n, block, [&](u32 start) { transposedStages(x + start, b, twiddles.get(), mulSign, rotSign); });
     for (; stage <= bits; ++stage) {
         if (steps && steps->report(stage)) return false;
     }
@@ -681,6 +728,11 @@ bool fftChirp(Complex* x, u32 n, bool inverse, FftSteps& steps) {
 void fftReleaseTables() {
     std::shared_ptr<const FftPlan> plan;
     std::unique_ptr<ChirpTables> chirp;
+    std::unique_ptr<LaneThreads> lanes;
+    {
+        std::lock_guard<std::mutex> hold(lanesLock);
+        lanes.swap(keptLanes);
+    }
     {
         std::lock_guard<std::mutex> hold(planLock);
         plan.swap(largePlan);

@@ -121,13 +121,13 @@ f64 largestValue(const std::vector<Complex>& a) {
     return m;
 }
 
-// Lengths of every path: tiny ones, powers of two below and above the blocked stages (2^17 and up),
-// three times a power of two and primes up to a million (the chirp-z path over 2^21 points). Forward
-// then inverse gives the input back; up to 4096 points forward matches the definition, and powers of
-// two match the long double reference.
+// Lengths of every path: tiny ones, powers of two below and above the blocked stages (2^17 and up,
+// on threads from 2^21), three times a power of two and primes up to a million (the chirp-z path over
+// 2^21 points). Forward then inverse gives the input back; up to 4096 points forward matches the
+// definition, and powers of two match the long double reference.
 TEST(Fft, RoundTripsAndReferencesOverEveryPath) {
     const i32 lengths[] = {1, 2, 3, 5, 7, 3 << 4, 3 << 10, 1021, 1 << 16, 1 << 17, 1 << 18,
-                           3 << 16, 65537, 999983};
+                           1 << 21, 3 << 16, 65537, 999983};
     for (i32 n : lengths) {
         SCOPED_TRACE(n);
         const std::vector<Complex> x = randomData((size_t)n, (u32)n);
