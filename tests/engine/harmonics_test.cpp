@@ -211,6 +211,34 @@ TEST(SpectrumPeaks, StrongestBinAndTheHarmonicList) {
     }
 }
 
+// A list of more than 65536 records is written in parts on threads: every record at its place, in
+// rising frequency, after the records the list held.
+TEST(SpectrumPeaks, ALongHarmonicListKeepsItsOrder) {
+    const i32 n = 1 << 18, rate = 1 << 18;
+    std::vector<Complex> x((size_t)n, Complex{0, 0});
+    x[0] = {5.0 * n, 0};
+    for (i32 j = 1; j < n / 2; ++j)
+        if (j % 3 != 0) x[(size_t)j] = {0, (f64)n * (1 + j % 7)};  // amplitude 2, 4, .. 14
+    HarmonicArray list;
+    list.append(1)->amplitude = 77;
+    harmonicsFromFft(x.data(), n, list, rate, true, 1.0);
+    ASSERT_EQ(list.count, 2u + (u32)(n / 2 - 1) - (u32)((n / 2 - 1) / 3));
+    EXPECT_EQ(list[0].amplitude, 77.0);
+    EXPECT_EQ(list[1].amplitude, 5.0);
+    u32 i = 2;
+    for (i32 j = 1; j < n / 2 && i < list.count; ++j) {
+        if (j % 3 == 0) continue;
+        const HarmonicRecord& r = list[i++];
+        ASSERT_EQ(r.frequency, (f64)j) << j;
+        ASSERT_EQ(r.amplitude, 2.0 * (1 + j % 7)) << j;
+        HarmonicRecord want = r;
+        HarmonicRecord::updateNote(&want);
+        ASSERT_EQ(r.baseFrequency, r.frequency) << j;
+        ASSERT_EQ(r.note * 100 + r.octave, want.note * 100 + want.octave) << j;
+    }
+    EXPECT_EQ(i, list.count);
+}
+
 TEST(SpectrumPeaks, RefineFindsTheSinusoidBetweenTwoBins) {
     const i32 n = 256;
     for (f64 phase : {0.7, -2.5}) {
