@@ -4,8 +4,6 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -296,9 +294,11 @@ void harmonicsFromFft(const Complex* spectrum, i32 n, HarmonicArray& array, i32 
             ++r;
         }
     };
-    if (first[parts] >= (1u << 16)) LaneThreads(parts).run(parts, fill);
-    else
+    if (first[parts] >= (1u << 16)) {
+        LaneThreads(parts).run(parts, fill);
+    } else {
         for (u32 part = 0; part < parts; ++part) fill(part);
+    }
 }
 
 void addPolarToComplex(const HarmonicRecord& record, f64 scale, Complex& bin) {
