@@ -283,15 +283,15 @@ void harmonicsFromFft(const Complex* spectrum, i32 n, HarmonicArray& array, i32 
     array.count = start + first[parts];
     auto fill = [&](u32 part) {
         HarmonicRecord* r = array.data + start + first[part];
-        memset(static_cast<void*>(r), 0, sizeof(HarmonicRecord) * (first[part + 1] - first[part]));
         for (i32 j = from(part); j < from(part + 1); ++j) {
             if (!passes(spectrum[j])) continue;
-            binToHarmonic(j, rate, n, spectrum[j], r);
+            HarmonicRecord h = {};
+            binToHarmonic(j, rate, n, spectrum[j], &h);
             if (setNotes) {
-                r->baseFrequency = r->frequency;
-                HarmonicRecord::updateNote(r);
+                h.baseFrequency = h.frequency;
+                HarmonicRecord::updateNote(&h);
             }
-            ++r;
+            *r++ = h;
         }
     };
     if (first[parts] >= (1u << 16)) {
