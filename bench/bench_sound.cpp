@@ -130,6 +130,7 @@ BenchTiming runBenchAction(const char* name, const std::string& input, const std
     progress.setTotal(p->rangeLength);
     const double c1 = benchProcessorSeconds();
     double t1 = benchSeconds();
+    t.open = t1 - t0;
     p->runSlot(call.slot, call.argument, call.argument2);
     double t2 = benchSeconds();
     t.processor = benchProcessorSeconds() - c1;
@@ -141,6 +142,7 @@ BenchTiming runBenchAction(const char* name, const std::string& input, const std
         return t;
     }
     t.run = t2 - t1;
+    t.save = t3 - t2;
     t.total = t3 - t0;
     t.bytes = end - start;
     return t;
@@ -163,7 +165,7 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
     const int count = runsText ? atoi(runsText) : 3;
     if (count < 1) return;
     const std::string input = folder + "\\" + stem + "_in.wav", output = folder + "\\" + stem + "_out.wav";
-    std::vector<double> runs, totals, processor;
+    std::vector<double> runs, totals, processor, opens, saves;
     std::vector<std::vector<double>> stages((u32)StageWork::kinds);
     u64 bytes = 0;
     StageClock clock;
@@ -175,6 +177,8 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
         runs.push_back(t.run);
         totals.push_back(t.total);
         processor.push_back(t.processor);
+        opens.push_back(t.open);
+        saves.push_back(t.save);
         for (u32 w = 0; w < (u32)StageWork::kinds; ++w) stages[w].push_back(clock.seconds((StageWork)w));
         bytes = t.bytes;
     }
@@ -186,7 +190,7 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
     // Where the time went, where the engine says: the steps from start to end, the kinds of work as
     // the time of all threads that did them.
     static const char* const kinds[] = {"vocoder step",  "resampling step", "analysis", "phase sums", "synthesis",
-                                        "overlap-add",   "interpolation",   "page walks reading", "page walks writing"};
+                                        "overlap-add",   "interpolation",   "filtering", "page walks reading", "page walks writing"};
     static_assert(sizeof kinds / sizeof kinds[0] == (size_t)StageWork::kinds, "a name for every kind of work");
     std::string line;
     for (u32 w = 0; w < (u32)StageWork::kinds; ++w) {
@@ -197,6 +201,7 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
         line += part;
     }
     if (!line.empty()) printf("%s, stages (medians; steps from start to end, work on all threads): %s\n", name, line.c_str());
+    printf("%s, open %.3f s, save %.3f s (medians)\n", name, benchMedian(opens), benchMedian(saves));
     printf("%s, open + %s + save (median of %d): %.3f s\n", name, verb, count, benchMedian(totals));
     fflush(stdout);
 }

@@ -59,6 +59,7 @@ struct BenchTiming {
     double run = -1;    // the action through the store
     double processor = 0;  // of it, the time the threads of the process ran
     double total = -1;  // open + run + save
+    double open = 0, save = 0;
     u64 bytes = 0;      // of the sound
 };
 typedef std::function<void(SoundBlockProcessor&)> BenchPrepare;

@@ -60,19 +60,13 @@ struct BiquadBackPair {
 };
 
 // n steps: in(size_t i) -> __m128d gives the inputs of step i {first section's, second's}, and
-// out(size_t i, __m128d y) takes their outputs; a stretch of inputs is read before its outputs are
-// given.
+// out(size_t i, __m128d y) takes their outputs, step after step. The reads, conversions and stores
+// of in and out run in the time the recursion waits on its previous output.
 template <class In, class Out>
 inline void biquadRunPair(BiquadState& s, BiquadState& t, size_t n, In in, Out out) {
     BiquadForwardPair forward(s, t);
     BiquadBackPair back(s, t);
-    const size_t stretch = 64;
-    __m128d sums[stretch];
-    for (size_t from = 0; from < n; from += stretch) {
-        const size_t m = n - from < stretch ? n - from : stretch;
-        for (size_t k = 0; k < m; ++k) sums[k] = forward(in(from + k));
-        for (size_t k = 0; k < m; ++k) out(from + k, back(sums[k]));
-    }
+    for (size_t i = 0; i < n; ++i) out(i, back(forward(in(i))));
     forward.save(s, t);
     back.save(s, t);
 }

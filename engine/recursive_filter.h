@@ -25,6 +25,7 @@
 #include "engine/change_guard.h"
 #include "engine/page_walk.h"
 #include "engine/sample_processor.h"
+#include "engine/stage_clock.h"
 
 // Denormal results flushed to zero (and denormal inputs read as zero) while it lives: a recursion
 // decaying on constant input would otherwise crawl through them.
@@ -143,15 +144,18 @@ public:
         primeFrames = skip;
     }
     bool load(u64 k) override {
+        StageTimer timer(StageWork::reading);
         const size_t slot = (size_t)(k % slots);
         counts[slot] = readWalkFrames(*in, block(slot), blockFrames);
         return counts[slot] > 0;
     }
     bool store(u64 k) override {
+        StageTimer timer(StageWork::writing);
         const size_t slot = (size_t)(k % slots);
         return writeWalkFrames(*out, block(slot), counts[slot]);
     }
     void run(u32 stage, u64 k) override {
+        StageTimer timer(StageWork::filtering);
         const size_t slot = (size_t)(k % slots), g = stage / stages.sectionGroups, b = stage % stages.sectionGroups;
         const size_t skip = k == 0 ? std::min(primeFrames, counts[slot]) : 0, n = counts[slot] - skip;
         U* at = (U*)block(slot) + skip * channels;
@@ -161,12 +165,20 @@ public:
             const PairColumns<Traits> columns{at + c, channels, d - c};
             if constexpr (HasSections<Track>::value) {
                 const size_t from = stages.sectionFrom(b), to = stages.sectionFrom(b + 1);
+                const bool first = b == 0, last = b + 1 == stages.sectionGroups;
+                if (first && last && to - from == 1) {
+                    // One section takes the samples straight from the block and puts them back.
+                    biquadRunPair(
+                        *tracks[c].section(from), *tracks[d].section(from), n,
+                        [&columns](size_t i) { return columns.load(i); },
+                        [&columns](size_t i, __m128d y) { columns.put(i, y); });
+                    continue;
+                }
                 __m128d* lane = lanes ? lanes + (slot * stages.pairCount + pair) * blockFrames + skip : nullptr;
                 // In pieces through the stage's own buffer: the frames another thread wrote come over
                 // in tight loops, the recursions run on memory of this thread's caches.
                 __m128d* own = work + stage * 2 * pieceFrames;
                 __m128d* between = own + pieceFrames;
-                const bool first = b == 0, last = b + 1 == stages.sectionGroups;
                 for (size_t at = 0; at < n; at += pieceFrames) {
                     const size_t m = std::min(pieceFrames, n - at);
                     for (size_t i = 0; i < m; ++i) own[i] = first ? columns.load(at + i) : lane[at + i];

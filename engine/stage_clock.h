@@ -13,6 +13,7 @@ enum class StageWork : u32 {
     synthesis,      // spectra at the phases, transformed back
     overlap,        // the frames' outputs added up
     interpolation,  // the resampler's cubics
+    filtering,      // the recursive filters' blocks
     reading,        // page walks: frames out of the store
     writing,        // page walks: frames into the store
     kinds

@@ -21,7 +21,7 @@ namespace {
 
 // An equal-size edit of at most this many bytes inside one work segment swaps bytes in place.
 const u64 kInPlaceLimit = 0x100000;
-const u32 kCopyChunk = 64 * 1024;
+const u32 kCopyChunk = 128 * 1024;
 const u32 kSwapChunk = 16384;
 // Largest single read or write handed to the file object.
 const u64 kMaxTransfer = 1u << 30;
@@ -68,15 +68,16 @@ u64 forEachPiece(const SegmentCursor& cursor, u64 count, F&& piece) {
 }
 
 // Copies count bytes between two positioned files, which may be one file object (every chunk seeks
-// both ends). Progress gets the bytes done after every chunk; a cancel ends the copy (false). Its
-// 64 KiB chunks on the store's unbuffered files save a sound about twice as fast as the file
-// object's 16 KiB copy (fileCopyRange).
+// both ends). Progress gets the bytes done after every chunk; a cancel ends the copy (false). On the
+// store's unbuffered files 128 KiB chunks saved an hour of stereo fastest: in three quarters of the
+// time of 64 KiB ones, far faster than the file object's 16 KiB copy (fileCopyRange); under Wine
+// 256 KiB and more were slower, and uneven.
 bool copyBetween(GFile& source, u64 from, GFile& target, u64 to, u64 count, JobProgress* progress) {
     if (count == 0) return true;
-    std::unique_ptr<u8[]> buffer(new u8[kCopyChunk]);
-    u64 done = 0;
     // Later chunks start on 4096-byte boundaries of the target.
     u32 chunk = kCopyChunk - (u32)(to % 4096);
+    std::unique_ptr<u8[]> buffer(new u8[(size_t)std::min<u64>(kCopyChunk, count)]);
+    u64 done = 0;
     while (done < count) {
         u32 n = (u32)std::min<u64>(chunk, count - done);
         if (!readAt(source, from + done, buffer.get(), n) || !writeAt(target, to + done, buffer.get(), n)) return false;

@@ -172,6 +172,8 @@ void GGraphAxis::paintLabels(GSavedDC& dc, GGraph& graph, const RECT& clip) {
         i32 p = clampPixel(f.pixelOf(v));
         RECT r = f.vertical ? RECT{band.left, p - h / 2, band.right, p - h / 2 + h}
                             : RECT{p + 2 + labelRect.left, band.top, p + 2 + labelRect.right, band.bottom};
+        // What is docked above the plot would cover half of the top label: it stands below its tick.
+        if (f.vertical && r.top < plot.top && p >= plot.top) OffsetRect(&r, 0, plot.top - r.top);
         // Along the axis only: the labels stand beside the plot area.
         bool inPlot = f.vertical ? r.top < plot.bottom && r.bottom > plot.top : r.left < plot.right && r.right > plot.left;
         if (!inPlot) continue;

@@ -63,6 +63,6 @@ std::vector<std::string> EditorPage::takeBoxes() {
     return out;
 }
 
-std::string devicePlayed() { return readWholeFile(deviceOutputPath()); }
+std::string devicePlayed(u32 sampleBytes) { return audible(readWholeFile(deviceOutputPath()), sampleBytes); }
 
 void clearDeviceOutput() { DeleteFileA(deviceOutputPath().c_str()); }

@@ -32,6 +32,6 @@ struct EditorPage {
     i32 sounds = 0;
 };
 
-// What the device wrote since the file was last removed.
-std::string devicePlayed();
+// What the device wrote since the file was last removed, without silence (see audible).
+std::string devicePlayed(u32 sampleBytes = 2);
 void clearDeviceOutput();

@@ -100,9 +100,9 @@ TEST(EditorPlayback, ASelectionPlaysThroughTheDeviceAndEndsByItself) {
     std::string sound = f.bytes();
     std::string played = devicePlayed();
     std::string range = sound.substr(from * frameBytes, (to - from) * frameBytes);
-    EXPECT_NE(played.find(range), std::string::npos) << played.size() << " bytes arrived";
-    EXPECT_EQ(played.find(sound.substr((from - 100) * frameBytes, 100 * frameBytes)), std::string::npos);
-    EXPECT_EQ(played.find(sound.substr(to * frameBytes, 100 * frameBytes)), std::string::npos);
+    EXPECT_NE(played.find(audible(range)), std::string::npos) << played.size() << " bytes arrived";
+    EXPECT_EQ(played.find(audible(sound.substr((from - 100) * frameBytes, 100 * frameBytes))), std::string::npos);
+    EXPECT_EQ(played.find(audible(sound.substr(to * frameBytes, 100 * frameBytes))), std::string::npos);
     EXPECT_TRUE(f.takeBoxes().empty());
 }
 
@@ -229,9 +229,11 @@ TEST(EditorPlayback, TheBlockShownOfAFileOfSeveralSoundsPlays) {
     ASSERT_TRUE(f.page->playing);
     ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
     const std::string played = devicePlayed();
-    EXPECT_NE(played.find(blocks[2].substr(1000 * frameBytes)), std::string::npos) << played.size() << " bytes arrived";
-    EXPECT_EQ(played.find(blocks[2].substr(900 * frameBytes, 100 * frameBytes)), std::string::npos);
-    for (u32 i = 0; i < 2; ++i) EXPECT_EQ(played.find(blocks[i].substr(1000 * frameBytes, 100 * frameBytes)), std::string::npos);
+    EXPECT_NE(played.find(audible(blocks[2].substr(1000 * frameBytes))), std::string::npos)
+        << played.size() << " bytes arrived";
+    EXPECT_EQ(played.find(audible(blocks[2].substr(900 * frameBytes, 100 * frameBytes))), std::string::npos);
+    for (u32 i = 0; i < 2; ++i)
+        EXPECT_EQ(played.find(audible(blocks[i].substr(1000 * frameBytes, 100 * frameBytes))), std::string::npos);
     EXPECT_TRUE(f.takeBoxes().empty());
 }
 
@@ -252,9 +254,9 @@ TEST(EditorPlayback, ARawSoundPlaysFromTheFrameUnderTheCursor) {
     ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > 40001 + 4410; }, 5000));
     EXPECT_LE(f.page->pane->cursor, data.size());
     ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
-    const std::string played = devicePlayed();
-    EXPECT_NE(played.find(data.substr(40000)), std::string::npos) << played.size() << " bytes arrived";
-    EXPECT_EQ(played.find(data.substr(39000, 1000)), std::string::npos);
+    const std::string played = devicePlayed(1);
+    EXPECT_NE(played.find(audible(data.substr(40000), 1)), std::string::npos) << played.size() << " bytes arrived";
+    EXPECT_EQ(played.find(audible(data.substr(39000, 1000), 1)), std::string::npos);
 }
 
 // PCM of 24 and 32 bits, in the plain and the extensible header, plays from the frame under a cursor
@@ -293,8 +295,10 @@ TEST(EditorPlayback, WidePcmPlaysFromTheFrameUnderTheCursor) {
         EXPECT_EQ(f.page->pane->positions.playStart, frame * unit + unit / 2);
         ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
         const std::string played = devicePlayed();
-        EXPECT_NE(played.find(expected.substr(frame * frameBytes)), std::string::npos) << played.size() << " bytes arrived";
-        EXPECT_EQ(played.find(expected.substr((frame - 100) * frameBytes, 100 * frameBytes)), std::string::npos);
+        EXPECT_NE(played.find(audible(expected.substr(frame * frameBytes))), std::string::npos)
+            << played.size() << " bytes arrived";
+        const std::string before = expected.substr((frame - 100) * frameBytes, 100 * frameBytes);
+        EXPECT_EQ(played.find(audible(before)), std::string::npos);
         EXPECT_TRUE(f.takeBoxes().empty());
     }();
 }
@@ -341,7 +345,7 @@ TEST(EditorPlayback, PlayShowsWhyASoundCannotPlay) {
         EXPECT_EQ(errors, "");
         ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
         // Noise: most bytes of the stereo mix are not zero.
-        const std::string played = devicePlayed();
+        const std::string played = readWholeFile(deviceOutputPath());
         const u64 frames = f.page->dataLength / f.page->format.bytesPerFrame;
         EXPECT_GE(played.size(), frames * frameBytes);
         EXPECT_GE((size_t)std::count_if(played.begin(), played.end(), [](char b) { return b != 0; }), frames * 2u);

@@ -190,7 +190,7 @@ TEST(EffectPreview, PreviewPlaysTheTrialThenOkRunsTheRealEdit) {
     ASSERT_EQ(trialBytes.size(), 2u);
     EXPECT_TRUE(trialBytes[0] == done && trialBytes[1] == done);
     const std::string range = done.substr(from * fb, (to - from) * fb);
-    EXPECT_NE(devicePlayed().find(range), std::string::npos);
+    EXPECT_NE(devicePlayed().find(audible(range)), std::string::npos);
     EXPECT_TRUE(f.takeBoxes().empty());
 
     // One step, undone exactly; the same edit without a preview gives the same bytes.
@@ -242,7 +242,7 @@ TEST(EffectPreview, PlayAsIsPlaysTheUntouchedSoundAndEndsWithTheLoopOn) {
     EXPECT_TRUE(f.bytes() == original);
     EXPECT_FALSE(f.page->history.canUndo());
     EXPECT_FALSE(f.page->modified);
-    EXPECT_NE(devicePlayed().find(original.substr(2205 * fb, (15435 - 2205) * fb)), std::string::npos);
+    EXPECT_NE(devicePlayed().find(audible(original.substr(2205 * fb, (15435 - 2205) * fb))), std::string::npos);
 }
 
 // Over a range longer than five seconds the preview plays the first five only (Stop in the stop
@@ -303,7 +303,7 @@ TEST(EffectPreview, TheEchoDialogOptsInWithOneCall) {
     ASSERT_EQ(xs.size(), 3u);
     EXPECT_TRUE(xs[0] < xs[1] && xs[1] < xs[2]);
     EXPECT_TRUE(f.bytes() == original);
-    EXPECT_NE(devicePlayed().find(original.substr(0, 4410 * fb)), std::string::npos);
+    EXPECT_NE(devicePlayed().find(audible(original.substr(0, 4410 * fb))), std::string::npos);
 }
 
 // The plug-in dialog previews through the plug-in: the trial that plays holds the plug-in's change,
@@ -462,7 +462,7 @@ TEST(EffectPreview, PreviewThenOkEqualsOkAloneForFilterAndEcho) {
         EXPECT_TRUE(r.done != original);
         EXPECT_TRUE(r.trials[0].substr(0, five) == r.done.substr(0, five));
         EXPECT_TRUE(r.trials[0].substr(five) == original.substr(five));
-        EXPECT_NE(r.firstPlayed.find(r.done.substr(0, five)), std::string::npos);
+        EXPECT_NE(r.firstPlayed.find(audible(r.done.substr(0, five))), std::string::npos);
 
         ASSERT_TRUE(f.command(EditorUndo));
         ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));

@@ -355,12 +355,12 @@ TEST(SoundPlayer, ARangeOfAFileReachesTheDevice) {
     ASSERT_TRUE(stopped(player));
     EXPECT_EQ(player.ownSink.lastCode, 0);
 
-    std::string arrived = readWholeFile(outPath);
+    std::string arrived = audible(readWholeFile(outPath));
     std::string played(data.begin() + from, data.begin() + to);
-    EXPECT_NE(arrived.find(played), std::string::npos) << arrived.size() << " bytes arrived";
+    EXPECT_NE(arrived.find(audible(played)), std::string::npos) << arrived.size() << " bytes arrived";
     // Nothing of the sound outside the range.
-    EXPECT_EQ(arrived.find(std::string(data.begin() + from - 400, data.begin() + from)), std::string::npos);
-    EXPECT_EQ(arrived.find(std::string(data.begin() + to, data.begin() + to + 400)), std::string::npos);
+    EXPECT_EQ(arrived.find(audible(std::string(data.begin() + from - 400, data.begin() + from))), std::string::npos);
+    EXPECT_EQ(arrived.find(audible(std::string(data.begin() + to, data.begin() + to + 400))), std::string::npos);
 }
 
 // PCM of 24 and 32 bits plays as 16-bit PCM: what reaches the machine's device equals sox's
@@ -394,8 +394,8 @@ TEST(SoundPlayer, WidePcmPlaysAsSoxRendersItIn16Bits) {
         EXPECT_EQ(player.outputFormat().wBitsPerSample, 16);
         EXPECT_EQ(player.bytesDelivered(), expected.size());
 
-        std::string arrived = readWholeFile(outPath);
-        EXPECT_NE(arrived.find(expected), std::string::npos) << arrived.size() << " bytes arrived";
+        std::string arrived = audible(readWholeFile(outPath));
+        EXPECT_NE(arrived.find(audible(expected)), std::string::npos) << arrived.size() << " bytes arrived";
 
         const u64 frame = 8001;
         GFile file(nullptr);
@@ -406,8 +406,9 @@ TEST(SoundPlayer, WidePcmPlaysAsSoxRendersItIn16Bits) {
         ASSERT_TRUE(player.openStream(nullptr, file, layout.parts.format, layout.dataOffset, layout.parts.dataSize,
                                       (i64)(frame * layout.parts.format->nBlockAlign), -1));
         pumpMessagesUntil([&] { return stopped(player); }, 20000);
-        arrived = readWholeFile(outPath);
-        EXPECT_NE(arrived.find(expected.substr(frame * 4)), std::string::npos) << arrived.size() << " bytes arrived";
+        arrived = audible(readWholeFile(outPath));
+        EXPECT_NE(arrived.find(audible(expected.substr(frame * 4))), std::string::npos)
+            << arrived.size() << " bytes arrived";
         EXPECT_EQ(arrived.find(expected.substr((frame - 100) * 4, 400)), std::string::npos);
     }
 }

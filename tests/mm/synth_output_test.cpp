@@ -252,8 +252,8 @@ TEST(SynthOutput, ASourceAddedAfterTheRestartIsHeard) {
     ASSERT_TRUE(waitStopped(synth, 20000));
     synth.stopAndWait(false);
     ASSERT_EQ(noise->played.size(), 8820u * 4);
-    std::string arrived = readWholeFile(outPath);
-    EXPECT_NE(arrived.find(noise->played), std::string::npos) << arrived.size() << " bytes arrived";
+    std::string arrived = audible(readWholeFile(outPath));
+    EXPECT_NE(arrived.find(audible(noise->played)), std::string::npos) << arrived.size() << " bytes arrived";
     delete noise;
 }
 

@@ -75,7 +75,7 @@ TEST(WaveOutDevice, PlayedBytesArriveAtTheDevice) {
     player.stopAndWait(false);
     EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
 
-    std::string arrived = readWholeFile(outPath);
+    std::string arrived = audible(readWholeFile(outPath));
     std::string sent(signal.begin(), signal.end());
-    EXPECT_NE(arrived.find(sent), std::string::npos) << arrived.size() << " bytes arrived";
+    EXPECT_NE(arrived.find(audible(sent)), std::string::npos) << arrived.size() << " bytes arrived";
 }

@@ -133,8 +133,8 @@ TEST_F(EditorTransportTest, PlayAndRecordFromTheMainWindow) {
     saveWindowShot(w->hwnd, "main_window_playing.bmp");
     ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 10000));
     EXPECT_EQ(pane->drawMode, (u32)WaveNoDraw);
-    const std::string played = readWholeFile(deviceOutputPath());
-    EXPECT_NE(played.find(samples.substr(from * fb, (to - from) * fb)), std::string::npos) << played.size();
+    const std::string played = audible(readWholeFile(deviceOutputPath()));
+    EXPECT_NE(played.find(audible(samples.substr(from * fb, (to - from) * fb))), std::string::npos) << played.size();
 
     // Recording half a second of the device's tone over the sound's at the cursor.
     RecordSettings& r = appSettings.Editor.Record;
@@ -199,8 +199,8 @@ TEST_F(EditorTransportTest, AmplifyPreviewedFromTheMainWindow) {
     ASSERT_EQ(now.size(), samples.size());
     for (size_t i = from * fb / 2; i < to * fb / 2; ++i)
         ASSERT_LE(std::abs(sampleAt(now, i) - sampleAt(samples, i) / 2), 1) << i;
-    const std::string played = readWholeFile(deviceOutputPath());
-    EXPECT_NE(played.find(now.substr(from * fb, (to - from) * fb)), std::string::npos) << played.size();
+    const std::string played = audible(readWholeFile(deviceOutputPath()));
+    EXPECT_NE(played.find(audible(now.substr(from * fb, (to - from) * fb))), std::string::npos) << played.size();
 }
 
 // ECHO previewed from the main window: the trial is the edit OK then makes, it is what played, and
@@ -219,7 +219,7 @@ TEST_F(EditorTransportTest, EchoPreviewedFromTheMainWindow) {
         if (++run == 2) {
             between = storeBytes(page);
             historyBetween = page->history.canUndo();
-            played = readWholeFile(deviceOutputPath());
+            played = audible(readWholeFile(deviceOutputPath()));
         }
         ModalScript::click(d, run == 1 ? 4 : IDOK);
     }});
@@ -232,5 +232,5 @@ TEST_F(EditorTransportTest, EchoPreviewedFromTheMainWindow) {
     ASSERT_EQ(now.size(), samples.size());
     EXPECT_TRUE(now != samples);
     EXPECT_TRUE(now.substr(0, from * fb) == samples.substr(0, from * fb));
-    EXPECT_NE(played.find(now.substr(from * fb, (to - from) * fb)), std::string::npos) << played.size();
+    EXPECT_NE(played.find(audible(now.substr(from * fb, (to - from) * fb))), std::string::npos) << played.size();
 }

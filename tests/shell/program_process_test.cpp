@@ -188,23 +188,6 @@ HWND windowAtClient(HWND main, double fx, double fy) {
 }  // namespace
 
 namespace {
-// A spectrum file of four harmonics (110, 220, 440, 660 Hz; the strongest, 30000, in row 2).
-std::string fourHarmonics() {
-    std::string bytes;
-    auto put = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
-    const u32 head[6] = {0x2354564F, 24, 768, 2, 44100, 16384}, count = 4;
-    put(head, sizeof head);
-    put(&count, 4);
-    const double freq[4] = {110, 220, 440, 660}, amp[4] = {8000, 6000, 30000, 5000};
-    for (int i = 0; i < 4; ++i) {
-        unsigned char rec[56] = {};
-        memcpy(rec, &amp[i], 8);
-        memcpy(rec + 8, &freq[i], 8);
-        memcpy(rec + 32, &freq[i], 8);
-        put(rec, 56);
-    }
-    return bytes;
-}
 
 // The energy of the samples at the frequency (Goertzel), per sample.
 double energyAt(const std::vector<short>& x, double frequency) {

@@ -1,6 +1,7 @@
 #include "tests/shell/real_program.h"
 
 #include "core/paths.h"
+#include "engine/harmonics.h"
 #include "tests/support/test_support.h"
 
 std::string programFolderPath() {
@@ -168,4 +169,21 @@ void RealProgram::stop(Program& program, bool edited) {
         EXPECT_TRUE(answer(program, "Question", 7));
     }
     EXPECT_EQ(0u, program.exitCode());
+}
+
+std::string fourHarmonics() {
+    std::string bytes;
+    auto put = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    const u32 head[6] = {0x2354564F, 24, 768, 2, 44100, 16384}, count = 4;
+    put(head, sizeof head);
+    put(&count, 4);
+    const double freq[4] = {110, 220, 440, 660}, amp[4] = {8000, 6000, 30000, 5000};
+    for (int i = 0; i < 4; ++i) {
+        HarmonicRecord r = {};
+        r.amplitude = amp[i];
+        r.frequency = r.baseFrequency = freq[i];
+        HarmonicRecord::updateNote(&r);
+        put(&r, sizeof r);
+    }
+    return bytes;
 }

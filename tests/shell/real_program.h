@@ -28,6 +28,8 @@ int settledChildCount(HWND hwnd);
 // What the screen shows in the rectangle (screen coordinates): another process's windows are read
 // this way.
 std::unique_ptr<DibCanvas> shootScreen(const RECT& r);
+// A spectrum file of four harmonics (110, 220, 440, 660 Hz; the strongest, 30000, in row 2).
+std::string fourHarmonics();
 
 // One ravo.exe; ended by the test when it is still running at the end.
 class Program {

@@ -267,6 +267,8 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     ASSERT_EQ(0, runUnixTool("lame --quiet -b 128 \"" + unixPath(wave) + "\" \"" + unixPath(mp3) + "\""));
     // A WAVE under another extension opens in the analyzer.
     ASSERT_TRUE(CopyFileA(wave.c_str(), data.c_str(), FALSE));
+    dir.write("four.ovt", fourHarmonics());
+    const std::string spectrum = dir.file("four.ovt");
 
     program = std::make_unique<Program>(exe, "");
     main = mainWindow(*program);
@@ -286,9 +288,12 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
                        {506, "pulsation"}, {511, "change_rate"}, {451, "sine"}, {446, "spectrum_of_selection"},
                        {320, "range"}, {549, "go_to"}, {561, "tracks"}});
 
-    command(341);
-    showsTitle("Spectrum");
-    page("spectrum", "Spectrum");
+    open(spectrum, "four.ovt");
+    page("spectrum", "Spectrum with four harmonics");
+    command(322);  // every row selected: the commands work on them
+    dialogs("spectrum", {{396, "multiply"}, {397, "change_max_volume"}, {403, "pitch"}, {433, "randomize"},
+                         {477, "edit_rows"}, {428, "insert"}, {437, "power"}, {439, "options"},
+                         {441, "restore_overtones"}, {593, "make_fourier"}});
 
     open(data, "tone.dat");
     page("analyzer_wave", "Analyzer with a WAVE");

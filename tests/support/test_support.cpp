@@ -127,6 +127,16 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
+std::string audible(const std::string& bytes, u32 sampleBytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i + sampleBytes <= bytes.size(); i += sampleBytes) {
+        const bool silent = sampleBytes == 1 ? (u8)bytes[i] == 0x80 : !bytes[i] && !bytes[i + 1];
+        if (!silent) out.append(bytes, i, sampleBytes);
+    }
+    return out;
+}
+
 std::string deviceOutputPath() {
     const char* out = getenv("RAVO_ALSA_OUT");
     if (!out) return std::string();

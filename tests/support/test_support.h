@@ -37,6 +37,10 @@ std::string languageFile(const std::vector<std::string>& texts);
 std::string readWholeFile(const std::string& path);
 // The file that the test set-up's sound device writes, as a Windows path; empty when none is named.
 std::string deviceOutputPath();
+// Sound bytes without their silent samples (16-bit zeros, or 8-bit 0x80 for sampleBytes 1). A device
+// left waiting on a loaded machine plays silence between buffers: what it received and the run looked
+// for in it are compared this way.
+std::string audible(const std::string& bytes, u32 sampleBytes = 2);
 
 // Removes the folder with everything in it.
 void removeTree(const std::string& folder);
