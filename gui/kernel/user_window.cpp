@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/input/input_event.h"
+#include "gui/kernel/window_behaviour.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/rect_list.h"
 #include "gui/layout/scroll_bar.h"
@@ -42,6 +43,11 @@ bool GUserWindow::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, 
     }
     case WM_ERASEBKGND:
         *result = 1;
+        return true;
+    case WM_NCPAINT:
+        // Without a frame there is nothing to draw; the default would fetch a window DC for it.
+        if (hasNonClientPart(hwnd)) break;
+        *result = 0;
         return true;
     case WM_SIZE:
         if (drawStyle & DrawRepaintOnResize) invalidate();

@@ -147,3 +147,9 @@ void eraseParentBackground(GParentWindow* window, HDC dc) {
         if (w->visible() && w->hwnd && IsWindowVisible(w->hwnd)) w->removeCoveredArea(area);
     paintUncoveredArea(dc, rootCell(window), area);
 }
+
+bool hasNonClientPart(HWND hwnd) {
+    const LONG frames = WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_HSCROLL | WS_VSCROLL;
+    const LONG edges = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME;
+    return (GetWindowLongA(hwnd, GWL_STYLE) & frames) || (GetWindowLongA(hwnd, GWL_EXSTYLE) & edges);
+}

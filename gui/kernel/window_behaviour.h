@@ -43,5 +43,8 @@ void giveFocus(GChildWindow* window);
 void installIdleRefresh();
 void refreshDirtyWindows();
 
+// True when the window's style gives it a frame, edge or scroll bar outside its client area.
+bool hasNonClientPart(HWND hwnd);
+
 // Fills the client area of a top-level window not covered by visible child windows.
 void eraseParentBackground(GParentWindow* window, HDC dc);

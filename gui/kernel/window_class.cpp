@@ -76,11 +76,11 @@ bool registerBoth(WindowClassRecord& record, const char* name, WNDCLASSEXA a, WN
 }
 }  // namespace
 
-const void* registerWindowClass(WindowClassRecord& record, const char* name, WNDPROC procedure) {
+const void* registerWindowClass(WindowClassRecord& record, const char* name, WNDPROC procedure, bool ownDC) {
     if (!record.registeredProc) {
         HCURSOR arrow = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
         WNDCLASSEXA a = {};
-        a.style = CS_OWNDC | CS_DBLCLKS;
+        a.style = ownDC ? CS_OWNDC | CS_DBLCLKS : CS_DBLCLKS;
         a.lpfnWndProc = DefWindowProcA;
         a.hCursor = arrow;
         a.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
@@ -113,7 +113,7 @@ const void* registerSuperclass(WindowClassRecord& record, const char* name, cons
     return creationName(record);
 }
 
-const void* registerUserClass() { return registerWindowClass(userClass, "korvalen_user", childWindowProc); }
+const void* registerUserClass() { return registerWindowClass(userClass, "korvalen_user", childWindowProc, false); }
 const void* registerParentClass() { return registerWindowClass(parentClass, "korvalen_parent", parentWindowProc); }
 
 namespace {

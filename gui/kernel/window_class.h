@@ -26,11 +26,14 @@ extern u32 ansiMode;
 void applyAnsiOneShot();
 
 // Registers the class once; the name to create windows with (by ansiMode), or null on failure.
-const void* registerWindowClass(WindowClassRecord& record, const char* name, WNDPROC procedure);
+// The class style is CS_DBLCLKS, with CS_OWNDC when asked.
+const void* registerWindowClass(WindowClassRecord& record, const char* name, WNDPROC procedure, bool ownDC = true);
 // Registers the system class again under name with the shared child procedure.
 const void* registerSuperclass(WindowClassRecord& record, const char* name, const char* systemClass);
 
 // The two classes of the toolkit's own windows.
+// Child windows paint through the system's shared DCs: a DC of its own costs each new window
+// several calls to the system on its first paint.
 extern WindowClassRecord userClass;    // "korvalen_user": drawn child windows
 extern WindowClassRecord parentClass;  // "korvalen_parent": top-level windows
 const void* registerUserClass();

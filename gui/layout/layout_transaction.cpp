@@ -4,6 +4,7 @@
 
 #include "gui/kernel/child_window.h"
 #include "gui/kernel/parent_window.h"
+#include "gui/kernel/window_behaviour.h"
 #include "gui/layout/deferred_focus.h"
 #include "gui/paint/colors.h"
 
@@ -44,12 +45,7 @@ void applyRequestedRelayouts() {
 }
 
 // The frame of a window with a non-client part is drawn again too (it was moved without redraw).
-UINT frameFlag(HWND hwnd) {
-    const LONG frames = WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_HSCROLL | WS_VSCROLL;
-    const LONG edges = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME;
-    bool framed = (GetWindowLongA(hwnd, GWL_STYLE) & frames) || (GetWindowLongA(hwnd, GWL_EXSTYLE) & edges);
-    return framed ? RDW_FRAME : 0;
-}
+UINT frameFlag(HWND hwnd) { return hasNonClientPart(hwnd) ? RDW_FRAME : 0; }
 
 void paintUncovered(GWindow* top) {
     if (g_uncovered.empty() || !top || !top->hwnd) return;
@@ -169,7 +165,7 @@ void endLayoutTransaction(GWindow* window) {
     if (!g_entries.empty()) {
         // A window that stays visible is moved without redraw and without copying its pixels, which
         // shows nothing in between just as hiding it would; only windows that change their
-        // visibility are hidden or shown.
+        // visibility are hidden or shown. The parent is erased with the uncovered area, not per move.
         for (const LayoutTransactionEntry& e : g_entries)
             if (e.redraw && !e.window->visible() && e.window->hwnd)
                 SetWindowPos(e.window->hwnd, nullptr, 0, 0, 0, 0, 0x79F);
@@ -177,7 +173,7 @@ void endLayoutTransaction(GWindow* window) {
             GChildWindow* w = e.window;
             if (rectsEqual(w->rect, e.rect)) continue;
             if (w->visible()) {
-                if (w->hwnd) w->setRect(w->rect, SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+                if (w->hwnd) w->setRect(w->rect, SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_DEFERERASE);
             } else {
                 w->rect = e.rect;  // a hidden window is not moved
             }

@@ -359,6 +359,44 @@ TEST(UserWindow, PaintsThroughTheOffscreenBuffer) {
     EXPECT_EQ(RGB(0, 128, 255), pixelAt(s->hwnd, 59, 39));
 }
 
+// A frame, edge or scroll bar is still drawn around a drawn window; without one the window's own
+// paint reaches its edges. Probes are in window coordinates of a 60 by 40 window.
+TEST(UserWindow, DrawsAFrameOnlyWhereTheStyleGivesOne) {
+    const COLORREF colour = RGB(0, 128, 255);
+    struct Case {
+        u32 style, exStyle;
+        POINT probe;
+        bool framed;
+    } cases[] = {{0, 0, {0, 0}, false},
+                 {0, 0, {59, 20}, false},
+                 {WS_BORDER, 0, {0, 0}, true},
+                 {0, WS_EX_CLIENTEDGE, {0, 0}, true},
+                 {WS_VSCROLL, 0, {59, 20}, true}};
+    for (const Case& c : cases) {
+        Fixture f;
+        GLayoutItem* root = f.freeRoot();
+        Swatch* s = new Swatch(f.frame, colour);
+        ASSERT_TRUE(s->create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | c.style, c.exStyle));
+        root->addChild(s);
+        s->setRect(RECT{10, 10, 70, 50});
+        UpdateWindow(f.frame->hwnd);
+        // The whole window in the marker first: a frame not drawn again would leave it.
+        HDC dc = GetWindowDC(s->hwnd);
+        RECT whole{0, 0, 60, 40};
+        HBRUSH marker = CreateSolidBrush(kMarker);
+        FillRect(dc, &whole, marker);
+        DeleteObject(marker);
+        ReleaseDC(s->hwnd, dc);
+        RedrawWindow(s->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        dc = GetWindowDC(s->hwnd);
+        COLORREF probed = GetPixel(dc, c.probe.x, c.probe.y);
+        ReleaseDC(s->hwnd, dc);
+        EXPECT_NE(kMarker, probed) << std::hex << c.style << " " << c.exStyle << " " << c.probe.x;
+        EXPECT_EQ(c.framed, probed != colour) << std::hex << c.style << " " << c.exStyle << " " << c.probe.x;
+        EXPECT_EQ(colour, pixelAt(s->hwnd, 1, 1)) << std::hex << c.style << " " << c.exStyle;
+    }
+}
+
 TEST(ParentWindow, LaysOutOnSizeAndOnceAfterInteractiveSizing) {
     Fixture f(200, 100);
     GColumnsItem* column = new GColumnsItem(f.frame);
