@@ -199,8 +199,10 @@ TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
     server.set("/new.exe", "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
                                std::string(200000, 'z'), true);
     worker.checkNow();
-    for (int i = 0; i < 10000 && downloadPercent(worker.request) == 0; ++i) Sleep(1);
-    ASSERT_GT(downloadPercent(worker.request), 0u);
+    // The version file's read shows a percent too: the download's is the one after its request.
+    auto downloading = [&] { return server.requests("/new.exe") > 0 && downloadPercent(worker.request) > 0; };
+    for (int i = 0; i < 10000 && !downloading(); ++i) Sleep(1);
+    ASSERT_TRUE(downloading());
     // The receive stays blocked (under Wine closing its handle does not wake it): the worker leaves it.
     DWORD before = GetTickCount();
     worker.stopWorker();
