@@ -35,10 +35,8 @@ TEST_F(MainWindowTest, TheConverterTabConvertsAFile) {
     ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(source) + "' synth 0.5 sine 440"), 0);
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
-    command(w, 340);  // CONVERTER_TAB
-    ASSERT_EQ(KindConverter, kindOfCurrent(w));
-    auto* page = static_cast<ConverterWindow*>(w->currentPage());
-    pumpUntil([] { return false; }, 50);
+    auto* page = static_cast<ConverterWindow*>(openTab(w, 340, KindConverter));  // CONVERTER_TAB
+    ASSERT_NE(nullptr, page);
     InputSeam seam;
     seam.active = w->hwnd;
     auto click = [&](HWND target, i32 x, i32 y) {
@@ -118,10 +116,8 @@ TEST_F(MainWindowTest, TheConverterAfterAnEditorShowsItsWholeFoot) {
     SetWindowPos(w->hwnd, nullptr, 0, 0, 1024, 740, SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_NE(nullptr, openDocumentInWindow(w, KindEditor, sound.c_str()));
     pumpUntil([] { return false; }, 50);
-    command(w, 340);  // CONVERTER_TAB
-    ASSERT_EQ(KindConverter, kindOfCurrent(w));
-    auto* page = static_cast<ConverterWindow*>(w->currentPage());
-    pumpUntil([] { return false; }, 50);
+    auto* page = static_cast<ConverterWindow*>(openTab(w, 340, KindConverter));  // CONVERTER_TAB
+    ASSERT_NE(nullptr, page);
     HWND button = page->convertButton->hwnd;
     RECT b, client;
     GetWindowRect(button, &b);

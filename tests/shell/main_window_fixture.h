@@ -57,6 +57,13 @@ protected:
         GPlacer* page = w->currentPage();
         return page ? page->windowKind() : 0;
     }
+    // Runs a tab command; the page it shows once settled, or null when the page is not of the kind.
+    GPlacer* openTab(ProgramWindow* w, u32 id, u32 kind) {
+        command(w, id);
+        if (kindOfCurrent(w) != kind) return nullptr;
+        pumpUntil([] { return false; }, 50);
+        return w->currentPage();
+    }
     TestApplication app;
     u32 before = 0;
 };
