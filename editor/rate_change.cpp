@@ -8,6 +8,7 @@
 #include "editor/wave_pane.h"
 #include "engine/processor.h"
 #include "gui/menus/action_table.h"
+#include "gui/menus/action_texts.h"
 
 namespace {
 
@@ -27,9 +28,10 @@ u64 mapFrameToRate(u64 frame, u32 oldRate, u32 newRate) {
 i32 prepareRateChange(EditorWindow* e, SoundBlockProcessor* p) {
     const u32 oldRate = e->format.sampleRate;
     u32 rate = oldRate;
-    GActionItem* action = actionById(EditorChangeRate);
-    const char* title = action && *action->titleText() ? action->titleText() : nullptr;
-    if (!runRateDialog(e->window, title, &rate) || !rate || !oldRate) return 0;
+    // A caption shows no mnemonic mark.
+    const GActionItem* action = actionById(EditorChangeRate);
+    const GString title = action ? actionTitleWithShortcut(action) : GString("");
+    if (!runRateDialog(e->window, title.c_str()[0] ? title.c_str() : nullptr, &rate) || !rate || !oldRate) return 0;
     p->param1 = (f64)oldRate / (f64)rate;
     p->paramInt = rate;
     p->rangeStart = e->dataStart;

@@ -1,4 +1,7 @@
-// The Editor tab in a real main window: a sound opened, an edit and its undo seen in the pixels.
+// The Editor tab in a real main window: a sound opened, an edit and its undo seen in the pixels; the
+// pane's notice while an edit runs.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +10,9 @@
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
 #include "gui/controls/status_line.h"
+#include "app/program_texts.h"
 #include "gui/frame/file_placer.h"
+#include "gui/frame/progress_state.h"
 #include "gui/frame/tab_placer.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sox_tool.h"
@@ -22,6 +27,21 @@ i32 silence(EditorWindow*, u32, SoundBlockProcessor* p) {
 }
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
+
+// Holds every job at its progress reports until released.
+HANDLE heldJob = nullptr;
+void holdAtReport(ProgressState*) { WaitForSingleObject(heldJob, INFINITE); }
+struct HeldJobs {
+    HeldJobs() {
+        heldJob = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        progressReportHook = holdAtReport;
+    }
+    void release() { SetEvent(heldJob); }
+    ~HeldJobs() {
+        release();
+        progressReportHook = nullptr;
+    }
+};
 
 }  // namespace
 
@@ -72,4 +92,39 @@ TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
     ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(windowPixels(page->pane->hwnd) == shown);
+}
+
+// While an edit runs the pane shows the paused notice, in words true of any edit, and then the sound.
+TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
+    TempDir dir;
+    std::string path = dir.file("tone.wav");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 30 sine 300 vol 0.9"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    page->pane->selectAllPlain();
+    pumpUntil([] { return false; }, 200);
+    const std::string notice = ravoText(RavoText::WaveSuspendedNotice);
+    EXPECT_EQ(notice.find("record"), std::string::npos) << notice;
+
+    EffectCommandHandler saved = effectCommandHandler;
+    effectCommandHandler = silence;
+    {
+        HeldJobs held;
+        command(w, EditorAmplify);
+        ASSERT_TRUE(pumpUntil([&] { return page->pane->noticeShown() == WaveSuspendedBitmap; }, 5000))
+            << "suspension " << page->pane->suspension << " running " << page->running() << " undo "
+            << page->history.canUndo();
+        pumpUntil([] { return false; }, 200);
+        RECT client;
+        GetClientRect(page->pane->hwnd, &client);
+        EXPECT_GT(countShownPixels(page->pane->hwnd, client, RGB(200, 30, 0)), 40);
+        saveWindowShot(w->hwnd, "editor_tab_paused.bmp");
+        held.release();
+        ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }, 8000));
+    }
+    effectCommandHandler = saved;
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane) && page->pane->noticeShown() == 0; }, 5000));
 }

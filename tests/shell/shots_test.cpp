@@ -1,7 +1,7 @@
 // Every page kind of the real ravo.exe and the dialogs of its menus, as a user opens them: one PNG
 // each in the build folder's "shots" with an index page to look at, while the test checks what can be
 // checked from the pixels and the windows: no tool-bar button shows an empty square, no dialog is cut
-// off the screen, and no window of a page or dialog lies outside
+// off the screen or shows a mnemonic mark in its caption, and no window of a page or dialog lies outside
 // its parent's client area.
 #include <windows.h>
 
@@ -166,6 +166,8 @@ protected:
             const std::string name = pageName + "_" + command.name;
             save(dialog, name, titleOf(dialog) + " (" + pageName + ", command " + std::to_string(command.id) + ")");
             onScreen(dialog, name);
+            // A caption shows no mnemonic mark.
+            EXPECT_EQ(titleOf(dialog).find('&'), std::string::npos) << name << ": caption \"" << titleOf(dialog) << "\"";
             for (const Misplaced& m : outsideTheirParents(dialog))
                 ADD_FAILURE() << name << ": " << describe(m.window) << " reaches out of " << describe(m.parent);
             closeAll(before);
