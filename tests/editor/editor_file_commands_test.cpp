@@ -594,6 +594,20 @@ TEST(EditorRateChange, UndoGivesBackRateAndBytes) {
     }
 }
 
+namespace {
+// CHANGE_RATE answered with one of the dialog's standard rates; true when it ran once and finished.
+bool changeRateByBox(FileFixture& f, int box) {
+    ModalScript script(TypeRateDialog, {[&](GDialog& d) {
+        SampleRatePanel* panel = bodyPanel<SampleRatePanel>(d);
+        ASSERT_NE(panel, nullptr);
+        clickBox(panel->boxes[box]);
+        ModalScript::post(d, 1);
+    }});
+    f.command(EditorChangeRate);
+    return f.finished() && script.runs == 1;
+}
+}  // namespace
+
 // A surround WAVE keeps its own format block (speaker mask, valid bits) when saved at a new rate,
 // with the rate and byte rate rewritten.
 TEST(EditorRateChange, ASurroundWaveKeepsItsSpeakerMask) {
@@ -603,14 +617,7 @@ TEST(EditorRateChange, ASurroundWaveKeepsItsSpeakerMask) {
     ASSERT_EQ(fmtBefore.size(), 8u + 40);
     ASSERT_EQ(le32(fmtBefore, 8 + 20), 0x3Fu) << "sox's mask of six channels";
     ASSERT_TRUE(f.open(path));
-    ModalScript script(TypeRateDialog, {[&](GDialog& d) {
-        SampleRatePanel* panel = bodyPanel<SampleRatePanel>(d);
-        ASSERT_NE(panel, nullptr);
-        clickBox(panel->boxes[2]);
-        ModalScript::post(d, 1);
-    }});
-    f.command(EditorChangeRate);
-    ASSERT_TRUE(f.finished());
+    ASSERT_TRUE(changeRateByBox(f, 2));
     ASSERT_EQ(f.page->format.sampleRate, 22050u);
     ASSERT_TRUE(f.saved(FileCommandSave));
     std::string expected = fmtBefore;
@@ -640,15 +647,7 @@ TEST(EditorRateChange, EveryTrackTakesTheNewRatePitchScaleOnlyTheSelected) {
     auto changeRate = [&](bool secondSelected) {
         if (!secondSelected) f.page->format.tracks[1].flags &= ~trackSelected;
         f.select(0, 0);
-        ModalScript script(TypeRateDialog, {[&](GDialog& d) {
-            SampleRatePanel* panel = bodyPanel<SampleRatePanel>(d);
-            ASSERT_NE(panel, nullptr);
-            clickBox(panel->boxes[2]);
-            ModalScript::post(d, 1);
-        }});
-        f.command(EditorChangeRate);
-        EXPECT_TRUE(f.finished());
-        EXPECT_EQ(script.runs, 1);
+        EXPECT_TRUE(changeRateByBox(f, 2));
         f.page->format.tracks[1].flags |= trackSelected;
         return f.bytes();
     };
