@@ -144,8 +144,8 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
     return prepareHeader();
 }
 
-// Samples the destination packs several frames to a block of: the source bytes of one such block,
-// to which the last partial block is padded with silence. 0 when no padding is needed.
+// PCM going to a format that packs several frames to a block: the source bytes of one block, to
+// which the last partial block is padded with silence. 0 when nothing is padded.
 u32 AcmStream::paddedTailBytes(const WAVEFORMATEX* from, const WAVEFORMATEX* to, u32 align) {
     const u32 fromTag = waveFormatTagOf(from), toTag = waveFormatTagOf(to);
     if ((fromTag != WAVE_FORMAT_PCM && fromTag != WAVE_FORMAT_IEEE_FLOAT) || toTag == WAVE_FORMAT_PCM ||
