@@ -13,6 +13,7 @@
 #include "mm/mm_texts.h"
 #include "mm/plugin_guard.h"
 #include "mm/riff_block.h"
+#include "mm/sound_format.h"
 
 static_assert(sizeof(ACMSTREAMHEADER) == acmStreamHeaderBytes, "the platform's stream header");
 
@@ -117,6 +118,7 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
     held = producedNow = pendingCount = 0;
     pending = nullptr;
     state = acmNew;
+    started = tailPadded = false;
     if (driver != useDriver && ownsDriver) closeAcmDriver(driver, nullptr);
     if (driver != useDriver) ownsDriver = false;
     driver = useDriver;
@@ -125,10 +127,12 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
     const u32 align = from->nBlockAlign ? from->nBlockAlign : 1;
     u32 block = byteCount < sourceBlockLimit ? (u32)byteCount : (sourceBlockLimit + align - 1) / align * align;
     if (!block) block = align;
+    tailBlock = paddedTailBytes(from, to, align);
+    block = std::max(block, tailBlock);
     DWORD size = 0;
     if (!askSize(block, &size)) return false;
     if (size > destinationLimit) {
-        block = align;
+        block = std::max(align, tailBlock);
         if (!askSize(block, &size)) return false;
     }
     try {
@@ -138,6 +142,20 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
         return reportMmError(errorSink, MMSYSERR_NOMEM);
     }
     return prepareHeader();
+}
+
+// PCM going to a format that packs several frames to a block: the source bytes of one block, to
+// which the last partial block is padded with silence. 0 when nothing is padded.
+u32 AcmStream::paddedTailBytes(const WAVEFORMATEX* from, const WAVEFORMATEX* to, u32 align) {
+    const u32 fromTag = waveFormatTagOf(from), toTag = waveFormatTagOf(to);
+    if ((fromTag != WAVE_FORMAT_PCM && fromTag != WAVE_FORMAT_IEEE_FLOAT) || toTag == WAVE_FORMAT_PCM ||
+        toTag == WAVE_FORMAT_IEEE_FLOAT || to->nBlockAlign == 0)
+        return 0;
+    HACMSTREAM h = streamOf(stream);
+    DWORD bytes = 0;
+    u32 r = codecCall([&] { return acmStreamSize(h, to->nBlockAlign, &bytes, ACM_STREAMSIZEF_DESTINATION); });
+    if (r != MMSYSERR_NOERROR || bytes <= align || bytes > sourceBlockLimit * 16) return 0;
+    return (bytes + align - 1) / align * align;
 }
 
 bool AcmStream::askSize(u32 block, DWORD* size) {
@@ -189,6 +207,7 @@ bool AcmStream::reset() {
     held = producedNow = pendingCount = 0;
     pending = nullptr;
     state = acmNew;
+    started = tailPadded = false;
     if (sourceFormat.empty() || !openStream()) return false;
     return prepareHeader();
 }
@@ -247,10 +266,12 @@ bool AcmStream::convertStep() {
     if (state == acmNew) state = acmConverting;
     if (state == acmConverting || state == acmSourceFinished) {
         const bool ending = state == acmSourceFinished;
-        h->cbSrcLength = ending ? 0 : held;
+        if (ending) padTail();
+        h->cbSrcLength = held;
         h->cbSrcLengthUsed = 0;
         h->cbDstLengthUsed = 0;
-        u32 flags = ending ? ACM_STREAMCONVERTF_END : usedTotal == 0 ? ACM_STREAMCONVERTF_START : 0;
+        u32 flags = ending ? ACM_STREAMCONVERTF_END | (started ? 0 : ACM_STREAMCONVERTF_START)
+                    : usedTotal == 0 ? ACM_STREAMCONVERTF_START : 0;
         HACMSTREAM target = streamOf(stream);
         u32 r = codecCall([&] { return acmStreamConvert(target, h, flags); });
         if (codecFailed(r)) {
@@ -258,23 +279,29 @@ bool AcmStream::convertStep() {
             return false;
         }
         if (r != MMSYSERR_NOERROR) return report(r);
+        started = true;
         u32 used = std::min<u32>(h->cbSrcLengthUsed, h->cbSrcLength);
         u32 produced = std::min<u32>(h->cbDstLengthUsed, (u32)destinationBuffer.size());
         producedNow = produced;
         producedTotal += produced;
         if (ending) {
-            if (!produced) state = acmFlushed;
+            // The end calls repeat until the codec gives nothing more; what it leaves of the tail
+            // then is dropped.
+            dropUsed(used);
+            if (!produced) {
+                held = 0;
+                state = acmFlushed;
+            }
             return true;
         }
         if (!used && !produced) {
-            // The codec takes nothing more: the rest of the source cannot be converted.
+            // The codec takes nothing more without the end flag: the whole source counts as used,
+            // and what is held is the tail handed over with the end flag.
             usedTotal = total;
-            held = 0;
             state = acmSourceFinished;
             return true;
         }
-        memmove(sourceBuffer.data(), sourceBuffer.data() + used, held - used);
-        held -= used;
+        dropUsed(used);
         usedTotal += used;
         if (usedTotal >= total) state = acmSourceFinished;
         return true;
@@ -290,6 +317,22 @@ bool AcmStream::convertStep() {
         return report(acmStreamUnprepareHeader(streamOf(stream), h, 0));
     }
     return true;
+}
+
+void AcmStream::dropUsed(u32 used) {
+    memmove(sourceBuffer.data(), sourceBuffer.data() + used, held - used);
+    held -= used;
+}
+
+// Fills the held tail with silence up to whole destination blocks, once, before the end call.
+void AcmStream::padTail() {
+    if (!tailBlock || !held || held % tailBlock == 0 || tailPadded) return;
+    tailPadded = true;
+    const u32 to = std::min<u32>((held + tailBlock - 1) / tailBlock * tailBlock, (u32)sourceBuffer.size());
+    const WAVEFORMATEX* from = asFormat(sourceFormat);
+    const u8 silence = waveFormatTagOf(from) == WAVE_FORMAT_PCM && from->wBitsPerSample == 8 ? 0x80 : 0;
+    memset(sourceBuffer.data() + held, silence, to - held);
+    held = to;
 }
 
 bool AcmStream::fillAndConvert() {

@@ -2,7 +2,9 @@
 // A sound source that passes the bytes of its inner source (which it owns) through a conversion
 // stream of the machine's audio compression manager. Every failing call goes to the error sink as
 // the text of its result code, and the sink's answer decides whether the operation goes on. A codec
-// that faults inside a call is contained (mm/plugin_guard.h), reported and not called again.
+// that faults inside a call is contained (mm/plugin_guard.h), reported and not called again. PCM
+// going to a format of several frames a block ends in a last block padded with silence, handed to
+// the codec with the end flag.
 #include <vector>
 
 #include "core/error.h"
@@ -83,6 +85,9 @@ private:
     bool prepareHeader();
     void closeStream();
     bool fillSource();
+    u32 paddedTailBytes(const WAVEFORMATEX* from, const WAVEFORMATEX* to, u32 align);
+    void padTail();
+    void dropUsed(u32 used);
 
     void* stream = nullptr;
     u32 state = acmNew;
@@ -103,4 +108,7 @@ private:
     void* driver = nullptr;    // opened by the stream, or given
     bool ownsDriver = false;
     bool crashed = false;      // the codec failed inside a call
+    bool started = false;      // a conversion call went through since the open
+    u32 tailBlock = 0;         // source bytes of a destination block the tail is padded to (0: none)
+    bool tailPadded = false;
 };

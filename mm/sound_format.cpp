@@ -431,10 +431,15 @@ bool buildFormatBlock(SoundFormatBlock* out, const SoundFormat* format, GWindow*
         return writeKeptBlock(out, reinterpret_cast<const WAVEFORMATEX*>(format->keptBlock));
     }
     if ((format->flags & formatWave) && format->keptBlock) {
+        // The file's own block (speaker mask, valid bits) at the sound's rate.
         const WAVEFORMATEX* kept = reinterpret_cast<const WAVEFORMATEX*>(format->keptBlock);
-        if (waveSampleEncoding(kept) == format->encoding && kept->nChannels == n &&
-            kept->nSamplesPerSec == format->sampleRate)
-            return writeKeptBlock(out, kept);
+        if (waveSampleEncoding(kept) == format->encoding && kept->nChannels == n) {
+            writeKeptBlock(out, kept);
+            WAVEFORMATEX* b = out->format();
+            b->nSamplesPerSec = format->sampleRate;
+            b->nAvgBytesPerSec = b->nBlockAlign * format->sampleRate;
+            return true;
+        }
     }
     if ((format->flags & formatWave) && !(format->encoding == encodingInt16 && n <= 2)) {
         // Floats of one or two tracks in a float block, anything else in an extensible one.

@@ -11,6 +11,7 @@
 #include "app/program_file_dialogs.h"
 #include "app/program_texts.h"
 #include "core/exceptions.h"
+#include "core/gstring.h"
 #include "core/texts.h"
 #include "gui/controls/line_window.h"
 #include "gui/controls/notes.h"
@@ -759,7 +760,7 @@ void SpectrumWindow::sortByColumn(i32 column, bool ascending) {
 bool SpectrumWindow::writeHarmonicsText(TextWriter& writer) {
     std::vector<u32> rows;
     takeSelection(rows);
-    char field[64];
+    GString field;  // whole: a double in "%#.6f" may take over 300 characters
     for (u32 row : rows) {
         const HarmonicRecord& r = list[row];
         double period = r.frequency > 1e-10 ? 1000.0 / r.baseFrequency : 0.0;
@@ -775,10 +776,10 @@ bool SpectrumWindow::writeHarmonicsText(TextWriter& writer) {
                        {"%#.6f", off, false}};
         for (const auto& f : fields) {
             if (f.integer)
-                snprintf(field, sizeof field, f.format, (int)f.value);
+                stringFormat(field, f.format, (int)f.value);
             else
-                snprintf(field, sizeof field, f.format, f.value);
-            if (!writer.writeField(field)) return false;
+                stringFormat(field, f.format, f.value);
+            if (!writer.writeField(field.c_str())) return false;
         }
         if (!writer.endLine()) return false;
     }

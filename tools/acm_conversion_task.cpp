@@ -5,6 +5,7 @@
 #include <mmreg.h>
 #include <msacm.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/exceptions.h"
@@ -63,6 +64,31 @@ RiffListBlock* newWaveForm(BlockBase* parent, const WAVEFORMATEX* format) {
     new WaveFormatBlock(form, 0, 0, format);
     return form;
 }
+
+// The "fact" chunk beside the stream's data, and its index; null when there is none.
+WaveFactBlock* factOf(const SoundStreamInfo& stream, u32* index) {
+    BlockBase* list = stream.dataBlock ? stream.dataBlock->parent : nullptr;
+    for (u32 i = 0; list && i < list->childCount(); ++i) {
+        if (auto* fact = dynamic_cast<WaveFactBlock*>(list->child(i))) {
+            *index = i;
+            return fact;
+        }
+    }
+    return nullptr;
+}
+
+// The stream's frames: whole frames of PCM, else its "fact" count, else its length at its byte rate.
+u32 sourceFrames(const SoundStreamInfo& stream) {
+    const WAVEFORMATEX* f = stream.format;
+    const u32 tag = waveFormatTagOf(f);
+    u64 frames = 0;
+    u32 index;
+    if ((tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) && f->nBlockAlign)
+        frames = stream.dataSize / f->nBlockAlign;
+    else if (WaveFactBlock* fact = factOf(stream, &index)) frames = fact->sampleCount;
+    else if (f->nAvgBytesPerSec) frames = stream.dataSize * f->nSamplesPerSec / f->nAvgBytesPerSec;
+    return (u32)std::min<u64>(frames, 0xFFFFFFFFu);
+}
 }  // namespace
 
 void stripBlocks(BlockBase* root, u32 flags, std::vector<BlockBase*>& removed) {
@@ -118,6 +144,9 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
     // The stream's blocks stay in the tree: they are walked before the strip touches it.
     BlockBase* top = stream.topBlock;
     const u32 topIndex = stream.topIndex;
+    const u32 frames = sourceFrames(stream);
+    u32 factIndex = 0;
+    WaveFactBlock* sourceFact = factOf(stream, &factIndex);
     stripBlocks(structure, stripFlags, removed.blocks);
 
     const WAVEFORMATEX* to = format.empty() ? stream.format : asFormat(format);
@@ -157,6 +186,7 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
         } else if (!sourceRiff) {
             ContainerBlock* box = new ContainerBlock;
             RiffListBlock* form = newWaveForm(box, to);
+            if (formatHasFact(to)) new FactBlock(form, frames);
             new AcmConvertBlock(form, true, range, stream.format, to, driver, &errors);
             removed.blocks.push_back(replaceChild(topParent, topIndex, box));
         } else {
@@ -164,6 +194,12 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
             BlockBase* dataParent = stream.dataBlock->parent;
             ContainerBlock* fmtBox = new ContainerBlock;
             new WaveFormatBlock(fmtBox, 0, 0, to);
+            if (formatHasFact(to)) {
+                // The source's own count is replaced by the target's.
+                new FactBlock(fmtBox, frames);
+                if (sourceFact && sourceFact->parent == dataParent)
+                    removed.blocks.push_back(replaceChild(dataParent, factIndex, new PlaceholderBlock));
+            }
             ContainerBlock* dataBox = new ContainerBlock;
             new AcmConvertBlock(dataBox, true, range, stream.format, to, driver, &errors);
             removed.blocks.push_back(replaceChild(fmtParent, stream.formatIndex, fmtBox));

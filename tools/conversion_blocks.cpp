@@ -52,6 +52,16 @@ bool RangeCopyBlock::write(GFile* source, GFile& target, JobProgress* progress) 
     return wrote(this, target, at, ok);
 }
 
+FactBlock::FactBlock(BlockBase* parent, u32 frames) : BlockBase(parent, ChunkId::Fact, 0, 12), frames(frames) {}
+
+bool FactBlock::write(GFile*, GFile& target, JobProgress*) {
+    i64 at;
+    if (!fileTell(target, &at)) return false;
+    return wrote(this, target, at, writeChunkHeader(target, id, 4) && fileWrite(target, &frames, 4));
+}
+
+bool formatHasFact(const WAVEFORMATEX* format) { return format && waveFormatTagOf(format) != WAVE_FORMAT_PCM; }
+
 AcmConvertBlock::AcmConvertBlock(BlockBase* parent, bool asChunk, const StreamRange& range, const WAVEFORMATEX* from,
                                  const WAVEFORMATEX* to, void* driver, ErrorHandler* errors)
     : BlockBase(parent, asChunk ? ChunkId::Data : 0, 0, asChunk ? 8 : 0),

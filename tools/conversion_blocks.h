@@ -1,8 +1,8 @@
 #pragma once
 // The blocks that conversions put into a parsed source's tree: a placeholder for a block left out,
-// a container that writes its children, a copied byte range (bare or as a fresh chunk), a stream
-// range converted through ACM, and the own format's data widened from 16-bit samples or mixed down
-// to 16-bit PCM. Each belongs to the tree it is placed in.
+// a container that writes its children, a copied byte range (bare or as a fresh chunk), a "fact"
+// chunk, a stream range converted through ACM, and the own format's data widened from 16-bit
+// samples or mixed down to 16-bit PCM. Each belongs to the tree it is placed in.
 #include "core/block_base.h"
 #include "core/error.h"
 #include "mm/acm_stream.h"
@@ -41,6 +41,19 @@ public:
 
     u64 offset, bytes;
 };
+
+// A "fact" chunk of a frame count.
+class FactBlock : public BlockBase {
+public:
+    FactBlock(BlockBase* parent, u32 frames);
+    bool write(GFile* source, GFile& target, JobProgress* progress) override;
+    u32 headerLength() const override { return 8; }
+
+    u32 frames;
+};
+
+// Formats of WAVE files that carry a "fact" chunk: all but PCM.
+bool formatHasFact(const WAVEFORMATEX* format);
 
 // The stream's range converted through ACM to the target format: a "data" chunk, or bare.
 class AcmConvertBlock : public BlockBase {

@@ -138,6 +138,7 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
     start = 0;
     size = fileSeek(file, 0, SEEK_END) && fileTell(file, &end) ? (u64)end : ~0ull;
     budget = BlockBudget(size);
+    strictRead = strict;
     if (!seekTo(file, 0)) return false;
     if (strict && size < minimumStrictBytes && !goOn(file, MmText::FileTooShort)) return false;
 
@@ -156,7 +157,7 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
         if (!seekTo(file, position) || (remaining >= 4 && !fileRead(file, &ident, 4))) break;
         const bool known = ident == ChunkId::Riff || ident == BlockId::Ogg || ident == ChunkId::Ravo ||
                            (ident & 0xFFFFFF) == (BlockId::Id3v2 & 0xFFFFFF);
-        if (known && (pieces == maxTopLevelPieces || !budget.take())) {
+        if (known && (pieces == maxTopLevelPieces || (!strict && !budget.take()))) {
             leftOut = true;
             break;
         }

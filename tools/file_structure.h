@@ -48,12 +48,14 @@ public:
     virtual BlockBase* createRavoForm();
     virtual BlockBase* createPluginStream(const u8* entry);
 
-    BlockBudget* blockBudget() override { return &budget; }
+    // Lenient reads only: a strict read is bounded by the RIFF chunk limit alone.
+    BlockBudget* blockBudget() override { return strictRead ? nullptr : &budget; }
 
     // What the file turned out to be ("WAVE", "MP3 ", "OggS", "RAVO", "DLS ", ...), 0 for nothing.
     u32 fileKind = 0;
     // Of the last read, by the file's size.
     BlockBudget budget;
+    bool strictRead = false;
 };
 
 // The top level of a file holds at most this many pieces (real files hold a few); the rest is left

@@ -594,6 +594,41 @@ TEST(EditorRateChange, UndoGivesBackRateAndBytes) {
     }
 }
 
+namespace {
+// CHANGE_RATE answered with one of the dialog's standard rates; true when it ran once and finished.
+bool changeRateByBox(FileFixture& f, int box) {
+    ModalScript script(TypeRateDialog, {[&](GDialog& d) {
+        SampleRatePanel* panel = bodyPanel<SampleRatePanel>(d);
+        ASSERT_NE(panel, nullptr);
+        clickBox(panel->boxes[box]);
+        ModalScript::post(d, 1);
+    }});
+    f.command(EditorChangeRate);
+    return f.finished() && script.runs == 1;
+}
+}  // namespace
+
+// A surround WAVE keeps its own format block (speaker mask, valid bits) when saved at a new rate,
+// with the rate and byte rate rewritten.
+TEST(EditorRateChange, ASurroundWaveKeepsItsSpeakerMask) {
+    FileFixture f;
+    std::string path = f.make("-r 44100 -c 6 -b 16", "synth 0.2 sine 300");
+    const std::string fmtBefore = topChunk(readAll(path), "fmt ");
+    ASSERT_EQ(fmtBefore.size(), 8u + 40);
+    ASSERT_EQ(le32(fmtBefore, 8 + 20), 0x3Fu) << "sox's mask of six channels";
+    ASSERT_TRUE(f.open(path));
+    ASSERT_TRUE(changeRateByBox(f, 2));
+    ASSERT_EQ(f.page->format.sampleRate, 22050u);
+    ASSERT_TRUE(f.saved(FileCommandSave));
+    std::string expected = fmtBefore;
+    const u32 rate = 22050, bytesPerSecond = 22050 * 12;
+    expected.replace(8 + 4, 4, reinterpret_cast<const char*>(&rate), 4);
+    expected.replace(8 + 8, 4, reinterpret_cast<const char*>(&bytesPerSecond), 4);
+    EXPECT_EQ(topChunk(readAll(path), "fmt "), expected);
+    EXPECT_EQ(soxInfo(f.dir, path, "-r"), "22050");
+    EXPECT_EQ(soxInfo(f.dir, path, "-c"), "6");
+}
+
 // The new rate is the whole sound's: CHANGE_RATE resamples every track whatever the selection, to
 // the bytes it gives with both selected. PITCH_SCALE, on the same resampling, keeps to the selected
 // track: an octave up keeps the length, and the other track keeps its samples.
@@ -612,15 +647,7 @@ TEST(EditorRateChange, EveryTrackTakesTheNewRatePitchScaleOnlyTheSelected) {
     auto changeRate = [&](bool secondSelected) {
         if (!secondSelected) f.page->format.tracks[1].flags &= ~trackSelected;
         f.select(0, 0);
-        ModalScript script(TypeRateDialog, {[&](GDialog& d) {
-            SampleRatePanel* panel = bodyPanel<SampleRatePanel>(d);
-            ASSERT_NE(panel, nullptr);
-            clickBox(panel->boxes[2]);
-            ModalScript::post(d, 1);
-        }});
-        f.command(EditorChangeRate);
-        EXPECT_TRUE(f.finished());
-        EXPECT_EQ(script.runs, 1);
+        EXPECT_TRUE(changeRateByBox(f, 2));
         f.page->format.tracks[1].flags |= trackSelected;
         return f.bytes();
     };

@@ -52,6 +52,13 @@ i32 largestDifference(const std::vector<i16>& a, const std::vector<i16>& b, size
     return worst;
 }
 
+// The largest magnitude from a sample on.
+i32 loudestFrom(const std::vector<i16>& s, size_t from) {
+    i32 loudest = 0;
+    for (size_t i = from; i < s.size(); ++i) loudest = std::max(loudest, std::abs((i32)s[i]));
+    return loudest;
+}
+
 // A format a driver of the machine offers from the source with the given tag, channels and rate.
 AcmFormatBytes offeredFormat(const WAVEFORMATEX& source, u16 tag, u16 channels, u32 rate) {
     AcmConversion found;
@@ -102,15 +109,16 @@ TEST(AcmStream, ImaAdpcmRoundTrip) {
     u16 perBlock;  // samples per block, the first field after the format
     memcpy(&perBlock, adpcm.data() + 18, 2);
 
-    // Three whole blocks of samples, then half a block that the codec takes no byte of.
+    // Three whole blocks of samples, then half a block, padded to a fourth with the end flag.
     const u32 frames = perBlock * 3 + perBlock / 2;
     std::vector<u8> in = sineBytes(frames, 1, 22050, 500.0);
     RecordingHandler sink;
     AcmStream encoder;
     std::vector<u8> encoded = convert(in, &pcm, a, sink, &encoder);
     EXPECT_TRUE(sink.reports.empty());
-    EXPECT_EQ(encoded.size(), 3u * a->nBlockAlign);
+    EXPECT_EQ(encoded.size(), 4u * a->nBlockAlign);
     EXPECT_EQ(encoder.currentState(), (u32)acmClosed);
+    EXPECT_EQ(encoder.sourceBytesUsed(), in.size());
 
     AcmFormatBytes decodedFormat;
     std::vector<u8> decoded = decodeToPcm(encoded, a, sink, &decodedFormat);
@@ -120,9 +128,21 @@ TEST(AcmStream, ImaAdpcmRoundTrip) {
     EXPECT_EQ(d->wBitsPerSample, 16);
     EXPECT_EQ(d->nChannels, 1);
     EXPECT_EQ(d->nSamplesPerSec, 22050u);
-    EXPECT_EQ(decoded.size(), 3u * perBlock * 2);
-    // Lossy, but close to the original.
-    EXPECT_LT(largestDifference(samplesOf(decoded), samplesOf(in), perBlock / 4), 2500);
+    EXPECT_EQ(decoded.size(), 4u * perBlock * 2);
+    // Lossy, but close to the original to its last frame; silence after it.
+    std::vector<i16> back = samplesOf(decoded);
+    EXPECT_LT(largestDifference(back, samplesOf(in), perBlock / 4), 2500);
+    EXPECT_LT(loudestFrom(back, frames + 128), 300);
+
+    // A sound shorter than a block is one block, its padding silent.
+    std::vector<u8> shortIn = sineBytes(perBlock / 3, 1, 22050, 500.0);
+    std::vector<u8> one = convert(shortIn, &pcm, a, sink);
+    EXPECT_EQ(one.size(), (size_t)a->nBlockAlign);
+    std::vector<i16> oneBack = samplesOf(decodeToPcm(one, a, sink));
+    ASSERT_EQ(oneBack.size(), (size_t)perBlock);
+    EXPECT_LT(largestDifference(oneBack, samplesOf(shortIn), perBlock / 8), 2500);
+    EXPECT_LT(loudestFrom(oneBack, perBlock / 3 + 128), 300);
+    EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
 }
 
 // The machine's MS ADPCM codec only decodes: the fixture was encoded by another program.

@@ -268,8 +268,18 @@ TEST(FormatBlock, WaveSampleKindsComeInAsTracksAndGoOutAsTheirKind) {
         EXPECT_EQ(f.trackCount(), (u32)wave(block)->nChannels);
         EXPECT_EQ(f.bytesPerFrame, (u32)wave(block)->nBlockAlign);
         EXPECT_EQ(f.gain, c.gain);
-        // Saved in its kind, at a new rate; the saved block comes in as the same sound.
+        // At a new rate the file's own block is saved with the rate and its byte rate changed.
         f.sampleRate = 22050;
+        SoundFormatBlock kept;
+        ASSERT_TRUE(buildFormatBlock(&kept, &f));
+        std::vector<u8> expected = block;
+        wave(expected)->nSamplesPerSec = 22050;
+        wave(expected)->nAvgBytesPerSec = 22050u * wave(block)->nBlockAlign;
+        EXPECT_EQ(bytesOf(kept), expected);
+        // Without it (a sound the program made), saved in its kind; the saved block comes in as
+        // the same sound.
+        delete[] f.keptBlock;
+        f.keptBlock = nullptr;
         SoundFormatBlock out;
         ASSERT_TRUE(buildFormatBlock(&out, &f));
         EXPECT_EQ(out.format()->wFormatTag, c.savedTag);

@@ -286,9 +286,11 @@ TEST(SoundPlayer, CompressedFilesPlayThroughAConversion) {
     std::string played = allWritten(fake);
     u16 perBlock;
     memcpy(&perBlock, ima.format.data() + 18, 2);
-    EXPECT_EQ(played.size(), tone.size() / (perBlock * 4u) * perBlock * 4u);
+    // Every frame of the tone, the last block padded with silence.
+    const size_t frames = tone.size() / 4;
+    EXPECT_EQ(played.size(), (frames + perBlock - 1) / perBlock * perBlock * 4u);
     std::vector<i16> s = samplesOf(std::vector<u8>(played.begin(), played.end()));
-    EXPECT_NEAR(risingCrossings(s, 2, 1, 1000), played.size() / 4 * 441.0 / 22050, 2);
+    EXPECT_NEAR(risingCrossings(s, 2, 1, 1000), frames * 441.0 / 22050, 2);
 }
 
 TEST(SoundPlayer, FileWithoutSoundIsReported) {

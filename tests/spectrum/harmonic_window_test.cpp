@@ -373,6 +373,21 @@ TEST_F(SpectrumWindowTest, ExportWritesNineFieldsAndImportReadsThemBack) {
     EXPECT_NEAR(p.page->list[3].frequency, 261.6, 1e-9);
     p.command(SpectrumUndo);
     EXPECT_TRUE(sameBytes(p.records(), start));
+
+    // Every field is written whole, however long its text.
+    for (double amplitude : {1e70, -2.5e300}) {
+        Page big;
+        big.set({rec(440.0, amplitude)});
+        big.select({0}, 0);
+        chosen = files.file("big.csv");
+        big.command(SpectrumExportCsv);
+        EXPECT_GT(read(chosen).size(), 70u);
+        Page back;
+        back.command(SpectrumImportCsv);
+        ASSERT_EQ(back.page->list.count, 1u) << amplitude;
+        EXPECT_EQ(back.page->list[0].amplitude, amplitude);
+        EXPECT_EQ(back.page->list[0].frequency, 440.0);
+    }
 }
 
 TEST_F(SpectrumWindowTest, ImportStopsAtTheFirstBadLine) {

@@ -1,12 +1,13 @@
 // Conversions through the machine's real ACM codecs, each result decoded by sox: PCM to IMA ADPCM
-// and back, MS ADPCM and MPEG decoding, rate and channel changes; the strip flags; a refused
-// conversion leaving the target as it was; a bare MPEG stream re-wrapped into RIFF; low-rate MPEG
-// made by lame.
+// and back, MS ADPCM and MPEG decoding, rate and channel changes; the last partial block of every
+// target of several frames a block; the strip flags; a refused conversion leaving the target as it
+// was; a bare MPEG stream re-wrapped into RIFF; low-rate MPEG made by lame; a WAVE of many chunks.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "mm/acm_drivers.h"
@@ -15,6 +16,7 @@
 #include "tests/mm/riff_bytes.h"
 #include "tests/tools/conversion_fixture.h"
 #include "tools/acm_conversion_task.h"
+#include "tools/converter_tree.h"
 #include "tools/file_structure.h"
 #include "tools/mpeg_block.h"
 
@@ -77,7 +79,7 @@ TEST(AcmConversion, ImaAdpcmBothWaysAndPcmChanges) {
 
     std::string encoded = dir.file("ima.wav");
     ASSERT_TRUE(convert(in, encoded, asFormat(ima), 0, &boxes));
-    EXPECT_EQ(layout(encoded), "RIFF(fmt ;data;) ");
+    EXPECT_EQ(layout(encoded), "RIFF(fmt ;fact;data;) ");
     std::vector<i16> bySox = soxSamples(encoded);
     ASSERT_GT(bySox.size(), original.size() * 9 / 10);
     EXPECT_LT(largestDifference(bySox, original, 200), 2000);
@@ -102,6 +104,98 @@ TEST(AcmConversion, ImaAdpcmBothWaysAndPcmChanges) {
         EXPECT_NEAR((double)s.size(), c.rate * 0.5 * c.channels, c.channels * 8.0);
         EXPECT_NEAR(risingCrossings(s, c.channels, 0, 500), 220, 3);
     }
+}
+
+namespace {
+// Frames in a block of the format: its samples-per-block field where it has one.
+u32 framesPerBlock(const WAVEFORMATEX* f) {
+    u16 perBlock = 0;
+    if (f->cbSize >= 2) memcpy(&perBlock, reinterpret_cast<const u8*>(f) + 18, 2);
+    if (perBlock) return perBlock;
+    return f->nAvgBytesPerSec ? (u32)((u64)f->nBlockAlign * f->nSamplesPerSec / f->nAvgBytesPerSec) : 1;
+}
+
+// The count of the file's "fact" chunk; -1 when it has none.
+i64 factCount(const std::string& path) {
+    const std::string b = readWholeFile(path);
+    size_t at = b.find("fact");
+    if (at == std::string::npos || at + 12 > b.size()) return -1;
+    u32 n;
+    memcpy(&n, b.data() + at + 8, 4);
+    return n;
+}
+
+// The ACM targets the converter offers for a WAVE file whose blocks hold more than one frame, one
+// format per tag, of the source's channels and rate.
+std::map<u16, AcmFormatBytes> blockTargets(const std::string& source, u16 channels, u32 rate) {
+    std::map<u16, AcmFormatBytes> out;
+    FormatTreeBuild build;
+    EXPECT_TRUE(collectFormatGroups(source.c_str(), build, nullptr));
+    for (ConverterFormatNode* group : build.groups)
+        for (u32 i = 0; i < group->childCount(); ++i) {
+            auto* node = static_cast<ConverterFormatNode*>(group->child(i));
+            if (node->kind != FormatAcmNode) continue;
+            for (const AcmFormatRecord& r : node->convertible) {
+                const WAVEFORMATEX* f = asFormat(r.format);
+                if (f->wFormatTag != WAVE_FORMAT_PCM && f->nChannels == channels && f->nSamplesPerSec == rate &&
+                    framesPerBlock(f) > 1 && !out.count(f->wFormatTag))
+                    out[f->wFormatTag] = r.format;
+            }
+        }
+    return out;
+}
+}  // namespace
+
+// A length whose last block is partial: the target decodes, by sox and by the machine's codec, to
+// every source frame and less than a block more, the tail still sounding, and its "fact" chunk
+// counts the source's frames.
+TEST(AcmConversion, APartialLastBlockIsKept) {
+    struct Source {
+        u16 channels;
+        u32 rate;
+        u32 frames;  // 0: two lengths by the target's block, one shorter than a block
+    } sources[] = {{1, 8000, 0}, {2, 22050, 0}, {2, 44100, 132300}};
+    std::map<u16, int> checked;
+    for (const Source& source : sources) {
+        TempDir dir;
+        BoxScope boxes;
+        const std::string probe = dir.file("probe.wav");
+        const std::string shape = "-r " + std::to_string(source.rate) + " -c " + std::to_string(source.channels) + " ";
+        ASSERT_EQ(runSox("-n -b 16 " + shape + soxPath(probe) + " synth 0.1 sine 300"), 0);
+        for (const auto& target : blockTargets(probe, source.channels, source.rate)) {
+            const WAVEFORMATEX* to = asFormat(target.second);
+            const u32 perBlock = framesPerBlock(to);
+            std::vector<u32> lengths = {perBlock * 2 + perBlock / 3, perBlock / 2};
+            if (source.frames) lengths = {source.frames};
+            for (u32 frames : lengths) {
+                SCOPED_TRACE(testing::Message() << "tag " << to->wFormatTag << ", " << source.channels << "ch "
+                                                << source.rate << " Hz, " << frames << " frames");
+                ASSERT_NE(frames % perBlock, 0u);
+                const std::string in = dir.file("in.wav"), out = dir.file("out.wav"), back = dir.file("back.wav");
+                ASSERT_EQ(runSox(shape + "-n -b 16 " + shape + soxPath(in) + " synth " + std::to_string(frames) + "s sine 300 vol 0.5"), 0);
+                ASSERT_EQ(waveSamples(in).size(), (size_t)frames * source.channels);
+                ASSERT_TRUE(convert(in, out, to, 0, &boxes));
+                EXPECT_EQ(layout(out), "RIFF(fmt ;fact;data;) ");
+                EXPECT_EQ(factCount(out), (i64)frames);
+
+                WAVEFORMATEX pcm = pcmFormat(source.channels, source.rate, 16);
+                ASSERT_TRUE(convert(out, back, &pcm, 0, &boxes));
+                for (const std::vector<i16>& decoded : {soxSamples(out), waveSamples(back)}) {
+                    const size_t got = decoded.size() / source.channels;
+                    EXPECT_GE(got, frames);
+                    EXPECT_LT(got, frames + perBlock);
+                    // The tail's second half is sound, not padding.
+                    const size_t tail = frames % perBlock;
+                    i32 loudest = 0;
+                    for (size_t i = (frames - tail / 2) * source.channels; i < (size_t)frames * source.channels && i < decoded.size(); ++i)
+                        loudest = std::max<i32>(loudest, std::abs(decoded[i]));
+                    EXPECT_GT(loudest, 8000);
+                }
+                ++checked[to->wFormatTag];
+            }
+        }
+    }
+    EXPECT_GT(checked[WAVE_FORMAT_IMA_ADPCM], 0) << "the machine offers IMA ADPCM";
 }
 
 TEST(AcmConversion, MsAdpcmAndMpegDecode) {
@@ -268,4 +362,25 @@ TEST(AcmConversion, LowRateMpegFromLame) {
         EXPECT_NEAR((double)decoded.size(), (double)c.rate, 4 * 576.0);
         EXPECT_NEAR(risingCrossings(decoded, 1, 0, 1000), 200, 6);
     }
+}
+
+// More chunks before "data" than the analyzer lists (6000 labels, 88 KB): the conversion still
+// finds the sound and keeps the labels.
+TEST(AcmConversion, AWaveOfManyChunksBeforeItsData) {
+    TempDir dir;
+    std::string labels;
+    for (u32 i = 0; i < 6000; ++i) labels += chunk("labl", le32(i) + "ab");
+    std::string samples;
+    for (u32 i = 0; i < 4000; ++i) samples += std::string(1, (char)(i * 7)) + std::string(1, (char)(i / 40));
+    dir.write("in.wav", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) +
+                                                     riffList("LIST", "adtl", labels) + chunk("data", samples)));
+    ASSERT_LT(readWholeFile(dir.file("in.wav")).size() / 256 + 4096, 6000u);
+    BoxScope boxes;
+    const std::string out = dir.file("out.wav");
+    WAVEFORMATEX to = pcmFormat(1, 8000, 16);
+    ASSERT_TRUE(convert(dir.file("in.wav"), out, &to, 0, &boxes));
+    EXPECT_EQ(waveSamples(out), waveSamples(dir.file("in.wav")));
+    EXPECT_EQ(soxSamples(out), waveSamples(dir.file("in.wav")));
+    const std::string written = readWholeFile(out);
+    EXPECT_NE(written.find(labels), std::string::npos);
 }
