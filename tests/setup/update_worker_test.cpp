@@ -319,6 +319,14 @@ TEST_F(Worker, AStopThenANewCheckEachWithItsOwnFile) {
     EXPECT_TRUE(files().empty());
 }
 
+// The transfer files of earlier runs go at the start; other files stay.
+TEST_F(Worker, LeftoversOfEarlierRunsAreDeleted) {
+    for (const char* name : {"kx_updater_17h3634.tmp", "kx_updater_1f0_3.tmp", "kx_updater_1f0_3.tmp.sig", "other.tmp"})
+        dir.write(name, "x");
+    worker.deleteLeftovers();
+    EXPECT_EQ(std::vector<std::string>{"other.tmp"}, files());
+}
+
 // Check now just after the start, before the new thread first runs: the check is carried out, not
 // cancelled by what woke the worker.
 TEST_F(Worker, CheckNowRightAfterTheStartChecks) {
