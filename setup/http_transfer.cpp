@@ -127,7 +127,8 @@ bool copyBody(HttpCall& call, GFile& file, const std::string& address, CallLog& 
 }
 
 // One transfer on the call's thread. A failed transfer keeps its handle until it is closed.
-void transfer(HttpCall& call, InternetHandle session, const std::string& address, const std::string& fileName) {
+void transfer(HttpCall& call, InternetHandle session, const std::string& address, const std::string& fileName,
+              u64 limit) {
     CallLog log(call);
     InternetHandle opened = InternetOpenUrlA(session, address.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
     if (!opened) {
@@ -168,6 +169,12 @@ void transfer(HttpCall& call, InternetHandle session, const std::string& address
     if (fileName.empty()) {
         closeCallHandle(call);
         call.ok = true;
+        return;
+    }
+    if (length > limit) {
+        GString text;
+        stringFormat(text, netText(NetText::TooLarge), (unsigned)length, address.c_str(), (unsigned)limit);
+        log.report(text.c_str(), 0);
         return;
     }
     GFile file(&log);
@@ -251,7 +258,8 @@ u64 announcedLength(HttpRequest& request) {
     return call->announced;
 }
 
-bool downloadUrlToFile(HttpRequest& request, InternetSession& session, const char* address, const char* fileName) {
+bool downloadUrlToFile(HttpRequest& request, InternetSession& session, const char* address, const char* fileName,
+                       u64 limit) {
     auto call = std::make_shared<HttpCall>();
     {
         std::lock_guard<std::mutex> hold(request.lock);
@@ -263,7 +271,8 @@ bool downloadUrlToFile(HttpRequest& request, InternetSession& session, const cha
         sessionHandle = session.handle;
     }
     std::string url(address), name(fileName ? fileName : "");
-    bool ended = runCall(call, session.stopEvent, url,
-                         [sessionHandle, url, name](HttpCall& c) { transfer(c, sessionHandle, url, name); });
+    bool ended = runCall(call, session.stopEvent, url, [sessionHandle, url, name, limit](HttpCall& c) {
+        transfer(c, sessionHandle, url, name, limit);
+    });
     return finishCall(*call, ended, request.handler, address);
 }

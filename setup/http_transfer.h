@@ -57,9 +57,11 @@ void closeSession(InternetSession& session);
 // A forced connection test of the address.
 bool checkConnection(InternetSession& session, const char* address);
 // Requests the address; status 200 and a length are required. Without a file name only the
-// announced length is learnt; else the body is copied to the file, which must be exactly that long.
+// announced length is learnt; else the body is copied to the file, which must be exactly that long
+// and at most limit bytes (a longer announced length is refused before the file is made).
 // A transfer left behind by a stop deletes its file when it ends.
-bool downloadUrlToFile(HttpRequest& request, InternetSession& session, const char* address, const char* fileName);
+bool downloadUrlToFile(HttpRequest& request, InternetSession& session, const char* address, const char* fileName,
+                       u64 limit = ~0ULL);
 void closeRequest(HttpRequest& request);
 u32 downloadPercent(HttpRequest& request);
 u64 announcedLength(HttpRequest& request);

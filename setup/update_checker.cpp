@@ -4,6 +4,9 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 #include "app/program_texts.h"
 #include "core/error.h"
@@ -41,25 +44,41 @@ void showFileError(const char* message, const char* fileName) {
     showMessageBox(&mbError, nullptr, text.c_str());
 }
 
+// A question's outcome, shared by the worker and the task: a stopped worker no longer waits for it.
+struct Reply {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    u8 ran = 0;
+    bool answer = false;
+    Reply() = default;
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply() {
+        if (event) CloseHandle(event);
+    }
+};
+
 class QuestionRequest : public CrossThreadRequest {
 public:
-    QuestionRequest(HttpDownloader* worker, u32 code, const char* text, u32 number, bool* answer)
-        : worker(worker), code(code), text(text ? text : ""), number(number), answer(answer) {}
-    void run() override { *answer = showUpdateQuestion(worker, code, text.c_str(), number); }
+    QuestionRequest(HttpDownloader* worker, u32 code, const char* text, u32 number, std::shared_ptr<Reply> reply)
+        : worker(worker), code(code), text(text ? text : ""), number(number), reply(std::move(reply)) {}
+    void run() override { reply->answer = showUpdateQuestion(worker, code, text.c_str(), number); }
     HttpDownloader* worker;
     u32 code;
     GString text;
     u32 number;
-    bool* answer;
+    std::shared_ptr<Reply> reply;
 };
 
-class StartRequest : public CrossThreadRequest {
+// The start of an accepted download, queued by the ending worker; it holds nothing of the worker.
+class StartTask : public QueuedTask {
 public:
-    StartRequest(const char* file, const char* version, HttpDownloader* worker)
-        : file(file), version(version), worker(worker) {}
-    void run() override { runDownloadedUpdate(file.c_str(), version.c_str(), worker->key, worker->keySize); }
+    StartTask(const char* file, const char* version, const u8* key, u32 keySize)
+        : file(file), version(version), key(key, key + keySize) {}
+    void run() override {
+        callGuarded(nullptr, [&] { runDownloadedUpdate(file.c_str(), version.c_str(), key.data(), (u32)key.size()); });
+    }
     GString file, version;
-    HttpDownloader* worker;
+    std::vector<u8> key;
 };
 }  // namespace
 
@@ -68,13 +87,24 @@ void (*updateQuit)() = quitProgram;
 const char* updateUninstallKey = "";
 
 bool UpdateChecker::askUser(u32 code, const char* text, u32 number) {
-    bool answer = false;
-    if (!callAndWait(new QuestionRequest(this, code, text, number, &answer), tasks, uiTaskQueue())) return false;
-    return answer;
+    TaskQueue* queue = uiTaskQueue();
+    std::shared_ptr<Reply> reply = std::make_shared<Reply>();
+    if (!queue || !reply->event) return false;
+    if (GetCurrentThreadId() == queue->consumerThread)
+        return callAndWait(new QuestionRequest(this, code, text, number, reply), tasks, queue) && reply->answer;
+    CrossThreadTask* task =
+        new CrossThreadTask(new QuestionRequest(this, code, text, number, reply), reply->event, &reply->ran);
+    task->queue = queue;
+    TaskQueue::enqueue(tasks, task);
+    // A stop ends the wait: the question is dropped by the stop, or its answer goes to nobody.
+    HANDLE events[2] = {reply->event, stopEvent};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
+    return reply->ran && reply->answer;
 }
 
 void UpdateChecker::runUpdate(const char* fileName, const char* version) {
-    callAndWait(new StartRequest(fileName, version, this), tasks, uiTaskQueue());
+    // Not waited for: the start quits the program, and the quit waits for this thread.
+    TaskQueue::enqueue(handOver, new StartTask(fileName, version, key, keySize));
 }
 
 void UpdateChecker::noticeFirstCheck() { askUser(0, nullptr, 0); }
@@ -87,7 +117,8 @@ bool UpdateChecker::isUserIdle(u32) {
     const int buttons[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     for (int button : buttons)
         if (systemInput.asyncKeyState(button) & 0x8000) return false;
-    i64 now = (i64)(systemInput.tickCount() / 1000);
+    // The input times are seconds since 1970, as the routing keeps them.
+    i64 now = (i64)time(nullptr);
     return lastKeyDownTime < now && lastMouseActionTime < now;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+const u32 longestUpdateSignature = 4096;
+
 namespace {
 // The next number of a version text; the pointer moves past it and its dot.
 u64 nextPart(const char*& p) {
@@ -18,15 +20,14 @@ u64 nextPart(const char*& p) {
     return value;
 }
 
-const u32 kLongestSignature = 4096;
-
 // The signature file's bytes; false for a file that cannot be read or is longer than any signature.
 bool readSignature(const char* name, std::vector<u8>& out) {
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    out.resize(kLongestSignature + 1);
+    out.resize(longestUpdateSignature + 1);
     DWORD read = 0;
-    bool ok = ReadFile(file, out.data(), (DWORD)out.size(), &read, nullptr) && read > 0 && read <= kLongestSignature;
+    bool ok =
+        ReadFile(file, out.data(), (DWORD)out.size(), &read, nullptr) && read > 0 && read <= longestUpdateSignature;
     CloseHandle(file);
     out.resize(read);
     return ok;

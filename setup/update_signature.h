@@ -13,6 +13,9 @@ int compareVersions(const char* a, const char* b);
 extern const u8 releasePublicKey[];
 extern const u32 releasePublicKeySize;
 
+// The longest signature file read.
+extern const u32 longestUpdateSignature;
+
 // Checks the open file's bytes (read from its start) against the signature file. False on any
 // failure, a missing signature included.
 bool verifyUpdateHandle(void* fileHandle, const char* version, const char* signatureFile, const u8* key,

@@ -49,6 +49,7 @@ bool UpdateCheckStep::start(ErrorHandler*, bool reset) {
     checker = new UpdateChecker;
     checker->addressTemplates = {"http://" RAVO_UPDATE_HOST "/ravo/updates/ver_$v.txt",
                                  "http://" RAVO_UPDATE_HOST "/ravo/updates/ver_latest.txt"};
+    checker->deleteLeftovers();
     checker->loadState(statePath);
     if (reset) checker->resetSchedule();
     current = checker;

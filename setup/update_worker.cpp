@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -14,7 +15,9 @@
 #include "setup/update_signature.h"
 
 namespace {
-const char kTempName[] = "kx_updater_17h3634.tmp";
+// Transfer files are "kx_updater_<process>_<number>.tmp" (and ".sig" after a download's name).
+const char kTransferPrefix[] = "kx_updater_";
+std::atomic<u32> transferNumber{0};
 
 i64 systemClock() { return (i64)time(nullptr); }
 
@@ -32,6 +35,7 @@ struct StateHold {
 
 i64 (*updateClock)() = systemClock;
 bool (*checkDownloadSignature)(const char*, const char*, const char*, const u8*, u32) = verifyUpdateFile;
+void (*updateWorkerPause)(u32, u32) = nullptr;
 
 u32 effectiveInterval(u32 interval) { return interval < 3600 ? 86400 : interval; }
 
@@ -91,6 +95,7 @@ void HttpWorker::formatLog(GString& out) {
 
 HttpDownloader::HttpDownloader() {
     stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    wakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     doneEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     session.handler = &log;
     session.stopEvent = stopEvent;
@@ -104,14 +109,16 @@ HttpDownloader::HttpDownloader() {
 HttpDownloader::~HttpDownloader() {
     stopWorker();
     joinThread();
+    TaskQueue::clear(handOver);
     CloseHandle(stopEvent);
+    CloseHandle(wakeEvent);
     CloseHandle(doneEvent);
 }
 
 void HttpDownloader::joinThread() {
     if (!thread) return;
-    // After its done event the thread may still hand over a result: what it queues then is dropped.
-    while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT) TaskQueue::clear(tasks);
+    // After its done event the thread only hands over a result, which it does not wait for.
+    WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     thread = nullptr;
 }
@@ -160,6 +167,22 @@ bool HttpDownloader::saveState(const char* path) {
     return saveBagFile(path, bag, bagFileTag("UPDT"), 3);
 }
 
+void HttpDownloader::deleteLeftovers() {
+    GString pattern = workFolder;
+    pathJoin(pattern, kTransferPrefix);
+    stringAppend(pattern, "*");
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        GString path = workFolder;
+        pathJoin(path, found.cFileName);
+        deleteFile(path.c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 void HttpDownloader::startWorker() {
     stopWorker();
     StateHold hold(stateLock);
@@ -172,6 +195,7 @@ void HttpDownloader::launchThread(u32 startState) {
     joinThread();
     ResetEvent(doneEvent);
     ResetEvent(stopEvent);
+    ResetEvent(wakeEvent);
     state = startState;
     thread = CreateThread(nullptr, 0, (LPTHREAD_START_ROUTINE)(void*)threadMain, this, 0, nullptr);
     if (!thread) {
@@ -193,9 +217,10 @@ void HttpDownloader::stopWorker() {
         }
     }
     // A question queued for the interface thread cannot run while it waits here: dropping it
-    // releases the worker with a No.
+    // releases the worker with a No. The worker stops waiting for one at the stop event anyway;
+    // what it queued before it saw the event is dropped here until it ends, and once more after.
+    while (WaitForSingleObject(doneEvent, 20) == WAIT_TIMEOUT) TaskQueue::clear(tasks);
     TaskQueue::clear(tasks);
-    WaitForSingleObject(doneEvent, INFINITE);
 }
 
 void HttpDownloader::checkNow() {
@@ -205,9 +230,10 @@ void HttpDownloader::checkNow() {
         nextCheck = updateClock();
         launchThread(4);
     } else if (state == 2) {
+        // The stop event is not used to wake it: the check would see a stop.
         nextCheck = updateClock();
         state = 4;
-        SetEvent(stopEvent);
+        SetEvent(wakeEvent);
     }
 }
 
@@ -252,7 +278,7 @@ unsigned __stdcall HttpDownloader::threadMain(void* self) {
         worker->log.notify("%s", netText(NetText::WorkerFailed));
     }
     try {
-        worker->finish(!result.empty());
+        worker->finish(result);
     } catch (...) {
         if (worker->workerHolds) worker->release();
         SetEvent(worker->doneEvent);
@@ -276,12 +302,9 @@ void HttpDownloader::release() {
     stateLock.unlock();
 }
 
-void HttpDownloader::finish(bool keepDownload) {
+void HttpDownloader::finish(const GString& kept) {
     state = 0;
-    if (!keepDownload) {
-        deleteFile(tempFilePath().c_str());
-        deleteFile(signatureFilePath().c_str());
-    }
+    deleteTransferFiles(kept);
     closeRequest(request);
     closeSession(session);
     log.notify("%s", netText(NetText::WorkerEnds));
@@ -289,16 +312,36 @@ void HttpDownloader::finish(bool keepDownload) {
     SetEvent(doneEvent);
 }
 
-GString HttpDownloader::tempFilePath() const {
+GString HttpDownloader::newTransferFile() {
+    GString name;
+    stringFormat(name, "%s%lx_%u.tmp", kTransferPrefix, (unsigned long)GetCurrentProcessId(),
+                 (unsigned)++transferNumber);
     GString path = workFolder;
-    pathJoin(path, kTempName);
+    pathJoin(path, name.c_str());
+    transferFiles.push_back(path);
     return path;
 }
 
-GString HttpDownloader::signatureFilePath() const {
-    GString path = tempFilePath();
-    stringAppend(path, ".sig");
-    return path;
+void HttpDownloader::deleteTransferFiles(const GString& kept) {
+    GString keptSignature = kept;
+    stringAppend(keptSignature, ".sig");
+    for (const GString& file : transferFiles) {
+        bool keep = !kept.empty() && (strcmp(file.c_str(), kept.c_str()) == 0 ||
+                                      strcmp(file.c_str(), keptSignature.c_str()) == 0);
+        if (keep) continue;
+        // One a transfer left behind still holds is deleted by that transfer at its end.
+        deleteFile(file.c_str());
+    }
+    transferFiles.clear();
+}
+
+bool HttpDownloader::ask(u32 code, const char* text, u32 number) {
+    if (updateWorkerPause) updateWorkerPause(1, code);
+    if (code == 0) {
+        noticeFirstCheck();
+        return false;
+    }
+    return askUser(code, text, number);
 }
 
 bool HttpDownloader::waitForIdle(u32 code) {
@@ -310,7 +353,7 @@ bool HttpDownloader::waitForIdle(u32 code) {
 
 void HttpDownloader::work(GString& result, GString& resultVersion) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-    GString tempFile = tempFilePath(), signatureFile = signatureFilePath();
+    if (updateWorkerPause) updateWorkerPause(0, 0);
     // A stop before this point has set state 1, which ends the thread below.
     hold();
     log.notify("%s", netText(NetText::WorkerStarts));
@@ -325,7 +368,7 @@ void HttpDownloader::work(GString& result, GString& resultVersion) {
                 log.notify("%s", netText(NetText::AskHowToCheck));
                 release();
                 bool idle = waitForIdle(3);
-                bool answer = idle && askUser(3, nullptr, 0);
+                bool answer = idle && ask(3, nullptr, 0);
                 hold();
                 if (!idle || state == 1) break;
                 if (answer)
@@ -344,30 +387,27 @@ void HttpDownloader::work(GString& result, GString& resultVersion) {
         // Wait for the next due time.
         closeRequest(request);
         closeSession(session);
-        deleteFile(tempFile.c_str());
-        deleteFile(signatureFile.c_str());
+        deleteTransferFiles(GString());
         if (mode == 0 || state == 1) break;
         state = 2;
-        ResetEvent(stopEvent);
+        ResetEvent(wakeEvent);
         i64 wait = nextCheck - updateClock();
         // Long waits go in pieces of a day at most.
         if (wait > 86400) wait = 86400;
         release();
-        if (wait > 0) WaitForSingleObject(stopEvent, (DWORD)(wait * 1000));
+        HANDLE events[2] = {stopEvent, wakeEvent};
+        if (wait > 0) WaitForMultipleObjects(2, events, FALSE, (DWORD)(wait * 1000));
         hold();
-        // Woken for a check now: the event stops transfers only when a stop set it.
-        if (state != 1) ResetEvent(stopEvent);
     }
 }
 
 bool HttpDownloader::check(GString& result, GString& resultVersion) {
     log.notify("%s", netText(NetText::CheckBegins));
     GString version = versionText();
-    GString tempFile = tempFilePath(), signatureFile = signatureFilePath();
     if (firstCheckPending) {
         firstCheckPending = 0;
         release();
-        noticeFirstCheck();
+        ask(0, nullptr, 0);
         hold();
         if (state == 1) return false;
     }
@@ -384,8 +424,9 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         hold();
         if (state == 1) return false;
         if (!connected) continue;
+        GString versionFile = newTransferFile();
         release();
-        bool fetched = downloadUrlToFile(request, session, address.c_str(), tempFile.c_str());
+        bool fetched = downloadUrlToFile(request, session, address.c_str(), versionFile.c_str(), kVersionFileLimit);
         hold();
         if (state == 1) return false;
         closeRequest(request);
@@ -393,7 +434,7 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         char line1[100], line2[512];
         {
             GFile file(&log);
-            if (!fileOpen(file, tempFile.c_str(), FileMode::Read)) continue;
+            if (!fileOpen(file, versionFile.c_str(), FileMode::Read)) continue;
             if (!fileReadLine(file, line1, sizeof line1)) {
                 fileCloseQuietly(file);
                 continue;
@@ -435,7 +476,7 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
             log.notify("%s", netText(NetText::NewerFound));
             release();
             bool idle = waitForIdle(5);
-            bool answer = idle && askUser(5, line1, length);
+            bool answer = idle && ask(5, line1, length);
             hold();
             if (!idle || state == 1) return false;
             if (!answer) {
@@ -447,10 +488,17 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         log.notify("%s", netText(NetText::DownloadBegins));
         GString signatureAddress(line2);
         stringAppend(signatureAddress, ".sig");
+        // The start finds the signature beside the download.
+        GString downloadFile = newTransferFile();
+        GString signatureFile = downloadFile;
+        stringAppend(signatureFile, ".sig");
+        transferFiles.push_back(signatureFile);
         release();
-        bool downloaded = downloadUrlToFile(request, session, line2, tempFile.c_str()) &&
-                          downloadUrlToFile(request, session, signatureAddress.c_str(), signatureFile.c_str());
-        bool signedWell = downloaded && checkDownloadSignature(tempFile.c_str(), line1, signatureFile.c_str(), key, keySize);
+        bool downloaded = downloadUrlToFile(request, session, line2, downloadFile.c_str()) &&
+                          downloadUrlToFile(request, session, signatureAddress.c_str(), signatureFile.c_str(),
+                                            longestUpdateSignature);
+        bool signedWell =
+            downloaded && checkDownloadSignature(downloadFile.c_str(), line1, signatureFile.c_str(), key, keySize);
         hold();
         if (state == 1) return false;
         closeRequest(request);
@@ -463,14 +511,14 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         log.notify("%s", netText(NetText::DownloadComplete));
         release();
         bool idle = waitForIdle(7);
-        bool answer = idle && askUser(7, line1, length);
+        bool answer = idle && ask(7, line1, length);
         hold();
         if (!idle || state == 1) return false;
         if (!answer) {
             log.notify("%s", netText(NetText::InstallDeclined));
             break;
         }
-        result = tempFile;
+        result = downloadFile;
         resultVersion = line1;
         state = 1;
         return true;

@@ -32,6 +32,14 @@ extern i64 (*updateClock)();
 // The check of a download's signature (verifyUpdateFile); tests replace it.
 extern bool (*checkDownloadSignature)(const char* fileName, const char* version, const char* signatureFile,
                                       const u8* key, u32 keySize);
+// Called on the worker thread at its start, before it first takes its lock (point 0), and just
+// before it asks the interface thread anything (point 1, with the question's code); tests widen
+// the gaps there.
+extern void (*updateWorkerPause)(u32 point, u32 code);
+
+// The bounds of the version file (two lines of at most 100 and 512 bytes with their ends) and of
+// a download's signature file.
+const u32 kVersionFileLimit = 100 + 512 + 4;
 
 struct UpdateStatus {
     GString log;
@@ -49,14 +57,16 @@ public:
     HttpDownloader(const HttpDownloader&) = delete;
     HttpDownloader& operator=(const HttpDownloader&) = delete;
 
+    // A question carried to the interface thread; a stop ends the wait (false).
     virtual bool askUser(u32 code, const char* text, u32 number) = 0;
+    // Hands the accepted download to the interface thread without waiting for it.
     virtual void runUpdate(const char* fileName, const char* version) = 0;
     virtual void noticeFirstCheck() = 0;
     virtual bool isUserIdle(u32 code) = 0;
 
     void startWorker();
     // Stops the thread and waits for its done event. Nothing the thread waits for outlasts a stop:
-    // a transfer in progress is left behind.
+    // a transfer in progress is left behind, a question is dropped or no longer waited for.
     void stopWorker();
     void checkNow();
     void setMode(u32 newMode);
@@ -66,6 +76,8 @@ public:
     bool saveState(const char* path);
     // Step start's reset: interval, delay and mode back to their first values.
     void resetSchedule();
+    // Deletes the transfer files that earlier runs left in the work folder.
+    void deleteLeftovers();
 
     std::vector<std::string> addressTemplates;
     u32 checkInterval = 86400;
@@ -79,14 +91,17 @@ public:
     u8 firstCheckPending = 1;
     InternetSession session;
     HttpRequest request;
-    void* stopEvent;
+    void* stopEvent;  // set by a stop only: it ends every wait and transfer of the thread
+    void* wakeEvent;  // set by checkNow to end the wait for the next check
     void* doneEvent;
     void* thread = nullptr;
     TaskRing tasks;
+    // The start of an accepted download, dropped only with the object.
+    TaskRing handOver;
     // The key downloads are checked against (the release key unless a test sets another).
     const u8* key;
     u32 keySize;
-    // The temp file's folder ("$t" unless a test sets another).
+    // The folder of the transfer files ("$t" unless a test sets another).
     GString workFolder;
 
     static unsigned __stdcall threadMain(void* self);
@@ -94,8 +109,9 @@ public:
 private:
     // The schedule loop; it returns with stateLock held, or throws. A result is the accepted download.
     void work(GString& result, GString& resultVersion);
-    // The thread's end, lock held: its files unless kept, state 0, the handles, the done event.
-    void finish(bool keepDownload);
+    // The thread's end, lock held: its files but the kept download, state 0, the handles, the
+    // done event.
+    void finish(const GString& kept);
     // The worker's own taking and releasing of stateLock, known at every point of the thread.
     void hold();
     void release();
@@ -106,10 +122,15 @@ private:
     bool waitForIdle(u32 code);
     // The check of state 4 (lock held); false when a stop ends the thread.
     bool check(GString& result, GString& resultVersion);
-    GString tempFilePath() const;
-    GString signatureFilePath() const;
+    // askUser and noticeFirstCheck, past the pause point.
+    bool ask(u32 code, const char* text, u32 number);
+    // A new name in the work folder for one transfer, kept for deleteTransferFiles.
+    GString newTransferFile();
+    // Deletes the files of this thread's transfers except the kept one and its signature.
+    void deleteTransferFiles(const GString& kept);
 
     bool workerHolds = false;  // the worker thread holds stateLock
+    std::vector<GString> transferFiles;  // the worker thread's only
 };
 
 // The interval in force: below an hour reads as a day.

@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/gfile.h"
+#include "core/paths.h"
+#include "gui/input/input_event.h"
 #include "gui/kernel/application.h"
+#include "gui/kernel/init_step.h"
 #include "gui/kernel/message_box.h"
 #include "setup/registry_key.h"
 #include "setup/update_signature.h"
+#include "setup/update_step.h"
+#include "tests/setup/http_test_server.h"
 #include "tests/setup/update_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -156,4 +164,108 @@ TEST(UpdateSignature, CoversEveryPieceOfALongFile) {
         EXPECT_EQ(c.good, verifyUpdateFile(dir.file("new.exe").c_str(), "0.2.0", dir.file("new.exe.sig").c_str(),
                                            testPublicKey().data(), (u32)testPublicKey().size()));
     }
+}
+
+// The whole way of an accepted update: the program's step and checker against the local server, a
+// signed installer downloaded and accepted, its start on the interface thread, whose quit stops and
+// destroys the checker. The run ends and the installer (a real program) starts.
+TEST(UpdateAccepted, TheProgramEndsAndTheInstallerStarts) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy"}) SetEnvironmentVariableA(name, nullptr);
+    HttpTestServer server;
+    TempDir dir;
+    setVersionText("0.1.9");
+    lastKeyDownTime = lastMouseActionTime = 0;
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string installer = readWholeFile(std::string(system) + "\\hostname.exe");
+    ASSERT_EQ("MZ", installer.substr(0, 2));
+    server.setFile("/ravo/updates/ver_0.1.9.txt", "0.2.0\r\n" + server.url("/new.exe") + "\r\n");
+    server.setFile("/new.exe", installer);
+    server.setFile("/new.exe.sig", signUpdate("0.2.0", installer));
+
+    static UpdateLauncher realLauncher;
+    static std::vector<std::string> started;
+    static bool startedWell;
+    static std::vector<std::string> questions;
+    started.clear();
+    questions.clear();
+    startedWell = false;
+    realLauncher = updateLauncher;
+    updateLauncher = [](const char* file, const char* parameters, const char* folder, bool runAs) {
+        started.push_back(file);
+        startedWell = realLauncher(file, parameters, folder, runAs);
+        return startedWell;
+    };
+    setMessageBoxSink([](const MessageBoxDescription*, GWindow*, const char* text) {
+        questions.push_back(text);
+        return IDYES;
+    });
+
+    // After the start, the checker is pointed at the server and asked to check now.
+    struct Aim : GInitStep {
+        void afterAllStarted() override {
+            UpdateChecker& checker = *step->checker;
+            checker.stopWorker();
+            checker.addressTemplates = {server->url("/ravo/updates/ver_$v.txt")};
+            checker.workFolder = folder.c_str();
+            checker.key = testPublicKey().data();
+            checker.keySize = (u32)testPublicKey().size();
+            checker.firstCheckPending = 0;
+            checker.mode = 3;
+            checker.checkNow();
+        }
+        UpdateCheckStep* step;
+        HttpTestServer* server;
+        std::string folder;
+    };
+    UpdateCheckStep step;
+    std::string statePath = dir.file("updates.ini");
+    step.statePath = statePath.c_str();
+    Aim aim;
+    aim.step = &step;
+    aim.server = &server;
+    aim.folder = dir.path();
+    initSteps[25] = &step;
+    initSteps[43] = &aim;
+    // A run that never quits is ended after 30 s, to fail rather than hang.
+    HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD uiThread = GetCurrentThreadId();
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(ended, 30000) == WAIT_TIMEOUT) PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
+    });
+    GApplication app;
+    setApplication(&app);
+    int result = runApplication(&app, nullptr, "", SW_SHOW);
+    setApplication(nullptr);
+    SetEvent(ended);
+    watchdog.join();
+    CloseHandle(ended);
+    initSteps[25] = initSteps[43] = nullptr;
+    initStepsStarted = false;
+    updateLauncher = realLauncher;
+    setMessageBoxSink(nullptr);
+
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(nullptr, step.checker);
+    EXPECT_EQ(nullptr, updateChecker());
+    EXPECT_EQ(1u, questions.size());
+    ASSERT_EQ(std::vector<std::string>{dir.file("ravo_patcher_tmp_1.exe")}, started);
+    EXPECT_TRUE(startedWell);
+    EXPECT_TRUE(pathIsFile(statePath.c_str()));
+}
+
+// The user is idle once the second of the last key press and mouse action is over.
+TEST(UpdateIdle, InputOfThisSecondIsNotIdleAndOfEarlierOnesIs) {
+    UpdateChecker checker;
+    i64 now = (i64)time(nullptr);
+    const struct {
+        i64 key, mouse;
+        bool idle;
+    } cases[] = {{0, 0, true}, {now - 2, now - 3, true}, {now + 1, 0, false}, {0, now + 1, false}};
+    for (const auto& c : cases) {
+        lastKeyDownTime = c.key;
+        lastMouseActionTime = c.mouse;
+        EXPECT_EQ(c.idle, checker.isUserIdle(5)) << c.key << " " << c.mouse;
+    }
+    lastKeyDownTime = lastMouseActionTime = 0;
 }

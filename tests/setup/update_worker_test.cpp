@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <thread>
 
@@ -83,6 +84,12 @@ struct Worker : ::testing::Test {
             if (std::string(entry.text.c_str()).find(text) != std::string::npos) return true;
         return false;
     }
+    // The names in the work folder, sorted.
+    std::vector<std::string> files() {
+        std::vector<std::string> names = dir.list();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     int tried(const char* path) {
         int n = 0;
         for (auto& entry : worker.log.entries)
@@ -153,9 +160,13 @@ TEST_F(Worker, ModesAskAndDownload) {
     EXPECT_EQ((std::vector<u32>{5, 7}), worker.asked);
     EXPECT_EQ("0.2.0", worker.askedText);
     EXPECT_EQ(12u, worker.askedNumber);
-    EXPECT_EQ(dir.file("kx_updater_17h3634.tmp"), worker.started);
     EXPECT_EQ("0.2.0", worker.startedVersion);
-    EXPECT_EQ("MZ installer", dir.read("kx_updater_17h3634.tmp"));
+    // The kept download, its signature beside it; the version file is gone.
+    std::string started = worker.started.substr(worker.started.rfind('\\') + 1);
+    EXPECT_EQ(dir.file(started), worker.started);
+    EXPECT_EQ("MZ installer", dir.read(started));
+    EXPECT_EQ(signUpdate("0.2.0", "MZ installer"), dir.read(started + ".sig"));
+    EXPECT_EQ((std::vector<std::string>{started, started + ".sig"}), files());
     // Mode 3 downloads at once and asks only before installing; a No deletes the download.
     worker.asked.clear();
     worker.started.clear();
@@ -166,7 +177,7 @@ TEST_F(Worker, ModesAskAndDownload) {
     EXPECT_TRUE(logged(NetText::InstallDeclined));
     worker.stopWorker();
     EXPECT_TRUE(worker.started.empty());
-    EXPECT_FALSE(dir.exists("kx_updater_17h3634.tmp"));
+    EXPECT_EQ((std::vector<std::string>{started, started + ".sig"}), files());
 }
 
 TEST_F(Worker, BadSignatureAsksNothing) {
@@ -176,8 +187,7 @@ TEST_F(Worker, BadSignatureAsksNothing) {
     EXPECT_TRUE(worker.asked.empty());
     EXPECT_TRUE(logged(NetText::SignatureBad));
     worker.stopWorker();
-    EXPECT_FALSE(dir.exists("kx_updater_17h3634.tmp"));
-    EXPECT_FALSE(dir.exists("kx_updater_17h3634.tmp.sig"));
+    EXPECT_TRUE(files().empty());
 }
 
 TEST_F(Worker, FirstQuestionAnsweredNoneEndsTheThread) {
@@ -243,8 +253,7 @@ TEST_F(Worker, AnExceptionOnTheThreadStillEndsIt) {
     EXPECT_TRUE(logged(NetText::WorkerEnds));
     EXPECT_TRUE(worker.asked.empty());
     EXPECT_TRUE(worker.started.empty());
-    EXPECT_FALSE(dir.exists("kx_updater_17h3634.tmp"));
-    EXPECT_FALSE(dir.exists("kx_updater_17h3634.tmp.sig"));
+    EXPECT_TRUE(files().empty());
     std::thread([&] {
         std::unique_lock<std::recursive_mutex> free(worker.stateLock, std::try_to_lock);
         EXPECT_TRUE(free.owns_lock());
@@ -254,16 +263,118 @@ TEST_F(Worker, AnExceptionOnTheThreadStillEndsIt) {
     EXPECT_EQ(std::vector<u32>{7}, worker.asked);
 }
 
-TEST(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
-    // The interface thread is busy quitting: nobody runs the queue the question waits in.
+// A version file or a signature announced longer than it may be is refused before it is written;
+// at its bound it is taken.
+TEST_F(Worker, FilesAboveTheirBoundsAreRefused) {
+    worker.mode = 3;
+    const std::string lines = "0.2.0\r\n" + server.url("/new.exe") + "\r\n";
+    const struct {
+        const char* name;
+        size_t versionSize, signatureSize;
+        std::vector<NetText> logged, notLogged;
+    } cases[] = {
+        {"version file at its bound", kVersionFileLimit, 256, {NetText::SignatureBad}, {NetText::TooLarge}},
+        {"version file a byte longer", kVersionFileLimit + 1, 256, {NetText::TooLarge, NetText::NotNewer},
+         {NetText::DownloadBegins}},
+        {"signature at its bound", lines.size(), 4096, {NetText::SignatureBad}, {NetText::TooLarge}},
+        {"signature a byte longer", lines.size(), 4097, {NetText::TooLarge}, {NetText::SignatureBad}},
+    };
+    server.setFile("/latest.txt", "0.1.9\r\n");
+    server.setFile("/new.exe", "MZ installer");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        worker.log.entries.clear();
+        server.setFile("/ver_0.1.9.txt", lines + std::string(c.versionSize - lines.size(), 'x'));
+        server.setFile("/new.exe.sig", std::string(c.signatureSize, 's'));
+        checkOnce();
+        for (NetText id : c.logged) EXPECT_TRUE(logged(id)) << (u32)id;
+        for (NetText id : c.notLogged) EXPECT_FALSE(logged(id)) << (u32)id;
+        EXPECT_TRUE(worker.asked.empty());
+        worker.stopWorker();
+        EXPECT_TRUE(files().empty());
+    }
+}
+
+// A transfer left behind by a Stop keeps its own file: the next check reads its own version file,
+// and the old transfer, when it ends, deletes only what it wrote.
+TEST_F(Worker, AStopThenANewCheckEachWithItsOwnFile) {
+    server.set("/ver_0.1.9.txt", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0.2.0\r\n", true);
+    worker.checkNow();
+    // The transfer holds its file open while it waits for the rest of the body.
+    auto leftFile = [&] { return files().size() == 1 && downloadPercent(worker.request) > 0; };
+    for (int i = 0; i < 10000 && !leftFile(); ++i) Sleep(1);
+    ASSERT_TRUE(leftFile());
+    std::string left = files()[0];
+    worker.stopWorker();
+
+    worker.log.entries.clear();
+    server.setFile("/ver_0.1.9.txt", "0.1.9\r\n");
+    checkOnce();
+    EXPECT_TRUE(logged(NetText::NotNewer));
+    EXPECT_EQ(2, server.requests("/ver_0.1.9.txt"));
+    EXPECT_EQ(std::vector<std::string>{left}, files());
+
+    server.release();
+    for (int i = 0; i < 10000 && !files().empty(); ++i) Sleep(1);
+    EXPECT_TRUE(files().empty());
+}
+
+// The transfer files of earlier runs go at the start; other files stay.
+TEST_F(Worker, LeftoversOfEarlierRunsAreDeleted) {
+    for (const char* name : {"kx_updater_17h3634.tmp", "kx_updater_1f0_3.tmp", "kx_updater_1f0_3.tmp.sig", "other.tmp"})
+        dir.write(name, "x");
+    worker.deleteLeftovers();
+    EXPECT_EQ(std::vector<std::string>{"other.tmp"}, files());
+}
+
+// Check now just after the start, before the new thread first runs: the check is carried out, not
+// cancelled by what woke the worker.
+TEST_F(Worker, CheckNowRightAfterTheStartChecks) {
+    static HANDLE started, go;
+    started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    updateWorkerPause = [](u32 point, u32) {
+        if (point != 0) return;
+        SetEvent(started);
+        WaitForSingleObject(go, 10000);
+    };
+    server.setFile("/ver_0.1.9.txt", "0.1.9\r\n");
+    worker.startDelay = 3600;
+    worker.startWorker();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 10000));
+    worker.checkNow();
+    SetEvent(go);
+    for (int i = 0; i < 10000 && !logged(NetText::NotNewer) && !logged(NetText::WorkerEnds); ++i) Sleep(1);
+    updateWorkerPause = nullptr;
+    EXPECT_TRUE(logged(NetText::NotNewer));
+    EXPECT_EQ(1, server.requests("/ver_0.1.9.txt"));
+    EXPECT_EQ(0, tried("cancel"));
+    worker.stopWorker();
+    CloseHandle(started);
+    CloseHandle(go);
+}
+
+// The real checker over a queue of its own that nobody runs: the interface thread is busy quitting.
+// The version file offers a newer version, whose download address answers nothing.
+struct UpdateQuit : ::testing::Test {
+    void SetUp() override {
+        setUiTaskQueue(&queue);
+        savedClock = updateClock;
+        updateClock = [] { return kNow; };
+        setVersionText("0.1.9");
+        server.setFile("/ver_0.1.9.txt", "0.2.0\r\nhttp://127.0.0.1:1/new.exe\r\n");
+    }
+    void TearDown() override {
+        setUiTaskQueue(nullptr);
+        updateClock = savedClock;
+    }
     TaskQueue queue;
-    setUiTaskQueue(&queue);
     HttpTestServer server;
     TempDir dir;
-    i64 (*savedClock)() = updateClock;
-    updateClock = [] { return kNow; };
-    setVersionText("0.1.9");
-    server.setFile("/ver_0.1.9.txt", "0.2.0\r\nhttp://127.0.0.1:1/new.exe\r\n");
+    i64 (*savedClock)();
+};
+
+TEST_F(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
     {
         UpdateChecker checker;
         checker.addressTemplates = {server.url("/ver_$v.txt")};
@@ -285,8 +396,58 @@ TEST(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
         EXPECT_EQ(0u, checker.state);
     }
     EXPECT_TRUE(queue.empty());
-    setUiTaskQueue(nullptr);
-    updateClock = savedClock;
+}
+
+// A question the worker queues just after the stop dropped the queue (the gap widened here): the
+// stop does not wait for it, and it is not left to be shown.
+TEST_F(UpdateQuit, AQuestionQueuedAfterTheStopIsNotWaitedFor) {
+    static UpdateChecker* current;
+    static HANDLE asking;
+    asking = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    updateWorkerPause = [](u32 point, u32) {
+        if (point != 1) return;
+        SetEvent(asking);
+        for (int i = 0; i < 10000; ++i) {
+            std::lock_guard<std::recursive_mutex> hold(current->stateLock);
+            if (current->state == 1) break;
+            Sleep(1);
+        }
+        // By now the stop has dropped what was queued.
+        Sleep(300);
+    };
+    const struct {
+        const char* name;
+        u8 firstCheckPending;
+    } cases[] = {{"first-check notice", 1}, {"download question", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEvent(asking);
+        UpdateChecker checker;
+        current = &checker;
+        checker.addressTemplates = {server.url("/ver_$v.txt")};
+        checker.workFolder = dir.path().c_str();
+        checker.firstCheckPending = c.firstCheckPending;
+        checker.mode = 2;
+        checker.checkNow();
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asking, 10000));
+        // A stop that waits for the question is let go after 5 s, to fail rather than hang.
+        HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread watchdog([&] {
+            if (WaitForSingleObject(stopped, 5000) == WAIT_TIMEOUT) TaskQueue::clear(checker.tasks);
+        });
+        DWORD before = GetTickCount();
+        checker.stopWorker();
+        DWORD took = GetTickCount() - before;
+        SetEvent(stopped);
+        watchdog.join();
+        CloseHandle(stopped);
+        EXPECT_LT(took, 2000u);
+        EXPECT_EQ(0u, checker.state);
+        TaskQueueLock hold;
+        EXPECT_TRUE(queue.empty());
+    }
+    updateWorkerPause = nullptr;
+    CloseHandle(asking);
 }
 
 TEST(UpdateState, RoundTripAndDefaults) {
