@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "gui/kernel/application.h"
 #include "setup/install_record.h"
+#include "setup/install_undo.h"
 #include "setup/registry_key.h"
 
 const FileType programFileTypes[4] = {
@@ -87,7 +88,25 @@ bool FileTypeRegistrar::registerFileTypes(ErrorHandler* handler, const InstallRe
     key.close();
     // No language known: a choice stored before stays.
     if (!languageCode.length) return true;
-    return ensureDataFolder() && writeDataFile("lang", languageCode.c_str());
+    GString folder = dataFolder();
+    if (!createDirectory(folder.c_str(), handler)) return false;
+    GString lang(folder);
+    pathJoin(lang, "lang");
+    CachedFile file(lang.c_str(), handler);
+    return writeFileIfChanged(file, languageCode.c_str(), languageCode.length);
+}
+
+void FileTypeRegistrar::keepState(InstallUndo& undo) const {
+    for (const FileType& type : programFileTypes) {
+        undo.keepKey(HKEY_CLASSES_ROOT, type.extension);
+        undo.keepKey(HKEY_CLASSES_ROOT, type.className);
+    }
+    if (!languageCode.length) return;
+    GString folder = dataFolder();
+    if (!folder.length) return;
+    undo.keepFolder(folder.c_str());
+    pathJoin(folder, "lang");
+    undo.keepFile(folder.c_str());
 }
 
 bool FileTypeRegistrar::unregisterFileTypes(ErrorHandler* handler, const InstallRecord&, const char*) {

@@ -7,6 +7,7 @@
 #include "core/gstring.h"
 
 class ErrorHandler;
+class InstallUndo;
 struct InstallRecord;
 
 class FileTypeRegistrar {
@@ -16,6 +17,9 @@ public:
     // "lang" data file.
     virtual bool registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder);
     virtual bool unregisterFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder);
+    // Keeps, before a registration, what it may change: the keys of the types, the data folder and
+    // its "lang".
+    void keepState(InstallUndo& undo) const;
 
     // The code written to "lang" (the interface language of the run); empty writes nothing.
     GString languageCode;

@@ -243,8 +243,8 @@ void GInstallDialog::install() {
             ShowWindow(hwnd, SW_HIDE);
             startInstalledProgram(job.installedProgram.c_str());
         }
-    } else if (job.running) {
-        job.undo();
+    } else if (job.running && !job.undo()) {
+        showMessageBox(&mbError, this, installerText(InstallerText::UndoIncomplete));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/progress.h"
 #include "gui/kernel/application.h"
 #include "setup/file_types.h"
+#include "setup/install_undo.h"
 #include "setup/installation_removal.h"
 #include "setup/packed_members.h"
 #include "setup/registry_key.h"
@@ -140,15 +141,32 @@ bool relocateShortcut(ErrorHandler* handler, const char* shortcutName, const cha
 }
 
 namespace {
-// Copies target + name into the folder under the name's last component.
-bool copyShortcut(ErrorHandler* handler, const GString& target, const GString& name, const GString& folder) {
+// Copies target + name into the folder under the name's last component; a shortcut it replaces
+// is kept for an undo.
+bool copyShortcut(ErrorHandler* handler, const GString& target, const GString& name, const GString& folder,
+                  InstallUndo& changes) {
     GString from(target), to(folder);
     pathJoin(from, name.c_str());
     pathJoin(to, pathNamePart(name));
+    changes.keepFile(to.c_str());
     if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
     return reportToHandler(handler, installerText(InstallerText::ShortcutUnwritable), nullptr, to.c_str(),
                            (int)GetLastError());
 }
+
+// Counts the reports it passes on while the steps run, and gives the job its handler back.
+struct StepHandler : ErrorHandler {
+    explicit StepHandler(ErrorHandler*& slot) : slot(slot), target(slot) { slot = this; }
+    ~StepHandler() { slot = target; }
+    bool report(const char* text, int code) override {
+        ++reports;
+        return target ? target->report(text, code) : false;
+    }
+    ErrorHandler*& slot;
+    ErrorHandler* target;
+    u32 reports = 0;
+    InstallerText step = InstallerText::FilesFailed;
+};
 
 struct ComScope {
     bool ok = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
@@ -188,12 +206,29 @@ bool InstallJob::run(JobProgress* progress) {
     }
     if (!pathIsDirectory(target.c_str()) && !createDirectory(target.c_str(), handler)) return false;
     running = true;
+    changes.clear();
+    StepHandler steps(handler);
+    if (!writeInstallation(progress, exe, administrator, steps.step)) {
+        // A step that failed without a word is named.
+        if (!steps.reports) reportFormatted(steps.target, installerText(steps.step), target.c_str());
+        return false;
+    }
+    if (progress) progress->setProgress(100, installerText(InstallerText::InstallDone));
+    succeeded = true;
+    running = false;
+    return true;
+}
+
+bool InstallJob::writeInstallation(JobProgress* progress, const GString& exe, bool administrator, InstallerText& step) {
+    step = InstallerText::FilesFailed;
     if (!installProgramFiles(installerPath.c_str(), &record, handler, &index, target.c_str(), progress)) return false;
     installedProgram = target;
     if (record.runFileName.length) pathJoin(installedProgram, record.runFileName.c_str());
     if (record.uninstallKeyName.length && administrator) {
+        step = InstallerText::EntryFailed;
         GString path(kUninstallKey);
         stringAppend(path, record.uninstallKeyName.c_str());
+        changes.keepKey(HKEY_LOCAL_MACHINE, RegistryKey::subkeyOf(path.c_str()));
         GString command;
         stringAppendFormat(command, "\"%s\" -uninstall -suicide", exe.c_str());
         RegistryKey key(handler);
@@ -204,24 +239,26 @@ bool InstallJob::run(JobProgress* progress) {
             return false;
         if (record.runFileName.length && !key.setString("DisplayIcon", installedProgram.c_str())) return false;
     }
+    step = InstallerText::ShortcutsFailed;
     ComScope com;
     const char* build = record.buildFolder.c_str();
     if (record.desktopShortcut.length && desktopShortcut) {
         if (!relocateShortcut(handler, record.desktopShortcut.c_str(), build, target.c_str())) return false;
         GString desktop = specialFolder(CSIDL_DESKTOPDIRECTORY);
-        if (desktop.length && !copyShortcut(handler, target, record.desktopShortcut, desktop)) return false;
+        if (desktop.length && !copyShortcut(handler, target, record.desktopShortcut, desktop, changes)) return false;
     }
     GString programs = specialFolder(CSIDL_PROGRAMS);
     if (record.shortcutNames.count && startMenuShortcuts && programs.length) {
         GString menu(programs);
         if (record.startMenuFolder.length) {
             pathJoin(menu, record.startMenuFolder.c_str());
+            changes.keepFolder(menu.c_str());
             if (!pathIsDirectory(menu.c_str()) && !createDirectory(menu.c_str(), handler)) return false;
         }
         for (u32 i = 0; i < record.shortcutNames.count; ++i) {
             const char* name = record.shortcutNames.at<const char>(i);
             if (!relocateShortcut(handler, name, build, target.c_str())) return false;
-            if (!copyShortcut(handler, target, GString(name), menu)) return false;
+            if (!copyShortcut(handler, target, GString(name), menu, changes)) return false;
         }
     }
     std::vector<const char*> shipped;
@@ -232,15 +269,17 @@ bool InstallJob::run(JobProgress* progress) {
         pathJoin(path, name);
         DeleteFileA(path.c_str());
     }
-    if (registrar && !registrar->registerFileTypes(handler, record, target.c_str())) return false;
-    if (progress) progress->setProgress(100, installerText(InstallerText::InstallDone));
-    succeeded = true;
-    running = false;
-    return true;
+    step = InstallerText::FileTypesFailed;
+    if (!registrar) return true;
+    registrar->keepState(changes);
+    return registrar->registerFileTypes(handler, record, target.c_str());
 }
 
-void InstallJob::undo() {
-    for (const std::string& file : newFiles) DeleteFileA(file.c_str());
-    for (auto it = newFolders.rbegin(); it != newFolders.rend(); ++it) RemoveDirectoryA(it->c_str());
+bool InstallJob::undo() {
+    bool ok = changes.restore();
+    for (const std::string& file : newFiles) ok = (DeleteFileA(file.c_str()) || !pathExists(file.c_str())) && ok;
+    for (auto it = newFolders.rbegin(); it != newFolders.rend(); ++it)
+        ok = (RemoveDirectoryA(it->c_str()) || !pathExists(it->c_str())) && ok;
     running = false;
+    return ok;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The installation itself, apart from its dialog: the executable with its installed tail, the
 // unpacked members, the uninstall entry, the shortcuts and the file types; and the undoing of a
-// job that failed midway (only what it wrote). The dialog owns the job object.
+// job that failed midway (what it made or changed, put back as it was). The dialog owns the job.
 #include <string>
 #include <vector>
 
 #include "core/bag.h"
+#include "app/installer_texts.h"
 #include "core/gstring.h"
 #include "setup/install_record.h"
+#include "setup/install_undo.h"
 
 class ErrorHandler;
 class FileTypeRegistrar;
@@ -56,11 +58,19 @@ public:
 
     // The installation; false after a report to the handler (which may throw instead).
     bool run(JobProgress* progress);
-    // Removes what a failed run wrote: the files and folders it made and the target when it made
-    // it; files that were there before stay.
-    void undo();
+    // Takes back what a failed run made or changed: the uninstall entry, shortcuts, start-menu
+    // folder, file-type keys, data folder and "lang" as they were before; the files and folders it
+    // made and the target when it made it. Files that were there before stay. False when
+    // something could not be put back.
+    bool undo();
 
     // What the job found missing before writing (absolute paths).
     std::vector<std::string> newFiles;
     std::vector<std::string> newFolders;
+    // What it changed outside them.
+    InstallUndo changes;
+
+private:
+    // The steps after the files' target exists; `step` names the one under way.
+    bool writeInstallation(JobProgress* progress, const GString& exe, bool administrator, InstallerText& step);
 };

@@ -3,8 +3,10 @@
 #include <ole2.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/gfile.h"
 #include "gui/paint/bitmaps.h"
@@ -31,7 +33,10 @@ void GlobalBuffer::unlock() {
     for (; locked; --locked) GlobalUnlock(handle);
 }
 
-// The whole file in the block; false for a missing, empty, short or oversized file.
+static bool decodable(const void* bytes, u64 size);
+
+// The whole file in the block; false for a missing, empty, short or oversized file, and for one
+// the decoder must not see.
 static bool readWholeFile(const char* path, GlobalBuffer& block) {
     GFile file;
     if (!fileOpen(file, path, FileMode::Read | FileFlag::Quiet)) return false;
@@ -39,7 +44,7 @@ static bool readWholeFile(const char* path, GlobalBuffer& block) {
     // The block's size is a u32 and allocations end well below it; never truncate the file.
     if (size <= 0 || size > 0x7FFFFFFF || !block.allocate((u32)size)) return false;
     void* bytes = block.lock();
-    bool read = bytes && fileRead(file, bytes, (u32)size) && pictureFileFits(bytes, (u64)size);
+    bool read = bytes && fileRead(file, bytes, (u32)size) && decodable(bytes, (u64)size);
     block.unlock();
     return read;
 }
@@ -97,6 +102,40 @@ bool bitmapInfoFits(const u8* at, u64 room, u64* headerAndColours, bool icon) {
     return false;
 }
 
+// Run-length pixels: every run and jump stays inside the width, and the data reaches the last
+// row, so the picture is no larger than its data draws.
+bool runLengthFits(const u8* data, u64 size, u32 width, i32 height, bool four) {
+    if (height <= 0) return false;  // run-length bitmaps are stored bottom-up only
+    u64 x = 0, y = 0, widest = 0;
+    u64 at = 0;
+    bool ended = false;
+    while (!ended && at + 2 <= size) {
+        u32 count = data[at], code = data[at + 1];
+        at += 2;
+        if (count) {
+            x += count;
+        } else if (code == 0) {
+            ++y;
+            x = 0;
+        } else if (code == 1) {
+            ended = true;
+        } else if (code == 2) {
+            if (at + 2 > size) return false;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+        } else {
+            u64 bytes = four ? (code + 1) / 2 : code;
+            at += (bytes + 1) & ~(u64)1;
+            if (at > size) return false;
+            x += code;
+        }
+        if (x > width || y > (u64)height || (y == (u64)height && x > 0)) return false;
+        if (x > widest) widest = x;
+    }
+    return y + 1 >= (u64)height && widest == width;
+}
+
 // A "BM" file: its headers, colours and pixels lie inside the file.
 bool bitmapFileFits(const u8* bytes, u64 size) {
     if (size < 14 + 12) return false;
@@ -109,7 +148,9 @@ bool bitmapFileFits(const u8* bytes, u64 size) {
     u32 compression = headerSize == 12 ? BI_RGB : readU32(info + 16);
     if (compression == BI_RLE8 || compression == BI_RLE4) {
         u64 packed = readU32(info + 20);
-        return packed > 0 && pixels + packed <= size;
+        return packed > 0 && pixels + packed <= size &&
+               runLengthFits(bytes + pixels, packed, (u32)readU32(info + 4), (i32)readU32(info + 8),
+                             compression == BI_RLE4);
     }
     u64 width = headerSize == 12 ? readU16(info + 4) : (u64)(i32)readU32(info + 4);
     i32 h = headerSize == 12 ? (i32)readU16(info + 6) : (i32)readU32(info + 8);
@@ -135,14 +176,125 @@ bool iconFileFits(const u8* bytes, u64 size) {
     }
     return true;
 }
+
+// The sub-blocks of a GIF from `at`, up to their empty block, appended to `out` when given;
+// false when they run past the end.
+bool gifBlocks(const u8* bytes, u64 size, u64& at, std::string* out) {
+    for (;;) {
+        if (at >= size) return false;
+        u32 n = bytes[at++];
+        if (!n) return true;
+        if (at + n > size) return false;
+        if (out) out->append((const char*)bytes + at, n);
+        at += n;
+    }
+}
+
+// Decodes the lengths of an image's code stream without its pixels: every code known when read,
+// every colour inside the table, and exactly `area` pixels before the end code or the data's end.
+bool gifCodesFit(const std::string& data, u32 minimum, u32 colours, u64 area) {
+    if (minimum < 2 || minimum > 8) return false;
+    const u32 clear = 1u << minimum, end = clear + 1;
+    u16 lengths[4096];
+    u32 next = end + 1, width = minimum + 1;
+    u64 previous = 0, pixels = 0, bit = 0;
+    const u64 bits = (u64)data.size() * 8;
+    while (bit + width <= bits) {
+        u32 code = 0;
+        for (u32 i = 0; i < width; ++i, ++bit)
+            code |= (u32)((u8)data[bit >> 3] >> (bit & 7) & 1) << i;
+        if (code == clear) {
+            next = end + 1;
+            width = minimum + 1;
+            previous = 0;
+            continue;
+        }
+        if (code == end) break;
+        u64 length;
+        if (code < clear) {
+            if (code >= colours) return false;
+            length = 1;
+        } else if (!previous) {
+            return false;
+        } else if (code < next) {
+            length = lengths[code];
+        } else if (code == next) {
+            length = previous + 1;
+        } else {
+            return false;
+        }
+        if (previous && next < 4096) {
+            lengths[next] = (u16)std::min<u64>(previous + 1, 4096);
+            if (++next == (1u << width) && width < 12) ++width;
+        }
+        pixels += length;
+        if (pixels > area) return false;
+        previous = length;
+    }
+    return pixels == area;
+}
+
+// A GIF: the screen, its colour tables, and each block and image inside the file; each image
+// inside the screen, decoded whole by its codes; the images cover at least the screen's area.
+bool gifFileFits(const u8* bytes, u64 size) {
+    if (size < 13 || (memcmp(bytes, "GIF87a", 6) != 0 && memcmp(bytes, "GIF89a", 6) != 0)) return false;
+    const u64 screenWidth = readU16(bytes + 6), screenHeight = readU16(bytes + 8);
+    if (!screenWidth || !screenHeight) return false;
+    u32 globalColours = bytes[10] & 0x80 ? 2u << (bytes[10] & 7) : 0;
+    u64 at = 13 + 3 * (u64)globalColours, covered = 0;
+    if (at > size) return false;
+    std::string codes;
+    for (;;) {
+        if (at >= size) return false;
+        u8 kind = bytes[at++];
+        if (kind == 0x3B) return covered > 0 && covered >= screenWidth * screenHeight;
+        if (kind == 0x21) {
+            if (at >= size) return false;
+            ++at;
+            if (!gifBlocks(bytes, size, at, nullptr)) return false;
+            continue;
+        }
+        if (kind != 0x2C || at + 9 > size) return false;
+        const u8* image = bytes + at;
+        u64 left = readU16(image), top = readU16(image + 2), width = readU16(image + 4), height = readU16(image + 6);
+        at += 9;
+        if (!width || !height || left + width > screenWidth || top + height > screenHeight) return false;
+        u32 colours = globalColours;
+        if (image[8] & 0x80) {
+            colours = 2u << (image[8] & 7);
+            at += 3 * (u64)colours;
+        }
+        if (!colours || at >= size) return false;
+        u32 minimum = bytes[at++];
+        codes.clear();
+        if (!gifBlocks(bytes, size, at, &codes) || !gifCodesFit(codes, minimum, colours, width * height)) return false;
+        covered += width * height;
+    }
+}
+
+enum class PictureKind { None, Bitmap, Gif, Icon };
+
+// The kind of a picture whose headers and sizes were checked against its bytes; None for any
+// other bytes.
+PictureKind checkedKind(const u8* bytes, u64 size) {
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return bitmapFileFits(bytes, size) ? PictureKind::Bitmap : PictureKind::None;
+    if (size >= 4 && memcmp(bytes, "GIF8", 4) == 0)
+        return gifFileFits(bytes, size) ? PictureKind::Gif : PictureKind::None;
+    if (size >= 4 && readU16(bytes) == 0 && (readU16(bytes + 2) == 1 || readU16(bytes + 2) == 2))
+        return iconFileFits(bytes, size) ? PictureKind::Icon : PictureKind::None;
+    return PictureKind::None;
+}
 }  // namespace
 
 bool pictureFileFits(const void* data, u64 size) {
-    const u8* bytes = static_cast<const u8*>(data);
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return bitmapFileFits(bytes, size);
-    if (size >= 4 && readU16(bytes) == 0 && (readU16(bytes + 2) == 1 || readU16(bytes + 2) == 2))
-        return iconFileFits(bytes, size);
-    return true;
+    return checkedKind(static_cast<const u8*>(data), size) != PictureKind::None;
+}
+
+// Only checked kinds that give a bitmap reach the decoder.
+static bool decodable(const void* data, u64 size) {
+    PictureKind kind = checkedKind(static_cast<const u8*>(data), size);
+    return kind == PictureKind::Bitmap || kind == PictureKind::Gif;
 }
 
 HBITMAP copyBitmap(HBITMAP bitmap) {

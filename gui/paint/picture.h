@@ -1,6 +1,6 @@
 #pragma once
-// Pictures of files in any format the system's picture loader reads, loaded into a GBitmap through a
-// stream over a block of global memory.
+// Picture files loaded into a GBitmap through the system's picture loader, over a block of global
+// memory: only bitmap ("BM") and GIF files whose headers and sizes were checked reach the loader.
 #include <windows.h>
 
 #include "core/types.h"
@@ -24,12 +24,12 @@ struct GlobalBuffer {
 };
 
 // The picture of a file in place of the bitmap's; false, with no bitmap, when the file cannot be
-// read whole, is empty, too large for memory, no picture, or a bitmap or icon file whose sizes,
-// offsets or counts reach past its end.
+// read whole, is empty, too large for memory, or not a bitmap or GIF file that pictureFileFits
+// accepts.
 bool loadPictureFromFile(GBitmap& bitmap, const char* path);
 
-// False for a bitmap ("BM") or icon/cursor file whose headers claim more than its bytes hold; other
-// formats pass.
+// True for a bitmap ("BM"), GIF or icon/cursor file whose headers, sizes and counts lie inside its
+// bytes (a run-length bitmap's rows and a GIF's pixels drawn by its data); false for anything else.
 bool pictureFileFits(const void* bytes, u64 size);
 // A new bitmap with the same pixels (never the handle given); null for none.
 HBITMAP copyBitmap(HBITMAP bitmap);

@@ -137,8 +137,8 @@ TEST_F(InstallPageTest, AnExistingEntryFixesTheFolderAndOffersRemovalUnlessRight
     EXPECT_STREQ("Administrator rights are needed to change this installation.", blocked->spaceLine->text.c_str());
 }
 
-// The record's picture is drawn on the page; a member that is no picture, or is missing, is
-// reported and the page is built without it.
+// The record's picture is drawn on the page; a member that is no picture, a damaged one, or a
+// missing one is reported and the page is built without it.
 TEST_F(InstallPageTest, ThePagePictureIsDrawnAndAFailureLeavesItOut) {
     std::string pictured = fixture("pictured");
     InstallRecord withLogo;
@@ -163,7 +163,10 @@ TEST_F(InstallPageTest, ThePagePictureIsDrawnAndAFailureLeavesItOut) {
     const struct {
         const char* member;
         const char* box;
-    } failures[] = {{"broken.bmp", "Cannot show the picture broken.bmp"}, {"missing.bmp", "missing.bmp"}};
+    } failures[] = {{"broken.bmp", "Cannot show the picture broken.bmp"},
+                    {"damaged.gif", "Cannot show the picture damaged.gif"},
+                    {"damaged.png", "Cannot show the picture damaged.png"},
+                    {"missing.bmp", "missing.bmp"}};
     for (const auto& f : failures) {
         SCOPED_TRACE(f.member);
         boxes.clear();

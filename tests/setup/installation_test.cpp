@@ -8,9 +8,15 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <fstream>
+#include <map>
+
+#include "core/error.h"
 #include "core/paths.h"
 #include "gui/kernel/application.h"
+#include "setup/file_types.h"
 #include "setup/install_record.h"
+#include "setup/install_undo.h"
 #include "setup/installation_removal.h"
 #include "setup/registry_key.h"
 #include "setup/update_step.h"
@@ -351,4 +357,188 @@ TEST(UpdateEntry, TheInstalledCopyNamesItsUninstallEntry) {
                  {self, ""},
                  {dir.file("missing.exe"), ""}};
     for (const auto& c : cases) EXPECT_STREQ(c.key, recordedUninstallKey(c.path.c_str()).c_str()) << c.path;
+}
+
+namespace {
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void setValue(HKEY root, const std::string& key, const char* name, const char* value) {
+    HKEY k;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(root, key.c_str(), &k));
+    RegSetValueExA(k, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1);
+    RegCloseKey(k);
+}
+
+// Everything outside the install folder that an installation touches, as it is now.
+struct MachineState {
+    std::map<std::string, InstallUndo::Tree> keys;
+    std::map<std::string, std::string> files;  // path -> bytes, "<none>" when missing
+    std::map<std::string, bool> folders;
+    bool operator==(const MachineState& o) const { return keys == o.keys && files == o.files && folders == o.folders; }
+};
+
+// Registers for real, then fails without saying so: a step that fails after all its writes.
+struct RegisterThenFail : FileTypeRegistrar {
+    bool registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* folder) override {
+        return FileTypeRegistrar::registerFileTypes(handler, record, folder) && false;
+    }
+};
+
+// A failing installation with an uninstall entry, a desktop shortcut and a start-menu folder, under
+// the real registry, shell folders and data folder. The data folder is moved aside for the test.
+struct FailedInstall : InstallFixture {
+    void SetUp() override {
+        InstallFixture::SetUp();
+        data = dataFolder().c_str();
+        aside = data + ".aside";
+        ASSERT_TRUE(!pathExists(data.c_str()) || MoveFileA(data.c_str(), aside.c_str())) << GetLastError();
+        for (const FileType& type : programFileTypes)
+            for (const char* key : {type.extension, type.className}) saved.keepKey(HKEY_CLASSES_ROOT, key);
+        saved.keepFile(desktopLink().c_str());
+        saved.keepFile(menuLink().c_str());
+        saved.keepFolder(menu().c_str());
+        clearMachine();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    }
+    void TearDown() override {
+        CoUninitialize();
+        clearMachine();
+        saved.restore();
+        DeleteFileA(data.c_str());
+        removeTree(data);
+        if (pathExists(aside.c_str())) MoveFileA(aside.c_str(), data.c_str());
+        InstallFixture::TearDown();
+    }
+    void clearMachine() {
+        for (const FileType& type : programFileTypes) {
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, type.extension);
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, type.className);
+        }
+        DeleteFileA(desktopLink().c_str());
+        removeTree(menu());
+    }
+    static std::string menu() { return std::string(specialFolder(CSIDL_PROGRAMS).c_str()) + "\\RavoSetupTest Menu"; }
+    static std::string menuLink() { return menu() + "\\Ravo Test Help.lnk"; }
+    static std::string desktopLink() {
+        return std::string(specialFolder(CSIDL_DESKTOPDIRECTORY).c_str()) + "\\Ravo Test.lnk";
+    }
+    MachineState state() {
+        MachineState m;
+        m.keys[kEntry] = InstallUndo::Tree::read(HKEY_LOCAL_MACHINE, kEntry);
+        for (const FileType& type : programFileTypes)
+            for (const char* key : {type.extension, type.className})
+                m.keys[key] = InstallUndo::Tree::read(HKEY_CLASSES_ROOT, key);
+        for (const std::string& path : {desktopLink(), menuLink(), menu() + "\\other.txt", data, data + "\\lang"})
+            m.files[path] = isFile(path) ? readWholeFile(path) : "<none>";
+        m.folders[menu()] = isFolder(menu());
+        m.folders[data] = isFolder(data);
+        return m;
+    }
+    // The product into `target`, whose shipped links lie there first (they stand for members).
+    void prepareWithShortcuts(const std::string& target) {
+        const std::string build = "C:\\build\\ravo";
+        CreateDirectoryA(target.c_str(), nullptr);
+        for (const char* name : {"Ravo Test.lnk", "Ravo Test Help.lnk"}) {
+            ShellLinkRecord link;
+            link.path = GString((build + "\\ravo.exe").c_str());
+            ASSERT_TRUE(saveShellLink(link, (target + "\\" + name).c_str()));
+        }
+        prepare("product", target);
+        stringAssignText(job.record.desktopShortcut, "Ravo Test.lnk");
+        stringListAppend(job.record.shortcutNames, "Ravo Test Help.lnk");
+        stringAssignText(job.record.startMenuFolder, "RavoSetupTest Menu");
+        stringAssignText(job.record.buildFolder, build.c_str());
+    }
+    // The files the run wrote into the target are gone; only what was there before stays.
+    void expectTargetEmpty(const std::string& target) {
+        for (const char* name : {"ravo.exe", "helper.dll", "readme.txt", "Data"})
+            EXPECT_FALSE(pathExists((target + "\\" + name).c_str())) << name;
+    }
+    std::string data, aside;
+    InstallUndo saved;
+};
+}  // namespace
+
+// A fresh install whose file-type step fails (the data folder's place is taken by a file): the
+// report names the folder, and the undo leaves no entry, shortcut, menu folder, file-type key or
+// file that the run made.
+TEST_F(FailedInstall, AFreshInstallIsTakenBackWholeAndSaysWhy) {
+    writeFile(data, "not a folder");
+    MachineState before = state();
+    std::string target = dir.file("Prog");
+    prepareWithShortcuts(target);
+    FileTypeRegistrar registrar;
+    registrar.hasMachineRights = [] { return true; };
+    registrar.languageCode = GString("de");
+    job.registrar = &registrar;
+    EXPECT_FALSE(job.run(nullptr));
+    ASSERT_EQ(1u, sink.reports.size());
+    EXPECT_EQ(0u, sink.lastText().find("Cannot create directory")) << sink.lastText();
+    EXPECT_NE(std::string::npos, sink.lastText().find(data)) << sink.lastText();
+    // It got that far: entry, shortcuts and keys were written.
+    EXPECT_EQ("Ravo Test", entryValue("DisplayName"));
+    EXPECT_TRUE(isFile(desktopLink()) && isFile(menuLink()));
+    EXPECT_TRUE(RegistryKey::exists(HKEY_CLASSES_ROOT, "Ravo.ravo"));
+    ASSERT_TRUE(job.running);
+
+    EXPECT_TRUE(job.undo());
+    EXPECT_EQ("<no key>", entryValue("DisplayName"));
+    EXPECT_FALSE(isFile(desktopLink()));
+    EXPECT_FALSE(isFolder(menu()));
+    for (const FileType& type : programFileTypes) {
+        EXPECT_FALSE(RegistryKey::exists(HKEY_CLASSES_ROOT, type.extension)) << type.extension;
+        EXPECT_FALSE(RegistryKey::exists(HKEY_CLASSES_ROOT, type.className)) << type.className;
+    }
+    EXPECT_EQ("not a folder", readWholeFile(data));
+    expectTargetEmpty(target);
+    EXPECT_TRUE(state() == before);
+}
+
+// Over an earlier installation, failing after a whole registration without a word: the job names
+// the step, and the undo puts back the entry's old values, the replaced shortcuts, the old file-type
+// keys, and removes the data folder and "lang" it made; the menu folder that was there stays.
+TEST_F(FailedInstall, OverAnEarlierOneTheOldStateComesBack) {
+    const std::string uninstall = kEntry;
+    setValue(HKEY_LOCAL_MACHINE, uninstall, "DisplayName", "Old Ravo");
+    setValue(HKEY_LOCAL_MACHINE, uninstall, "InstallLocation", "C:\\Old");
+    setValue(HKEY_LOCAL_MACHINE, uninstall, "Custom", "kept");
+    writeFile(desktopLink(), "old desktop link");
+    CreateDirectoryA(menu().c_str(), nullptr);
+    writeFile(menuLink(), "old menu link");
+    writeFile(menu() + "\\other.txt", "other");
+    setValue(HKEY_CLASSES_ROOT, ".ravo", nullptr, "Ravo.ravo");
+    setValue(HKEY_CLASSES_ROOT, ".ravo\\OpenWithProgids", "Ravo.ravo", "");
+    setValue(HKEY_CLASSES_ROOT, "Ravo.ravo", nullptr, "Old description");
+    setValue(HKEY_CLASSES_ROOT, "Ravo.ravo\\shell\\open\\command", nullptr, "old.exe \"%1\"");
+    setValue(HKEY_CLASSES_ROOT, "Ravo.ravo\\shell\\print\\command", nullptr, "old.exe /p \"%1\"");
+    setValue(HKEY_CLASSES_ROOT, ".md", nullptr, "Other.md");
+    MachineState before = state();
+    ASSERT_FALSE(before.folders[data]);
+
+    std::string target = dir.file("Prog");
+    prepareWithShortcuts(target);
+    RegisterThenFail registrar;
+    registrar.hasMachineRights = [] { return true; };
+    registrar.languageCode = GString("de");
+    job.registrar = &registrar;
+    EXPECT_FALSE(job.run(nullptr));
+    ASSERT_EQ(1u, sink.reports.size());
+    EXPECT_EQ("Cannot register the file types of " + target, sink.lastText());
+    EXPECT_EQ("de", readWholeFile(data + "\\lang"));
+    EXPECT_FALSE(RegistryKey::exists(HKEY_CLASSES_ROOT, "Ravo.ravo\\shell\\print"));
+
+    EXPECT_TRUE(job.undo());
+    EXPECT_EQ("Old Ravo", entryValue("DisplayName"));
+    EXPECT_EQ("kept", entryValue("Custom"));
+    EXPECT_EQ("<none>", entryValue("UninstallString"));
+    EXPECT_EQ("old desktop link", readWholeFile(desktopLink()));
+    EXPECT_EQ("old menu link", readWholeFile(menuLink()));
+    EXPECT_EQ("other", readWholeFile(menu() + "\\other.txt"));
+    EXPECT_TRUE(RegistryKey::exists(HKEY_CLASSES_ROOT, "Ravo.ravo\\shell\\print\\command"));
+    EXPECT_FALSE(RegistryKey::exists(HKEY_CLASSES_ROOT, ".ovt"));
+    EXPECT_FALSE(isFolder(data));
+    expectTargetEmpty(target);
+    EXPECT_TRUE(state() == before);
 }

@@ -82,8 +82,11 @@ def installers():
         # Its own language; and one without the list.
         'localized': testish_language(),
         'unlisted': [('enter', 'Data'), ('file', 'a.txt', b'alpha\n'), ('leave',)],
-        # A page picture, and a member that is no picture.
-        'pictured': [('file', 'logo.bmp', red_bitmap()), ('file', 'broken.bmp', b'BM not a picture')],
+        # A page picture, and members that are no pictures or damaged ones.
+        'pictured': [('file', 'logo.bmp', red_bitmap()), ('file', 'broken.bmp', b'BM not a picture'),
+                     ('file', 'damaged.gif', b'GIF89a\x08\x00\x08\x00\x80\x00\x00' + bytes(6) + b',' + bytes(9) +
+                      b'\x02\x05\xff\xff\xff\xff\xff\x00;'),
+                     ('file', 'damaged.png', b'\x89PNG\r\n\x1a\n' + b'\xff' * 40)],
         # Fails at its last member, after writing the others.
         'failing': [('file', 'one.txt', b'first\n'), ('enter', 'Data'), ('file', 'b.txt', b'second\n'),
                     ('leave',), bad(TEXT, bytes(corrupted))],

@@ -247,3 +247,155 @@ TEST(Pictures, GlobalBufferHoldsOneBlock) {
     EXPECT_EQ(block.size, 128u);
     EXPECT_EQ(GlobalSize(block.handle), 128u);
 }
+
+namespace {
+// Bits of codes, least significant first, as a GIF's code stream holds them.
+struct CodeWriter {
+    std::string bytes;
+    u32 bits = 0;
+    void put(u32 code, u32 width) {
+        for (u32 i = 0; i < width; ++i, ++bits) {
+            if (bits % 8 == 0) bytes += '\0';
+            if (code >> i & 1) bytes.back() = (char)(bytes.back() | 1 << (bits % 8));
+        }
+    }
+};
+
+// Codes with minimum size 2 at the widths a reader expects (clear 4, end 5).
+std::string gifCodes(const std::vector<u32>& codes) {
+    CodeWriter out;
+    u32 next = 6, width = 3;
+    bool first = true;
+    for (u32 code : codes) {
+        out.put(code, width);
+        if (code == 4) {
+            next = 6, width = 3, first = true;
+            continue;
+        }
+        if (!first && next < 4096 && ++next == (1u << width) && width < 12) ++width;
+        first = false;
+    }
+    return out.bytes;
+}
+
+std::string le16(u32 v) { return std::string{(char)v, (char)(v >> 8)}; }
+
+// A GIF of one image at (0, 0) with a global table of red and blue.
+std::string gif(u32 screenWidth, u32 screenHeight, u32 width, u32 height, const std::string& codes, bool table = true) {
+    std::string g = "GIF89a" + le16(screenWidth) + le16(screenHeight) + (table ? "\x80" : std::string(1, '\0')) +
+                    std::string(2, '\0');
+    if (table) g += std::string("\xFF\0\0\0\0\xFF", 6);
+    g += "," + le16(0) + le16(0) + le16(width) + le16(height) + std::string(1, '\0') + "\x02";
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        std::string part = codes.substr(at, 255);
+        g += (char)part.size() + part;
+    }
+    return g + std::string(1, '\0') + ";";
+}
+
+// Literal codes of a w x h image: blue (1) on the diagonal, red (0) elsewhere.
+std::vector<u32> diagonal(u32 w, u32 h) {
+    std::vector<u32> codes{4};
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) codes.push_back(x == y ? 1 : 0);
+    codes.push_back(5);
+    return codes;
+}
+
+// An 8-bit run-length bitmap with two colours (0 black, 1 green) and the given data.
+std::string rleBitmap(u32 width, i32 height, const std::string& data) {
+    std::string info = u32le(40) + u32le(width) + u32le((u32)height) + le16(1) + le16(8) + u32le(BI_RLE8) +
+                       u32le((u32)data.size()) + u32le(0) + u32le(0) + u32le(2) + u32le(0);
+    std::string colours = u32le(0) + u32le(0x0AC800);  // blue, green, red, 0
+    u32 offset = 14 + 40 + 8;
+    return "BM" + u32le(offset + (u32)data.size()) + u32le(0) + u32le(offset) + info + colours + data;
+}
+}  // namespace
+
+// Checked GIF and run-length bitmaps reach the decoder and give their pixels.
+TEST(Pictures, GifAndRunLengthBitmapsLoad) {
+    TempDir dir;
+    dir.write("d.gif", gif(8, 8, 8, 8, gifCodes(diagonal(8, 8))));
+    // Rows bottom-up: 3 green, then a delta over one, then 2 green; the end of the line; three times.
+    std::string rows;
+    for (int y = 0; y < 3; ++y) rows += std::string("\x03\x01\x00\x02\x01\x00\x02\x01\x00\x00", 10);
+    dir.write("r.bmp", rleBitmap(6, 3, rows + std::string("\x00\x01", 2)));
+    GBitmap picture;
+    ASSERT_TRUE(loadPictureFromFile(picture, dir.file("d.gif").c_str()));
+    EXPECT_EQ(8, picture.width);
+    EXPECT_EQ(8, picture.height);
+    DibCanvas canvas(8, 8);
+    {
+        GSavedDC dc(canvas.dc());
+        picture.draw(dc, 0, 0);
+    }
+    EXPECT_EQ(RGB(0, 0, 255), canvas.pixel(3, 3));
+    EXPECT_EQ(RGB(255, 0, 0), canvas.pixel(4, 3));
+
+    ASSERT_TRUE(loadPictureFromFile(picture, dir.file("r.bmp").c_str()));
+    EXPECT_EQ(6, picture.width);
+    EXPECT_EQ(3, picture.height);
+    DibCanvas rle(6, 3, RGB(1, 1, 1));
+    {
+        GSavedDC dc(rle.dc());
+        picture.draw(dc, 0, 0);
+    }
+    EXPECT_EQ(RGB(10, 200, 0), rle.pixel(0, 0));
+    EXPECT_EQ(RGB(10, 200, 0), rle.pixel(5, 2));
+}
+
+// Damaged or unchecked bytes never reach the decoder: each is refused at once, the run-length
+// bitmap of 67 million rows in a few bytes too.
+TEST(Pictures, DamagedAndUncheckedPicturesAreRefusedQuickly) {
+    const std::string good = gif(8, 8, 8, 8, gifCodes(diagonal(8, 8)));
+    const std::string codes = gifCodes(diagonal(8, 8));
+    std::vector<u32> shortCodes = diagonal(8, 8);
+    shortCodes.erase(shortCodes.end() - 10, shortCodes.end() - 1);
+    std::vector<u32> longCodes = diagonal(8, 8);
+    longCodes.insert(longCodes.end() - 1, 0);
+    const std::string ico = readWholeFile(guiFixture("square.ico"));
+    const std::string eightGreen = std::string("\x08\x01\x00\x00\x00\x01", 6);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"PNG with a damaged header", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\xff\xff\xff\xff", 20) + std::string(40, '\x7f')},
+        {"TIFF, little-endian", std::string("II*\0\x08\0\0\0\xff\xff", 10) + std::string(40, '\x01')},
+        {"TIFF, big-endian", std::string("MM\0*\0\0\0\x08\xff\xff", 10) + std::string(40, '\x01')},
+        {"JPEG", std::string("\xff\xd8\xff\xe0\0\x10JFIF", 10) + std::string(40, '\x02')},
+        {"zeros", std::string(64, '\0')},
+        {"00 00 then a type of 3", std::string("\0\0\x03\0\x01\0", 6) + std::string(40, '\x10')},
+        {"GIF cut in its codes", good.substr(0, good.size() / 2)},
+        {"GIF without its trailer", good.substr(0, good.size() - 1)},
+        {"GIF with an unknown code", gif(8, 8, 8, 8, gifCodes({4, 1, 9, 0, 5}))},
+        {"GIF with a colour outside its table", gif(8, 8, 8, 8, gifCodes({4, 3, 5}))},
+        {"GIF with too few pixels", gif(8, 8, 8, 8, gifCodes(shortCodes))},
+        {"GIF with too many pixels", gif(8, 8, 8, 8, gifCodes(longCodes))},
+        {"GIF image outside its screen", gif(4, 4, 8, 8, codes)},
+        {"GIF screen of 65535 squared", gif(65535, 65535, 8, 8, codes)},
+        {"GIF without a colour table", gif(8, 8, 8, 8, codes, false)},
+        {"GIF block running past the end", good.substr(0, 13 + 6 + 10 + 1) + "\xff" + std::string(10, '\0')},
+        {"run-length bitmap of 67108866 rows", rleBitmap(8, 67108866, eightGreen)},
+        {"run-length bitmap of 2^31-1 columns", rleBitmap(0x7FFFFFFF, 1, eightGreen)},
+        {"run-length run past its row", rleBitmap(4, 1, eightGreen)},
+        {"run-length literal past its data", rleBitmap(8, 1, std::string("\x00\x20\x01\x01", 4))},
+        {"run-length top-down", rleBitmap(8, -1, eightGreen)},
+    };
+    ASSERT_EQ(1150u, ico.size());
+    TempDir dir;
+    DWORD start = GetTickCount();
+    for (const Case& c : cases) {
+        EXPECT_FALSE(pictureFileFits(c.bytes.data(), c.bytes.size())) << c.what;
+        dir.write("damaged.bin", c.bytes);
+        GBitmap picture;
+        EXPECT_FALSE(loadPictureFromFile(picture, dir.file("damaged.bin").c_str())) << c.what;
+        EXPECT_EQ(picture.bitmap, nullptr) << c.what;
+    }
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(pictureFileFits(good.data(), good.size()));
+    // A whole icon fits but gives no bitmap: the decoder never sees it.
+    EXPECT_TRUE(pictureFileFits(ico.data(), ico.size()));
+    dir.write("whole.ico", ico);
+    GBitmap icon;
+    EXPECT_FALSE(loadPictureFromFile(icon, dir.file("whole.ico").c_str()));
+}

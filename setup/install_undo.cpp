@@ -1,0 +1,179 @@
+#include "setup/install_undo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/gfile.h"
+#include "setup/registry_key.h"
+
+InstallUndo::Tree InstallUndo::Tree::read(HKEY root, const char* subkey) {
+    Tree tree;
+    HKEY key;
+    LONG opened = RegOpenKeyExA(root, subkey, 0, KEY_READ, &key);
+    if (opened == ERROR_FILE_NOT_FOUND) return tree;
+    tree.present = true;
+    if (opened != ERROR_SUCCESS) {
+        tree.complete = false;
+        return tree;
+    }
+    DWORD nameMax = 0, dataMax = 0, keyMax = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &keyMax, nullptr, nullptr, &nameMax, &dataMax, nullptr,
+                     nullptr);
+    std::string name(std::max<DWORD>(nameMax, keyMax) + 2, '\0');
+    std::string data(dataMax + 2, '\0');
+    for (DWORD i = 0;; ++i) {
+        DWORD n = (DWORD)name.size(), size = (DWORD)data.size(), type = 0;
+        LONG r = RegEnumValueA(key, i, &name[0], &n, nullptr, &type, (BYTE*)&data[0], &size);
+        if (r == ERROR_MORE_DATA) {
+            // Grown since the count: ask again with room for it.
+            name.resize(name.size() * 2 + 256);
+            data.resize(data.size() * 2 + 4096);
+            --i;
+            continue;
+        }
+        if (r != ERROR_SUCCESS) {
+            tree.complete = r == ERROR_NO_MORE_ITEMS;
+            break;
+        }
+        tree.values.push_back({std::string(name.data(), n), type, std::string(data.data(), size)});
+    }
+    for (DWORD i = 0;; ++i) {
+        char child[1024];
+        DWORD n = sizeof child;
+        LONG r = RegEnumKeyExA(key, i, child, &n, nullptr, nullptr, nullptr, nullptr);
+        if (r != ERROR_SUCCESS) {
+            tree.complete = tree.complete && r == ERROR_NO_MORE_ITEMS;
+            break;
+        }
+        std::string childName(child, n);
+        tree.subkeys.emplace_back(childName, read(key, childName.c_str()));
+        tree.complete = tree.complete && tree.subkeys.back().second.complete;
+    }
+    RegCloseKey(key);
+    std::sort(tree.values.begin(), tree.values.end(), [](const Value& a, const Value& b) { return a.name < b.name; });
+    std::sort(tree.subkeys.begin(), tree.subkeys.end(),
+              [](const std::pair<std::string, Tree>& a, const std::pair<std::string, Tree>& b) { return a.first < b.first; });
+    return tree;
+}
+
+bool InstallUndo::Tree::writeInto(HKEY key) const {
+    bool ok = true;
+    for (const Value& v : values)
+        ok = RegSetValueExA(key, v.name.c_str(), 0, v.type, (const BYTE*)v.data.data(), (DWORD)v.data.size()) ==
+                 ERROR_SUCCESS && ok;
+    for (const auto& sub : subkeys) {
+        HKEY child;
+        if (RegCreateKeyExA(key, sub.first.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &child,
+                            nullptr) != ERROR_SUCCESS) {
+            ok = false;
+            continue;
+        }
+        ok = sub.second.writeInto(child) && ok;
+        RegCloseKey(child);
+    }
+    return ok;
+}
+
+namespace {
+// The whole file, or false when it cannot be opened.
+bool readFileBytes(const char* path, std::string& out) {
+    out.clear();
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char buffer[1 << 14];
+    DWORD n = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr) != 0) && n) out.append(buffer, n);
+    CloseHandle(file);
+    return ok;
+}
+
+bool writeFileBytes(const char* path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    bool ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &n, nullptr) && n == bytes.size();
+    return CloseHandle(file) && ok;
+}
+}  // namespace
+
+struct InstallUndo::Entry {
+    enum Kind { Key, File, Folder } kind;
+    explicit Entry(Kind kind) : kind(kind) {}
+    HKEY root = nullptr;
+    std::string path;
+    Tree tree;
+    bool present = false;
+    bool readable = false;
+    std::string bytes;
+
+    bool restore() const {
+        switch (kind) {
+        case Key: {
+            if (Tree::read(root, path.c_str()) == tree) return true;
+            // What could not be read is never deleted: only written back.
+            RegistryKey remover;
+            if (tree.complete && !remover.deleteTree(root, path.c_str())) return false;
+            if (!tree.present) return true;
+            HKEY key;
+            if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                                nullptr) != ERROR_SUCCESS)
+                return false;
+            bool ok = tree.writeInto(key);
+            RegCloseKey(key);
+            return ok;
+        }
+        case File: {
+            std::string now;
+            bool there = pathIsFile(path.c_str()) && readFileBytes(path.c_str(), now);
+            if (there == present && now == bytes) return true;
+            if (!present) return DeleteFileA(path.c_str()) != 0;
+            if (!readable) return false;
+            return writeFileBytes(path.c_str(), bytes);
+        }
+        case Folder:
+            return present || !pathIsDirectory(path.c_str()) || RemoveDirectoryA(path.c_str());
+        }
+        return false;
+    }
+};
+
+InstallUndo::InstallUndo() = default;
+InstallUndo::~InstallUndo() = default;
+
+InstallUndo::Entry* InstallUndo::add(int kind, HKEY root, const char* path) {
+    if (!path || !*path) return nullptr;
+    for (const auto& e : entries)
+        if (e->kind == kind && e->root == root && _stricmp(e->path.c_str(), path) == 0) return nullptr;
+    entries.emplace_back(new Entry((Entry::Kind)kind));
+    entries.back()->root = root;
+    entries.back()->path = path;
+    return entries.back().get();
+}
+
+void InstallUndo::keepKey(HKEY root, const char* subkey) {
+    if (!root) return;
+    if (Entry* entry = add(Entry::Key, root, subkey)) entry->tree = Tree::read(root, subkey);
+}
+
+void InstallUndo::keepFile(const char* path) {
+    if (Entry* entry = add(Entry::File, nullptr, path)) {
+        entry->present = pathIsFile(path);
+        entry->readable = entry->present && readFileBytes(path, entry->bytes);
+    }
+}
+
+void InstallUndo::keepFolder(const char* path) {
+    if (Entry* entry = add(Entry::Folder, nullptr, path)) entry->present = pathIsDirectory(path);
+}
+
+bool InstallUndo::restore() {
+    bool ok = true;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) ok = (*it)->restore() && ok;
+    entries.clear();
+    return ok;
+}
+
+void InstallUndo::clear() { entries.clear(); }
+
+bool InstallUndo::empty() const { return entries.empty(); }
