@@ -127,10 +127,10 @@ void buildNotes(OptionsDialog& d, GLayoutBuilder& b) {
     GLabel::create(b, text(RavoText::OptionsNoteStyle), 0, "<-");
     // Wide enough for the labels, which show the names themselves.
     GBag notes = comboItems(text(RavoText::OptionsNoteStyles));
-    d.noteStyleCombo = GCombo::create(b, &notes, (i32)show.noteStyle, 34, "<-");
+    d.noteStyleCombo = GCombo::create(b, &notes, (i32)show.noteStyle, 46, "<-");
     GLabel::create(b, text(RavoText::OptionsOctaveStyle), 0, "<-");
     GBag octaves = comboItems(text(RavoText::OptionsOctaveStyles));
-    d.octaveStyleCombo = GCombo::create(b, &octaves, (i32)show.octaveStyle, 34, "<-");
+    d.octaveStyleCombo = GCombo::create(b, &octaves, (i32)show.octaveStyle, 46, "<-");
     b.endContainer();
 }
 

@@ -386,6 +386,7 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
                 for (int k = 0; k < 5; ++k) press(VK_UP);
                 for (int k = 0; k < choice; ++k) press(VK_DOWN);
             }
+            saveWindowShot(d.hwnd, ("options_note_names_" + std::to_string(choice) + ".bmp").c_str());
             ModalScript::click(d, IDOK);
         }});
         command(w, 563);
