@@ -125,11 +125,12 @@ void buildNotes(OptionsDialog& d, GLayoutBuilder& b) {
     addGridLayout(2, 2, b, "U^");
     const ShowSettings& show = multimediaSettings().show;
     GLabel::create(b, text(RavoText::OptionsNoteStyle), 0, "<-");
+    // Wide enough for the labels, which show the names themselves.
     GBag notes = comboItems(text(RavoText::OptionsNoteStyles));
-    d.noteStyleCombo = GCombo::create(b, &notes, (i32)show.noteStyle, 20, "<-");
+    d.noteStyleCombo = GCombo::create(b, &notes, (i32)show.noteStyle, 46, "<-");
     GLabel::create(b, text(RavoText::OptionsOctaveStyle), 0, "<-");
     GBag octaves = comboItems(text(RavoText::OptionsOctaveStyles));
-    d.octaveStyleCombo = GCombo::create(b, &octaves, (i32)show.octaveStyle, 20, "<-");
+    d.octaveStyleCombo = GCombo::create(b, &octaves, (i32)show.octaveStyle, 46, "<-");
     b.endContainer();
 }
 

@@ -7,6 +7,7 @@
 #include "gui/controls/button_row.h"
 #include "gui/controls/digit_field.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_placement.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
@@ -50,7 +51,7 @@ bool runFormatDialog(GWindow* owner) {
     SoundFormatSettings& s = appSettings.Common.SoundFormat;
     NewSoundFields fields = {&s.tag, &s.channels, &s.encoding, &s.rate};
     if (!buildFormatDialog(&dialog, fields, &appSettings.Editor.newFilePeriod)) return false;
-    return runModal(&dialog) == 1;
+    return placeWindowAuto(&dialog, PlaceCentreOnOwner) == 1;
 }
 
 bool buildRateDialog(RateDialog* dialog, const char* title, u32* rate, SampleRatePanel** panel) {
@@ -69,7 +70,7 @@ bool runRateDialog(GWindow* owner, const char* title, u32* rate) {
     RateDialog dialog(owner, "rate.htm");
     u32 copy = *rate;
     if (!buildRateDialog(&dialog, title, &copy)) return false;
-    if (runModal(&dialog) != 1) return false;
+    if (placeWindowAuto(&dialog, PlaceCentreOnOwner) != 1) return false;
     *rate = copy;
     return true;
 }

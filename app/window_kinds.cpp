@@ -202,9 +202,13 @@ struct Registrar {
             spec.defaultCount = row.count;
             spec.entryKind = entryKindOf(row.name);
             if (spec.entryKind == SpecToolBar) {
-                // The top dock, one row, in declaration order.
+                // The top dock in declaration order, one row; the spectrum's scale bar starts a
+                // second one, so that every button shows at the default width.
                 spec.p1 = spec.d1 = TopDockKey;
-                spec.p2 = spec.d2 = position[row.kindIndex]++;
+                if (row.kindIndex == 0 && strcmp(row.name, "TB_Scale") == 0)
+                    spec.p3 = spec.d3 = 1;
+                else
+                    spec.p2 = spec.d2 = position[row.kindIndex]++;
             }
             // The record bar starts hidden.
             if (strcmp(row.name, "TB_Record") == 0) spec.shown = spec.defaultShown = 0;

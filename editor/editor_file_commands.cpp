@@ -26,6 +26,7 @@
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_placement.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
@@ -412,7 +413,7 @@ void runGoto(EditorWindow* e) {
     GButtonRow::create(builder, "OCH");
     builder.endContainer();
     dialog.fitToContent();
-    if (runModal(&dialog) != 1) return;
+    if (placeWindowAuto(&dialog, PlaceCentreOnOwner) != 1) return;
     pane->showCursorAt(position.count);
     pane->setCursor(position.count);
 }

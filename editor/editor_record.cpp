@@ -17,6 +17,7 @@
 #include "editor/wave_pane.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_placement.h"
 #include "mm/mm_settings.h"
 
 // Replaceable for tests: the processor a record command uses.
@@ -45,7 +46,7 @@ void EditorWindow::recordFragment() {
     }
     {
         RecordDialog choice(window, processor.get());
-        if (!choice.build(format.sampleRate) || runModal(&choice) != 1) {
+        if (!choice.build(format.sampleRate) || placeWindowAuto(&choice, PlaceCentreOnOwner) != 1) {
             processor->stopAndWait();
             processor->endRecording(window);
             relayoutViews();
@@ -85,7 +86,7 @@ void EditorWindow::recordFragment() {
     const bool locked = store.lock(&errorHandler);
     if (locked) {
         RecordProcessDialog run(window, processor.get());
-        if (run.build(format)) runModal(&run);
+        if (run.build(format)) placeWindowAuto(&run, PlaceCentreOnOwner);
     }
     processor->stopAndWait();
     const u64 oldLength = store.length;

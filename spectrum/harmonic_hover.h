@@ -15,8 +15,8 @@ public:
     void onLeave() override;
 
     SpectPane* pane;
-    bool shown = false;  // feedback on the screen at (shownX, shownY)
-    i32 shownX = 0, shownY = 0;
+    bool shown = false;  // feedback on the screen at (shownX, shownY), overtone lines shownStep apart
+    i32 shownX = 0, shownY = 0, shownStep = 0;
 
 private:
     void follow(i32 x, i32 y);

@@ -12,6 +12,7 @@
 #include "gui/frame/progress_line.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_placement.h"
 #include "gui/views/table.h"
 #include "spectrum/harmonic_job_dialogs.h"
 #include "spectrum/harmonic_jobs.h"
@@ -101,7 +102,7 @@ void SpectrumWindow::restoreOvertonesCommand() {
             {ravoText(RavoText::RestoreMinFrequencyHeading), ravoText(RavoText::RestoreMinFrequencyLabel), false, &minFrequency, 0.0, 100000.0},
             {ravoText(RavoText::RestoreMaxOvertoneHeading), ravoText(RavoText::RestoreMaxOvertoneLabel), true, &maxOvertone, 0, 100000},
         };
-        if (!buildRestoreOverDialog(&dialog, values, dialog.fields) || runModal(&dialog) != 1) return;
+        if (!buildRestoreOverDialog(&dialog, values, dialog.fields) || placeWindowAuto(&dialog, PlaceCentreOnOwner) != 1) return;
     }
     s.overtoneDeviation = tolerance;
     s.overtoneLowLimit = minFrequency;
@@ -150,7 +151,7 @@ bool SpectrumWindow::runGenParams(u32 action, const char* help, u32* rate, u32* 
         return false;
     dialog.sizeField = fields[0];
     dialog.thresholdField = fields[1];
-    if (runModal(&dialog) != 1) return false;
+    if (placeWindowAuto(&dialog, PlaceCentreOnOwner) != 1) return false;
     *fftSize = (u32)size;
     generationThreshold = threshold;
     return true;

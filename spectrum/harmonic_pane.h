@@ -106,6 +106,13 @@ public:
     bool hitTestHover(i32 x, i32 y, HCURSOR* cursor);
     void drawHoverFeedback(GSavedDC& dc, i32 x, i32 y);
     void hoverEnded() { notify(PaneHoverMoved); }
+    // The XOR crosshair at a point with overtone lines step pixels apart (none below 1): drawn
+    // twice it is gone. The step of a point: 0 while the overtone lines are off.
+    void drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step);
+    i32 overtoneStep(i32 x) const;
+    // With the hover feedback kept on the picture through repaints and scrolls.
+    void paint(HDC dc, const RECT& update, bool erase) override;
+    void scrollWithMargins(i64 dx, i64 dy) override;
 
     // 32 bytes: f64 scale x, f64 scale y relative to the reset scale (raw when that is 0), i64
     // horizontal and vertical origins. Neither does anything without data; a short bag throws.

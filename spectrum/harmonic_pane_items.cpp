@@ -75,6 +75,12 @@ struct OctaveSchemeThree {
 };
 }  // namespace
 
+void NoteRuler::label(i32 number, char* text, size_t size) {
+    OctaveSchemeThree scheme;
+    i32 note = number % 12, octave = number / 12;
+    snprintf(text, size, "%s/%s", note > 11 ? "" : noteName(note), octave > 15 ? "" : octaveName(octave));
+}
+
 void NoteRuler::prepare(GGraph& graph) {
     GGraphItem::prepare(graph);
     extentAbove.pixels = 0;
@@ -94,16 +100,14 @@ void NoteRuler::paint(GSavedDC& dc, GGraph& graph, const RECT&) {
     SetTextColor(dc.dc(), textColor);
     dc.selectPen(tickColor);
     i32 limits[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
-    OctaveSchemeThree scheme;
-    char label[64];
+    char text[64];
     walkSemitones(*this, [&](i32 N, i32 x) {
-        i32 note = N % 12, octave = N / 12;
-        snprintf(label, sizeof label, "%s/%s", note > 11 ? "" : noteName(note), octave > 15 ? "" : octaveName(octave));
+        label(N, text, sizeof text);
         i32 row = N % 4;
         i32 y = docked ? rect.bottom - (row + 1) * rowHeight : rect.top + row * rowHeight;
-        SIZE size = graphTextExtent(label, dc.dc());
+        SIZE size = graphTextExtent(text, dc.dc());
         if ((i64)x + 2 + size.cx <= limits[row]) {
-            WideTextBuffer wide(label);
+            WideTextBuffer wide(text);
             TextOutW(dc.dc(), x + 2, y, wide.text(), wide.length());
         }
         if (docked)

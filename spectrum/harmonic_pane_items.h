@@ -35,6 +35,8 @@ public:
     void prepare(GGraph& graph) override;
     void paint(GSavedDC& dc, GGraph& graph, const RECT& clip) override;
     bool isRuler() const override { return true; }
+    // "note/octave" of a note number as the ruler shows it.
+    static void label(i32 number, char* text, size_t size);
 
     COLORREF textColor = 0, tickColor = 0;
     i32 rowHeight = 0;

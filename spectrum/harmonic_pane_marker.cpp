@@ -123,7 +123,12 @@ bool SpectPane::hitTestHover(i32 x, i32 y, HCURSOR* cursor) {
     return true;
 }
 
-void SpectPane::drawHoverFeedback(GSavedDC& dc, i32 x, i32 y) {
+i32 SpectPane::overtoneStep(i32 x) const {
+    if (!(appSettings.Spectrum.Pane.drawFlags & PaneOvertoneLines)) return 0;
+    return graphClamp((double)x - pixelOf(0.0));
+}
+
+void SpectPane::drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step) {
     RECT client;
     GetClientRect(hwnd, &client);
     XorScope mode(dc.dc());
@@ -132,18 +137,46 @@ void SpectPane::drawHoverFeedback(GSavedDC& dc, i32 x, i32 y) {
     dc.selectStylePen(colour, PS_COSMETIC | PS_DOT);
     drawHLine(dc, 0, client.right - 1, y);
     drawLine(dc, x, 0, client.bottom - 1);
-    if (appSettings.Spectrum.Pane.drawFlags & PaneOvertoneLines) {
+    if (step >= 1) {
         dc.selectStylePen(colour, PS_COSMETIC | PS_ALTERNATE);
-        i32 step = graphClamp((double)x - pixelOf(0.0));
-        if (step >= 1) {
-            for (i32 k = 1; k <= 4; ++k) {
-                i64 at = (i64)x + (i64)k * step;
-                if (at >= client.right) break;
-                drawLine(dc, (i32)at, 0, client.bottom - 1);
-            }
+        for (i32 k = 1; k <= 4; ++k) {
+            i64 at = (i64)x + (i64)k * step;
+            if (at >= client.right) break;
+            drawLine(dc, (i32)at, 0, client.bottom - 1);
         }
     }
+}
+
+void SpectPane::drawHoverFeedback(GSavedDC& dc, i32 x, i32 y) {
+    drawCrossHair(dc, x, y, overtoneStep(x));
     notify(PaneHoverMoved);
+}
+
+// A repaint wipes the feedback from what it paints: it is drawn there again.
+void SpectPane::paint(HDC hdc, const RECT& update, bool erase) {
+    GGraph::paint(hdc, update, erase);
+    if (!hover || !hover->shown) return;
+    GSavedDC dc(hdc);
+    ClipGuard guard;
+    pushClipRect(guard, hdc, update);
+    drawCrossHair(dc, hover->shownX, hover->shownY, hover->shownStep);
+    popClipRect(guard);
+}
+
+// Moved pixels would carry the feedback along: it is taken off first and drawn again after.
+void SpectPane::scrollWithMargins(i64 dx, i64 dy) {
+    const bool shown = hover && hover->shown;
+    if (shown) {
+        GSavedDC dc(hwnd);
+        drawCrossHair(dc, hover->shownX, hover->shownY, hover->shownStep);
+        hover->shown = false;
+    }
+    GGraph::scrollWithMargins(dx, dy);
+    if (shown) {
+        hover->shown = true;
+        GSavedDC dc(hwnd);
+        drawCrossHair(dc, hover->shownX, hover->shownY, hover->shownStep);
+    }
 }
 
 void SpectPane::writeViewState(GBag& bag) {
@@ -177,17 +210,23 @@ void SpectrumHoverTracker::follow(i32 x, i32 y) {
     bool hit = pane->hitTestHover(x, y, &cursor);
     SetCursor(cursor);
     GSavedDC dc(pane->hwnd);
-    if (shown) pane->drawHoverFeedback(dc, shownX, shownY);
-    shown = hit;
-    shownX = x;
-    shownY = y;
-    if (hit) pane->drawHoverFeedback(dc, x, y);
+    const bool was = shown;
+    if (shown) pane->drawCrossHair(dc, shownX, shownY, shownStep);
+    shown = false;
+    if (hit) {
+        shownX = x;
+        shownY = y;
+        shownStep = pane->overtoneStep(x);
+        pane->drawCrossHair(dc, x, y, shownStep);
+        shown = true;
+    }
+    if (was || shown) pane->hoverEnded();
 }
 
 void SpectrumHoverTracker::onLeave() {
     if (shown && pane->hwnd) {
         GSavedDC dc(pane->hwnd);
-        pane->drawHoverFeedback(dc, shownX, shownY);
+        pane->drawCrossHair(dc, shownX, shownY, shownStep);
     }
     shown = false;
     pane->hoverEnded();

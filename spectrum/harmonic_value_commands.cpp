@@ -13,6 +13,7 @@
 #include "gui/input/busy_cursor.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_placement.h"
 #include "gui/views/table.h"
 #include "spectrum/harmonic_randomize_dialog.h"
 #include "spectrum/harmonic_window.h"
@@ -26,7 +27,7 @@ bool runAmpDialog(GWindow* owner, const char* title, RavoText caption, RavoText 
     AmpDialog dialog(owner, "mul_harm.htm");
     dialog.limits = range;
     if (!buildDialogBody(&dialog, title, ravoText(caption), ravoText(label), level)) return false;
-    return runModal(&dialog) == 1;
+    return placeWindowAuto(&dialog, PlaceCentreOnOwner) == 1;
 }
 
 void setFrequency(HarmonicRecord& r, f64 frequency) {
@@ -117,7 +118,7 @@ void SpectrumWindow::randomizeCommand() {
     {
         HarmonicRandomizeDialog dialog(window);
         if (!dialog.build(settings, title, ravoText(RavoText::RandomizeExplanation))) return;
-        if (runModal(&dialog) != 1) return;
+        if (placeWindowAuto(&dialog, PlaceCentreOnOwner) != 1) return;
         dialog.readBoxes();
         settings = dialog.working;
     }

@@ -3,6 +3,7 @@
 
 #include "app/pitch_dialogs.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_placement.h"
 #include "spectrum/harmonic_window.h"
 
 namespace {
@@ -12,7 +13,7 @@ bool editorPitchDialog(GWindow* owner, const char* helpPage, const char* title, 
     PitchDialog dialog(owner, helpPage);
     if (!buildFrequencyBody(&dialog, title, explanation, label, value, range)) return false;
     dialog.keepOnCancel = false;
-    return runModal(&dialog) == 1;
+    return placeWindowAuto(&dialog, PlaceCentreOnOwner) == 1;
 }
 }  // namespace
 

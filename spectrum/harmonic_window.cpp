@@ -430,7 +430,22 @@ bool isPageCommand(u32 command) {
 }
 }  // namespace
 
+// The pane's display and scale commands are offered to it first, as its answers are its own.
+i32 SpectrumWindow::paneCommandState(u32 command) {
+    return pane && pane->hwnd ? pane->commandState(command) : CommandUnknown;
+}
+
+i32 SpectrumWindow::commandChecked(u32 command) {
+    if (pane && pane->hwnd) {
+        i32 answer = pane->commandChecked(command);
+        if (answer != CommandUnknown) return answer;
+    }
+    return GFilePlacer::commandChecked(command);
+}
+
 i32 SpectrumWindow::commandState(u32 command) {
+    i32 paneState = paneCommandState(command);
+    if (paneState != CommandUnknown) return paneState;
     // While a job runs the list is the job's: the page's commands wait.
     if (job) return isPageCommand(command) ? CommandDisabled : GFilePlacer::commandState(command);
     const bool doc = hasDocument();
@@ -480,6 +495,9 @@ i32 SpectrumWindow::commandState(u32 command) {
 }
 
 bool SpectrumWindow::onCommand(u32 command, GStateQuery* query) {
+    i32 paneState = paneCommandState(command);
+    if (paneState == CommandDisabled) return true;
+    if (paneState == CommandEnabled && pane->onCommand(command, query)) return true;
     if (job && isPageCommand(command)) return true;
     switch (command) {
     case SpectrumExportCsv: exportHarmonicsText(); return true;

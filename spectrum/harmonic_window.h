@@ -152,6 +152,7 @@ public:
 
     bool onCommand(u32 command, GStateQuery* query) override;
     i32 commandState(u32 command) override;
+    i32 commandChecked(u32 command) override;
     bool onControlNotify(void* notification) override;
 
     void insertHarmonic();
@@ -195,6 +196,8 @@ public:
     // Stops the countdown and lets go of the output.
     void stopPlayback();
 
+    // The pane's answer for a command; unknown without a pane window.
+    i32 paneCommandState(u32 command);
     void refreshZoomLine();
     // The frequency and note under the mouse while it is over the pane.
     void refreshCursorLine();

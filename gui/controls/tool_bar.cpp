@@ -6,6 +6,7 @@
 
 #include "gui/input/hot_tracker.h"
 #include "gui/input/input_event.h"
+#include "gui/kernel/application.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/rect_list.h"
 #include "gui/layout/strip_item.h"
@@ -41,6 +42,30 @@ public:
 std::vector<GToolBar*>& liveBars() {
     static std::vector<GToolBar*> bars;
     return bars;
+}
+
+// Keeps the shown bars' buttons in step with their commands' states: when the queue runs empty.
+class BarStateRefresh : public GItemBase {
+public:
+    bool onIdle() override {
+        const std::vector<GToolBar*> bars = liveBars();
+        for (GToolBar* bar : bars) {
+            const std::vector<GToolBar*>& live = liveBars();
+            if (std::find(live.begin(), live.end(), bar) == live.end()) continue;
+            if (bar->hwnd && IsWindowVisible(bar->hwnd)) bar->refreshStates();
+        }
+        return false;
+    }
+};
+BarStateRefresh* g_barStates = nullptr;
+
+void installBarStateRefresh() {
+    GApplication* app = application();
+    if (!app) return;
+    if (g_barStates && g_barStates->lifeRecord()->owner == &app->idleList) return;
+    delete g_barStates;
+    g_barStates = new BarStateRefresh;
+    ListenerChain::append(app->idleList, g_barStates->lifeRecord());
 }
 }  // namespace
 
@@ -78,6 +103,7 @@ GToolBar* GToolBar::create(GWindow* parent, const char* name, i32 width, i32 hei
     SendMessageA(bar->hwnd, WM_SETFONT, (WPARAM)getMessageFont()->font, FALSE);
     bar->hotTracker = new GHotTracker(bar);
     bar->gripTracker = new ToolBarGripTracker(bar);
+    installBarStateRefresh();
     return bar;
 }
 

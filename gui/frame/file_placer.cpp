@@ -375,7 +375,7 @@ void GFilePlacer::onPickCommand() {
     if (!pickList) return;
     GQuickPickDialog dialog(window);
     if (!dialog.buildQuickPickContent(pickList)) return;
-    if (runModal(&dialog) == 1) {
+    if (placeWindowAuto(&dialog, PlaceCentreOnOwner) == 1) {
         GString path(dialog.chosenPath.c_str());
         placeChosen(path.c_str());
     }

@@ -42,95 +42,12 @@
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
-#include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_keys_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// One stroke: the modifiers go down first and come up last.
-void typeKey(WORD key, std::vector<WORD> modifiers = {}) {
-    std::vector<INPUT> events;
-    auto add = [&](WORD vk, bool up) {
-        INPUT in = {};
-        in.type = INPUT_KEYBOARD;
-        in.ki.wVk = vk;
-        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        events.push_back(in);
-    };
-    for (WORD m : modifiers) add(m, false);
-    add(key, false);
-    add(key, true);
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) add(*m, true);
-    SendInput((UINT)events.size(), events.data(), sizeof(INPUT));
-}
-const std::vector<WORD> Ctrl = {VK_CONTROL}, Shift = {VK_SHIFT}, CtrlShift = {VK_CONTROL, VK_SHIFT};
-
-// The loop takes what was typed.
-void settle() { pumpUntil([] { return false; }, 200); }
-
-bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
-
 std::string editText(GEditLine* line) { return line->getText().c_str(); }
-
 }  // namespace
-
-class MainWindowKeysTest : public MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_GT(programKeyCount(), 0u);
-        savedPath = keyBindingsPath;
-        keysPath = dir.file("ravo.keys");
-        keyBindingsPath = keysPath.c_str();
-        keys.start(nullptr, true);
-    }
-    void TearDown() override {
-        if (savedSettings) appSettings = *savedSettings;
-        MainWindowTest::TearDown();
-        keyBindingsPath = savedPath;
-        RecordArray<GKeyBinding> none;
-        replaceKeyBindings(none);
-    }
-    // A second of a tone (a sine, or another of sox's waves) in the Editor tab of a new, active main
-    // window, its pane focused as a click gives it.
-    EditorWindow* openTone(const std::string& wave = "sine") {
-        const std::string path = dir.file("tone.wav");
-        if (runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 " + wave + " 300 vol 0.9") != 0)
-            return nullptr;
-        w = make(KindWelcome);
-        auto* page = w ? static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str())) : nullptr;
-        if (!page || !pumpUntil([&] { return peaksReady(page->pane); }, 5000)) return nullptr;
-        activate(page->pane);
-        return page;
-    }
-    // The spectrum tab that the Editor's FFT makes of a second of a square wave (overtones: rows to
-    // select); the program's settings come back when the test ends.
-    SpectrumWindow* spectrumOfASquare() {
-        registerSpectrumPage();
-        if (!savedSettings) savedSettings.reset(new AppSettings(appSettings));
-        appSettings.Editor.Fourier.selection = 1;
-        EditorWindow* page = openTone("square");
-        if (!page) return nullptr;
-        page->pane->setSelection(0, 4000);
-        command(w, EditorFftRepeat);
-        if (!pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000)) return nullptr;
-        return dynamic_cast<SpectrumWindow*>(page->spectrumPage);
-    }
-    void activate(GChildWindow* focus) {
-        SetForegroundWindow(w->hwnd);
-        SetActiveWindow(w->hwnd);
-        pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
-        giveFocus(focus);
-        settle();
-    }
-
-    TempDir dir;
-    std::string keysPath;
-    const char* savedPath = nullptr;
-    KeyBindingsStep keys;
-    ProgramWindow* w = nullptr;
-    std::unique_ptr<AppSettings> savedSettings;
-};
 
 TEST_F(MainWindowKeysTest, TheEditorsKeysReachTheirCommands) {
     EditorWindow* page = openTone();

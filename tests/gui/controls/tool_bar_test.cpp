@@ -176,6 +176,12 @@ TEST_F(ToolBars, StatesFromTheActions) {
     at(bar, WM_LBUTTONDOWN, 30, 10);
     at(bar, WM_LBUTTONUP, 30, 10);
     EXPECT_TRUE(frame.executed.empty());
+    // A shown bar follows the states by itself once the queue runs empty.
+    ASSERT_TRUE(IsWindowVisible(bar->hwnd));
+    frame.checked.erase(A);
+    frame.disabled.erase(B);
+    frame.enabled.insert(B);
+    EXPECT_TRUE(pumpUntil([&] { return bar->buttons[0]->style == 0 && bar->buttons[2]->style == 0; }));
     GToolBar* separators = makeBar({-1, -1});
     EXPECT_FALSE(separators->refreshStates());
 
