@@ -19,6 +19,7 @@
 #include "gui/controls/value_field.h"
 #include "gui/dialogs/select_dialog.h"
 #include "gui/kernel/message_box.h"
+#include "gui/layout/grid_layout.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
 
@@ -37,12 +38,9 @@ const IntervalRange detuneLimits = {{1, 1, 1, 1, 1}, 0.0, 2.0, 0.0, 12.0};
 
 SampleCountRecord* counted(SamplePeriod* p) { return reinterpret_cast<SampleCountRecord*>(p); }
 
-// A check box bound to the flag with its field beside it, in a row of their own.
-GCheckBox* optionBox(GLayoutBuilder& b, GWindow* owner, RavoText text, u8* flag) {
-    GRowItem* row = new GRowItem(owner);
-    b.pushContainer(row, "08080", "<C");
-    GCheckBox* box = GCheckBoxItem::createAlt(b, ravoText(text), flag, "<C");
-    return box;
+// A check box bound to the flag, in the first column of the option grid; its field follows.
+GCheckBox* optionBox(GLayoutBuilder& b, RavoText text, u8* flag) {
+    return GCheckBoxItem::createAlt(b, ravoText(text), flag, "<C");
 }
 
 bool on(GCheckBox* box) { return box && box->state != 0; }
@@ -79,23 +77,23 @@ bool buildChorusBody(ChorusDialog* d, const char* title, ChorusParams* params, u
     b.endContainer();
     d->phaser = GCheckBoxItem::createAlt(b, ravoText(RavoText::ChorusPhaser), &e.chorusUsePhaser, "<C");
 
-    d->useDelay = optionBox(b, d, RavoText::ChorusUseDelay, &e.chorusUseDelay);
-    d->maxDelay = addDigitField(b, "", counted(&e.chorusMaxDelay), SampleCountRange{0, 0, d->rate / 2, -1}, d->rate);
-    b.endContainer();
-    d->useFade = optionBox(b, d, RavoText::ChorusUseFade, &e.chorusUseFade);
-    d->fade = addValueField(b, "", &e.chorusFadeCoeff, fadeLimits);
-    b.endContainer();
-    d->useAmpPulse = optionBox(b, d, RavoText::ChorusUseAmpPulse, &e.chorusUseAmpPulse);
-    d->pulseAmp = addValueField(b, "", &e.chorusAmpPulseAmp, levelLimits);
-    b.endContainer();
-    d->useDetuning = optionBox(b, d, RavoText::ChorusUseDetuning, &e.chorusUseDetuning);
-    d->detuning = addFrequencyField(b, "", &e.chorusDetuning, detuneLimits);
-    b.endContainer();
-    d->useAmpDiff = optionBox(b, d, RavoText::ChorusUseAmpDiff, &e.chorusUseAmpDiff);
-    d->ampDiff = addValueField(b, "", &e.chorusMaxAmpDiff, levelLimits);
-    b.endContainer();
+    // The options in a grid: their boxes in one column, their fields as wide as the widest in the next.
+    setLayoutDigits(addGridLayout(2, 6, b, "U^"), "080040");
+    d->useDelay = optionBox(b, RavoText::ChorusUseDelay, &e.chorusUseDelay);
+    d->maxDelay = addDigitField(b, "", counted(&e.chorusMaxDelay), SampleCountRange{0, 0, d->rate / 2, -1}, d->rate,
+                                nullptr, "UC");
+    d->useFade = optionBox(b, RavoText::ChorusUseFade, &e.chorusUseFade);
+    d->fade = addValueField(b, "", &e.chorusFadeCoeff, fadeLimits, nullptr, "UC");
+    d->useAmpPulse = optionBox(b, RavoText::ChorusUseAmpPulse, &e.chorusUseAmpPulse);
+    d->pulseAmp = addValueField(b, "", &e.chorusAmpPulseAmp, levelLimits, nullptr, "UC");
+    d->useDetuning = optionBox(b, RavoText::ChorusUseDetuning, &e.chorusUseDetuning);
+    d->detuning = addFrequencyField(b, "", &e.chorusDetuning, detuneLimits, "UC");
+    d->useAmpDiff = optionBox(b, RavoText::ChorusUseAmpDiff, &e.chorusUseAmpDiff);
+    d->ampDiff = addValueField(b, "", &e.chorusMaxAmpDiff, levelLimits, nullptr, "UC");
+    GLabel::create(b, "", 0, "<C");
     d->pulsePeriod = addDigitField(b, ravoText(RavoText::ChorusPulsePeriod), counted(&e.chorusAmpPulsePeriod),
-                                   SampleCountRange{0, 1, d->rate * 10, -1}, d->rate);
+                                   SampleCountRange{0, 1, d->rate * 10, -1}, d->rate, nullptr, "UC");
+    b.endContainer();
 
     GRowItem::create(b, "08080");
     GButton::create(b, ravoText(RavoText::ChorusPresets), 0, ChorusPresetsCommand, "<C");

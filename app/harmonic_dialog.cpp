@@ -63,10 +63,12 @@ bool buildHarmonicBody(HarmonicOneDialog* dialog, const char* title, u32 mask, c
     i32 rows = 0;
     for (u32 bit : rowBits) rows += (mask & bit) ? 1 : 0;
     b.pushContainer(new GGroupBoxItem(dialog, ravoText(RavoText::HarmonicValues)), nullptr, "U^");
-    setLayoutDigits(addGridLayout(checks ? 4 : 3, rows, b, "U^"), "050050");
+    setLayoutDigits(addGridLayout(checks ? 3 : 2, rows, b, "U^"), "050050");
     HarmonicRecord& v = dialog->values;
     const RavoText labels[4] = {RavoText::HarmonicBaseLabel, RavoText::HarmonicNumberLabel,
                                 RavoText::HarmonicAmplitudeLabel, RavoText::HarmonicPhaseLabel};
+    // Wide enough for the largest amplitude and a phase of six decimals with its sign.
+    const char* numberSample = "-00000.000000";
     for (u32 row = 0; row < 4; ++row) {
         if (!(mask & rowBits[row])) continue;
         if (checks) dialog->switches[row] = GCheckBoxItem::create(b, "", 0, "<C");
@@ -75,16 +77,18 @@ bool buildHarmonicBody(HarmonicOneDialog* dialog, const char* title, u32 mask, c
         case 0: dialog->board = new GNoteBoard(b, v.baseFrequency); break;
         case 1: dialog->number = addSpinnerField(b, -20, 20, "00000000", &v.overtone, "<C"); break;
         case 2:
-            dialog->amplitude = GEditLine::createAlt(b, "00000000", "<C");
+            dialog->amplitude = GEditLine::createAlt(b, numberSample, "<C");
             bindNumberLine(b, dialog->amplitude, 1.0, 32767.0, &v.amplitude);
             break;
         default:
-            dialog->phase = GEditLine::createAlt(b, "00000000", "<C");
+            // The unit beside its field.
+            setAlignmentCode(GRowItem::create(b, "04000"), "<C");
+            dialog->phase = GEditLine::createAlt(b, numberSample, "<C");
             bindNumberLine(b, dialog->phase, -180.0, 180.0, &v.phase);
+            GLabel::create(b, ravoText(RavoText::HarmonicDegrees), 0, "<C");
+            b.endContainer();
             break;
         }
-        if (row == 3) GLabel::create(b, ravoText(RavoText::HarmonicDegrees), 0, "<C");
-        else GLabel::create(b, "", 0, "<C");
     }
     b.endContainer();
     b.endContainer();

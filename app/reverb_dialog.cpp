@@ -144,8 +144,10 @@ const double graphWidth = 10.0, graphHeight = 1.1;
 }  // namespace
 
 TapGraph::TapGraph(ReverberationDialog* dialog) : GGraph(dialog), dialog(dialog) {
-    preferredWidth = 360;
-    preferredHeight = 260;
+    // Narrow enough for the dialog to fit an 800-pixel window; high enough for the whole level range
+    // above the time axis at the normal scale.
+    preferredWidth = 270;
+    preferredHeight = 310;
     background = RGB(255, 255, 255);
     normalScaleX = 100.0;
     normalScaleY = 220.0;
@@ -163,6 +165,8 @@ TapGraph::TapGraph(ReverberationDialog* dialog) : GGraph(dialog), dialog(dialog)
     level->flags = GraphDockLeft | AxisVertical | AxisLabels | AxisShortTicks | AxisEndArrow | AxisLine;
     level->setTitles(nullptr, ravoText(RavoText::ReverbLevelAxis));
     level->extentAbove.factor = graphHeight;
+    // Room for the label of 0 above the time axis.
+    level->extentBelow.pixels = 10;
     addItem(level);
     GGraphAxis* time = new GGraphAxis;
     time->flags = GraphDockBottom | AxisLabels | AxisLongTicks | AxisEndArrow | AxisLine;
@@ -209,7 +213,8 @@ bool buildReverberationBody(ReverberationDialog* d, const char* title, ReverbSet
     }
     addCommandButtons(b, labels, commands, 6);
 
-    GSplitterItem* split = new GSplitterItem(d, false, 1, 1);
+    // Each pane in proportion to its preferred width: the table whole at the opening size.
+    GSplitterItem* split = new GSplitterItem(d, false, 0, 0);
     b.pushContainer(split, nullptr, "UC");
     GTableDesc desc;
     desc.columnCount = 7;

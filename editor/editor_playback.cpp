@@ -73,7 +73,7 @@ void EditorWindow::play(bool selectionOnly) {
         u64 from, to;
         if (selectionOnly) {
             from = playBytesAt(pane->selStart);
-            to = playBytesAt(pane->selEnd);
+            to = playBytesAt(pane->selEnd, true);
             if (from >= to) {
                 showMessageBox(&mbError, window, ravoText(RavoText::EditorNoSelection));
                 relayoutViews();
@@ -111,11 +111,12 @@ u32 EditorWindow::paneUnitBytes() const {
     return pane->dataKind == WaveSamples ? std::max<u32>(format.bytesPerFrame, 1) : 1;
 }
 
-u64 EditorWindow::playBytesAt(u64 position) const {
+u64 EditorWindow::playBytesAt(u64 position, bool up) const {
     const u64 bytes = position * paneUnitBytes();
-    // Raw bytes play from the start of the sound's frame (or block) they lie in.
+    if (pane->dataKind == WaveSamples) return bytes;
     const u64 frame = std::max<u32>(store.frameSize, 1);
-    return pane->dataKind == WaveSamples ? bytes : bytes - bytes % frame;
+    const u64 down = bytes - bytes % frame;
+    return up && down < bytes ? std::min<u64>(down + frame, dataLength) : down;
 }
 
 bool EditorWindow::playFileRange(u64 from, u64 to) {

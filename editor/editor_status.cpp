@@ -70,17 +70,23 @@ void EditorWindow::updateStrips() {
     zoomStrip->setFieldTextF(1, "Y: %G%%", pane->normalScaleY ? pane->scaleY / pane->normalScaleY * 100.0 : 100.0);
     infoStrip->clearTexts();
     if (!hasDocument) return;
+    // Times of store bytes: whole frames at the rate, or raw bytes at the sound's byte rate.
+    const bool samples = pane->dataKind == WaveSamples;
     const u32 fb = std::max<u32>(format.bytesPerFrame, 1);
-    const u32 rate = format.sampleRate;
-    GString length = timeText(dataLength / fb, rate);
+    auto timeOf = [&](u64 bytes) {
+        return samples || !format.bytesPerSecond ? timeText(bytes / fb, format.sampleRate)
+                                                 : timeText(bytes, format.bytesPerSecond);
+    };
+    GString length = timeOf(dataLength);
     GString size = sizeText(dataLength);
     infoStrip->setFieldTextF(0, ravoText(RavoText::EditorStatusSound), soundFormatName.c_str(), size.c_str(),
                              length.c_str());
-    GString cursor = timeText(pane->cursor, rate);
+    GString cursor = timeOf(playBytesAt(pane->cursor));
     infoStrip->setFieldTextF(1, ravoText(RavoText::EditorStatusCursor), cursor.c_str());
     if (pane->selEnd > pane->selStart) {
-        GString span = timeText(pane->selEnd - pane->selStart, rate);
-        GString bytes = sizeText((pane->selEnd - pane->selStart) * fb);
+        const u64 from = playBytesAt(pane->selStart), to = playBytesAt(pane->selEnd, true);
+        GString span = timeOf(to - from);
+        GString bytes = sizeText(to - from);
         infoStrip->setFieldTextF(2, ravoText(RavoText::EditorStatusSelection), span.c_str(), bytes.c_str());
     }
 }

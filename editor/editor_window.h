@@ -227,9 +227,11 @@ private:
     void requeueTasks();
     void setUpPlayback();
     void tearDownPlayback();
-    // Bytes of the sound per pane frame; the store bytes where playback of a pane position starts.
+    // Bytes of the sound per pane frame; the store bytes at the start of a pane position's frame (or
+    // block), or with up at the end of the frame before it: a range of raw bytes takes the whole
+    // frames or blocks it touches.
     u32 paneUnitBytes() const;
-    u64 playBytesAt(u64 position) const;
+    u64 playBytesAt(u64 position, bool up = false) const;
     bool playFileRange(u64 from, u64 to);
     // Edits waiting on the job's thread for the interface thread.
     std::mutex changeLock;

@@ -139,10 +139,25 @@ void WavePane::fitLanes() {
 }
 
 bool WavePane::onSize(i32 width, i32 height) {
-    // At its normal height the lanes keep filling the plot.
-    const bool fitted = scaleY == normalScaleY;
+    // At its normal height the lanes keep filling the plot; at its normal width the sound does (a
+    // pane given its sound before its size, as a restored tab is, is fitted at its first size).
+    const bool fitted = scaleY == normalScaleY, fittedX = scaleX == normalScaleX;
     GGraph::onSize(width, height);
     if (fitted) fitLanes();
+    if (fittedX && dataKind != WaveNoSound && frameCount && hwnd) {
+        computeGraphLayout(*this);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        const double room = client.right - horizontal.leadingInset - horizontal.trailingInset;
+        if (room > 0) {
+            normalScaleX = std::max(std::min(room / (double)frameCount, maxScaleX), minScaleX);
+            if (scaleX != normalScaleX) {
+                scaleX = normalScaleX;
+                invalidateLayout();
+                invalidate();
+            }
+        }
+    }
     return false;
 }
 

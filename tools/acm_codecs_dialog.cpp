@@ -207,14 +207,29 @@ AcmCodecsDialog::AcmCodecsDialog(GWindow* window) : GPlacer(window) {
     tree.columnCount = 1;
     tree.columnSpec = mmText(MmText::AcmFormatTags);
     tagTree = createTreeTable(b.current, window, tree);
+    // The format list keeps its width for its entries; the views share the rest.
+    if (tagTree) setAlignmentCode(tagTree, "<C");
     for (u32 i = 0; i < 3; ++i) {
         GColumnsItem::create(b, "08000", "UC");
         titles[i] = GLabel::create(b, i == 0 ? "ACMFORMATTAGDETAILS" : "WAVEFORMATEX", 0, "<^");
         views[i] = createStructView(b.current, window, "UC");
+        // Name and value first: narrow views show them without scrolling.
+        if (views[i]) {
+            views[i]->columns.moveColumn(0, 2);
+            views[i]->columns.moveColumn(1, 4);
+        }
         b.endContainer();
     }
     b.endContainer();
+    // The first driver shown at the start, its row selected.
     refreshDrivers(-1);
+    if (!drivers.empty() && driverTable) {
+        filling = true;
+        driverTable->setCaretRow(0);
+        driverTable->clickRow(0, 0);
+        filling = false;
+        selectDriver(0);
+    }
 }
 
 AcmCodecsDialog::~AcmCodecsDialog() {
@@ -316,12 +331,13 @@ void AcmCodecsDialog::selectDriver(i64 row) {
     tagTree->rebuildRows(0);
     tagTree->reload(0);
     tagTree->clearSelection();
+    if (tagTree->hwnd) InvalidateRect(tagTree->hwnd, nullptr, TRUE);
 }
 
 void AcmCodecsDialog::fitViews() {
     for (GStructView* v : views)
         if (v)
-            for (i32 c = 0; c < 3; ++c) v->fitColumnWidths(c, true);
+            for (i32 c = 0; c < 4; ++c) v->fitColumnWidths(c, true);
 }
 
 void AcmCodecsDialog::showTreeItem() {

@@ -1,5 +1,6 @@
 // The program's own codec library: it parses and decodes a small stream file of its own (16-bit
-// PCM streams, see mm/codec_interface.h) and 8-bit PCM WAVE files, and writes 16-bit PCM WAVE files. For tests the result of
+// PCM streams, see mm/codec_interface.h) and 8- and 16-bit PCM WAVE files of any rate and track
+// count, and writes 16-bit PCM WAVE files. For tests the result of
 // a conversion and its message may be forced through DARODEZA_RESULT and DARODEZA_MESSAGE.
 #include <windows.h>
 
@@ -37,14 +38,33 @@ uint16_t half(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 bool seekTo(FILE* f, int64_t position) { return _fseeki64(f, position, SEEK_SET) == 0; }
 
-// Why a walk of the chunks ended without a stream.
-enum class Walk { Found, NotWave, Damaged, Stopped };
+// Why a walk of the chunks ended: a stream found, not a WAVE, a damaged chunk, a stop, or a WAVE
+// of samples the library cannot read.
+enum class Walk { Found, NotWave, Damaged, Stopped, Unsupported };
 
-// An 8-bit PCM WAVE as one stream (bytes: of its 16-bit decoding); the file is left at its data,
+// What a WAVE's format chunk says: its tag (the sub-format's of an extensible one) and sample bits.
+struct WaveKind {
+    uint16_t tag = 0;
+    uint16_t bits = 0;
+};
+
+// The text of an unsupported source, in message.
+void describeUnsupported(const WaveKind& kind, char* message) {
+    char what[64];
+    if (kind.tag == 1) snprintf(what, sizeof what, "%u-bit PCM samples", kind.bits);
+    else if (kind.tag == 3) snprintf(what, sizeof what, "%u-bit floating-point samples", kind.bits);
+    else snprintf(what, sizeof what, "compressed samples (format %u)", kind.tag);
+    snprintf(message, codecMessageBytes,
+             "The file holds %s; the library reads only 8- and 16-bit PCM WAVE files and its own stream files",
+             what);
+}
+
+// An 8- or 16-bit PCM WAVE as one stream (bytes: of its 16-bit form); the file is left at its data,
 // of which inBytes are read. Chunks are walked as the program does: 64-bit positions, each chunk
 // cut to the form, a pad byte skipped only when it is zero, every step forward. The progress
 // callback, when given, hears the position at every chunk; its stop ends the walk.
-Walk readByteWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes, CodecProgress progress = nullptr) {
+Walk readPcmWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes, WaveKind* kind,
+                 CodecProgress progress = nullptr) {
     uint8_t head[12];
     if (!seekTo(f, 0) || fread(head, 1, 12, f) != 12 || memcmp(head, "RIFF", 4) || memcmp(head + 8, "WAVE", 4))
         return Walk::NotWave;
@@ -62,19 +82,27 @@ Walk readByteWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes, CodecProgre
         memcpy(&stored, h + 4, 4);
         const int64_t n = (int64_t)stored < end - position - 8 ? (int64_t)stored : end - position - 8;
         if (!memcmp(h, "fmt ", 4) && n >= 16) {
-            uint8_t w[16];
-            if (fread(w, 1, 16, f) != 16) return Walk::Damaged;
+            uint8_t w[40];
+            const size_t want = n >= 40 ? 40 : 16;
+            if (fread(w, 1, want, f) != want) return Walk::Damaged;
             memset(s, 0, sizeof *s);
             memcpy(&s->rate, w + 4, 4);
             s->channels = half(w + 2);
-            if (half(w) != 1 || half(w + 14) != 8 || s->channels == 0 || s->channels > 8 || s->rate == 0)
-                return Walk::NotWave;
-            memcpy(s->title, "8-bit PCM", 10);
+            kind->tag = half(w);
+            kind->bits = half(w + 14);
+            // An extensible format names its samples by the first two bytes of its sub-format.
+            if (kind->tag == 0xFFFE && want == 40) kind->tag = half(w + 24);
+            if (s->channels == 0 || s->channels > 8 || s->rate == 0) return Walk::NotWave;
+            if (kind->tag != 1 || (kind->bits != 8 && kind->bits != 16))
+                return Walk::Unsupported;
+            snprintf(s->title, sizeof s->title, "%u-bit PCM", kind->bits);
             format = true;
         } else if (!memcmp(h, "data", 4)) {
             if (!format || n > 0x7FFFFFFF) return Walk::NotWave;
-            s->bytes = (uint32_t)n * 2;
-            *inBytes = (uint32_t)n;
+            // Whole frames only.
+            const uint32_t frame = s->channels * kind->bits / 8;
+            *inBytes = (uint32_t)(n - n % frame);
+            s->bytes = kind->bits == 8 ? *inBytes * 2 : *inBytes;
             return Walk::Found;
         }
         position += 8 + n;
@@ -125,7 +153,8 @@ EXPORT int32_t __cdecl ffmpeg_parseFile(const char* fileName, const CodecStreamE
     CodecStandInStream streams[maxStreams];
     uint32_t n = readHeaders(f, streams);
     uint32_t inBytes = 0;
-    if (!n && readByteWave(f, streams, &inBytes) == Walk::Found) n = 1;
+    WaveKind kind;
+    if (!n && readPcmWave(f, streams, &inBytes, &kind) == Walk::Found) n = 1;
     fclose(f);
     memset(parsed, 0, sizeof parsed);
     for (uint32_t i = 0; i < n; ++i) {
@@ -160,8 +189,9 @@ EXPORT bool __cdecl ffmpeg_enumerateEncoders(uint32_t* cursor, CodecEncoderEntry
     return true;
 }
 
-// Decodes the first stream of a stand-in file (or an 8-bit WAVE) into a 16-bit PCM WAVE file, telling the progress
-// callback every 64 KiB and at every chunk of a WAVE; its stop ends the conversion with 2.
+// Decodes the first stream of a stand-in file (or an 8- or 16-bit PCM WAVE) into a 16-bit PCM WAVE
+// file, telling the progress callback every 64 KiB and at every chunk of a WAVE; its stop ends the
+// conversion with 2.
 EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const CodecTargetDescriptor* target,
                                       char* message) {
     CodecProgress progress = reinterpret_cast<const CodecProgress*>(target)[-1];
@@ -177,11 +207,13 @@ EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const
     if (!in) return forced >= 0 ? forced : 1;
     CodecStandInStream streams[maxStreams];
     uint32_t n = readHeaders(in, streams);
-    uint32_t byteSamples = 0;
+    // Bytes of WAVE samples to read; 0 for a stand-in stream, copied as it is.
+    uint32_t waveBytes = 0;
+    WaveKind kind;
     int64_t dataStart = 0;
     Walk walk = Walk::NotWave;
     if (!n) {
-        walk = readByteWave(in, streams, &byteSamples, progress);
+        walk = readPcmWave(in, streams, &waveBytes, &kind, progress);
         if (walk == Walk::Found) {
             n = 1;
             dataStart = _ftelli64(in);
@@ -191,32 +223,37 @@ EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const
     if (!out) {
         fclose(in);
         if (walk == Walk::Stopped) return forced >= 0 ? forced : 2;
-        if (!n && !forcedText)
-            snprintf(message, codecMessageBytes, walk == Walk::Damaged ? "A chunk of the file is damaged"
-                                                                       : "Not a stand-in stream file");
+        if (!n && !forcedText) {
+            if (walk == Walk::Unsupported) describeUnsupported(kind, message);
+            else
+                snprintf(message, codecMessageBytes,
+                         walk == Walk::Damaged ? "A chunk of the file is damaged"
+                                               : "The library reads only its own stream files and 8- and 16-bit PCM "
+                                                 "WAVE files");
+        }
         return forced >= 0 ? forced : 1;
     }
     int32_t result = writeWaveHeader(out, streams[0], streams[0].bytes) ? 0 : 1;
     static char buffer[progressStep];
-    uint32_t done = 0;
     static uint8_t wide[progressStep * 2];
-    while (result == 0 && done < byteSamples) {
-        uint32_t want = byteSamples - done < progressStep ? byteSamples - done : progressStep;
+    const bool widen = walk == Walk::Found && kind.bits == 8;
+    const uint32_t total = walk == Walk::Found ? waveBytes : streams[0].bytes;
+    uint32_t done = 0;
+    while (result == 0 && done < total) {
+        uint32_t want = total - done < progressStep ? total - done : progressStep;
         size_t got = fread(buffer, 1, want, in);
-        for (size_t i = 0; i < got; ++i) {
-            wide[2 * i] = 0;
-            wide[2 * i + 1] = (uint8_t)((uint8_t)buffer[i] ^ 0x80);
-        }
-        if (got == 0 || fwrite(wide, 2, got, out) != got) result = 1;
+        size_t written = 0;
+        if (widen) {
+            for (size_t i = 0; i < got; ++i) {
+                wide[2 * i] = 0;
+                wide[2 * i + 1] = (uint8_t)((uint8_t)buffer[i] ^ 0x80);
+            }
+            written = fwrite(wide, 2, got, out);
+        } else
+            written = fwrite(buffer, 1, got, out);
+        if (got == 0 || written != got) result = 1;
         done += (uint32_t)got;
         if (progress && progress((uint64_t)dataStart + done)) result = 2;
-    }
-    while (result == 0 && !byteSamples && done < streams[0].bytes) {
-        uint32_t want = streams[0].bytes - done < progressStep ? streams[0].bytes - done : progressStep;
-        size_t got = fread(buffer, 1, want, in);
-        if (got == 0 || fwrite(buffer, 1, got, out) != got) result = 1;
-        done += (uint32_t)got;
-        if (progress && progress(done)) result = 2;
     }
     fclose(in);
     fclose(out);

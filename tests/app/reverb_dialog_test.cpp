@@ -117,6 +117,9 @@ TEST(ReverbTaps, ReflectionsForTheProcessor) {
 TEST(ReverberationDialog, GraphClicksAddAndRemoveRows) {
     ReverbFixture f({row(100, 100, 0.5, 0.5, 3)});
     TapGraph* g = f.d.graph;
+    // Zoomed out so that the plot of the narrow graph reaches past 3.6 s.
+    g->setScale(50.0, g->scaleY);
+    pumpUntil([] { return false; }, 50);
     const RECT plot = plotAreaRect(*g);
     const POINT at = g->pointOf(2.5, 0.8);
     saveWindowShot(f.d.hwnd, "reverb_before.bmp");
@@ -141,6 +144,7 @@ TEST(ReverberationDialog, GraphClicksAddAndRemoveRows) {
     EXPECT_EQ(controls::pixelAt(g->hwnd, at.x, at.y), RGB(200, 0, 0));
 
     // Right: 3.6 s is more than 1000 ms from every tap; 2.0 s is 500 ms from the 2.5 s tap.
+    ASSERT_TRUE(rectContainsPoint(plot, g->pointOf(3.6, 0.5).x, g->pointOf(3.6, 0.5).y));
     f.press(g->hwnd, false, g->pointOf(3.6, 0.5));
     EXPECT_EQ(f.settings.data.size(), 2u);
     f.press(g->hwnd, false, g->pointOf(2.0, 0.5));

@@ -2,6 +2,7 @@
 // source is typed and loaded, a format row clicked, the target named and Convert pressed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "gui/controls/button.h"
@@ -10,8 +11,10 @@
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/message_box.h"
 #include "gui/views/tree_table.h"
+#include "mm/codec_plugin.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
@@ -27,6 +30,13 @@ i32 recordBox(const MessageBoxDescription* d, GWindow*, const char* text) {
     boxes().push_back(text);
     return (i32)d->defaultButton;
 }
+// A click of the left button at the client point, the pointer moved there first.
+void clickAt(InputSeam& seam, HWND target, i32 x, i32 y) {
+    seam.pointAt(target, x, y);
+    SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    pumpUntil([] { return false; }, 30);
+}
 }  // namespace
 
 TEST_F(MainWindowTest, TheConverterTabConvertsAFile) {
@@ -39,12 +49,7 @@ TEST_F(MainWindowTest, TheConverterTabConvertsAFile) {
     ASSERT_NE(nullptr, page);
     InputSeam seam;
     seam.active = w->hwnd;
-    auto click = [&](HWND target, i32 x, i32 y) {
-        seam.pointAt(target, x, y);
-        SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        pumpUntil([] { return false; }, 30);
-    };
+    auto click = [&](HWND target, i32 x, i32 y) { clickAt(seam, target, x, y); };
     setMessageBoxSink(recordBox);
     boxes().clear();
     SetWindowTextA(page->sourceField->editLine()->hwnd, source.c_str());
@@ -133,4 +138,64 @@ TEST_F(MainWindowTest, TheConverterAfterAnEditorShowsItsWholeFoot) {
             ADD_FAILURE() << "a window over the Convert button at " << r.left << "," << r.top << "-" << r.right << ","
                           << r.bottom;
     }
+}
+
+// A 16-bit stereo WAVE converted through the codec library's target, as a user picks it: the
+// target holds the source's samples at its rate and tracks.
+TEST_F(MainWindowTest, TheConverterTabConvertsA16BitWaveThroughTheCodecLibrary) {
+    TempDir dir;
+    const std::string source = dir.file("tune.wav"), target = dir.file("out.wav");
+    // Loaded as the program loads it at its start.
+    ASSERT_TRUE(loadCodecPlugin());
+    struct Unload {
+        ~Unload() { unloadCodecPlugin(); }
+    } unload;
+    ASSERT_EQ(runSox("-n -r 22050 -c 2 -b 16 '" + unixPath(source) + "' synth 0.5 sine 440 sine 660 vol 0.5"), 0);
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<ConverterWindow*>(openTab(w, 340, KindConverter));  // CONVERTER_TAB
+    ASSERT_NE(nullptr, page);
+    InputSeam seam;
+    seam.active = w->hwnd;
+    auto click = [&](HWND target, i32 x, i32 y) { clickAt(seam, target, x, y); };
+    setMessageBoxSink(recordBox);
+    boxes().clear();
+    SetWindowTextA(page->sourceField->editLine()->hwnd, source.c_str());
+    click(page->loadButton->hwnd, 5, 5);
+    auto isTarget = [](BlockBase* b) {
+        auto* node = dynamic_cast<ConverterFormatNode*>(b);
+        return node && node->kind == FormatPluginNode && strstr(node->name.c_str(), "PCM WAVE 16-bit");
+    };
+    auto targetRow = [&] {
+        for (u64 r = 0; r < page->formatTree->rowNodes.size(); ++r)
+            if (isTarget(page->formatTree->rowNode(r))) return (i64)r;
+        return (i64)-1;
+    };
+    // Its group opened.
+    for (u64 r = 0; r < page->formatTree->rowNodes.size() && targetRow() < 0; ++r) {
+        BlockBase* group = page->formatTree->rowNode(r);
+        bool holds = false;
+        for (u32 i = 0; group && i < group->childCount(); ++i) holds |= isTarget(group->child(i));
+        if (holds) page->formatTree->toggleRow((i64)r);
+    }
+    const i64 row = targetRow();
+    ASSERT_GE(row, 0) << "the codec library's target";
+    RECT cell = page->formatTree->cellRect((u64)row, 0);
+    click(page->formatTree->hwnd, cell.left + 40, (cell.top + cell.bottom) / 2);
+    auto* chosen = static_cast<ConverterFormatNode*>(page->formatTree->caretNode());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->kind, (u32)FormatPluginNode);
+    SetWindowTextA(page->targetField->editLine()->hwnd, target.c_str());
+    click(page->convertButton->hwnd, 5, 5);
+    EXPECT_TRUE(pumpUntil([&] { return !page->busy() && !boxes().empty(); }, 20000));
+    setMessageBoxSink(nullptr);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0], "The conversion has finished");
+    const std::string written = readWholeFile(target);
+    ASSERT_GT(written.size(), 44u);
+    EXPECT_EQ(written.substr(22, 2), std::string("\x02\x00", 2));
+    u32 rate = 0;
+    memcpy(&rate, written.data() + 24, 4);
+    EXPECT_EQ(rate, 22050u);
+    EXPECT_EQ(fileSamples(target), fileSamples(source));
 }

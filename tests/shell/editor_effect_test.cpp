@@ -8,26 +8,32 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/amp_dialog.h"
 #include "app/app_settings.h"
+#include "app/chorus_dialog.h"
 #include "app/find_dialog.h"
+#include "app/harmonic_dialog.h"
 #include "app/pitch_dialogs.h"
 #include "app/range_window.h"
 #include "app/reverb_dialog.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
 #include "engine/echo_reflections.h"
+#include "gui/controls/digit_field.h"
 #include "gui/controls/edit_line.h"
+#include "gui/controls/mark_window.h"
 #include "gui/controls/value_field.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/modal_run.h"
 #include "gui/menus/action_table.h"
 #include "gui/paint/colors.h"
+#include "gui/views/graph.h"
 #include "gui/views/table.h"
 #include "shell/harmonic_page_maker.h"
 #include "spectrum/harmonic_job_dialogs.h"
@@ -446,6 +452,130 @@ TEST_F(MainWindowTest, AnFftIntoItsLastSpectrumTabStartsAfresh) {
     EXPECT_GT(stem(x3000), 30);
     if (x1000 > plot.left && x1000 < plot.right) {
         EXPECT_EQ(stem(x1000), 0);
+    }
+    appSettings = saved;
+}
+
+namespace {
+// The columns of the edit line's pixels that differ from its background (its right inner corner).
+std::pair<i32, i32> drawnColumns(HWND edit) {
+    RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT r;
+    GetClientRect(edit, &r);
+    DibCanvas canvas(r.right, r.bottom);
+    HDC dc = GetDC(edit);
+    BitBlt(canvas.dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(edit, dc);
+    const COLORREF ground = canvas.pixel(r.right - 2, r.bottom / 2);
+    i32 first = -1, last = -1;
+    for (i32 x = 0; x < r.right; ++x)
+        for (i32 y = 2; y < r.bottom - 2; ++y)
+            if (canvas.pixel(x, y) != ground) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// The nearest window to the right of the window, on its line, among the dialog's children.
+struct RightNeighbour {
+    RECT of;
+    i32 gap = 1 << 30;
+    static BOOL CALLBACK each(HWND child, LPARAM self) {
+        auto* n = reinterpret_cast<RightNeighbour*>(self);
+        RECT r;
+        GetWindowRect(child, &r);
+        const i32 middle = (r.top + r.bottom) / 2;
+        if (IsWindowVisible(child) && r.left >= n->of.right && middle > n->of.top && middle < n->of.bottom)
+            n->gap = std::min(n->gap, (i32)(r.left - n->of.right));
+        return TRUE;
+    }
+};
+}  // namespace
+
+// The chorus, reverberation and sine dialogs over an 800 x 600 main window: each lies inside it;
+// the chorus's option fields line up; the reverberation's table shows its last column whole and
+// its graph the level axis from 0 to 1 inside the plot; the sine's amplitude and phase fields
+// hold their longest values whole, with "degrees" beside the phase.
+TEST_F(MainWindowTest, EffectDialogsFitASmallMainWindowWithTheirValuesWhole) {
+    AppSettings saved = appSettings;
+    TempDir dir;
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    SetWindowPos(w->hwnd, nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+    EditorWindow* page = openSelectedTone(w, dir.file("tone.wav"), "synth 0.5 sine 300 vol 0.5");
+    ASSERT_NE(nullptr, page);
+    auto inside = [&](GDialog& d) {
+        RECT main, box;
+        GetWindowRect(w->hwnd, &main);
+        GetWindowRect(d.hwnd, &box);
+        EXPECT_TRUE(box.left >= main.left && box.top >= main.top && box.right <= main.right && box.bottom <= main.bottom)
+            << d.className() << " " << box.right - box.left << " x " << box.bottom - box.top;
+    };
+    const struct {
+        const char* action;
+        u32 type;
+        std::function<void(GDialog&)> check;
+    } cases[] = {
+        {"CHORUS", TypeChorusDialog,
+         [](GDialog& g) {
+             auto& d = static_cast<ChorusDialog&>(g);
+             const GCheckBox* boxes[] = {d.useDelay, d.useFade, d.useAmpPulse, d.useDetuning, d.useAmpDiff};
+             const GLayoutCell* fields[] = {d.maxDelay, d.fade, d.pulseAmp, d.detuning, d.ampDiff, d.pulsePeriod};
+             RECT first;
+             GetWindowRect(boxes[0]->hwnd, &first);
+             for (const GCheckBox* b : boxes) {
+                 RECT r;
+                 GetWindowRect(b->hwnd, &r);
+                 EXPECT_EQ(r.left, first.left);
+             }
+             for (const GLayoutCell* f : fields) {
+                 EXPECT_EQ(f->rect.left, fields[0]->rect.left);
+                 EXPECT_EQ(f->rect.right, fields[0]->rect.right);
+             }
+         }},
+        {"REVERBERATION", TypeReverberationDialog,
+         [](GDialog& g) {
+             auto& d = static_cast<ReverberationDialog&>(g);
+             RECT client;
+             GetClientRect(d.table->hwnd, &client);
+             const GTableColumn& tone = d.table->columns[6];
+             EXPECT_LE(tone.left + tone.width, client.right) << "the Tone column";
+             const RECT plot = plotAreaRect(*d.graph);
+             // The labels of 0 and 1 (half a line around their ticks) within the plot.
+             EXPECT_LE(d.graph->pointOf(0, 0).y + 6, plot.bottom);
+             EXPECT_GE(d.graph->pointOf(0, 1).y - 6, plot.top);
+         }},
+        {"SINE_GEN", TypeHarmonicOneDialog,
+         [](GDialog& g) {
+             auto& d = static_cast<HarmonicOneDialog&>(g);
+             for (auto field : {std::make_pair(d.amplitude, "16422.900"), std::make_pair(d.phase, "-8.787848")}) {
+                 field.first->setTextQuiet(field.second);
+                 RECT r;
+                 GetClientRect(field.first->hwnd, &r);
+                 const std::pair<i32, i32> drawn = drawnColumns(field.first->hwnd);
+                 EXPECT_GT(drawn.first, 0) << field.second;
+                 EXPECT_LT(drawn.second, r.right - 3) << field.second;
+             }
+             RightNeighbour unit;
+             GetWindowRect(d.phase->hwnd, &unit.of);
+             EnumChildWindows(d.hwnd, RightNeighbour::each, (LPARAM)&unit);
+             EXPECT_LE(unit.gap, 20) << "degrees beside the phase";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        bool seen = false;
+        ModalScript script(c.type, {[&](GDialog& d) {
+            seen = true;
+            saveWindowShot(d.hwnd, (std::string(c.action) + "_small.bmp").c_str());
+            inside(d);
+            c.check(d);
+            ModalScript::post(d, 2);
+        }});
+        command(w, (u32)actionIdByName(c.action));
+        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
     }
     appSettings = saved;
 }

@@ -4,15 +4,19 @@
 // stretch in the sound and in the pane's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "app/amp_dialog.h"
 #include "app/app_settings.h"
+#include "app/program_texts.h"
 #include "app/effect_dialogs.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
+#include "gui/controls/status_line.h"
 #include "gui/frame/file_placer.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/dialog.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/kernel/modal_run.h"
@@ -58,6 +62,21 @@ bool holdsMixerPanel(GLayoutCell* cell) {
 }
 
 bool recordPanelShown = false;
+
+std::vector<std::string>& boxes() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+i32 recordBox(const MessageBoxDescription* d, GWindow*, const char* text) {
+    boxes().push_back(text);
+    return (i32)d->defaultButton;
+}
+
+// The text of a field of the Editor's information strip.
+std::string stripText(EditorWindow* page, u32 field) {
+    auto* f = field < page->infoStrip->fields.count ? static_cast<StatusField*>(page->infoStrip->fields.data[field]) : nullptr;
+    return f && f->text ? f->text : "";
+}
 
 std::string storeBytes(EditorWindow* page) {
     return storeSamples(page->store);
@@ -233,4 +252,56 @@ TEST_F(EditorTransportTest, EchoPreviewedFromTheMainWindow) {
     EXPECT_TRUE(now != samples);
     EXPECT_TRUE(now.substr(0, from * fb) == samples.substr(0, from * fb));
     EXPECT_NE(played.find(audible(now.substr(from * fb, (to - from) * fb))), std::string::npos) << played.size();
+}
+
+// A 24-bit stereo sound at 8000 Hz, shown as raw bytes: the information strip counts its bytes in
+// frames of six, and Play Selection takes the whole frames that the selection touches, so a
+// selection inside one frame plays that frame instead of saying there is none.
+TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
+    const std::string wide = dir.file("wide.wav"), narrow = dir.file("narrow.raw");
+    ASSERT_EQ(runSox("-r 8000 -c 2 -n -b 24 -e signed-integer '" + unixPath(wide) + "' synth 1 whitenoise vol 0.7"), 0);
+    ASSERT_EQ(runSox("'" + unixPath(wide) + "' -b 16 -e signed-integer -t raw -D '" + unixPath(narrow) + "'"), 0);
+    const std::string expected = readWholeFile(narrow);
+    w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, wide.c_str()));
+    ASSERT_NE(nullptr, page);
+    WavePane* pane = page->pane;
+    ASSERT_EQ(pane->dataKind, (u32)WaveRawBytes);
+    ASSERT_EQ(pane->frameCount, 48000u);
+    setMessageBoxSink(recordBox);
+    boxes().clear();
+
+    // Half a second in, on the fourth byte of its frame; a selection from the last byte of frame
+    // 100 to the second byte of frame 200 covers 101 frames, 606 bytes.
+    pane->setCursor(4000 * 6 + 3);
+    pane->setSelection(100 * 6 + 5, 200 * 6 + 1);
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(stripText(page, 1), "Cursor 0.500");
+    EXPECT_EQ(stripText(page, 2), "Selection 0.012, 606");
+
+    // Two frames touched: both play, and nothing of the frames beside them.
+    const u64 first = 3000, last = 3400;
+    pane->setSelection(first * 6 + 5, last * 6 + 1);
+    DeleteFileA(deviceOutputPath().c_str());
+    command(w, PlaySelection);
+    ASSERT_TRUE(page->playing);
+    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 10000));
+    std::string played = audible(readWholeFile(deviceOutputPath()));
+    EXPECT_NE(played.find(audible(expected.substr(first * fb, (last + 1 - first) * fb))), std::string::npos)
+        << played.size();
+    EXPECT_EQ(played.find(audible(expected.substr((first - 1) * fb, 2 * fb))), std::string::npos);
+    EXPECT_EQ(played.find(audible(expected.substr(last * fb, 2 * fb))), std::string::npos);
+
+    // Inside one frame: that frame plays.
+    pane->setSelection(first * 6 + 1, first * 6 + 4);
+    DeleteFileA(deviceOutputPath().c_str());
+    command(w, PlaySelection);
+    EXPECT_TRUE(page->playing);
+    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 10000));
+    played = audible(readWholeFile(deviceOutputPath()));
+    EXPECT_EQ(played, audible(expected.substr(first * fb, fb)));
+    setMessageBoxSink(nullptr);
+    const std::string none = ravoText(RavoText::EditorNoSelection);
+    EXPECT_EQ(std::find(boxes().begin(), boxes().end(), none), boxes().end());
 }

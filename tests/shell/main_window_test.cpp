@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "app/options_dialog.h"
 #include "app/window_kinds.h"
+#include "gui/controls/label.h"
+#include "gui/controls/mark_window.h"
+#include "gui/controls/regulator.h"
 #include "gui/controls/page_stack.h"
 #include "gui/controls/tool_bar.h"
 #include "gui/dialogs/action_customize_dialog.h"
@@ -21,10 +26,17 @@
 #include "gui/layout/strip_item.h"
 #include "gui/menus/command_bars.h"
 #include "gui/views/box.h"
+#include "gui/views/struct_view.h"
 #include "gui/views/tab.h"
+#include "gui/views/tree_table.h"
 #include "shell/about_window.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/gui/dialogs/modal_script.h"
+#include "tests/gui/dib_canvas.h"
+#include "tests/gui/input_fixture.h"
+#include "tools/acm_codecs_dialog.h"
+#include "tools/mixer_control_panel.h"
+#include "tools/mixer_panel.h"
 #include "tools/repair_wave_dialog.h"
 
 TEST_F(MainWindowTest, TheStateTable) {
@@ -214,6 +226,125 @@ TEST_F(MainWindowTest, TheAcmCodecsTabFromTheMenu) {
     command(w, 338);
     EXPECT_EQ(KindAcm, kindOfCurrent(w));
     EXPECT_EQ(2, w->tabPlacer()->pageCount());
+}
+
+// The codecs tab in an 800 x 600 window as a user sees it: at the start its first driver is
+// selected and shown with its buttons; a click on another driver draws its format tags without a
+// further click; the format list shows its whole column, and a format's three views each show
+// their value column at the opening size.
+TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    SetWindowPos(w->hwnd, nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+    auto* page = static_cast<AcmCodecsDialog*>(openTab(w, 338, KindAcm));
+    ASSERT_NE(nullptr, page);
+    ASSERT_GE(page->drivers.size(), 2u) << "the machine's codecs";
+    EXPECT_EQ(page->selected, 0);
+    EXPECT_TRUE(page->driverTable->selection()->isSelected(0));
+    EXPECT_TRUE(IsWindowEnabled(page->enabledBox->hwnd));
+    EXPECT_GT(page->tagTree->rowNodes.size(), 0u);
+
+    InputSeam seam;
+    seam.active = w->hwnd;
+    auto click = [&](GTable* table, u64 row) {
+        const RECT cell = table->cellRect(row, 0);
+        const i32 x = cell.left + 30, y = (cell.top + cell.bottom) / 2;
+        seam.pointAt(table->hwnd, x, y);
+        SendMessageA(table->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(table->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        pumpUntil([] { return false; }, 100);
+    };
+    // The ink of the first row of the format list as the screen shows it.
+    auto firstRowInk = [&] {
+        RECT row = page->tagTree->cellRect(0, 0);
+        MapWindowPoints(page->tagTree->hwnd, nullptr, (POINT*)&row, 2);
+        DibCanvas canvas(row.right - row.left, row.bottom - row.top);
+        HDC screen = GetDC(nullptr);
+        BitBlt(canvas.dc(), 0, 0, row.right - row.left, row.bottom - row.top, screen, row.left, row.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+        return canvas.countOther(canvas.pixel(row.right - row.left - 2, 1));
+    };
+    // Another driver: its first tag drawn without a click on the list. The list is blanked on the
+    // screen first, so that only a repaint of it shows the row.
+    {
+        RECT r;
+        GetClientRect(page->tagTree->hwnd, &r);
+        HDC dc = GetDC(page->tagTree->hwnd);
+        FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        ReleaseDC(page->tagTree->hwnd, dc);
+    }
+    click(page->driverTable, 1);
+    EXPECT_EQ(page->selected, 1);
+    ASSERT_GT(page->tagTree->rowNodes.size(), 0u);
+    EXPECT_GT(firstRowInk(), 20) << "the new driver's first tag";
+    RECT tree;
+    GetClientRect(page->tagTree->hwnd, &tree);
+    EXPECT_GE(tree.right, page->tagTree->columns[0].width) << "the format list's column";
+
+    // A format of the first tag: each view's value column starts well inside the view.
+    page->tagTree->toggleRow(0);
+    ASSERT_GT(page->tagTree->rowNodes.size(), 1u);
+    click(page->tagTree, 1);
+    for (GStructView* view : page->views) {
+        RECT client;
+        GetClientRect(view->hwnd, &client);
+        const GTableColumn& value = view->columns[4];
+        EXPECT_LE(value.left - (i32)view->horizontal.origin + 40, client.right) << "the value column";
+    }
+    saveWindowShot(w->hwnd, "acm_codecs_small.bmp");
+}
+
+namespace {
+void findMixerPanels(GItemBase* item, std::vector<GMixerPanel*>& out) {
+    if (auto* panel = dynamic_cast<GMixerPanel*>(item)) out.push_back(panel);
+    if (auto* cell = dynamic_cast<GLayoutItem*>(item))
+        for (int i = 0; i < cell->childCount(); ++i)
+            if (GLayoutCell* child = cell->childAt(i)) findMixerPanels(child, out);
+}
+
+// Pixels of the window's place on the screen that differ from its corner's colour.
+i32 screenInk(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    DibCanvas canvas(r.right - r.left, r.bottom - r.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.dc(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return canvas.countOther(canvas.pixel(0, 0));
+}
+}  // namespace
+
+// The options' mixer page on the machine's mixer, opened from the main window: every volume
+// column of the play options shows its caption ("Left", "Right", "Volume") on the screen.
+TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    bool seen = false;
+    ModalScript script(TypeOptionsDialog, {[&](GDialog& d) {
+        seen = true;
+        OptionsDialog& o = static_cast<OptionsDialog&>(d);
+        o.pageList->setCaretRow(OptionsMixerPage);
+        RedrawWindow(d.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        pumpUntil([] { return false; }, 100);
+        saveWindowShot(d.hwnd, "options_play_mixer.bmp");
+        std::vector<GMixerPanel*> panels;
+        findMixerPanels(o.content, panels);
+        ASSERT_FALSE(panels.empty());
+        GMixerPanel* play = panels[0];
+        for (MixerControlPanel* line : {play->sourcePanel, play->destinationPanel}) {
+            if (!line || !line->hasVolume) continue;
+            for (GRegulator* slider : {line->left, line->right, line->master}) {
+                auto* caption = dynamic_cast<GLabel*>(slider->container->childAt(0));
+                ASSERT_NE(caption, nullptr);
+                SCOPED_TRACE(caption->text.c_str());
+                EXPECT_TRUE(IsWindowVisible(caption->hwnd));
+                EXPECT_GT(screenInk(caption->hwnd), 10) << "the caption drawn";
+            }
+        }
+        ModalScript::post(d, 2);
+    }});
+    command(w, 563);  // OPTIONS
+    EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
 }
 
 // The device tools from the program's commands: the devices tab, and the repair and options

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -480,4 +482,69 @@ TEST_F(RealProgram, TheInstallersLanguageIsTheInstalledProgramsLanguage) {
     // The installed program, started by the installer without arguments.
     EXPECT_TRUE(closeStartedProgram("Ravo - [xx] Welcome"));
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
+}
+
+namespace {
+// The pixels of the window as the screen shows them once two shots 300 ms apart agree; empty when
+// they never do.
+std::string steadyPixels(HWND window) {
+    std::string last;
+    for (int i = 0; i < 40; ++i) {
+        RECT r;
+        GetWindowRect(window, &r);
+        std::unique_ptr<DibCanvas> shot = shootScreen(r);
+        std::string now;
+        for (i32 y = 0; y < r.bottom - r.top; ++y)
+            for (i32 x = 0; x < r.right - r.left; ++x) {
+                const COLORREF c = shot->pixel(x, y);
+                now.append(reinterpret_cast<const char*>(&c), 3);
+            }
+        if (now == last) return now;
+        last = now;
+        Sleep(300);
+    }
+    return "";
+}
+
+// The Editor pane of the program's main window once its title names the file and it is steady.
+std::string editorPanePixels(Program& program, const char* file) {
+    HWND main = nullptr;
+    waitFor([&] {
+        for (HWND w : program.windows())
+            if (titleOf(w).find(file) != std::string::npos) main = w;
+        return main != nullptr;
+    });
+    if (!main) return "";
+    settledChildCount(main);
+    return steadyPixels(windowAtClient(main, 0.5, 0.5));
+}
+}  // namespace
+
+// An Editor tab that a start restores draws the whole sound, as a fresh open of the file does:
+// twenty restarts, the pane's pixels compared with the fresh open's once steady.
+TEST_F(RealProgram, ARestoredEditorTabDrawsAsAFreshOpen) {
+    TempDir dir;
+    std::string samples;
+    for (u32 i = 0; i < 88200; ++i)
+        for (double f : {440.0, 660.0}) {
+            const i16 v = (i16)std::lround(20000 * std::sin(2 * 3.14159265358979323846 * f * i / 44100));
+            samples.append(reinterpret_cast<const char*>(&v), 2);
+        }
+    dir.write("tone.wav", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 44100, 16)) + chunk("data", samples)));
+    std::string fresh;
+    {
+        Program program(exe, "\"" + dir.file("tone.wav") + "\"");
+        fresh = editorPanePixels(program, "tone.wav");
+        stop(program);
+    }
+    ASSERT_FALSE(fresh.empty());
+    for (int start = 1; start <= 20; ++start) {
+        Program program(exe, "");
+        const std::string restored = editorPanePixels(program, "tone.wav");
+        stop(program);
+        size_t differ = 0;
+        for (size_t i = 0; i < std::min(restored.size(), fresh.size()); i += 3) differ += restored.compare(i, 3, fresh, i, 3) != 0;
+        EXPECT_TRUE(restored.size() == fresh.size() && differ == 0)
+            << "start " << start << ": " << differ << " pixels differ of " << fresh.size() / 3;
+    }
 }

@@ -281,6 +281,31 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     dialogs("welcome", {{563, "options"}, {493, "customize_menus"}, {494, "customize_toolbars"},
                         {495, "keys"}, {496, "colours"}, {301, "about"}, {623, "update"}});
 
+    // The options' mixer page, chosen with a click in the page list (its third row).
+    {
+        std::vector<HWND> before = others();
+        command(563);
+        HWND dialog = nullptr;
+        waitFor([&] {
+            for (HWND w : others())
+                if (std::find(before.begin(), before.end(), w) == before.end()) dialog = w;
+            return dialog != nullptr;
+        });
+        ASSERT_NE(nullptr, dialog);
+        settledChildCount(dialog);
+        RECT r;
+        GetWindowRect(dialog, &r);
+        POINT at{r.left + 60, r.top + 87};
+        HWND list = WindowFromPoint(at);
+        ScreenToClient(list, &at);
+        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        Sleep(500);
+        settledChildCount(dialog);
+        save(dialog, "welcome_options_mixer", "Options, the mixer page (welcome)");
+        closeAll(before);
+    }
+
     open(wave, "tone.wav");
     page("editor", "Editor with a sound");
     command(322);  // the whole sound selected: the effects work on it

@@ -225,3 +225,67 @@ TEST(CodecLibrary, StopInsideTheChunkWalk) {
     EXPECT_EQ(going.reports, std::vector<u64>{afterBig});
     EXPECT_EQ(dir.read("out.wav").substr(44), widenedSamples(samples));
 }
+
+// WAVE sources of every PCM width the library reads, at any rate and track count, become 16-bit
+// PCM WAVE of the same rate, tracks and samples; other samples fail with what the library reads.
+TEST(CodecLibrary, WaveSourcesByTheirSamples) {
+    Library library;
+    ASSERT_TRUE(library.loaded);
+    std::string bytes(1201, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (char)(i * 29 + 3);
+    auto fmtOf = [](u16 tag, u16 channels, u32 rate, u16 bits) {
+        std::string f = pcmFmt(channels, rate, bits);
+        f[0] = (char)tag;
+        f[1] = (char)(tag >> 8);
+        return f;
+    };
+    // An extensible format of PCM samples: cbSize 22, valid bits, mask, sub-format (PCM's GUID).
+    auto extensible = [](u16 channels, u32 rate, u16 bits) {
+        std::string f = pcmFmt(channels, rate, bits);
+        f[0] = (char)0xFE;
+        f[1] = (char)0xFF;
+        return f + std::string("\x16\0", 2) + (char)bits + '\0' + le32(3) +
+               std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+    };
+    const char* reads = "the library reads only 8- and 16-bit PCM WAVE files and its own stream files";
+    struct Case {
+        const char* what;
+        std::string fmt;
+        u32 rate, channels;
+        std::string samples;  // the target's data; empty: the conversion fails
+        std::string message;
+    } cases[] = {
+        {"8-bit stereo at 11025 Hz", fmtOf(1, 2, 11025, 8), 11025, 2, widenedSamples(bytes.substr(0, 1200)), ""},
+        {"16-bit mono at 8000 Hz", fmtOf(1, 1, 8000, 16), 8000, 1, bytes.substr(0, 1200), ""},
+        {"16-bit, six tracks at 48000 Hz", fmtOf(1, 6, 48000, 16), 48000, 6, bytes.substr(0, 1200), ""},
+        {"16-bit stereo, extensible", extensible(2, 44100, 16), 44100, 2, bytes.substr(0, 1200), ""},
+        {"24-bit PCM", fmtOf(1, 2, 44100, 24), 0, 0, "", std::string("The file holds 24-bit PCM samples; ") + reads},
+        {"32-bit PCM, extensible", extensible(1, 8000, 32), 0, 0, "",
+         std::string("The file holds 32-bit PCM samples; ") + reads},
+        {"32-bit float", fmtOf(3, 1, 8000, 32), 0, 0, "",
+         std::string("The file holds 32-bit floating-point samples; ") + reads},
+        {"IMA ADPCM", fmtOf(0x11, 1, 8000, 4), 0, 0, "",
+         std::string("The file holds compressed samples (format 17); ") + reads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("in.wav", riffList("RIFF", "WAVE", chunk("fmt ", c.fmt) + chunk("data", bytes)));
+        const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+        CodecSourceDescriptor source{in.c_str(), "wav"};
+        CodecTargetDescriptor target{out.c_str(), "wav"};
+        GString message;
+        const CodecOutcome outcome = runCodecConvert(codecPlugin().convert, source, target, bytes.size(), nullptr, message);
+        EXPECT_EQ(outcome, c.samples.empty() ? CodecOutcome::FailedWithText : CodecOutcome::Done);
+        EXPECT_EQ(message.c_str(), c.message);
+        if (c.samples.empty()) {
+            EXPECT_FALSE(dir.exists("out.wav"));
+            continue;
+        }
+        const std::string written = dir.read("out.wav");
+        EXPECT_EQ(written.substr(0, 36), riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt((u16)c.channels, c.rate, 16)))
+                                             .replace(4, 4, le32(36 + (u32)c.samples.size())));
+        EXPECT_EQ(written.substr(36, 8), "data" + le32((u32)c.samples.size()));
+        EXPECT_EQ(written.substr(44), c.samples);
+    }
+}
