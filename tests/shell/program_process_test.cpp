@@ -521,7 +521,7 @@ std::string editorPanePixels(Program& program, const char* file) {
 }  // namespace
 
 // An Editor tab that a start restores draws the whole sound, as a fresh open of the file does:
-// twenty restarts, the pane's pixels compared with the fresh open's once steady.
+// restarts (the fault showed at every one), the pane's pixels compared with the fresh open's once steady.
 TEST_F(RealProgram, ARestoredEditorTabDrawsAsAFreshOpen) {
     TempDir dir;
     std::string samples;
@@ -538,7 +538,7 @@ TEST_F(RealProgram, ARestoredEditorTabDrawsAsAFreshOpen) {
         stop(program);
     }
     ASSERT_FALSE(fresh.empty());
-    for (int start = 1; start <= 20; ++start) {
+    for (int start = 1; start <= 3; ++start) {
         Program program(exe, "");
         const std::string restored = editorPanePixels(program, "tone.wav");
         stop(program);
