@@ -193,27 +193,39 @@ bool InstallJob::run(JobProgress* progress) {
     listIndex(index, listing);
     GString exe(target);
     pathJoin(exe, record.exeName.c_str());
-    if (!pathIsFile(exe.c_str())) newFiles.push_back(exe.c_str());
     for (const std::string& sub : listing.folders) {
         GString path(target);
         pathJoin(path, sub.c_str());
         if (!pathIsDirectory(path.c_str())) newFolders.push_back(path.c_str());
     }
-    for (const std::string& file : listing.files) {
+    // The files it writes or deletes in the target: the program, the members, the shipped links.
+    std::vector<std::string> names = listing.files;
+    for (u32 i = 0; i < record.shortcutNames.count; ++i) names.push_back(record.shortcutNames.at<const char>(i));
+    if (record.desktopShortcut.length) names.push_back(record.desktopShortcut.c_str());
+    std::vector<std::string> replaced;
+    auto sort = [&](const GString& path) { (pathIsFile(path.c_str()) ? replaced : newFiles).push_back(path.c_str()); };
+    sort(exe);
+    for (const std::string& name : names) {
         GString path(target);
-        pathJoin(path, file.c_str());
-        if (!pathIsFile(path.c_str())) newFiles.push_back(path.c_str());
+        pathJoin(path, name.c_str());
+        sort(path);
     }
     if (!pathIsDirectory(target.c_str()) && !createDirectory(target.c_str(), handler)) return false;
     running = true;
     changes.clear();
     StepHandler steps(handler);
+    // What it overwrites is copied aside first, for an undo.
+    for (const std::string& path : replaced)
+        if (!changes.keepFileAside(path.c_str()))
+            return reportToHandler(handler, installerText(InstallerText::FileUnkept), nullptr, path.c_str(),
+                                   (int)GetLastError());
     if (!writeInstallation(progress, exe, administrator, steps.step)) {
         // A step that failed without a word is named.
         if (!steps.reports) reportFormatted(steps.target, installerText(steps.step), target.c_str());
         return false;
     }
     if (progress) progress->setProgress(100, installerText(InstallerText::InstallDone));
+    changes.clear();
     succeeded = true;
     running = false;
     return true;

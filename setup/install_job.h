@@ -60,14 +60,14 @@ public:
     bool run(JobProgress* progress);
     // Takes back what a failed run made or changed: the uninstall entry, shortcuts, start-menu
     // folder, file-type keys, data folder and "lang" as they were before; the files and folders it
-    // made and the target when it made it. Files that were there before stay. False when
-    // something could not be put back.
+    // made and the target when it made it; the files it overwrote, from the copies it set aside
+    // (deleted when a run succeeds). False when something could not be put back.
     bool undo();
 
     // What the job found missing before writing (absolute paths).
     std::vector<std::string> newFiles;
     std::vector<std::string> newFolders;
-    // What it changed outside them.
+    // What it changed outside them, and the files it overwrote.
     InstallUndo changes;
 
 private:

@@ -95,10 +95,32 @@ bool writeFileBytes(const char* path, const std::string& bytes) {
     bool ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &n, nullptr) && n == bytes.size();
     return CloseHandle(file) && ok;
 }
+
+// Whether both files can be read and hold the same bytes.
+bool sameFileBytes(const char* a, const char* b) {
+    HANDLE files[2];
+    files[0] = CreateFileA(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    files[1] = CreateFileA(b, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    bool same = files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE;
+    LARGE_INTEGER size[2];
+    same = same && GetFileSizeEx(files[0], &size[0]) && GetFileSizeEx(files[1], &size[1]) &&
+           size[0].QuadPart == size[1].QuadPart;
+    std::string buffers[2] = {std::string(1 << 16, '\0'), std::string(1 << 16, '\0')};
+    while (same) {
+        DWORD n[2] = {0, 0};
+        same = ReadFile(files[0], &buffers[0][0], (DWORD)buffers[0].size(), &n[0], nullptr) &&
+               ReadFile(files[1], &buffers[1][0], (DWORD)buffers[1].size(), &n[1], nullptr) && n[0] == n[1] &&
+               memcmp(buffers[0].data(), buffers[1].data(), n[0]) == 0;
+        if (!n[0]) break;
+    }
+    for (HANDLE file : files)
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return same;
+}
 }  // namespace
 
 struct InstallUndo::Entry {
-    enum Kind { Key, File, Folder } kind;
+    enum Kind { Key, File, Folder, Aside } kind;
     explicit Entry(Kind kind) : kind(kind) {}
     HKEY root = nullptr;
     std::string path;
@@ -106,6 +128,8 @@ struct InstallUndo::Entry {
     bool present = false;
     bool readable = false;
     std::string bytes;
+    std::string aside;  // the copy's path
+    DWORD attributes = 0;
 
     bool restore() const {
         switch (kind) {
@@ -133,6 +157,12 @@ struct InstallUndo::Entry {
         }
         case Folder:
             return present || !pathIsDirectory(path.c_str()) || RemoveDirectoryA(path.c_str());
+        case Aside:
+            // A file left as it was keeps its own times; the copy goes.
+            if (pathIsFile(path.c_str()) && sameFileBytes(path.c_str(), aside.c_str()))
+                return DeleteFileA(aside.c_str()) != 0;
+            return MoveFileExA(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) &&
+                   SetFileAttributesA(path.c_str(), attributes);
         }
         return false;
     }
@@ -163,6 +193,31 @@ void InstallUndo::keepFile(const char* path) {
     }
 }
 
+bool InstallUndo::keepFileAside(const char* path) {
+    DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    Entry* entry = add(Entry::Aside, nullptr, path);
+    if (!entry) return true;
+    std::string folder(path);
+    size_t slash = folder.find_last_of("\\/");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    char copy[MAX_PATH] = {};
+    // A new empty file of a name no other file has, then the copy over it; the copy is writable
+    // so that it can always be deleted, and the attributes come back with it.
+    bool ok = GetTempFileNameA(folder.c_str(), "~rv", 0, copy) != 0;
+    ok = ok && CopyFileA(path, copy, FALSE) && SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL);
+    if (!ok) {
+        DWORD error = GetLastError();
+        if (*copy) DeleteFileA(copy);
+        entries.pop_back();
+        SetLastError(error);
+        return false;
+    }
+    entry->aside = copy;
+    entry->attributes = attributes;
+    return true;
+}
+
 void InstallUndo::keepFolder(const char* path) {
     if (Entry* entry = add(Entry::Folder, nullptr, path)) entry->present = pathIsDirectory(path);
 }
@@ -174,6 +229,10 @@ bool InstallUndo::restore() {
     return ok;
 }
 
-void InstallUndo::clear() { entries.clear(); }
+void InstallUndo::clear() {
+    for (const auto& e : entries)
+        if (e->kind == Entry::Aside) DeleteFileA(e->aside.c_str());
+    entries.clear();
+}
 
 bool InstallUndo::empty() const { return entries.empty(); }

@@ -1,7 +1,7 @@
 #pragma once
-// InstallUndo: what an installation run changed outside the files it unpacks (registry trees,
-// single files, folders), kept as it was before the run touched it, so that a failed run can put
-// it back. The installation job owns it.
+// InstallUndo: what an installation run changed (registry trees, single files, folders, files it
+// overwrote), kept as it was before the run touched it, so that a failed run can put it back. The
+// installation job owns it.
 #include <windows.h>
 
 #include <memory>
@@ -19,11 +19,16 @@ public:
     void keepKey(HKEY root, const char* subkey);
     // Keeps the file's bytes, or that it is missing.
     void keepFile(const char* path);
+    // Keeps a copy of the existing file under a new name in its folder (for large files). False
+    // when no copy could be made.
+    bool keepFileAside(const char* path);
     // Keeps whether the folder is missing; one that was missing is removed again when empty.
     void keepFolder(const char* path);
     // Puts back everything kept, the latest first; what is as it was is left untouched. False
-    // when something could not be put back. Forgets what it kept.
+    // when something could not be put back (a copy set aside then stays). Forgets what it kept.
     bool restore();
+    // Forgets what it kept and deletes the copies set aside. Destroying it without restore or
+    // clear leaves those copies on disk.
     void clear();
     bool empty() const;
 

@@ -41,6 +41,30 @@ std::string entryValue(const char* name) {
 bool isFile(const std::string& path) { return pathIsFile(path.c_str()); }
 bool isFolder(const std::string& path) { return pathIsDirectory(path.c_str()); }
 
+// Every file under the folder by its relative path with its bytes; folders as "<folder>".
+void readTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out[prefix + name] = "<folder>";
+            readTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out[prefix + name] = readWholeFile(folder + "\\" + name);
+        }
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+}
+
+std::map<std::string, std::string> readTree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    readTree(folder, "", tree);
+    return tree;
+}
+
 struct InstallFixture : ::testing::Test {
     void SetUp() override { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntry); }
     void TearDown() override { RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntry); }
@@ -140,17 +164,36 @@ TEST_F(InstallFixture, AFailedInstallTakesOnlyTheFilesItWrote) {
         EXPECT_FALSE(job.run(nullptr));
         EXPECT_TRUE(job.running);  // stopped midway
         EXPECT_TRUE(isFile(target + "\\one.txt"));
-        job.undo();
+        EXPECT_TRUE(job.undo());
         EXPECT_FALSE(isFile(target + "\\one.txt"));
         EXPECT_FALSE(isFile(target + "\\Data\\b.txt"));
         if (existing) {
             EXPECT_EQ("f", dir.read("Used\\foreign.txt"));
             EXPECT_EQ("g", dir.read("Used\\Data\\foreign.txt"));
-            EXPECT_TRUE(isFile(target + "\\ravo.exe"));  // it was there before
+            EXPECT_EQ("an older program", dir.read("Used\\ravo.exe"));  // it was there before
         } else {
             EXPECT_FALSE(isFolder(target));
         }
     }
+}
+
+// A program that cannot be copied aside (held open by another) stops the job before it writes.
+TEST_F(InstallFixture, AFileThatCannotBeKeptStopsTheInstallBeforeAnyWrite) {
+    std::string target = dir.file("Used");
+    CreateDirectoryA(target.c_str(), nullptr);
+    dir.write("Used\\ravo.exe", "an older program");
+    HANDLE held = CreateFileA((target + "\\ravo.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    prepare("product", target);
+    EXPECT_FALSE(job.run(nullptr));
+    CloseHandle(held);
+    ASSERT_EQ(1u, sink.reports.size());
+    EXPECT_EQ(0u, sink.lastText().find("Cannot keep a copy of a file the installation replaces")) << sink.lastText();
+    EXPECT_NE(std::string::npos, sink.lastText().find(target + "\\ravo.exe")) << sink.lastText();
+    EXPECT_TRUE(job.undo());
+    const std::map<std::string, std::string> only = {{"ravo.exe", "an older program"}};
+    EXPECT_EQ(only, readTree(target));
+    EXPECT_EQ("<no key>", entryValue("DisplayName"));
 }
 
 TEST_F(InstallFixture, KeepingTheRunningFilesLeavesOnlyListedTopLevelProgramFiles) {
@@ -519,6 +562,13 @@ TEST_F(FailedInstall, OverAnEarlierOneTheOldStateComesBack) {
 
     std::string target = dir.file("Prog");
     prepareWithShortcuts(target);
+    // The earlier installation's program (larger than one copy buffer) and a member.
+    std::string oldProgram;
+    for (u32 i = 0; oldProgram.size() < 300000; ++i) oldProgram += (char)(i * 7 % 251);
+    writeFile(target + "\\ravo.exe", oldProgram);
+    CreateDirectoryA((target + "\\Data").c_str(), nullptr);
+    writeFile(target + "\\Data\\a.txt", "older alpha\n");
+    std::map<std::string, std::string> earlier = readTree(target);
     RegisterThenFail registrar;
     registrar.hasMachineRights = [] { return true; };
     registrar.languageCode = GString("de");
@@ -539,6 +589,23 @@ TEST_F(FailedInstall, OverAnEarlierOneTheOldStateComesBack) {
     EXPECT_TRUE(RegistryKey::exists(HKEY_CLASSES_ROOT, "Ravo.ravo\\shell\\print\\command"));
     EXPECT_FALSE(RegistryKey::exists(HKEY_CLASSES_ROOT, ".ovt"));
     EXPECT_FALSE(isFolder(data));
-    expectTargetEmpty(target);
+    EXPECT_TRUE(readWholeFile(target + "\\ravo.exe") == oldProgram) << "the earlier program";
+    EXPECT_EQ("older alpha\n", readWholeFile(target + "\\Data\\a.txt"));
+    // Nothing new and no copy set aside stays.
+    EXPECT_TRUE(readTree(target) == earlier);
     EXPECT_TRUE(state() == before);
+
+    // Run again through: the new files, and no copy of the old ones left beside them.
+    FileTypeRegistrar passing;
+    passing.hasMachineRights = [] { return true; };
+    job.registrar = &passing;
+    ASSERT_TRUE(job.run(nullptr)) << sink.lastText();
+    std::map<std::string, std::string> installed = readTree(target);
+    std::vector<std::string> names;
+    for (const auto& file : installed) names.push_back(file.first);
+    const std::vector<std::string> expected = {"Data",      "Data\\a.txt", "Data\\lang", "Data\\lang\\lang.xml",
+                                               "helper.dll", "license.htm", "ravo.exe",   "readme.txt"};
+    EXPECT_EQ(expected, names);
+    EXPECT_EQ("alpha\n", installed["Data\\a.txt"]);
+    EXPECT_TRUE(installed["ravo.exe"] != oldProgram) << "the new program";
 }
