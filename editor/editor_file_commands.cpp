@@ -257,7 +257,7 @@ bool askRestore(EditorWindow* e, const GString& file, const GString& backup) {
     }
     if (e->hasDocument && e->modified && askBox(&mbQuestion, e, GString(ravoText(RavoText::FileDropChanges))) != 6)
         return false;
-    if (pathExists(file.c_str()) && askBox(&mbWarning, e, textF(RavoText::FileOverwrite, file.c_str())) != 6)
+    if (pathExists(file.c_str()) && askBox(&mbWarning, e, textF(RavoText::FileOverwrite, file.c_str())) != IDOK)
         return false;
     return true;
 }
@@ -386,7 +386,7 @@ void runRename(EditorWindow* e) {
     }
     WindowErrorHandler handler(e->window, 2);
     if (pathExists(target.c_str())) {
-        if (askBox(&mbWarning, e, textF(RavoText::FileOverwrite, target.c_str())) != 6) return;
+        if (askBox(&mbQuestion, e, textF(RavoText::FileOverwrite, target.c_str())) != IDYES) return;
         if (!deleteFile(target.c_str(), &handler)) return;
     }
     const bool reopen = releaseDocument(e, file);

@@ -9,6 +9,7 @@
 #include "gui/frame/object_window.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/input/busy_cursor.h"
+#include "gui/kernel/application.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/modal_run.h"
@@ -61,17 +62,33 @@ struct Borrow {
 GAppWindow* (*documentWindowFactory)(i32 typeId) = nullptr;
 
 namespace {
-// Set while a window's close or the quit asks.
-bool askedAgain = false;
+// What a No to the save question does: discards at once (a page's own close), is held until the
+// window's close or the quit goes ahead, or keeps the changes (SAVE_ALL closes nothing).
+enum class NoAnswer { Discards, Held, Keeps };
+NoAnswer noAnswer = NoAnswer::Discards;
+
+struct NoAnswerScope {
+    explicit NoAnswerScope(NoAnswer kind) { noAnswer = kind; }
+    ~NoAnswerScope() { noAnswer = outer; }
+    NoAnswer outer = noAnswer;
+};
 }  // namespace
 
 i32 askPagesToClose(GPlacer* placer) {
-    struct Scope {
-        bool outer = askedAgain;
-        ~Scope() { askedAgain = outer; }
-    } scope;
-    askedAgain = true;
-    return placer ? placer->closeState() : 0;
+    i32 answer;
+    {
+        NoAnswerScope scope(NoAnswer::Held);
+        answer = placer ? placer->closeState() : 0;
+    }
+    if (answer != 1) return answer;
+    // Cancelled: the window's pages, and in a quit every window's, are as they were.
+    GApplication* app = application();
+    const bool quit = app && app->quitting;
+    for (GPlacer* p = firstPlacer(); p; p = p->nextPlacer) {
+        GFilePlacer* page = documentOf(p);
+        if (page && (quit || p == placer || tabPlacerOf(p) == placer)) page->closeCancelled();
+    }
+    return answer;
 }
 
 void FilePlacerHolder::onFileEvent(i32 code, GFile*) {
@@ -294,7 +311,10 @@ i32 GFilePlacer::askSave() {
     GString text = path ? formatted(GuiText::FileSaveQuestion, path) : GString(guiText(GuiText::FileSaveQuestionUnnamed));
     i32 answer = showMessageBox(&mbSaveQuestion, window, text.c_str());
     if (answer == 7) {
-        modified = 0;
+        if (noAnswer == NoAnswer::Held)
+            closeDeclined = 1;
+        else if (noAnswer == NoAnswer::Discards)
+            modified = 0;
         return 0;
     }
     if (answer != 6) return 1;
@@ -318,14 +338,22 @@ i32 GFilePlacer::queryClose() {
         requestJobStop();
         return 2;
     }
+    const bool held = noAnswer == NoAnswer::Held;
+    // Answered No earlier in this window close or quit: not asked again.
+    if (held && closeDeclined) return 0;
     // The save a window's close question started has ended: failed, it keeps the window.
     if (closeSaving) {
         closeSaving = 0;
         if (modified) return 1;
     }
     i32 answer = askSave();
-    if (answer == 2 && askedAgain) closeSaving = 1;
+    if (answer == 2 && held) closeSaving = 1;
     return answer;
+}
+
+void GFilePlacer::closeCancelled() {
+    closeDeclined = 0;
+    closeSaving = 0;
 }
 
 void GFilePlacer::requestJobStop() {
@@ -335,6 +363,7 @@ void GFilePlacer::requestJobStop() {
 void GFilePlacer::newDocument() {
     modified = 0;
     hasDocument = 0;
+    closeDeclined = 0;
     OpenFileRegistry::detach(&fileHolder);
 }
 
@@ -481,6 +510,7 @@ void saveAllDocuments(GWindow* owner) {
 }
 
 bool askSaveAllDocuments() {
+    NoAnswerScope scope(NoAnswer::Keeps);
     for (GPlacer* p = firstPlacer(); p; p = p->nextPlacer) {
         GFilePlacer* page = documentOf(p);
         if (page && page->modified && page->askSave() == 1) return false;

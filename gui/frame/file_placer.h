@@ -98,6 +98,8 @@ public:
     void finishSave(const char* path, u32 flags);
     // 0 may close, 1 cancelled or failed, 2 a job runs (asked to stop unless it saves).
     i32 queryClose();
+    // The window's close or the quit that asked was cancelled: its held answers are dropped.
+    void closeCancelled();
     void setModified(bool flag);
     // Null while no file is attached.
     const char* documentPath() const { return fileHolder.record ? fileHolder.path.c_str() : nullptr; }
@@ -107,7 +109,8 @@ public:
 
     u8 modified = 0;
     u8 hasDocument = 0;
-    u8 closeSaving = 0;  // the save of a window's close question runs as a job
+    u8 closeSaving = 0;    // the save of a window's close question runs as a job
+    u8 closeDeclined = 0;  // answered No in a window's close or the quit; discarded when it goes ahead
     GFileDialog* openDialog;
     GFileDialog* saveDialog;
     GFolderList* pickList;
@@ -124,12 +127,15 @@ private:
 
 // The placer's close state asked for a window's close or the quit, which ask again while a page's
 // job runs: a Yes whose save runs as a job holds the close, and when that save fails the next
-// question answers 1 (the window stays).
+// question answers 1 (the window stays). A No is held (the page stays modified and is not asked
+// again) until the close goes ahead; an answer 1 cancels it for the placer's pages, and in a quit
+// for every page.
 i32 askPagesToClose(GPlacer* placer);
 // Walks the placers in order: saves each modified document; the first that stays modified ends the
 // walk with the error box; then the information box.
 void saveAllDocuments(GWindow* owner);
-// Asks each modified document page; false at the first that is cancelled.
+// Asks each modified document page; false at the first that is cancelled. Closes nothing: a No
+// leaves its page modified.
 bool askSaveAllDocuments();
 // The first document page of the kind whose attached file is the path's file, or null.
 GFilePlacer* findWindowForFile(u32 kind, const char* path);

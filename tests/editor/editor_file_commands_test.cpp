@@ -64,6 +64,14 @@ void writeAll(const std::string& path, const std::string& bytes) {
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// OK to the warning before a restore overwrites the file; other boxes get boxAnswer.
+std::function<i32(const std::string&)> okToOverwrite(const std::string& file) {
+    GString text;
+    stringFormat(text, ravoText(RavoText::FileOverwrite), file.c_str());
+    const std::string warning = text.c_str();
+    return [warning](const std::string& shown) { return shown == warning ? IDOK : -1; };
+}
+
 // What sox decodes of a file: its raw 16-bit samples.
 std::string soxSamples(TempDir& dir, const std::string& path) {
     static int n = 0;
@@ -315,8 +323,9 @@ TEST(EditorBackup, BackupAndRestoreWithTheirQuestions) {
     EXPECT_TRUE(f.boxed(RavoText::FileDropChanges));
     EXPECT_TRUE(f.page->modified);
     EXPECT_FALSE(readAll(path) == original);
-    // Yes: the file is let go, restored and opened again.
+    // Yes, then OK to the overwrite: the file is let go, restored and opened again.
     boxAnswer = 6;
+    boxAnswerFor = okToOverwrite(path);
     boxes.clear();
     ASSERT_TRUE(f.saved(id("UNBACKUP_FILE")));
     EXPECT_TRUE(f.boxed(RavoText::FileOverwrite, path.c_str()));
@@ -345,6 +354,7 @@ TEST(EditorBackup, AStoppedOrFailedCopyLeavesBothFilesAsTheyWere) {
     const std::string sound = readAll(path), older = readAll(backup);
     ASSERT_GT(older.size(), 8u << 20);
     ASSERT_TRUE(f.open(path));
+    boxAnswerFor = okToOverwrite(path);
     for (bool stopped : {true, false}) {
         for (const char* command : {"BACKUP_FILE", "UNBACKUP_FILE"}) {
             SCOPED_TRACE(std::string(command) + (stopped ? " stopped" : " failed"));

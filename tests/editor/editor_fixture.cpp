@@ -8,13 +8,22 @@
 #include "tests/mm/sox_tool.h"
 
 namespace {
-i32 recordBox(const MessageBoxDescription*, GWindow*, const char* text) {
+// A question is answered only with one of its own buttons.
+i32 checkedAnswer(const MessageBoxDescription* d, i32 answer) {
+    if (!d || d->count < 2) return answer;
+    for (u32 i = 0; i < d->count; ++i)
+        if ((i32)d->buttons[i].id == answer) return answer;
+    ADD_FAILURE() << "answer " << answer << " is no button of the box \"" << boxes.back() << "\"";
+    return answer;
+}
+
+i32 recordBox(const MessageBoxDescription* d, GWindow*, const char* text) {
     boxes.push_back(text ? text : "");
     if (boxAnswerFor) {
         i32 answer = boxAnswerFor(boxes.back());
-        if (answer >= 0) return answer;
+        if (answer >= 0) return checkedAnswer(d, answer);
     }
-    return boxAnswer;
+    return checkedAnswer(d, boxAnswer);
 }
 
 i32 setGain(EditorWindow*, u32, SoundBlockProcessor* p) {

@@ -1,7 +1,8 @@
 #pragma once
 // The Editor page in a frame of its own for the editor tests: sounds made by sox, commands routed as
-// a menu routes them, message boxes recorded (answered with boxAnswer), the page's bytes read back.
-// The effect handler is a fixed gain until a test installs another.
+// a menu routes them, message boxes recorded (answered with boxAnswer, which must be a button of
+// the question), the page's bytes read back. The effect handler is a fixed gain until a test
+// installs another.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -407,6 +407,7 @@ TEST(FileRows, UnbackupWithoutADocumentRestoresTheChosenBackup) {
     // The process-wide backup dialog picks the backup; the file is its name without ".bak".
     scriptedFileChoice() = backup;
     fileDialogSystem = {scriptedFileDialog, scriptedFileDialog, scriptedFileDialogError};
+    boxAnswer = IDOK;  // the overwrite warning
     ASSERT_TRUE(f.run(id("UNBACKUP_FILE")));
     EXPECT_TRUE(shownWith(RavoText::FileOverwrite, song.c_str()));
     EXPECT_EQ(f.dir.read(PoolFixture::pathName(song)), f.dir.read(PoolFixture::pathName(other)));

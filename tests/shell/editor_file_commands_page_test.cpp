@@ -1,27 +1,35 @@
 // The Editor's file commands through the real main window: a backup, a rate change answered by a
 // click in its dialog, a save read back by sox, the analyzer opened on the document's file, Save As
-// under another extension handed to the converter, and the file rows: decompressing through the
-// codec library and splitting a file of several sounds.
+// under another extension handed to the converter, the file rows: decompressing through the codec
+// library and splitting a file of several sounds, and the restores and the rename answered in
+// their real boxes, with a Stop during a restore.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "app/effect_dialogs.h"
 #include "app/format_panels.h"
 #include "app/program_texts.h"
+#include "core/texts.h"
 #include "editor/editor_window.h"
 #include "editor/rate_change.h"
 #include "editor/wave_pane.h"
+#include "gui/controls/button.h"
 #include "gui/controls/mark_window.h"
 #include "gui/controls/edit_line.h"
 #include "gui/controls/status_line.h"
+#include "gui/dialogs/input_edit_dialog.h"
+#include "gui/dialogs/message_box_window.h"
 #include "gui/dialogs/path_field.h"
 #include "gui/frame/file_placer.h"
+#include "gui/frame/progress_line.h"
 #include "gui/kernel/message_box.h"
 #include "gui/dialogs/select_dialog.h"
 #include "gui/menus/action_table.h"
 #include "mm/codec_plugin.h"
+#include "tests/gui/box_recorder.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dialogs/scripted_file_dialog.h"
 #include "tests/mm/riff_bytes.h"
@@ -228,4 +236,194 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
     unloadCodecPlugin();
     fileDialogSystem = fileDialogSystemDefaults;
     setMessageBoxSink(nullptr);
+}
+
+namespace {
+
+// The real boxes and the rename dialog: each box's description and text are logged and the button
+// of the next answer clicked (a box of one button has its OK clicked and takes none); the rename
+// dialog gets the typed name.
+class RealBoxes {
+public:
+    RealBoxes() {
+        setMessageBoxSink(nullptr);
+        setMessageBoxRunner(nullptr);
+    }
+    ~RealBoxes() { setMessageBoxRunner(recordMessageBox); }
+    void act(GDialog& d) {
+        if (d.isKindOf(TypeInputEditStrDialog)) {
+            SetWindowTextA(static_cast<GInputEditStrDialog&>(d).edit->hwnd, typed.c_str());
+            ModalScript::post(d, 1);
+            return;
+        }
+        if (!d.isKindOf(TypeMessageBox)) return;
+        auto& box = static_cast<GMessageBox&>(d);
+        kinds.push_back(box.description);
+        texts.push_back(box.message.c_str());
+        u32 button = 1;
+        if (box.description->count > 1) {
+            button = answers.empty() ? IDCANCEL : answers.front();
+            if (!answers.empty()) answers.erase(answers.begin());
+        }
+        ModalScript::click(d, button);
+    }
+    std::vector<u32> answers;
+    std::vector<const MessageBoxDescription*> kinds;
+    std::vector<std::string> texts;
+    std::string typed;
+    ModalScript script{TypeDialog, {[this](GDialog& d) { act(d); }}};
+};
+
+std::string textOf(RavoText id, const std::string& a, const std::string& b = "") {
+    GString text;
+    stringFormat(text, ravoText(id), a.c_str(), b.c_str());
+    return text.c_str();
+}
+
+// Holds the copy of the line's job on its thread once it has reported the count, until released.
+struct HeldCopy {
+    HeldCopy(ProgressState* line, u64 count) {
+        watched = line;
+        limit = count;
+        reached = false;
+        gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        progressReportHook = hold;
+    }
+    ~HeldCopy() {
+        SetEvent(gate);
+        progressReportHook = nullptr;
+        CloseHandle(gate);
+    }
+    static void hold(ProgressState* state) {
+        if (state != watched || state->current < limit || reached.exchange(true)) return;
+        WaitForSingleObject(gate, 20000);
+    }
+    static inline ProgressState* watched = nullptr;
+    static inline u64 limit = 0;
+    static inline std::atomic<bool> reached{false};
+    static inline HANDLE gate = nullptr;
+};
+
+// A click on a button of a window: the pointer over it, then press and release.
+void clickOn(HWND button) {
+    RECT r;
+    GetClientRect(button, &r);
+    InputSeam seam;
+    seam.active = GetAncestor(button, GA_ROOT);
+    seam.pointAt(button, r.right / 2, r.bottom / 2);
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+}
+
+}  // namespace
+
+// Restore Backup and Restore and Remove Backup ask in the warning box: OK restores (the page opens
+// the restored sound; Restore and Remove leaves no backup), Cancel changes nothing. Rename onto an
+// existing file asks in the question box: Yes replaces that file, No leaves both.
+TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
+    TempDir made;
+    const std::string low = made.file("low.wav"), high = made.file("high.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(low) + "\" synth 0.5 sine 300"));
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(high) + "\" synth 0.7 sine 900"));
+    const std::string lowBytes = made.read("low.wav"), highBytes = made.read("high.wav");
+    struct Opened {
+        TempDir dir;
+        ProgramWindow* window = nullptr;
+        EditorWindow* page = nullptr;
+    };
+    // song.wav holds the low tone; the other file, when named, the high one.
+    auto open = [&](Opened& o, const char* other) {
+        ASSERT_TRUE(CopyFileA(low.c_str(), o.dir.file("song.wav").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(high.c_str(), o.dir.file(other).c_str(), FALSE));
+        o.window = make(KindWelcome);
+        ASSERT_NE(nullptr, o.window);
+        o.page = static_cast<EditorWindow*>(openDocumentInWindow(o.window, KindEditor, o.dir.file("song.wav").c_str()));
+        ASSERT_NE(nullptr, o.page);
+        ASSERT_TRUE(o.page->hasDocument);
+    };
+
+    const struct {
+        const char* command;
+        u32 answer;
+    } restores[] = {{"UNBACKUP_FILE", IDOK}, {"UNBACKUP_FILE", IDCANCEL}, {"UNBACKUP_MOVE", IDOK}, {"UNBACKUP_MOVE", IDCANCEL}};
+    for (const auto& c : restores) {
+        SCOPED_TRACE(std::string(c.command) + (c.answer == IDOK ? " OK" : " Cancel"));
+        Opened o;
+        ASSERT_NO_FATAL_FAILURE(open(o, "song.wav.bak"));
+        const std::string path = o.dir.file("song.wav"), backup = path + ".bak";
+        const bool restored = c.answer == IDOK, moved = std::string(c.command) == "UNBACKUP_MOVE";
+        RealBoxes boxes;
+        boxes.answers = {c.answer};
+        command(o.window, (u32)actionIdByName(c.command));
+        ASSERT_TRUE(pumpUntil([&] { return !o.page->job && o.page->hasDocument && boxes.texts.size() >= (restored ? 2u : 1u); }, 10000));
+        ASSERT_EQ(restored ? 2u : 1u, boxes.texts.size());
+        EXPECT_EQ(&mbWarning, boxes.kinds[0]);
+        EXPECT_EQ(textOf(RavoText::FileOverwrite, path), boxes.texts[0]);
+        if (restored) EXPECT_EQ(textOf(RavoText::FileBackupRestored, backup, path), boxes.texts[1]);
+        EXPECT_TRUE(o.dir.read("song.wav") == (restored ? highBytes : lowBytes));
+        EXPECT_EQ(!(restored && moved), o.dir.exists("song.wav.bak"));
+        EXPECT_STREQ(o.page->documentPath(), path.c_str());
+        EXPECT_TRUE(storeSamples(o.page->store) == fileSamples(path));
+        destroyHidden(o.window->hwnd);
+    }
+
+    for (u32 answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "rename, Yes" : "rename, No");
+        Opened o;
+        ASSERT_NO_FATAL_FAILURE(open(o, "other.wav"));
+        const std::string path = o.dir.file("song.wav"), other = o.dir.file("other.wav");
+        RealBoxes boxes;
+        boxes.typed = "other.wav";
+        boxes.answers = {answer};
+        command(o.window, (u32)actionIdByName("RENAME_FILE"));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.texts.size() >= 1 && o.page->hasDocument; }, 10000));
+        ASSERT_EQ(1u, boxes.texts.size());
+        EXPECT_EQ(&mbQuestion, boxes.kinds[0]);
+        EXPECT_EQ(textOf(RavoText::FileOverwrite, other), boxes.texts[0]);
+        EXPECT_EQ(answer == IDNO, o.dir.exists("song.wav"));
+        EXPECT_TRUE(o.dir.read("other.wav") == (answer == IDYES ? lowBytes : highBytes));
+        EXPECT_STREQ(o.page->documentPath(), (answer == IDYES ? other : path).c_str());
+        destroyHidden(o.window->hwnd);
+    }
+}
+
+// Restore Backup of a 10 MB sound stopped in the middle of the copy with the progress line's
+// button, the stop confirmed in its box: both files stay as they were, no copy is left beside them,
+// and the page has the sound open again.
+TEST_F(MainWindowTest, AStopDuringARestoreLeavesBothFilesAsTheyWere) {
+    TempDir dir;
+    const std::string path = dir.file("song.wav"), backup = path + ".bak";
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 60 sine 440"));
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 -t wav \"" + unixPath(backup) + "\" synth 50 sine 880"));
+    const std::string sound = dir.read("song.wav"), older = dir.read("song.wav.bak");
+    ASSERT_GT(older.size(), 8u << 20);
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->hasDocument);
+
+    RealBoxes boxes;
+    boxes.answers = {IDOK, IDOK};  // the overwrite, then the stop
+    {
+        HeldCopy held(page->progressLine, 3u << 20);
+        command(w, (u32)actionIdByName("UNBACKUP_FILE"));
+        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }, 10000));
+        HWND stop = page->progressLine->cancelButton->hwnd;
+        ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }, 5000));
+        clickOn(stop);
+        EXPECT_TRUE(page->progressLine->stopRequested());
+        SetEvent(HeldCopy::gate);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->hasDocument; }, 20000));
+    }
+    ASSERT_GE(boxes.texts.size(), 2u);
+    EXPECT_EQ(textOf(RavoText::FileOverwrite, path), boxes.texts[0]);
+    EXPECT_EQ(coreText(CoreText::ProgressCancelQuestion), boxes.texts[1]);
+    for (const std::string& text : boxes.texts)
+        EXPECT_EQ(std::string::npos, text.find(textOf(RavoText::FileBackupRestored, backup, path))) << text;
+    EXPECT_TRUE(dir.read("song.wav") == sound);
+    EXPECT_TRUE(dir.read("song.wav.bak") == older);
+    EXPECT_EQ(2u, dir.list().size());
+    EXPECT_STREQ(page->documentPath(), path.c_str());
+    EXPECT_TRUE(storeSamples(page->store) == fileSamples(path));
 }

@@ -2,7 +2,7 @@
 // CLOSE_WINDOW, EXIT, RESET and a handed-over "-stop"), and Cancel, No, Yes and a Yes whose save
 // fails each keep or end the window with the sound, its history and its file as the answer says;
 // a close under a running edit waits for the edit's end; File > Exit from the menu keys with the
-// real question box clicked.
+// real question box clicked; two edited tabs whose close is cancelled after the first answered.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -15,9 +15,14 @@
 #include "gui/dialogs/message_box_window.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/progress_line.h"
+#include "gui/frame/tab_placer.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
+#include "gui/kernel/toolkit_steps.h"
+#include "gui/kernel/window_behaviour.h"
+#include "gui/menus/key_bindings.h"
+#include "gui/views/tab.h"
 #include "shell/hand_over.h"
 #include "tests/gui/box_recorder.h"
 #include "tests/gui/dialogs/modal_script.h"
@@ -268,4 +273,141 @@ TEST_F(ClosingTest, FileExitFromTheMenuAsksInARealBox) {
         EXPECT_NE(std::string::npos, text.find("tone.wav")) << text;
     }
     EXPECT_EQ(original, fileSamples(path));
+}
+
+namespace {
+std::vector<i32> inTurn;  // the answers to the save questions in order; none left: Cancel
+
+i32 answerInTurn(const MessageBoxDescription* d, GWindow*, const char* text) {
+    if (!isSaveQuestion(text)) return (i32)d->defaultButton;
+    questions.push_back(text);
+    if (inTurn.empty()) return 2;
+    const i32 answer = inTurn.front();
+    inTurn.erase(inTurn.begin());
+    return answer;
+}
+}  // namespace
+
+// The program's keys, typed into the active main window.
+class TypedClosingTest : public ClosingTest {
+protected:
+    void SetUp() override {
+        ClosingTest::SetUp();
+        savedPath = keyBindingsPath;
+        keysPath = keysDir.file("ravo.keys");
+        keyBindingsPath = keysPath.c_str();
+        keys.start(nullptr, true);
+    }
+    void TearDown() override {
+        setMessageBoxSink(nullptr);
+        ClosingTest::TearDown();
+        keyBindingsPath = savedPath;
+        RecordArray<GKeyBinding> none;
+        replaceKeyBindings(none);
+    }
+    // An Editor tab of the window on a copy of the sound, all of it halved.
+    EditorWindow* halvedTab(ProgramWindow* w, const std::string& path) {
+        auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+        if (!page) return nullptr;
+        page->pane->selectAllPlain();
+        command(w, EditorAmplify);
+        return page->modified && page->history.canUndo() ? page : nullptr;
+    }
+    void activate(ProgramWindow* w, EditorWindow* page) {
+        w->tabPlacer()->strip->select(page->index);
+        SetForegroundWindow(w->hwnd);
+        SetActiveWindow(w->hwnd);
+        pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
+        giveFocus(page->pane);
+        pumpUntil([] { return false; }, 100);
+    }
+    TempDir keysDir;
+    std::string keysPath;
+    const char* savedPath = nullptr;
+    KeyBindingsStep keys;
+};
+
+// Two edited tabs, closed with Alt+F4 or File > Exit: the first tab answered No, or Yes with its
+// save running in the background, and the second Cancel keep the window with both tabs as the
+// answers left them (the No'd tab edited, with its history). Each tab's later close (Ctrl+W) then
+// asks once; its No closes the tab and leaves the file as it was.
+TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
+    enum { AltF4, Exit };
+    const struct {
+        int way;
+        i32 first;
+    } cases[] = {{AltF4, 7}, {AltF4, 6}, {Exit, 7}, {Exit, 6}};
+    TempDir made;
+    const std::string tone = made.file("tone.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(tone) + "\" synth 1 sine 300 vol 0.9"));
+    const std::string original = fileSamples(tone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.way == AltF4 ? "Alt+F4" : "Exit") + ", the first tab answered " +
+                     std::to_string(c.first));
+        TempDir dir;
+        const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
+        ASSERT_TRUE(CopyFileA(tone.c_str(), pathA.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(tone.c_str(), pathB.c_str(), FALSE));
+        ProgramWindow* w = make(KindWelcome);
+        ASSERT_NE(nullptr, w);
+        EditorWindow* a = halvedTab(w, pathA);
+        EditorWindow* b = halvedTab(w, pathB);
+        ASSERT_TRUE(a && b && a != b);
+        const std::string edited = storeSamples(a->store);
+        ASSERT_NE(edited, original);
+        activate(w, b);
+
+        questions.clear();
+        inTurn = {c.first, 2};
+        setMessageBoxSink(answerInTurn);
+        if (c.way == AltF4)
+            typeKey(VK_F4, {VK_MENU});
+        else
+            PostMessageA(w->hwnd, WM_COMMAND, 312, 0);
+        ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && !a->job && !app.app.quitting; }, 10000));
+        // Longer than the retries of the window and of the quit.
+        pumpUntil([] { return false; }, 300);
+        ASSERT_TRUE(IsWindow(w->hwnd));
+        ASSERT_EQ(2u, questions.size());
+        EXPECT_NE(std::string::npos, questions[0].find("a.wav")) << questions[0];
+        EXPECT_NE(std::string::npos, questions[1].find("b.wav")) << questions[1];
+        EXPECT_TRUE(b->modified);
+        EXPECT_TRUE(b->history.canUndo());
+        EXPECT_EQ(edited, storeSamples(b->store));
+        if (c.first == 7) {
+            EXPECT_TRUE(a->modified);
+            EXPECT_TRUE(a->history.canUndo());
+            EXPECT_EQ(edited, storeSamples(a->store));
+            EXPECT_EQ(original, fileSamples(pathA));
+        } else {
+            // Saved: edited again, it has something to ask about.
+            EXPECT_FALSE(a->modified);
+            EXPECT_EQ(edited, fileSamples(pathA));
+            activate(w, a);
+            a->pane->selectAllPlain();
+            command(w, EditorAmplify);
+            ASSERT_TRUE(a->modified);
+        }
+
+        // Each tab's close asks once; No closes it.
+        GTabPlacer* tabs = w->tabPlacer();
+        for (EditorWindow* page : {a, b}) {
+            const std::string name = page == a ? "a.wav" : "b.wav";
+            SCOPED_TRACE(name);
+            const i32 count = tabs->pageCount();
+            activate(w, page);
+            questions.clear();
+            inTurn = {7};
+            typeKey('W', {VK_CONTROL});
+            ASSERT_TRUE(pumpUntil([&] { return tabs->pageCount() < count; }, 5000));
+            ASSERT_EQ(1u, questions.size());
+            EXPECT_NE(std::string::npos, questions[0].find(name)) << questions[0];
+        }
+        EXPECT_EQ(c.first == 7 ? original : edited, fileSamples(pathA));
+        EXPECT_EQ(original, fileSamples(pathB));
+        setMessageBoxSink(nullptr);
+        destroyHidden(w->hwnd);
+        app.app.quitting = false;
+        drainQuit();
+    }
 }

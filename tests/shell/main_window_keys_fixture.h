@@ -21,24 +21,8 @@
 #include "spectrum/harmonic_window.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/menu_keys.h"
 #include "tests/support/test_support.h"
-
-// One stroke: the modifiers go down first and come up last.
-inline void typeKey(WORD key, std::vector<WORD> modifiers = {}) {
-    std::vector<INPUT> events;
-    auto add = [&](WORD vk, bool up) {
-        INPUT in = {};
-        in.type = INPUT_KEYBOARD;
-        in.ki.wVk = vk;
-        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        events.push_back(in);
-    };
-    for (WORD m : modifiers) add(m, false);
-    add(key, false);
-    add(key, true);
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) add(*m, true);
-    SendInput((UINT)events.size(), events.data(), sizeof(INPUT));
-}
 const std::vector<WORD> Ctrl = {VK_CONTROL}, Shift = {VK_SHIFT}, CtrlShift = {VK_CONTROL, VK_SHIFT};
 
 // The loop takes what was typed.

@@ -1,5 +1,5 @@
 #pragma once
-// Keys that work a menu bar as a user does, for the main window tests.
+// Keys as a user types them, and the keys that work a menu bar, for the main window tests.
 #include <windows.h>
 
 #include <vector>
@@ -39,4 +39,21 @@ inline bool menuKeys(HMENU bar, u32 id, std::vector<UINT>* path) {
         }
     }
     return false;
+}
+
+// One stroke through the system's input queue: the modifiers go down first and come up last.
+inline void typeKey(WORD key, std::vector<WORD> modifiers = {}) {
+    std::vector<INPUT> events;
+    auto add = [&](WORD vk, bool up) {
+        INPUT in = {};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = vk;
+        in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        events.push_back(in);
+    };
+    for (WORD m : modifiers) add(m, false);
+    add(key, false);
+    add(key, true);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) add(*m, true);
+    SendInput((UINT)events.size(), events.data(), sizeof(INPUT));
 }

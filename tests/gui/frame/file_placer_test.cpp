@@ -1,7 +1,7 @@
 // The document placer with a fake page kind over real temporary files: writes heard by the other
 // page of one file, failing writes that keep the document, Save As away from a held file, a file
-// taken away from a modified page, commands while a job runs, SAVE_ALL and the ask-all walk, and
-// the command states.
+// taken away from a modified page, commands while a job runs, SAVE_ALL and the ask-all walk, the
+// command states, and a No held by a window's close.
 #include "gui/frame/file_placer.h"
 
 #include <gtest/gtest.h>
@@ -260,14 +260,56 @@ TEST(FilePlacer, SaveAllStopsAtTheFirstFailureAndAskAllAtCancel) {
         EXPECT_NE(std::string::npos, boxes[0].find("b.txt"));
         EXPECT_TRUE(c.modified);
 
-        // Asking all: b answered No, c Cancel; the walk ends there.
+        // Asking all closes nothing: b answered No keeps its changes, c's Cancel ends the walk.
         boxes.clear();
         answers = {7, 2};
         EXPECT_FALSE(askSaveAllDocuments());
         EXPECT_EQ(2u, boxes.size());
-        EXPECT_FALSE(b.modified);
+        EXPECT_TRUE(b.modified);
         EXPECT_TRUE(c.modified);
-        answers = {7};
+        // So the next walk asks both again.
+        boxes.clear();
+        answers = {7, 7};
         EXPECT_TRUE(askSaveAllDocuments());
+        EXPECT_EQ(2u, boxes.size());
+        EXPECT_TRUE(b.modified);
+        EXPECT_TRUE(c.modified);
+        EXPECT_EQ("b", f.dir.read("b.txt"));
     }
+}
+
+// A No in a window's close or the quit is held: the page stays modified with its text and is not
+// asked again. Another window's cancelled close leaves it held; a cancelled quit drops it, and the
+// page is asked again.
+TEST(FilePlacer, ANoToAWindowsCloseWaitsForTheClose) {
+    Fixture f;
+    f.dir.write("b.txt", "b");
+    TextPage a(&f.owner), b(&f.owner);
+    a.loadDocument(f.path("a.txt").c_str(), nullptr);
+    b.loadDocument(f.path("b.txt").c_str(), nullptr);
+    a.edit("edited");
+    b.edit("B");
+    answers = {7};
+    EXPECT_EQ(0, askPagesToClose(&a));
+    EXPECT_EQ(1u, boxes.size());
+    EXPECT_TRUE(a.modified);
+    EXPECT_EQ(0, askPagesToClose(&a));
+    EXPECT_EQ(1u, boxes.size());
+
+    answers = {2};
+    EXPECT_EQ(1, askPagesToClose(&b));
+    EXPECT_EQ(0, askPagesToClose(&a));
+    EXPECT_EQ(2u, boxes.size());
+
+    f.app.app.quitting = true;
+    answers = {2};
+    EXPECT_EQ(1, askPagesToClose(&b));
+    f.app.app.quitting = false;
+    answers = {2};
+    EXPECT_EQ(1, askPagesToClose(&a));
+    EXPECT_EQ(4u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[3].find("a.txt"));
+    EXPECT_TRUE(a.modified);
+    EXPECT_EQ("edited", a.text);
+    EXPECT_EQ("first", f.dir.read("a.txt"));
 }
