@@ -74,16 +74,17 @@ bool onMenuSelect(GParentWindow* window, u32 item, u32 flags, HMENU menu) {
     return true;
 }
 
-// A menu of the bar closed: it and what was open above it leave the stack. Unless another menu of
-// the bar opens at once (the pointer or an arrow key moved to another title), Escape closed it and
-// the loop goes on with its title lit, where the system would take the next click on a title for a
-// click on an open one and close it again; the check posted here ends the loop instead, so that
-// the next click opens the title's menu.
+// Posted by a closing menu of the bar to check the loop after it.
 UINT loopCheckMessage() {
     static const UINT message = RegisterWindowMessageA("GMenuLoopCheck");
     return message;
 }
 
+// A menu of the bar closed: it and what was open above it leave the stack. Unless another menu of
+// the bar opens at once (the pointer or an arrow key moved to another title), Escape closed it and
+// the loop goes on with its title lit, where the system would take the next click on a title for a
+// click on an open one and close it again; the check posted here ends the loop instead, so that
+// the next click opens the title's menu.
 void onUninitMenuPopup(GParentWindow* window, HMENU closed) {
     for (u32 i = openMenuStack.count; i-- > 0;) {
         if (openMenuStack.entries[i].menu != closed) continue;
