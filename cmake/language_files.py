@@ -3,7 +3,8 @@
 
 usage: language_files.py OUTPUT_FOLDER SOURCE_ROOT module=path/to/module.texts ...
 
-Each .texts file holds TEXT_SLOT(Id, "text") lines (C string literals, adjacent literals joined);
+Each .texts file holds TEXT_SLOT(Id, "text") lines (C string literals, adjacent literals joined) and
+LANGUAGE_TEXT(Id, "text") lines (texts whose built-in is empty; the file gives their words);
 the binary file of a module is u32 count, u32 block size, count u32 offsets and the block of
 NUL-terminated texts, little-endian. lang.xml lists the English language with one File per module.
 """
@@ -12,7 +13,7 @@ import re
 import struct
 import sys
 
-SLOT = re.compile(r'^\s*TEXT_SLOT\s*\(\s*(\w+)\s*,(.*)\)\s*$')
+SLOT = re.compile(r'^\s*(?:TEXT_SLOT|LANGUAGE_TEXT)\s*\(\s*(\w+)\s*,(.*)\)\s*$')
 SIMPLE_ESCAPES = {'n': 10, 't': 9, 'r': 13, '0': 0, 'a': 7, 'b': 8, 'f': 12, 'v': 11,
                   '\\': 92, '"': 34, "'": 39, '?': 63}
 
@@ -68,7 +69,7 @@ def read_texts(path):
             if m:
                 texts.append(literal_bytes(m.group(2), f'{path}:{number}'))
             elif line.strip() and not line.strip().startswith('//'):
-                raise SystemExit(f'{path}:{number}: not a TEXT_SLOT line')
+                raise SystemExit(f'{path}:{number}: not a TEXT_SLOT or LANGUAGE_TEXT line')
     return texts
 
 

@@ -80,7 +80,7 @@ void GMultiLabel::layoutText() {
     if (!hwnd || laying) return;
     RECT window;
     GetWindowRect(hwnd, &window);
-    i32 margins = horizontal.leadingInset + horizontal.trailingInset;
+    i32 margins = horizontal.leadingInset + horizontal.trailingInset + overhang;
     i32 availW = window.right - window.left - margins;
     i32 availH = window.bottom - window.top - vertical.leadingInset - vertical.trailingInset;
     const i32 bar = GetSystemMetrics(SM_CXVSCROLL), hbar = GetSystemMetrics(SM_CYHSCROLL);
@@ -127,7 +127,7 @@ void GMultiLabel::getPreferredSize(i32* width, i32* height) {
     RECT desk = desktopOf(this);
     i32 w;
     if (given) {
-        w = *width - ml - mr;
+        w = *width - ml - mr - overhang;
     } else {
         switch (style & (MultiWidthPixels | MultiWidthChars)) {
         case 0: w = (desk.right - desk.left) * widthValue / 100; break;
@@ -138,6 +138,11 @@ void GMultiLabel::getPreferredSize(i32* width, i32* height) {
     SIZE size = wrap(w);
     // The measured block is one pixel narrower than the width it needs to stay on its lines.
     if (style & MultiShrink) w = std::min<i32>(w, size.cx + 1);
+    // A word wider than the width (a path) widens a shrinking label to it, up to the desktop.
+    if ((style & MultiShrink) && !given && size.cx + 1 > w) {
+        w = std::min<i32>(size.cx + 1, (desk.right - desk.left) * 9 / 10);
+        size = wrap(w);
+    }
     if ((style & MultiWiden) && !given) w = std::max<i32>(w, size.cx);
     i32 limit;
     switch (style & (MultiHeightPixels | MultiHeightChars)) {
@@ -155,7 +160,12 @@ void GMultiLabel::getPreferredSize(i32* width, i32* height) {
     } else if (!(style & MultiNoGrow)) {
         h = limit;
     }
-    *width = given ? *width : w + ml + mr + extra;
+    if (!given) {
+        // Room for ink past the lines' width, so that a line's last glyph is not cut.
+        FontHolder holder{font, false};
+        overhang = drawnBlockOverhang(&holder, text.c_str(), w);
+    }
+    *width = given ? *width : w + ml + mr + extra + overhang;
     *height = h;
 }
 
@@ -182,7 +192,8 @@ void GMultiLabel::paint(HDC handle, const RECT&, bool) {
     i32 room = inside.bottom - inside.top;
     if (textSize.cy < room) OffsetRect(&r, 0, textAlign[1] == 'v' ? room - textSize.cy : textAlign[1] == '-' ? (room - textSize.cy) / 2 : 0);
     UINT across = textAlign[0] == '>' ? DT_RIGHT : textAlign[0] == '|' ? DT_CENTER : DT_LEFT;
-    drawTextW(handle, &r, text.data, -1, DT_WORDBREAK | across);
+    // Unclipped: ink past the lines' width stays in the room kept for it (the clip above holds it).
+    drawTextW(handle, &r, text.data, -1, DT_WORDBREAK | DT_NOCLIP | across);
     popClipRect(guard);
 }
 

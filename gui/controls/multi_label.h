@@ -62,6 +62,7 @@ public:
     u32 style = 0;
     i32 wrapWidth = 0;    // the width of the last layout's wrapping
     SIZE textSize = {0, 0};
+    i32 overhang = 0;     // room right of the lines for ink past their width (the last preferred size's)
 
 private:
     void setMargins(i32 margin);

@@ -9,12 +9,11 @@
 #include "core/paths.h"
 #include "gui/frame/shown_notices.h"
 #include "gui/input/busy_cursor.h"
+#include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/window.h"
 
 namespace {
-char emptyText[] = "";
-
 void systemShellOpen(void* owner, const char* address) {
     ShellExecuteA((HWND)owner, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
@@ -31,8 +30,6 @@ void appendJoined(GString& path, const char* part) {
 }
 }  // namespace
 
-char* helpMissingText = emptyText;
-char* helpNoticeText = emptyText;
 // The store of shown notices: true the first time a key is asked.
 static bool firstNoticeOfKey(u32 key) {
     if (findNotice(key) >= 0) return false;
@@ -68,9 +65,11 @@ void openHelp(const char* page, GWindow* window) {
     GString address = helpAddress(page ? page : "");
     if (!address.length) {
         GString path = helpPath(page ? page : "");
-        if (*helpMissingText) showErrorF(window, helpMissingText, path.c_str());
+        const char* missing = guiText(GuiText::HelpPageMissing);
+        if (*missing) showErrorF(window, missing, path.c_str());
         return;
     }
-    if (noticeOnce && noticeOnce(2) && *helpNoticeText) showMessageBox(&mbInformation, window, helpNoticeText);
+    const char* notice = guiText(GuiText::HelpBrowserNotice);
+    if (noticeOnce && noticeOnce(2) && *notice) showMessageBox(&mbInformation, window, notice);
     shellOpen(window ? window->hwnd : nullptr, address.c_str());
 }

@@ -6,15 +6,11 @@
 class GWindow;
 
 // Opens the page for the window (its handle owns the browser call and the error box). A missing
-// local page shows the error box instead.
+// local page shows the error box instead (GuiText::HelpPageMissing with the path); the first page
+// ever opened shows GuiText::HelpBrowserNotice. Both are empty until a language file gives words.
 void openHelp(const char* page, GWindow* window);
 // The address openHelp opens for a page; empty when the local file does not exist.
 GString helpAddress(const char* page);
-
-// Texts of the help opener (empty built-ins; the language files give their words): the error for
-// a missing page (its argument is the path) and the notice shown the first time a page opens.
-extern char* helpMissingText;
-extern char* helpNoticeText;
 
 // True when the notice of the key had not been shown yet, which marks it shown; by default the
 // store of shown notices answers. Without it no notice is shown.

@@ -5,6 +5,8 @@
 #include "core/task_queue.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_behaviour.h"
+#include "gui/menus/action_table.h"
+#include "gui/paint/image_list_cache.h"
 
 namespace {
 GPlacer* placerHead = nullptr;
@@ -100,6 +102,10 @@ GString GPlacer::fullText() {
         stringAppend(text, first);
     }
     return text;
+}
+
+HICON GPlacer::icon() {
+    return kindRecord && kindRecord->iconId ? getImageIcon(kindRecord->iconId, TabIconSide) : nullptr;
 }
 
 GString GPlacer::shortText() {

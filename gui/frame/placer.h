@@ -44,6 +44,8 @@ struct PlacerJob {
 };
 
 enum : u32 { PlacerBusy = 0x80 };
+// The side of a page's tab image.
+enum : i32 { TabIconSide = 20 };
 
 // A placer is its page's tab item: kind = windowKind(), modified = isModified().
 class GPlacer : public GSizedBox, public GTabItem {
@@ -76,6 +78,8 @@ public:
     GString shortText() override;
     const char* typeName() override { return "GPlacer"; }
     i32 kind() override { return (i32)windowKind(); }
+    // The image of the page's kind; none without a kind record.
+    HICON icon() override;
 
     void* asPlacer() override { return this; }
     // The caption into the window title, then notification 7 up.

@@ -61,7 +61,7 @@ GTabPlacer::GTabPlacer(GWindow* parent, WindowKind* kind) : GPlacer(parent), own
     box = new GRegionBox(parent);
     addChild(box);
     strip = new GTab(parent, &tabFlagWord);
-    strip->iconSize = 20;
+    strip->iconSize = TabIconSide;
     if (parent && parent->hwnd) strip->create();
     box->addChild(strip);
     box->addChild(nullptr);

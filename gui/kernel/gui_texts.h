@@ -4,7 +4,9 @@
 
 enum class GuiText : u32 {
 #define TEXT_SLOT(id, english) id,
+#define LANGUAGE_TEXT(id, english) id,
 #include "gui/kernel/kxgui.texts"
+#undef LANGUAGE_TEXT
 #undef TEXT_SLOT
     Count
 };

@@ -74,8 +74,43 @@ bool onMenuSelect(GParentWindow* window, u32 item, u32 flags, HMENU menu) {
     return true;
 }
 
+// Posted by a closing menu of the bar to check the loop after it.
+UINT loopCheckMessage() {
+    static const UINT message = RegisterWindowMessageA("GMenuLoopCheck");
+    return message;
+}
+
+// A menu of the bar closed: it and what was open above it leave the stack. Unless another menu of
+// the bar opens at once (the pointer or an arrow key moved to another title), Escape closed it and
+// the loop goes on with its title lit, where the system would take the next click on a title for a
+// click on an open one and close it again; the check posted here ends the loop instead, so that
+// the next click opens the title's menu.
+void onUninitMenuPopup(GParentWindow* window, HMENU closed) {
+    for (u32 i = openMenuStack.count; i-- > 0;) {
+        if (openMenuStack.entries[i].menu != closed) continue;
+        if (openMenuStack.entries[i].flag != 1) openMenuStack.count = i;
+        break;
+    }
+    HMENU bar = window->hwnd ? GetMenu(window->hwnd) : nullptr;
+    for (i32 i = 0; bar && i < GetMenuItemCount(bar); ++i)
+        if (GetSubMenu(bar, i) == closed) {
+            PostMessageA(window->hwnd, loopCheckMessage(), 0, (LPARAM)bar);
+            return;
+        }
+}
+
+// Only the bar itself is left open: the loop ends.
+void checkLoop(GParentWindow* window, HMENU bar) {
+    if (openMenuStack.count == 1 && openMenuStack.entries[0].menu == bar && GetMenu(window->hwnd) == bar)
+        PostMessageA(window->hwnd, WM_CANCELMODE, 0, 0);
+}
+
 bool windowMenuHook(GParentWindow* window, u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {
     switch (message) {
+    case WM_UNINITMENUPOPUP:
+        onUninitMenuPopup(window, (HMENU)wParam);
+        *result = 0;
+        return true;
     case WM_INITMENU:
     case WM_INITMENUPOPUP:
     case WM_MENUSELECT:
@@ -89,7 +124,10 @@ bool windowMenuHook(GParentWindow* window, u32 message, uintptr_t wParam, intptr
     case WM_DRAWITEM:
         return paintMenuItem(window, message, lParam);
     default:
-        return false;
+        if (message != loopCheckMessage()) return false;
+        checkLoop(window, (HMENU)lParam);
+        *result = 0;
+        return true;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <map>
+#include <utility>
 
 #include "gui/kernel/module_instance.h"
 #include "gui/paint/bitmaps.h"
@@ -21,6 +22,46 @@ struct ImageListHolder {
 std::map<u32, ImageListHolder>& cache() {
     static std::map<u32, ImageListHolder> lists;
     return lists;
+}
+
+struct IconHolder {
+    HICON icon = nullptr;
+    ~IconHolder() {
+        if (icon) DestroyIcon(icon);
+    }
+};
+
+std::map<std::pair<u32, i32>, IconHolder>& icons() {
+    static std::map<std::pair<u32, i32>, IconHolder> made;
+    return made;
+}
+
+HICON makeIcon(HIMAGELIST list, i32 side) {
+    int w = 0, h = 0;
+    ImageList_GetIconSize(list, &w, &h);
+    const i32 x = side > w ? (side - w) / 2 : 0, y = side > h ? (side - h) / 2 : 0;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP colour = CreateCompatibleBitmap(screen, side, side);
+    HBITMAP mask = CreateBitmap(side, side, 1, 1, nullptr);
+    ReleaseDC(nullptr, screen);
+    HICON icon = nullptr;
+    if (dc && colour && mask) {
+        RECT all = {0, 0, side, side};
+        HGDIOBJ old = SelectObject(dc, colour);
+        FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        ImageList_Draw(list, 0, dc, x, y, ILD_TRANSPARENT);
+        SelectObject(dc, mask);
+        FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        ImageList_Draw(list, 0, dc, x, y, ILD_MASK);
+        SelectObject(dc, old);
+        ICONINFO info = {TRUE, 0, 0, mask, colour};
+        icon = CreateIconIndirect(&info);
+    }
+    if (colour) DeleteObject(colour);
+    if (mask) DeleteObject(mask);
+    if (dc) DeleteDC(dc);
+    return icon;
 }
 
 HIMAGELIST loadStrip(u32 bitmapId) {
@@ -47,7 +88,20 @@ void* getImageList(u32 bitmapId) {
     return list;
 }
 
-void clearImageListCache() { cache().clear(); }
+HICON getImageIcon(u32 bitmapId, i32 side) {
+    auto key = std::make_pair(bitmapId, side);
+    auto at = icons().find(key);
+    if (at != icons().end()) return at->second.icon;
+    HIMAGELIST list = (HIMAGELIST)getImageList(bitmapId);
+    HICON icon = list && side > 0 ? makeIcon(list, side) : nullptr;
+    if (icon) icons()[key].icon = icon;
+    return icon;
+}
+
+void clearImageListCache() {
+    icons().clear();
+    cache().clear();
+}
 
 bool isCachedImageList(void* list) {
     if (!list) return false;

@@ -103,10 +103,9 @@ SIZE textExtent(const FontHolder* font, const char* text, i32 length) {
     return textExtentW(screenDC().dc(), text, length);
 }
 
-// The right edge of the ink of a one-line text drawn from 0; 0 when nothing is drawn.
-static i32 inkRight(const FontHolder* font, const char* text, UINT format, SIZE extent) {
-    // Room past the extent for any overhang.
-    const i32 width = extent.cx + extent.cy + 8, height = extent.cy;
+// The right edge of the ink of a text drawn from 0 into a rectangle textWidth wide on a width x
+// height canvas; 0 when nothing is drawn.
+static i32 inkRight(const FontHolder* font, const char* text, UINT format, i32 width, i32 height, i32 textWidth) {
     u32* pixels = nullptr;
     HDC dc = CreateCompatibleDC(screenDC().dc());
     HBITMAP bitmap = dc ? createTopDownDib(dc, width, height, &pixels) : nullptr;
@@ -120,8 +119,8 @@ static i32 inkRight(const FontHolder* font, const char* text, UINT format, SIZE 
     std::fill(pixels, pixels + (size_t)width * height, 0xFFFFFFu);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
-    RECT r = {0, 0, width, height};
-    drawTextW(dc, &r, text, -1, (format & ~(UINT)(DT_CENTER | DT_RIGHT | DT_CALCRECT)) | DT_SINGLELINE);
+    RECT r = {0, 0, textWidth, height};
+    drawTextW(dc, &r, text, -1, format);
     GdiFlush();
     i32 right = 0;
     for (i32 y = 0; y < height; ++y)
@@ -135,6 +134,13 @@ static i32 inkRight(const FontHolder* font, const char* text, UINT format, SIZE 
     DeleteObject(bitmap);
     DeleteDC(dc);
     return right;
+}
+
+// The same for a one-line text; room past the extent for any overhang.
+static i32 inkRight(const FontHolder* font, const char* text, UINT format, SIZE extent) {
+    const i32 width = extent.cx + extent.cy + 8;
+    return inkRight(font, text, (format & ~(UINT)(DT_CENTER | DT_RIGHT | DT_CALCRECT)) | DT_SINGLELINE, width,
+                    extent.cy, width);
 }
 
 SIZE drawnTextExtent(const FontHolder* font, const char* text, UINT format) {
@@ -151,6 +157,16 @@ i32 drawnTextOverhang(const FontHolder* font, const char* text, UINT format) {
     UINT calc = (format & ~(UINT)(DT_CENTER | DT_RIGHT)) | DT_SINGLELINE | DT_CALCRECT;
     drawTextW(screenDC().dc(), &measured, text, -1, calc);
     return std::max<i32>(0, inkRight(font, text, format, size) - (measured.right - measured.left));
+}
+
+i32 drawnBlockOverhang(const FontHolder* font, const char* text, i32 width) {
+    if (!text || !*text || width <= 0) return 0;
+    SIZE block = measureTextBlockIn(font, text, -1, width);
+    if (block.cy <= 0) return 0;
+    const i32 room = std::max<i32>(width, block.cx + 1) + block.cy + 8;
+    // Drawn as a label draws it: broken into lines at the width, nothing clipped.
+    const i32 right = inkRight(font, text, DT_WORDBREAK | DT_NOCLIP, room, block.cy, width);
+    return std::max<i32>(0, right - width);
 }
 
 SIZE measureTextBlock(HDC dc, const char* text, i32 length, i32 width) {

@@ -51,6 +51,8 @@ SIZE textExtent(const FontHolder* font, const char* text, i32 length = -1);
 SIZE drawnTextExtent(const FontHolder* font, const char* text, UINT format);
 // How far that ink reaches past the width the format measures (DT_CALCRECT), or 0.
 i32 drawnTextOverhang(const FontHolder* font, const char* text, UINT format);
+// How far the ink of a text broken into lines at the width reaches past the width, or 0.
+i32 drawnBlockOverhang(const FontHolder* font, const char* text, i32 width);
 // The rectangle a word-wrapped text (null: empty) needs in the given width; the width returned is
 // one less than the calculated one when positive. The DC's pen, brush and font are kept.
 SIZE measureTextBlock(HDC dc, const char* text, i32 length, i32 width);

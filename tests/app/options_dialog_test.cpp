@@ -10,6 +10,7 @@
 #include "app/app_settings.h"
 #include "app/options_mixer.h"
 #include "app/window_kinds.h"
+#include "core/localizer.h"
 #include "core/paths.h"
 #include "gui/controls/button.h"
 #include "gui/controls/combo.h"
@@ -21,6 +22,7 @@
 #include "gui/dialogs/path_field.h"
 #include "gui/frame/help.h"
 #include "gui/input/input_event.h"
+#include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/menus/command_bars.h"
 #include "gui/paint/gui_settings.h"
@@ -391,9 +393,7 @@ TEST_F(OptionsFixture, ANewTempFolderIsAskedAboutAndChecked) {
 
 TEST_F(OptionsFixture, HelpIdsKeepItOpenAndOtherStandardIdsEndIt) {
     // A page that is there goes to the browser call, a missing one to the error box naming it.
-    char missing[] = "No page %s";
-    char* savedMissing = helpMissingText;
-    helpMissingText = missing;
+    kxguiTexts[(u32)GuiText::HelpPageMissing] = "No page %s";
     ShellOpen savedOpen = shellOpen;
     static std::string opened;
     shellOpen = [](void*, const char* address) { opened = address; };
@@ -419,6 +419,6 @@ TEST_F(OptionsFixture, HelpIdsKeepItOpenAndOtherStandardIdsEndIt) {
             EXPECT_NE(shown.find("options.htm"), std::string::npos) << shown;
         }
     }
-    helpMissingText = savedMissing;
+    restoreDefaultTexts(kxguiModule);
     shellOpen = savedOpen;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The columns a text's ink takes: drawn alone with room to spare, and as a window shows it.
+// The columns a text's ink takes: drawn alone with room to spare, and as a window shows it; and
+// ink counts for "is the whole text shown".
 #include <windows.h>
 
 #include <algorithm>
@@ -45,3 +46,23 @@ inline std::pair<i32, i32> windowInk(HWND window, i32 from = 0) {
     std::pair<i32, i32> ink = inkColumns(canvas, toolkitColors.classBackground);
     return ink.first < ink.second ? std::make_pair(ink.first + from, ink.second + from) : ink;
 }
+
+// The pixels of the text drawn on one line in the font and colours, nothing clipped.
+inline i32 inkOfText(HFONT font, const char* text, COLORREF ink, COLORREF back) {
+    DibCanvas probe(8, 8);
+    HGDIOBJ old = SelectObject(probe.dc(), font);
+    RECT r = {0, 0, 0, 0};
+    drawTextW(probe.dc(), &r, text, -1, DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(probe.dc(), old);
+    DibCanvas canvas(r.right + 40, r.bottom + 8, back);
+    old = SelectObject(canvas.dc(), font);
+    SetTextColor(canvas.dc(), ink);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    RECT all = {4, 4, canvas.width, canvas.height};
+    drawTextW(canvas.dc(), &all, text, -1, DT_SINGLELINE | DT_NOCLIP);
+    SelectObject(canvas.dc(), old);
+    return canvas.countOther(back);
+}
+
+// The pixels other than the background that the window shows, repainted first.
+inline i32 inkOfWindow(HWND window, COLORREF back) { return shootWindow(window)->countOther(back); }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "gui/controls/multi_label.h"
 #include "gui/controls/tool_tip_controller.h"
 #include "gui/kernel/temporary_window.h"
 #include "gui/kernel/window_procedure.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/gui/text_ink.h"
 
 namespace {
 bool sameRect(const RECT& a, const RECT& b) {
@@ -144,6 +146,32 @@ TEST_F(ToolTips, ShowsNextToTheWholeClientAreaAndHidesWhileAButtonIsHeld) {
     createToolTipWindow(frame);
     EXPECT_FALSE(IsWindow(first));
     EXPECT_TRUE(toolTipWindow->isKindOf(80) && toolTipWindow->isKindOf(90));
+}
+
+// The tip window holds every text it is given: the ink it shows is the ink of the text drawn whole.
+TEST_F(ToolTips, TheTipWindowHoldsItsWholeText) {
+    ASSERT_NE(createToolTipWindow(frame), nullptr);
+    auto* tip = static_cast<GToolTipWindow*>(toolTipWindow);
+    const char* texts[] = {
+        "Shows the spectrum window",
+        "(Ctrl+A) Selects the whole sound",
+        "Updates the view with the current state",
+        "W",
+        "A longer tip that cannot stand on one line of a quarter of the screen, so that it wraps onto "
+        "a second and a third line of words",
+    };
+    for (const char* text : texts) {
+        seam.pointAt(pane->hwnd, 50, 20);
+        showToolTip(text, RECT{0, 0, 40, 20}, pane);
+        ASSERT_TRUE(tipVisible()) << text;
+        SetWindowPos(tip->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        GMultiLabel* label = tip->label;
+        RECT c;
+        GetClientRect(label->hwnd, &c);
+        EXPECT_EQ(inkOfText(label->font, text, label->textColour, label->background),
+                  inkOfWindow(label->hwnd, label->background))
+            << text << ": label " << c.right << " x " << c.bottom;
+    }
 }
 
 TEST_F(ToolTips, MovingNeverShowsATipBeforeModeThree) {

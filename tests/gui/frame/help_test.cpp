@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/localizer.h"
 #include "core/paths.h"
 #include "gui/frame/help.h"
 #include "gui/frame/shown_notices.h"
+#include "gui/kernel/gui_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,9 +36,11 @@ TEST(Help, PagesOpenAsFileAddressesOfTheHelpFolder) {
     const NoticeOnceHook storeHook = noticeOnce;
     shellOpen = recordOpen;
     noticeOnce = firstTime;
-    char missing[] = "Help page not found: %s", notice[] = "Opens in your browser.";
-    helpMissingText = missing;
-    helpNoticeText = notice;
+    // Empty built-ins: only a language file gives these texts words.
+    EXPECT_STREQ(kxguiModule.defaults[(u32)GuiText::HelpPageMissing], "");
+    EXPECT_STREQ(kxguiModule.defaults[(u32)GuiText::HelpBrowserNotice], "");
+    kxguiTexts[(u32)GuiText::HelpPageMissing] = "Help page not found: %s";
+    kxguiTexts[(u32)GuiText::HelpBrowserNotice] = "Opens in your browser.";
     opened().clear();
     recordedBoxes().clear();
 
@@ -63,7 +67,7 @@ TEST(Help, PagesOpenAsFileAddressesOfTheHelpFolder) {
     EXPECT_EQ(recordedBoxes()[1].text, "Help page not found: " + slashes(folder) + "/absent.htm");
     EXPECT_EQ(noticesAsked, (std::vector<u32>{2, 2, 2, 2}));
 
-    helpMissingText = helpNoticeText = const_cast<char*>("");
+    restoreDefaultTexts(kxguiModule);
     noticeOnce = storeHook;
     recordedBoxes().clear();
 }
@@ -71,8 +75,7 @@ TEST(Help, PagesOpenAsFileAddressesOfTheHelpFolder) {
 // Without a hook of its own the opener asks the store of shown notices: once ever.
 TEST(Help, TheNoticeComesFromTheStoreOfShownNotices) {
     shellOpen = recordOpen;
-    char notice[] = "Opens in your browser.";
-    helpNoticeText = notice;
+    kxguiTexts[(u32)GuiText::HelpBrowserNotice] = "Opens in your browser.";
     recordedBoxes().clear();
     loadNotices("");  // an empty set
     openHelp("http://example.invalid/a.htm", nullptr);
@@ -80,6 +83,6 @@ TEST(Help, TheNoticeComesFromTheStoreOfShownNotices) {
     ASSERT_EQ(recordedBoxes().size(), 1u);
     EXPECT_EQ(recordedBoxes()[0].text, "Opens in your browser.");
     EXPECT_GE(findNotice(2), 0);
-    helpNoticeText = const_cast<char*>("");
+    restoreDefaultTexts(kxguiModule);
     recordedBoxes().clear();
 }

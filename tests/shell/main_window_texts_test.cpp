@@ -1,0 +1,416 @@
+// What the main window shows a user in words and images: every tool-bar tip of every page kind whole
+// and true, one image per page kind on the tabs, the missing help page named, a save question over
+// a long path drawn to its last glyph.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/localizer.h"
+#include "core/paths.h"
+#include "editor/editor_window.h"
+#include "editor/wave_pane.h"
+#include "gui/controls/multi_label.h"
+#include "gui/controls/tool_bar.h"
+#include "gui/controls/tool_tip_controller.h"
+#include "gui/dialogs/message_box_window.h"
+#include "gui/frame/tab_placer.h"
+#include "gui/kernel/gui_texts.h"
+#include "gui/kernel/message_box.h"
+#include "gui/kernel/temporary_window.h"
+#include "gui/kernel/window_behaviour.h"
+#include "gui/paint/colors.h"
+#include "gui/menus/menu_tracking.h"
+#include "gui/views/tab.h"
+#include "shell/about_window.h"
+#include "shell/harmonic_page_maker.h"
+#include "tests/gui/box_recorder.h"
+#include "tests/gui/dib_canvas.h"
+#include "tests/gui/dialogs/modal_script.h"
+#include "tests/gui/input_fixture.h"
+#include "tests/gui/text_ink.h"
+#include "tests/mm/sox_tool.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+// Whether the label shows its whole text: as much ink as the text drawn on one line.
+bool holdsItsText(GMultiLabel* label) {
+    const COLORREF back = label->background == (COLORREF)-1 ? toolkitColors.classBackground : label->background;
+    const COLORREF ink = label->textColour == (COLORREF)-1 ? toolkitColors.text : label->textColour;
+    return inkOfWindow(label->hwnd, back) == inkOfText(label->font, label->text.c_str(), ink, back);
+}
+
+std::string afterKeys(const std::string& tip) {
+    // "(keys) description": the description.
+    if (tip.empty() || tip[0] != '(') return tip;
+    size_t end = tip.find(") ");
+    return end == std::string::npos ? tip : tip.substr(end + 2);
+}
+
+DWORD tipClock = 0;
+
+void clickAt(POINT p) {
+    INPUT in[3] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dx = (p.x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
+    in[0].mi.dy = (p.y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+}
+
+void pressKey(WORD key) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = key;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+bool popupShown() {
+    HWND popup = FindWindowA("#32768", nullptr);
+    return popup && IsWindowVisible(popup);
+}
+}  // namespace
+
+class MainWindowTextsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        registerSpectrumPage();
+    }
+    std::vector<GToolBar*> shownBars(ProgramWindow* w) {
+        std::vector<GToolBar*> bars;
+        for (GChildWindow* child = firstChildWindow(w); child; child = nextWindow(child))
+            if (auto* bar = dynamic_cast<GToolBar*>(child))
+                if (IsWindowVisible(bar->hwnd)) bars.push_back(bar);
+        return bars;
+    }
+    // The tip over the button: the hover's, the pointer resting on it for a second, where the
+    // button lies in the main window (the dock cuts a row of bars at the window's edge); else the
+    // tip window shown with the button's text at the button.
+    void tipOf(ProgramWindow* w, GToolBar* bar, const ToolBarButton& button) {
+        InputSeam seam;
+        systemInput.tickCount = []() -> DWORD { return tipClock; };
+        const i32 x = (button.rect.left + button.rect.right) / 2, y = (button.rect.top + button.rect.bottom) / 2;
+        seam.pointAt(bar->hwnd, x, y);
+        RECT client, barRect;
+        GetClientRect(w->hwnd, &client);
+        MapWindowPoints(w->hwnd, nullptr, (POINT*)&client, 2);
+        GetWindowRect(bar->hwnd, &barRect);
+        hovered = PtInRect(&client, seam.cursor) && PtInRect(&barRect, seam.cursor);
+        GToolTipController controller;
+        if (hovered) {
+            controller.watch(bar, x, y);
+            tipClock += 1000;
+            controller.hoverStep(x, y);
+        } else {
+            createToolTipWindow(bar);
+            showToolTip(button.text.c_str(), button.rect, bar);
+        }
+        auto* tip = static_cast<GToolTipWindow*>(toolTipWindow);
+        GMultiLabel* label = tip && tip->hwnd && IsWindowVisible(tip->hwnd) ? tip->label : nullptr;
+        if (label) SetWindowPos(tip->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        lastTip = label ? label->text.c_str() : "";
+        lastHolds = label && holdsItsText(label);
+        controller.hide();
+        deleteToolTip();
+    }
+    std::string lastTip;
+    bool lastHolds = false, hovered = false;
+};
+
+// Every button of every page kind's tool bars: its tip shows the button's text, whole (a table of
+// the kind, the action and the tip of each tip that does not).
+TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    struct Row {
+        u32 kind;
+        i32 id;
+        std::string tip;
+        bool holds;
+    };
+    std::vector<Row> table;
+    std::set<u32> kindsWithBars;
+    size_t hoveredCount = 0;
+    const struct {
+        u32 command, kind;
+    } pages[] = {{343, KindEditor}, {341, KindSpectrum}, {337, KindAnalyzer},
+                 {340, KindConverter}, {339, KindDevices}, {338, KindAcm}};
+    for (const auto& page : pages) {
+        ASSERT_NE(nullptr, openTab(w, page.command, page.kind)) << page.kind;
+        for (GToolBar* bar : shownBars(w))
+            for (ToolBarButton* button : bar->buttons) {
+                if (button->id < 0 || button->text.empty()) continue;
+                kindsWithBars.insert(page.kind);
+                tipOf(w, bar, *button);
+                EXPECT_EQ(lastTip, button->text.c_str()) << page.kind << " " << button->id;
+                hoveredCount += hovered;
+                table.push_back({page.kind, button->id, lastTip, lastHolds});
+            }
+    }
+    EXPECT_EQ((std::set<u32>{KindEditor, KindSpectrum, KindAnalyzer, KindConverter, KindDevices}), kindsWithBars);
+    EXPECT_GT(table.size(), 80u);
+    EXPECT_GT(hoveredCount, 40u);
+    std::ostringstream cut;
+    for (const Row& row : table)
+        if (!row.holds) cut << row.kind << " " << row.id << " \"" << row.tip << "\"\n";
+    EXPECT_EQ("", cut.str()) << "tips that do not show whole (kind, action, tip)";
+}
+
+// The tips say what their commands do on each page that shows them; a command of both the Editor
+// and the spectrum page has one tip true on both.
+TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    const struct {
+        u32 command, kind;
+        i32 id;
+        const char* says;
+    } cases[] = {
+        {343, KindEditor, 485, "Removes the selection from the sound"},
+        {343, KindEditor, 454, "Finds a jump, clipping, the edge of a silence or the peak"},
+        {343, KindEditor, 429, "Silences the selected sound, or removes the selected harmonics"},
+        {343, KindEditor, 322, "Selects the whole sound or every harmonic; again on a whole sound, selects nothing"},
+        {343, KindEditor, 411, "Copies the selection to the clipboard, then silences the sound or removes the harmonics"},
+        {343, KindEditor, 456, "Switches the smoothing of edit edges on or off"},
+        {343, KindEditor, 392, "Extends the selection to the start of the sound"},
+        {343, KindEditor, 391, "Moves the marker to the selection's end"},
+        {343, KindEditor, 612, "Switches playing in a loop on or off"},
+        {343, KindEditor, 611, "Stops playing and puts the marker back where playing started"},
+        {341, KindSpectrum, 448, "Goes to the strongest harmonic"},
+        {341, KindSpectrum, 429, "Silences the selected sound, or removes the selected harmonics"},
+        {341, KindSpectrum, 322, "Selects the whole sound or every harmonic; again on a whole sound, selects nothing"},
+        {341, KindSpectrum, 438, "Plays the selected harmonics"},
+        {341, KindSpectrum, 477, "Edits the selected harmonics"},
+        {341, KindSpectrum, 428, "Inserts a harmonic at the current row"},
+        {341, KindSpectrum, 593, "Replaces the selected harmonics by what an analysis of their sound finds"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(nullptr, openTab(w, c.command, c.kind)) << c.kind;
+        std::string tip = "<no button>";
+        for (GToolBar* bar : shownBars(w))
+            for (ToolBarButton* button : bar->buttons)
+                if (button->id == c.id) tip = button->text.c_str();
+        EXPECT_EQ(c.says, afterKeys(tip)) << c.kind << " " << c.id;
+    }
+}
+
+// One file in the Editor, the converter and the analyzer: three tabs of one caption, each with the
+// image of its page's kind.
+TEST_F(MainWindowTextsTest, OneFileInThreePageKindsShowsThreeTabImages) {
+    TempDir dir;
+    const std::string path = dir.file("tone.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 0.2 sine 440"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    for (u32 kind : {KindEditor, KindConverter, KindAnalyzer})
+        ASSERT_NE(nullptr, openDocumentInWindow(w, kind, path.c_str())) << kind;
+    pumpUntil([] { return false; }, 100);
+    GTabPlacer* tabs = w->tabPlacer();
+    ASSERT_EQ(4, tabs->pageCount());
+    GTab* strip = tabs->strip;
+    auto shot = shootWindow(strip->hwnd);
+    RECT client;
+    GetClientRect(strip->hwnd, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(strip->hwnd, &origin);
+    RECT frame;
+    GetWindowRect(strip->hwnd, &frame);
+    const i32 dx = origin.x - frame.left, dy = origin.y - frame.top;
+    std::vector<std::string> images;
+    for (i32 i = 1; i <= 3; ++i) {
+        EXPECT_STREQ("tone.wav", tabs->pageAt(i)->shortText().c_str()) << i;
+        RECT r = strip->tabRect(i);
+        InflateRect(&r, -3, -3);
+        const i32 side = TabIconSide, top = r.top + (r.bottom - r.top - side) / 2;
+        std::string image;
+        std::set<COLORREF> colours;
+        for (i32 y = top; y < top + side; ++y)
+            for (i32 x = r.left; x < r.left + side; ++x) {
+                COLORREF c = shot->pixel(x + dx, y + dy);
+                colours.insert(c);
+                image += std::to_string(c) + ",";
+            }
+        // An image, not a plain patch.
+        EXPECT_GE(colours.size(), 3u) << "tab " << i;
+        images.push_back(image);
+    }
+    EXPECT_NE(images[0], images[1]);
+    EXPECT_NE(images[0], images[2]);
+    EXPECT_NE(images[1], images[2]);
+    saveShot(*shot, "tab_images.bmp");
+}
+
+// Help without its page: F1, the Help menu's commands and About > License each show the error box
+// that names the page and the folder it was looked for in, in the words of the English language
+// file (the built-in text is empty).
+TEST_F(MainWindowTextsTest, HelpWithoutItsPageSaysWhichPageIsMissingAndWhere) {
+    GString lang = programFolder();
+    stringAppend(lang, "\\Data\\lang\\en_kxgui.bin");
+    struct Restore {
+        ~Restore() { restoreDefaultTexts(kxguiModule); }
+    } restore;
+    EXPECT_STREQ("", guiText(GuiText::HelpPageMissing));
+    ASSERT_TRUE(readLanguageFile(kxguiModule, lang.c_str())) << lang.c_str();
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    ASSERT_NE(nullptr, w->helpPage);
+    std::string folder = std::string(programFolder().c_str()) + "/Data/help/";
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    const std::string welcome = w->helpPage;
+    const struct {
+        const char* way;
+        std::string page;
+        std::function<void()> ask;
+    } ways[] = {
+        {"F1", welcome,
+         [&] {
+             SetForegroundWindow(w->hwnd);
+             pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
+             pressKey(VK_F1);
+         }},
+        {"Help on This Window", welcome, [&] { command(w, 306); }},
+        {"Help Contents", "index.htm", [&] { command(w, 305); }},
+        {"Help Index", "all.htm", [&] { command(w, 304); }},
+        {"About > License", "license.htm",
+         [&] {
+             ModalScript script(TypeAboutWin, {[](GDialog& d) {
+                                    ModalScript::click(d, AboutLicense);
+                                    ModalScript::post(d, IDCANCEL);
+                                }});
+             command(w, 301);
+         }},
+    };
+    for (const auto& way : ways) {
+        recordedBoxes().clear();
+        way.ask();
+        ASSERT_TRUE(pumpUntil([] { return !recordedBoxes().empty(); }, 3000)) << way.way;
+        const std::string text = recordedBoxes()[0].text;
+        EXPECT_EQ("Error", recordedBoxes()[0].title) << way.way;
+        EXPECT_EQ("The help page " + folder + way.page + " was not found.", text) << way.way;
+    }
+    recordedBoxes().clear();
+}
+
+// The save question of an edited sound whose path is longer than a line: the box shows the
+// question whole, to its last "?".
+TEST_F(MainWindowTextsTest, ASaveQuestionOverALongPathDrawsItsLastGlyph) {
+    TempDir dir;
+    std::string folder = dir.path();
+    for (const char* part : {"\\a_folder_with_a_rather_long_name_for_sounds", "\\and_another_one_below_it_2026"}) {
+        folder += part;
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    const std::string path = folder + "\\w2.wav";
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 0.2 sine 440"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    ASSERT_NE(nullptr, page);
+    page->pane->setSelection(0, 100);
+    command(w, 429);  // DELETE: the range silenced
+    ASSERT_TRUE(page->modified);
+
+    setMessageBoxRunner(nullptr);
+    struct Restore {
+        ~Restore() { setMessageBoxRunner(recordMessageBox); }
+    } restore;
+    std::string text;
+    bool whole = false;
+    RECT box = {}, work = {};
+    ModalScript script(TypeMessageBox, {[&](GDialog& d) {
+                           auto& question = static_cast<GMessageBox&>(d);
+                           text = question.label->text.c_str();
+                           whole = holdsItsText(question.label);
+                           GetWindowRect(d.hwnd, &box);
+                           saveWindowShot(d.hwnd, "long_save_question.bmp");
+                           ModalScript::click(d, 7);
+                       }});
+    command(w, 107);  // CLOSE: the question, No
+    EXPECT_EQ(1, script.runs);
+    EXPECT_NE(std::string::npos, text.find("w2.wav?")) << text;
+    EXPECT_TRUE(whole) << text;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(box.right - box.left, work.right - work.left);
+    EXPECT_FALSE(page->modified);
+}
+
+namespace {
+// Steps run by a timer: inside a menu loop the timer still fires. Each step answers whether the
+// script goes on to the next; a step that waits longer than its time fails the script.
+struct TimedSteps {
+    std::vector<std::function<bool()>> steps;
+    size_t next = 0;
+    DWORD since = 0;
+    bool stuck = false;
+    int escapes = 0;
+    static inline TimedSteps* current = nullptr;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        TimedSteps* s = current;
+        if (!s) return;
+        // Done or stuck: out of the menus, whose loop would hold the test.
+        if (s->done()) {
+            if (openMenuStack.count && s->escapes++ < 6) pressKey(VK_ESCAPE);
+            return;
+        }
+        if (s->steps[s->next]()) {
+            ++s->next;
+            s->since = GetTickCount();
+        } else if (GetTickCount() - s->since > 3000) {
+            s->stuck = true;
+        }
+    }
+    bool done() const { return stuck || next >= steps.size(); }
+};
+
+}  // namespace
+
+// A menu opened by a click and left with Escape: the next click on a title opens its menu, the
+// same title's or another's.
+TEST_F(MainWindowTextsTest, AMenuTitleClickedAfterEscapeOpens) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    SetForegroundWindow(w->hwnd);
+    pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
+    HMENU bar = GetMenu(w->hwnd);
+    ASSERT_GE(GetMenuItemCount(bar), 2);
+    auto titleAt = [&](int index) {
+        RECT r;
+        GetMenuItemRect(w->hwnd, bar, (UINT)index, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    for (int second : {0, 1}) {
+        SCOPED_TRACE(second);
+        // No click of the case before counts with the first for a double click.
+        pumpUntil([] { return false; }, GetDoubleClickTime() + 100);
+        bool reopened = false;
+        DWORD closedAt = 0;
+        TimedSteps script;
+        script.steps = {
+            [&] { return clickAt(titleAt(0)), true; },
+            [&] { return popupShown(); },
+            [&] { return pressKey(VK_ESCAPE), true; },
+            [&] { return !popupShown() && (closedAt = GetTickCount()); },
+            // Not so soon that the system would take a click on the same spot for a double click.
+            [&] { return GetTickCount() - closedAt > GetDoubleClickTime() + 100; },
+            [&] { return clickAt(titleAt(second)), true; },
+            [&] { return reopened = popupShown(); },
+        };
+        script.since = GetTickCount();
+        TimedSteps::current = &script;
+        UINT_PTR timer = SetTimer(nullptr, 0, 30, TimedSteps::tick);
+        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
+        KillTimer(nullptr, timer);
+        TimedSteps::current = nullptr;
+        EXPECT_TRUE(reopened) << "stopped at step " << script.next;
+        EXPECT_FALSE(popupShown());
+    }
+}
