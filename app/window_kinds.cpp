@@ -174,6 +174,26 @@ const BarRow kBars[] = {
 };
 const i32 kBarCount = (i32)(sizeof kBars / sizeof kBars[0]);
 
+// The row of the top dock a tool bar stands in (any other: row 0), so that every button of the
+// bars shown by default shows in a window of 800 pixels. The record bar, hidden by default, gets a
+// row of its own.
+const i32 kDockRows = 4;
+const struct {
+    i32 kindIndex;
+    const char* name;
+    i32 row;
+} kBarRows[] = {
+    {0, "TB_Scale", 1},   {2, "TB_Play", 1},   {2, "TB_Effects", 1}, {2, "TB_Draw", 1},
+    {2, "TB_AnaSyn", 2},  {2, "TB_Backup", 2}, {2, "TB_Tracks", 2},  {2, "TB_Scale", 2},
+    {2, "TB_Record", 3},
+};
+
+i32 dockRowOf(const BarRow& bar) {
+    for (const auto& r : kBarRows)
+        if (r.kindIndex == bar.kindIndex && strcmp(r.name, bar.name) == 0) return r.row;
+    return 0;
+}
+
 WindowKind kinds[WindowKindCount];
 GToolBarSpec bars[kBarCount];
 
@@ -192,7 +212,7 @@ struct Registrar {
             kinds[k].title = ravoTextSlot(kKinds[k].title);
             registerWindowKind(&kinds[k]);
         }
-        i32 position[WindowKindCount] = {};
+        i32 position[WindowKindCount][kDockRows] = {};
         for (i32 i = 0; i < kBarCount; ++i) {
             const BarRow& row = kBars[i];
             GToolBarSpec& spec = bars[i];
@@ -202,13 +222,11 @@ struct Registrar {
             spec.defaultCount = row.count;
             spec.entryKind = entryKindOf(row.name);
             if (spec.entryKind == SpecToolBar) {
-                // The top dock in declaration order, one row; the spectrum's scale bar starts a
-                // second one, so that every button shows at the default width.
+                // The top dock, each row in declaration order.
+                const i32 dockRow = dockRowOf(row);
                 spec.p1 = spec.d1 = TopDockKey;
-                if (row.kindIndex == 0 && strcmp(row.name, "TB_Scale") == 0)
-                    spec.p3 = spec.d3 = 1;
-                else
-                    spec.p2 = spec.d2 = position[row.kindIndex]++;
+                spec.p3 = spec.d3 = dockRow;
+                spec.p2 = spec.d2 = position[row.kindIndex][dockRow]++;
             }
             // The record bar starts hidden.
             if (strcmp(row.name, "TB_Record") == 0) spec.shown = spec.defaultShown = 0;

@@ -1,7 +1,8 @@
 // The spectrum tab as a user works it in a real main window, on a spectrum made by the Editor's FFT:
 // its tool-bar buttons, View menu and zoom keys reach the pane and show their states, the note and
 // octave choices of the options name what the table and the ruler then show, its dialogs open over
-// the main window, the pointer's crosshair leaves nothing behind, and every button shows.
+// the main window, the pointer's crosshair leaves nothing behind, and every button shows, the
+// Editor's too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,23 +159,43 @@ protected:
 
 // Every button of the page's bars lies inside the window at the default size, with its picture.
 TEST_F(SpectrumPageTest, EveryToolBarButtonShowsAtTheDefaultSize) {
-    SpectrumWindow* spectrum = openSpectrum();
-    ASSERT_NE(nullptr, spectrum);
-    RECT client;
-    GetClientRect(w->hwnd, &client);
-    u32 shown = 0;
-    for (GToolBar* bar : toolBarsOf(w->hwnd))
-        for (ToolBarButton* b : bar->buttons) {
-            if (b->id == -1) continue;
-            RECT r = b->rect;
-            MapWindowPoints(bar->hwnd, w->hwnd, (POINT*)&r, 2);
-            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-                << bar->name << " " << b->id << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
-            ++shown;
+    // The Editor's tab, then the spectrum's: every button of the bars shown by default lies inside
+    // the window of the default size.
+    const struct {
+        const char* page;
+        std::vector<i32> ids;  // among them the last of each row
+        u32 least;
+    } pages[] = {
+        {"editor", {112, 425, 580, 201, 613, 424, 615, 569, 624, 177}, 60},
+        {"spectrum", {170, 172, 171, 173, 169, 174, 175, 177, 426, 427, 440, 539, 540, 541, 542}, 30},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.page);
+        if (strcmp(page.page, "editor") == 0) {
+            EditorWindow* editor = openTone();
+            ASSERT_NE(nullptr, editor);
+            SetWindowPos(w->hwnd, HWND_TOPMOST, 120, 90, 800, 600, SWP_SHOWWINDOW);
+            activate(editor->pane);
+            pumpUntil([] { return false; }, 300);
+        } else {
+            ASSERT_NE(nullptr, openSpectrum());
         }
-    for (i32 id : {170, 172, 171, 173, 169, 174, 175, 177, 426, 427, 440, 539, 540, 541, 542})
-        EXPECT_NE(nullptr, buttonOf(w->hwnd, id).button) << id;
-    EXPECT_GT(shown, 30u);
+        RECT client;
+        GetClientRect(w->hwnd, &client);
+        u32 shown = 0;
+        for (GToolBar* bar : toolBarsOf(w->hwnd))
+            for (ToolBarButton* b : bar->buttons) {
+                if (b->id == -1) continue;
+                RECT r = b->rect;
+                MapWindowPoints(bar->hwnd, w->hwnd, (POINT*)&r, 2);
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom &&
+                            r.right > r.left)
+                    << bar->name << " " << b->id << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+                ++shown;
+            }
+        for (i32 id : page.ids) EXPECT_NE(nullptr, buttonOf(w->hwnd, id).button) << id;
+        EXPECT_GT(shown, page.least);
+    }
 }
 
 // The seven display buttons change what the pane draws (the overtone lines what the crosshair
