@@ -159,20 +159,22 @@ protected:
 
 // Every button of the page's bars lies inside the window at the default size, with its picture.
 TEST_F(SpectrumPageTest, EveryToolBarButtonShowsAtTheDefaultSize) {
-    // The Editor's tab, then the spectrum's: every button of the bars shown by default lies inside
+    // The spectrum's tab, then the Editor's: every button of the bars shown by default lies inside
     // the window of the default size.
     const struct {
         const char* page;
         std::vector<i32> ids;  // among them the last of each row
         u32 least;
     } pages[] = {
-        {"editor", {112, 425, 580, 201, 613, 424, 615, 569, 624, 177}, 60},
         {"spectrum", {170, 172, 171, 173, 169, 174, 175, 177, 426, 427, 440, 539, 540, 541, 542}, 30},
+        {"editor", {112, 425, 580, 201, 613, 424, 615, 569, 624, 177}, 60},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.page);
         if (strcmp(page.page, "editor") == 0) {
-            EditorWindow* editor = openTone();
+            const std::string path = dir.file("bars.wav");
+            ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300"));
+            EditorWindow* editor = openSound(path);
             ASSERT_NE(nullptr, editor);
             SetWindowPos(w->hwnd, HWND_TOPMOST, 120, 90, 800, 600, SWP_SHOWWINDOW);
             activate(editor->pane);
