@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include "core/paths.h"
+#include "core/progress.h"
 #include "gui/kernel/application.h"
 #include "setup/install_record.h"
 #include "setup/installation_removal.h"
@@ -145,6 +146,21 @@ TEST_F(InstallFixture, AFailedInstallTakesOnlyTheFilesItWrote) {
             EXPECT_FALSE(isFolder(target));
         }
     }
+}
+
+TEST_F(InstallFixture, AStopBeforeTheCopyStopsTheJob) {
+    // Stopped as the job starts: the totals the job sets keep the stop, no program is written.
+    std::string target = dir.file("Stopped");
+    prepare("product", target);
+    JobProgress progress;
+    progress.begin(1);
+    progress.cancel();
+    EXPECT_FALSE(job.run(&progress));
+    EXPECT_FALSE(job.succeeded);
+    EXPECT_FALSE(isFile(target + "\\readme.txt"));
+    EXPECT_TRUE(progress.isCancelled());
+    job.undo();
+    EXPECT_FALSE(isFolder(target));
 }
 
 TEST_F(InstallFixture, KeepingTheRunningFilesLeavesOnlyListedTopLevelProgramFiles) {
