@@ -1,0 +1,99 @@
+// The Editor's files while another sound's overview is computed, through the real main window: a
+// save over the sound's own file goes through while the peak worker is held in a step of the other
+// sound.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/editor_window.h"
+#include "editor/peak_cache.h"
+#include "editor/wave_pane.h"
+#include "gui/frame/file_placer.h"
+#include "gui/frame/tab_placer.h"
+#include "gui/kernel/message_box.h"
+#include "mm/sound_store.h"
+#include "tests/mm/sox_tool.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+std::vector<std::string> errorBoxes;
+i32 recordBoxes(const MessageBoxDescription* d, GWindow*, const char* text) {
+    if (d == &mbError) errorBoxes.push_back(text ? text : "");
+    return 6;
+}
+
+i32 halve(EditorWindow*, u32, SoundBlockProcessor* p) {
+    p->param1 = 0.5;
+    return 1;
+}
+
+// Holds every step of the held store's entry until let go.
+SoundStore* heldStore = nullptr;
+HANDLE heldEntered = nullptr, heldGoing = nullptr;
+void holdStep(PeakEntry* entry, u64, u64) {
+    if (entry->owner != heldStore) return;
+    SetEvent(heldEntered);
+    WaitForSingleObject(heldGoing, 30000);
+}
+
+struct HeldPeaks {
+    HeldPeaks() {
+        heldEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        heldGoing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        peakStepHook = holdStep;
+    }
+    ~HeldPeaks() {
+        SetEvent(heldGoing);
+        peakStepHook = nullptr;
+        heldStore = nullptr;
+        // A step may still be in the hook: the events stay.
+    }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, ASaveOverTheOwnFileGoesThroughWhileAnotherOverviewIsComputed) {
+    TempDir dir;
+    // The song takes two steps of the peak worker (two lanes read it); the other sound one.
+    const std::string song = dir.file("song.wav"), other = dir.file("other.wav");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(song) + "\" synth 55 sine 300 vol 0.9"));
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(other) + "\" synth 2 sine 500"));
+    const std::string original = dir.read("song.wav");
+    HeldPeaks held;
+    EffectCommandHandler savedHandler = effectCommandHandler;
+    effectCommandHandler = halve;
+    errorBoxes.clear();
+    setMessageBoxSink(recordBoxes);
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, song.c_str()));
+    ASSERT_NE(nullptr, page);
+    EXPECT_TRUE(pumpUntil([&] { return page->pane->source && page->pane->source->loadProgress() == 100; }, 30000));
+
+    // The other sound's overview starts and is held in its step.
+    auto* second = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, other.c_str()));
+    ASSERT_NE(nullptr, second);
+    heldStore = &second->store;
+    second->pane->source->invalidateAll();
+    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(heldEntered, 0) == WAIT_OBJECT_0; }, 30000));
+
+    // Back to the song: halved and saved over its own file.
+    ASSERT_TRUE(w->tabPlacer()->showFilePage(song.c_str()));
+    ASSERT_EQ(w->currentPage(), page);
+    page->pane->selectAllPlain();
+    command(w, EditorAmplify);
+    ASSERT_TRUE(page->modified);
+    command(w, FileCommandSave);
+    EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
+    EXPECT_FALSE(page->modified);
+    EXPECT_EQ(errorBoxes, std::vector<std::string>{});
+    EXPECT_NE(dir.read("song.wav"), original);
+    EXPECT_EQ(dir.read("song.wav").size(), original.size());
+
+    SetEvent(heldGoing);
+    EXPECT_TRUE(pumpUntil([&] { return second->pane->source->loadProgress() == 100; }, 30000));
+    setMessageBoxSink(nullptr);
+    effectCommandHandler = savedHandler;
+}
