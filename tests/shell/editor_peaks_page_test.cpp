@@ -1,19 +1,24 @@
 // The Editor's files while another sound's overview is computed, through the real main window: a
-// save over the sound's own file goes through while the peak worker is held in a step of the other
-// sound.
+// save over the sound's own file and Rename File go through while the peak worker is held in a step
+// of the other sound.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "editor/editor_window.h"
 #include "editor/peak_cache.h"
 #include "editor/wave_pane.h"
 #include "gui/frame/file_placer.h"
+#include "gui/controls/edit_line.h"
+#include "gui/dialogs/input_edit_dialog.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/message_box.h"
+#include "gui/menus/action_table.h"
 #include "mm/sound_store.h"
+#include "tests/gui/dialogs/modal_script.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
@@ -54,7 +59,7 @@ struct HeldPeaks {
 };
 }  // namespace
 
-TEST_F(MainWindowTest, ASaveOverTheOwnFileGoesThroughWhileAnotherOverviewIsComputed) {
+TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
     TempDir dir;
     // The song takes two steps of the peak worker (two lanes read it); the other sound one.
     const std::string song = dir.file("song.wav"), other = dir.file("other.wav");
@@ -91,6 +96,19 @@ TEST_F(MainWindowTest, ASaveOverTheOwnFileGoesThroughWhileAnotherOverviewIsCompu
     EXPECT_EQ(errorBoxes, std::vector<std::string>{});
     EXPECT_NE(dir.read("song.wav"), original);
     EXPECT_EQ(dir.read("song.wav").size(), original.size());
+
+    // Rename File to a free name: the file moves and the page shows it there.
+    const std::string renamed = dir.file("renamed.wav");
+    ModalScript script(TypeInputEditStrDialog, {[&](GDialog& d) {
+        SetWindowTextA(static_cast<GInputEditStrDialog&>(d).edit->hwnd, "renamed.wav");
+        ModalScript::post(d, 1);
+    }});
+    command(w, (u32)actionIdByName("RENAME_FILE"));
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(errorBoxes, std::vector<std::string>{});
+    EXPECT_FALSE(pathExists(song.c_str()));
+    EXPECT_TRUE(pathExists(renamed.c_str()));
+    EXPECT_STREQ(page->documentPath(), renamed.c_str());
 
     SetEvent(heldGoing);
     EXPECT_TRUE(pumpUntil([&] { return second->pane->source->loadProgress() == 100; }, 30000));
