@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,17 @@ i32 halve(EditorWindow*, u32, SoundBlockProcessor* p) {
     return 1;
 }
 
-// Holds every step of the held store's entry until let go.
+// First holds every step until the first gate opens; then every step of the held store's entry
+// until the second opens.
+std::atomic<bool> holdAll{true};
+std::atomic<int> heldSteps{0};
 SoundStore* heldStore = nullptr;
-HANDLE heldEntered = nullptr, heldGoing = nullptr;
+HANDLE allGoing = nullptr, heldEntered = nullptr, heldGoing = nullptr;
 void holdStep(PeakEntry* entry, u64, u64) {
+    if (holdAll) {
+        ++heldSteps;
+        WaitForSingleObject(allGoing, 30000);
+    }
     if (entry->owner != heldStore) return;
     SetEvent(heldEntered);
     WaitForSingleObject(heldGoing, 30000);
@@ -46,11 +54,16 @@ void holdStep(PeakEntry* entry, u64, u64) {
 
 struct HeldPeaks {
     HeldPeaks() {
+        allGoing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         heldEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         heldGoing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        holdAll = true;
+        heldSteps = 0;
         peakStepHook = holdStep;
     }
     ~HeldPeaks() {
+        holdAll = false;
+        SetEvent(allGoing);
         SetEvent(heldGoing);
         peakStepHook = nullptr;
         heldStore = nullptr;
@@ -67,21 +80,30 @@ TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(other) + "\" synth 2 sine 500"));
     const std::string original = dir.read("song.wav");
     HeldPeaks held;
-    EffectCommandHandler savedHandler = effectCommandHandler;
-    effectCommandHandler = halve;
-    errorBoxes.clear();
-    setMessageBoxSink(recordBoxes);
+    struct Answers {
+        Answers() {
+            effectCommandHandler = halve;
+            errorBoxes.clear();
+            setMessageBoxSink(recordBoxes);
+        }
+        ~Answers() {
+            setMessageBoxSink(nullptr);
+            effectCommandHandler = saved;
+        }
+        EffectCommandHandler saved = effectCommandHandler;
+    } answers;
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, song.c_str()));
     ASSERT_NE(nullptr, page);
-    EXPECT_TRUE(pumpUntil([&] { return page->pane->source && page->pane->source->loadProgress() == 100; }, 30000));
-
-    // The other sound's overview starts and is held in its step.
+    // The other sound is opened while the song's two steps run; its one step is held after them.
+    ASSERT_TRUE(pumpUntil([&] { return heldSteps == 2; }, 30000));
     auto* second = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, other.c_str()));
     ASSERT_NE(nullptr, second);
     heldStore = &second->store;
-    second->pane->source->invalidateAll();
+    holdAll = false;
+    SetEvent(allGoing);
+    EXPECT_TRUE(pumpUntil([&] { return page->pane->source && page->pane->source->loadProgress() == 100; }, 30000));
     ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(heldEntered, 0) == WAIT_OBJECT_0; }, 30000));
 
     // Back to the song: halved and saved over its own file.
@@ -89,13 +111,15 @@ TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
     ASSERT_EQ(w->currentPage(), page);
     page->pane->selectAllPlain();
     command(w, EditorAmplify);
+    EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
     ASSERT_TRUE(page->modified);
     command(w, FileCommandSave);
     EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
     EXPECT_FALSE(page->modified);
     EXPECT_EQ(errorBoxes, std::vector<std::string>{});
-    EXPECT_NE(dir.read("song.wav"), original);
-    EXPECT_EQ(dir.read("song.wav").size(), original.size());
+    const std::string saved = dir.read("song.wav");
+    EXPECT_TRUE(saved != original) << "the halved sound is in the file";
+    EXPECT_EQ(saved.size(), original.size());
 
     // Rename File to a free name: the file moves and the page shows it there.
     const std::string renamed = dir.file("renamed.wav");
@@ -112,6 +136,4 @@ TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
 
     SetEvent(heldGoing);
     EXPECT_TRUE(pumpUntil([&] { return second->pane->source->loadProgress() == 100; }, 30000));
-    setMessageBoxSink(nullptr);
-    effectCommandHandler = savedHandler;
 }
