@@ -6,6 +6,11 @@
 
 JobProgress::~JobProgress() { delete[] text; }
 
+void JobProgress::begin(u64 newTotal) {
+    setTotal(newTotal);
+    cancelled = 0;
+}
+
 void JobProgress::setTotal(u64 newTotal) {
     total = newTotal ? newTotal : 1;
     reset();
@@ -14,7 +19,6 @@ void JobProgress::setTotal(u64 newTotal) {
 void JobProgress::reset() {
     committed = current = 0;
     percent = 0;
-    cancelled = 0;
     reporting = 1;
 }
 

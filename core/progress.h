@@ -14,6 +14,10 @@ public:
     JobProgress& operator=(const JobProgress&) = delete;
     virtual ~JobProgress();
 
+    // A job starts: its total, counts and percent 0, no stop, reporting on.
+    virtual void begin(u64 total);
+    // The total of the job's work (below 1 counts as 1): counts and percent 0, reporting on. A stop
+    // stays: only the start of a job clears it.
     virtual void setTotal(u64 total);
     virtual void reset();
     virtual void disable();

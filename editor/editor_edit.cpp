@@ -1,6 +1,7 @@
 // The Editor's edits: making the processor, running it at once or in the background, the undo
 // record it leaves, rolling back a stopped edit, undo and redo.
 #include <algorithm>
+#include <exception>
 
 #include "app/app_settings.h"
 #include "app/program_texts.h"
@@ -123,18 +124,21 @@ bool EditorWindow::runNow() {
     edit->action = processor->actionId;
     processor->progress = nullptr;
     bool done = false;
+    std::exception_ptr failure;
     try {
         done = runJobNow(edit);
     } catch (...) {
         // The job is over; what was recorded goes back.
         afterJob(edit);
         done = false;
+        failure = std::current_exception();
     }
     delete edit;
     if (trial)
         finishTrial(done);
     else
         finishRun(done);
+    if (failure) reportJobFailure(window, failure);
     return done;
 }
 

@@ -15,6 +15,7 @@
 #include "mm/sound_store.h"
 
 u32 peakRetryDelay = 500;
+void (*peakIdleHook)() = nullptr;
 
 namespace {
 // The file whose identity keys the entry: the store's source file, else its work file.
@@ -57,9 +58,7 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
         }
     }
     PeakEntry* e = new PeakEntry;
-    static u64 entriesMade = 0;
     e->references = 1;
-    e->serial = ++entriesMade;
     e->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     e->start = offset;
     e->end = offset + length;
@@ -156,19 +155,12 @@ void FileCache::destroy() {
 void FileCache::workerLoop(PeakCacheWorker* self) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     // Each lane folds an entry's steps one after the other, taking the next that no lane took; a step
-    // is written, accounted and told as it ends. The lanes keep their files of the store from step to
-    // step of an entry that was not paused between (an edit or a save may give the store other files).
+    // is written, accounted and told as it ends. A step opens the store's files and closes them: no
+    // entry holds a file between its steps (a save, a rename or a restore may replace it meanwhile).
     struct Lane {
         StoreFilePair pair;
-        u64 serial = 0;
-        u32 pauses = 0;
-        bool open = false;
         std::vector<u8> source;
         std::vector<float> peaks;
-        void close() {
-            if (open) closeFilePair(pair);
-            open = false;
-        }
     };
     const u32 cores = std::max(1u, std::thread::hardware_concurrency());
     std::unique_ptr<LaneThreads> team;  // as many threads as the steps of a round, up to the cores
@@ -176,11 +168,21 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
     std::vector<std::pair<u64, u64>> steps;
     std::mutex writing;  // the peak file
     std::unique_lock<std::mutex> held(lock);
-    while (worker == self) {
+    for (;;) {
         if (self->stopRequested()) break;
         PeakEntry* e = entries;
         while (e && (e->paused || !e->cacheFile.isOpen() || !e->hasPending())) e = e->next;
-        if (!e) break;
+        if (!e) {
+            // Idle: the lanes go first, then a last look under the lock decides the end, so that a
+            // wake never finds a worker that has already decided to end.
+            if (!team && lanes.empty()) break;
+            held.unlock();
+            team.reset();
+            lanes.clear();
+            if (peakIdleHook) peakIdleHook();
+            held.lock();
+            continue;
+        }
         // A few steps per lane; then the loop looks again for the entry in front.
         const size_t most = (size_t)cores * 4;
         steps.clear();
@@ -197,8 +199,6 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
         ++e->references;
         e->busy = 1;
         e->stale = 0;
-        const u64 serial = e->serial;
-        const u32 pauses = e->pauses;
         held.unlock();
         std::atomic<bool> ok{true};
         std::atomic<size_t> next{0};
@@ -208,21 +208,17 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                 Lane& lane = *lanes[i];
                 for (size_t s; (s = next++) < steps.size();) {
                     const u64 from = steps[s].first, to = steps[s].second;
-                    if (lane.open && (lane.serial != serial || lane.pauses != pauses)) lane.close();
-                    if (!lane.open) {
-                        lane.open = openFilePair(*e->owner, lane.pair, nullptr);
-                        if (!lane.open) closeFilePair(lane.pair);
-                        lane.serial = serial;
-                        lane.pauses = pauses;
-                    }
                     bool done = false;
-                    try {
-                        if (lane.open && e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
-                            std::lock_guard<std::mutex> one(writing);
-                            done = e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
+                    if (openFilePair(*e->owner, lane.pair, nullptr)) {
+                        try {
+                            if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
+                                std::lock_guard<std::mutex> one(writing);
+                                done = e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
+                            }
+                        } catch (...) {
                         }
-                    } catch (...) {
                     }
+                    closeFilePair(lane.pair);
                     if (!done) ok = false;
                     std::lock_guard<std::mutex> cacheHeld(lock);
                     if (!done || e->stale || e->paused || self->stopRequested()) {
@@ -254,9 +250,6 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
             held.lock();
         }
     }
-    held.unlock();
-    for (auto& lane : lanes) lane->close();
-    held.lock();
     if (worker == self) worker = nullptr;
 }
 
@@ -280,7 +273,6 @@ void PeakHandle::pause() {
     if (!entry) return;
     std::unique_lock<std::mutex> held(cache->lock);
     entry->paused = 1;
-    ++entry->pauses;
     cache->waitForStep(held, entry);
 }
 

@@ -87,8 +87,6 @@ public:
     u32 encoding = 2;
     u64 start = 0;
     u64 end = 0;
-    u64 serial = 0;   // one per entry made in the process
-    u32 pauses = 0;   // how often it was paused: the store may have changed its files
     u8 paused = 0;
     u8 busy = 0;
     u8 stale = 0;
@@ -169,7 +167,8 @@ public:
 };
 
 // Test seams. The step hook runs on the worker once the first source piece of a step is read (or
-// failed); the
-// retry delay is the pause after a stale or failed step.
+// failed); the retry delay is the pause after a stale or failed step; the idle hook runs on a worker
+// that found nothing to do, its lanes gone, the cache lock released, before it looks a last time.
 extern void (*peakStepHook)(PeakEntry* entry, u64 from, u64 to);
 extern u32 peakRetryDelay;
+extern void (*peakIdleHook)();

@@ -174,7 +174,7 @@ public:
     ResampleBlocks(SoundBlockProcessor& p, FrameFeed& in, u64 inFrames, FrameFeed* keep, PageWalk& out,
                    u64 outFrames, u64 interpolated, f64 ratio, u32 stages, u32 slots)
         : in(in), keep(keep), out(out), channels((size_t)p.channelCount), frameBytes((size_t)p.frameBytes),
-          mask(p.channelMask), inFrames(inFrames), outFrames(outFrames), interpolated(interpolated), ratio(ratio),
+          blockFrames(blockFramesFor(frameBytes)), mask(p.channelMask), inFrames(inFrames), outFrames(outFrames), interpolated(interpolated), ratio(ratio),
           stages(stages), slots(slots), source(slots), first(slots), written(slots * blockFrames * frameBytes),
           counts(slots), clipped(stages, 0) {}
 
@@ -242,7 +242,12 @@ public:
         return all;
     }
 
-    static const size_t blockFrames = 16384;
+    // Up to 16384 frames a block, fewer of wide frames: a slot's output stays within 2 MB whatever the
+    // track count.
+    static size_t blockFramesFor(size_t frameBytes) {
+        return std::max<size_t>(1, std::min<size_t>(16384, (2u << 20) / std::max<size_t>(frameBytes, 1)));
+    }
+    size_t framesPerBlock() const { return blockFrames; }
 
 private:
     U* output(size_t slot) { return (U*)(written.data() + slot * blockFrames * frameBytes); }
@@ -250,7 +255,7 @@ private:
     FrameFeed& in;
     FrameFeed* keep;
     PageWalk& out;
-    const size_t channels, frameBytes;
+    const size_t channels, frameBytes, blockFrames;
     const u8* mask;
     const u64 inFrames, outFrames, interpolated;
     const f64 ratio;
@@ -270,7 +275,7 @@ void resampleFrames(SoundBlockProcessor& p, FrameFeed& in, u64 inFrames, FrameFe
     const u32 cores = std::max(1u, std::thread::hardware_concurrency());
     const u32 stages = cores > 1 ? cores - 1 : 1, slots = 8;
     ResampleBlocks<Traits> blocks(p, in, inFrames, keep, out, outFrames, interpolated, ratio, stages, slots);
-    const u64 blockCount = outFrames / ResampleBlocks<Traits>::blockFrames;
+    const u64 blockCount = outFrames / blocks.framesPerBlock();
     BlockPipeline(BlockPipeline::side(stages), slots, blockCount).run(blocks);
     out.finish();
     p.flags |= blocks.clipFlags();

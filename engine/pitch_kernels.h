@@ -54,6 +54,8 @@ struct KernelTarget {
     }
     // The writer over it (owned by the caller); with a progress object a cancel ends it.
     PageWalk* writer(SoundBlockProcessor& p, JobProgress* progress) const;
+    // Its frames as written so far (owned by the caller), then zeros.
+    FrameFeed* feed(SoundBlockProcessor& p) const;
 };
 
 // Under 4 frames: pitch, pitch scale, tempo and vibrato leave the range alone.

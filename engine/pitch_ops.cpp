@@ -24,6 +24,28 @@
 namespace {
 // A factor the operations can use: positive and finite.
 bool usableFactor(f64 r) { return r > 0 && r < 1e300; }
+
+// The most a run holds for its tracks' vocoder state, whatever their count: blocks get shorter, then
+// the tracks go through in groups, one pass over the range each.
+const size_t kPitchStateBytes = 40u << 20;
+// Sound frames are read and written at most this many bytes at once.
+const size_t kPitchChunkBytes = 1u << 20;
+
+// A pass's reports as its share of the whole run.
+class PassProgress : public JobProgress {
+public:
+    PassProgress(JobProgress* whole, u64 base, u32 passes) : whole(whole), base(base), passes(passes) {}
+    bool report(u64 done, const char* newText) override {
+        if (!whole->report(base + done / passes, newText)) return false;
+        cancel();
+        return true;
+    }
+
+private:
+    JobProgress* whole;
+    u64 base;
+    u32 passes;
+};
 }  // namespace
 
 // The frames of a range the kernels refuse: under 4.
@@ -66,8 +88,9 @@ public:
                 u32 slots, u32 frames)
         : p(p), selected(selected), steps(steps), factor(factor), in(in), keep(keep), out(out),
           channels((size_t)p.channelCount), inputs(inputs), analysers(analysers), synthesisers(synthesisers),
-          slots(slots), frames(frames), samples((size_t)frames * steps.step), raw(samples * (size_t)p.frameBytes),
-          written(samples * (size_t)p.frameBytes), clipped(0) {
+          slots(slots), frames(frames), samples((size_t)frames * steps.step),
+          chunk(std::max<size_t>(1, std::min<size_t>(samples, kPitchChunkBytes / (size_t)p.frameBytes))),
+          raw(chunk * (size_t)p.frameBytes), written(chunk * (size_t)p.frameBytes), clipped(0) {
         for (size_t i = 0; i < selected.size(); ++i) lanes.emplace_back(new Lane(*this));
     }
     // Per track: its stages, the first after the read.
@@ -87,15 +110,21 @@ public:
     bool load(u64 k) override {
         if (k * samples >= inputs) return false;
         StageTimer timer(StageWork::reading);
-        in.read(raw.data(), samples);
         const size_t slot = (size_t)(k % slots), n = steps.n;
         for (size_t i = 0; i < lanes.size(); ++i) {
             f64* to = lanes[i]->input(slot);
             // The frame size of inputs before the block's own, as the frames reach back.
             if (k == 0) std::fill(to, to + n, 0.0);
             else memcpy(to, lanes[i]->input((size_t)((k - 1) % slots)) + samples, n * sizeof(f64));
-            const U* from = (const U*)raw.data() + selected[i];
-            for (size_t j = 0; j < samples; ++j, from += channels) to[n + j] = (f64)*from;
+        }
+        for (size_t done = 0; done < samples; done += chunk) {
+            const size_t c = std::min(chunk, samples - done);
+            in.read(raw.data(), c);
+            for (size_t i = 0; i < lanes.size(); ++i) {
+                f64* to = lanes[i]->input(slot) + n + done;
+                const U* from = (const U*)raw.data() + selected[i];
+                for (size_t j = 0; j < c; ++j, from += channels) to[j] = (f64)*from;
+            }
         }
         return true;
     }
@@ -125,13 +154,17 @@ public:
         StageTimer timer(StageWork::writing);
         const size_t from = (size_t)(std::max(first, lag) - first), count = (size_t)(end - first) - from;
         U* w = (U*)written.data();
-        if (keep) keep->read((u8*)w, count);
-        for (size_t i = 0; i < lanes.size(); ++i) {
-            const f64* y = lanes[i]->emitted((size_t)(k % slots)) + from;
-            U* to = w + selected[i];
-            for (size_t j = 0; j < count; ++j, to += channels) Traits::storeRounded(y[j], to, &clipped);
+        for (size_t done = 0; done < count; done += chunk) {
+            const size_t c = std::min(chunk, count - done);
+            if (keep) keep->read((u8*)w, c);
+            for (size_t i = 0; i < lanes.size(); ++i) {
+                const f64* y = lanes[i]->emitted((size_t)(k % slots)) + from + done;
+                U* to = w + selected[i];
+                for (size_t j = 0; j < c; ++j, to += channels) Traits::storeRounded(y[j], to, &clipped);
+            }
+            if (!writeWalkFrames(out, written.data(), c)) return false;
         }
-        return writeWalkFrames(out, written.data(), count);
+        return true;
     }
     u32 clipFlags() const { return clipped; }
 
@@ -218,10 +251,41 @@ private:
     const u64 inputs;
     const u32 analysers, synthesisers, slots;
     const size_t frames, samples;  // per block
+    const size_t chunk;            // sound frames read or written at once
     std::vector<u8> raw, written;
     std::vector<std::unique_ptr<Lane>> lanes;
     u32 clipped;
 };
+
+namespace {
+// How a run takes its selected tracks: blocks of about 8192 inputs (up to a MB per track), as many in
+// flight as take a busy machine's pauses, threads as the processor has cores; within the state's bound
+// shorter blocks, then groups of tracks, one pass each.
+struct PitchPlan {
+    PitchPlan(const VocoderSteps& steps, size_t tracks)
+        : n(steps.n), bins(steps.bins), step(steps.step), frameBytes(8 * (2 * bins + n)),
+          cores(std::max(1u, std::thread::hardware_concurrency())) {
+        blockFrames = (u32)std::max<size_t>(1, std::min<size_t>(8192 / step, (1u << 20) / frameBytes));
+        group = tracks;
+        while (blockFrames > 1 && bytes(group) > kPitchStateBytes) blockFrames = (blockFrames + 1) / 2;
+        while (group > 1 && bytes(group) > kPitchStateBytes) --group;
+        each = threadsEach(group);
+    }
+    u32 threadsEach(size_t tracks) const { return std::max<u32>(1, (cores + 1) / (2 * (u32)tracks)); }
+    // The state of a pass over so many tracks.
+    size_t bytes(size_t tracks) const {
+        const size_t samples = (size_t)blockFrames * step, scratch = 8 * n + 16 * bins;
+        const size_t lane = slots * (8 * (n + 2 * samples) + blockFrames * frameBytes) +
+                            threadsEach(tracks) * (2 * scratch + 32 * bins) + 8 * (bins + n + step);
+        return tracks * lane;
+    }
+
+    const size_t n, bins, step, frameBytes;  // frameBytes: a vocoder frame's magnitudes, phases, outputs
+    const u32 cores, slots = 16;
+    u32 blockFrames, each;
+    size_t group;
+};
+}  // namespace
 
 // The vocoder's output is aligned with its input: as many frames as it lags are read past the source
 // (the sound after it, then zeros) and dropped at the start.
@@ -235,14 +299,14 @@ void pitchShiftKernel(SoundBlockProcessor& p, const KernelSource& from, const Ke
     }
     const VocoderSteps steps(p.periodFrames, p.paramInt2, windowFunctionOf(p.paramInt3));
     const u32 latency = PhaseVocoder::latency(steps.n);
-    std::unique_ptr<FrameFeed> in(from.feedWithTail(p, p.progress, (u64)latency * p.frameBytes));
-    std::unique_ptr<FrameFeed> keep(selected.size() < (size_t)channels ? from.feed(p, nullptr) : nullptr);
-    std::unique_ptr<PageWalk> out(to.writer(p, nullptr));
     const u64 frames = from.bytes / (u64)p.frameBytes;
     if (selected.empty()) {
-        std::vector<u8> block(65536 * (size_t)p.frameBytes);
+        std::unique_ptr<FrameFeed> keep(from.feed(p, nullptr));
+        std::unique_ptr<PageWalk> out(to.writer(p, nullptr));
+        const size_t most = std::max<size_t>(1, kPitchChunkBytes / (size_t)p.frameBytes);
+        std::vector<u8> block(most * (size_t)p.frameBytes);
         for (u64 done = 0; done < frames;) {
-            const size_t n = (size_t)std::min<u64>(65536, frames - done);
+            const size_t n = (size_t)std::min<u64>(most, frames - done);
             keep->read(block.data(), n);
             if (!writeWalkFrames(*out, block.data(), n)) break;
             done += n;
@@ -250,18 +314,27 @@ void pitchShiftKernel(SoundBlockProcessor& p, const KernelSource& from, const Ke
         out->finish();
         return;
     }
-    // Blocks of about 8192 inputs (up to a MB per track), as many in flight as take a busy machine's
-    // pauses; threads as the processor has cores.
-    const size_t frameBytes = 8 * (2 * (size_t)steps.bins + steps.n);
-    const u32 blockFrames = (u32)std::max<size_t>(1, std::min<size_t>(8192 / steps.step, (1u << 20) / frameBytes));
-    const u32 cores = std::max(1u, std::thread::hardware_concurrency());
-    const u32 each = std::max<u32>(1, (cores + 1) / (2 * (u32)selected.size())), slots = 16;
+    const PitchPlan plan(steps, selected.size());
     const u64 inputs = frames + latency;
-    PitchBlocks<Traits> blocks(p, selected, steps, factor, *in, keep.get(), *out, inputs, each, each, slots,
-                               blockFrames);
-    BlockPipeline(blocks.stages(), slots, inputs / ((u64)blockFrames * steps.step)).run(blocks);
-    out->finish();
-    p.flags |= blocks.clipFlags();
+    const size_t group = plan.group;
+    const u32 passes = (u32)((selected.size() + group - 1) / group);
+    for (u32 pass = 0; pass < passes; ++pass) {
+        const std::vector<i32> tracks(selected.begin() + (size_t)pass * group,
+                                      selected.begin() + std::min(selected.size(), (size_t)(pass + 1) * group));
+        PassProgress share(p.progress, from.bytes * pass / passes, passes);
+        JobProgress* progress = passes == 1 || !p.progress ? p.progress : &share;
+        std::unique_ptr<FrameFeed> in(from.feedWithTail(p, progress, (u64)latency * p.frameBytes));
+        // After the first pass the target holds the tracks done so far and every other one.
+        std::unique_ptr<FrameFeed> keep(pass > 0                               ? to.feed(p)
+                                        : tracks.size() < (size_t)channels ? from.feed(p, nullptr)
+                                                                           : nullptr);
+        std::unique_ptr<PageWalk> out(to.writer(p, nullptr));
+        PitchBlocks<Traits> blocks(p, tracks, steps, factor, *in, keep.get(), *out, inputs, plan.each, plan.each,
+                                   plan.slots, plan.blockFrames);
+        BlockPipeline(blocks.stages(), plan.slots, inputs / ((u64)plan.blockFrames * steps.step)).run(blocks);
+        out->finish();
+        p.flags |= blocks.clipFlags();
+    }
 }
 
 // ---- the sources and targets: a range of the store, or the scratch area of the work file ----
@@ -281,6 +354,13 @@ FrameFeed* KernelSource::feedWithTail(SoundBlockProcessor& p, JobProgress* progr
         const u64 n = std::min(tailBytes, soundEnd - after);
         f->then(new PageWalk(openBlockReader, p.store, p.frameBytes, p.store->findSegment(after), n, nullptr));
     }
+    return f;
+}
+
+FrameFeed* KernelTarget::feed(SoundBlockProcessor& p) const {
+    FrameFeed* f = new FrameFeed((size_t)p.frameBytes);
+    if (change) f->then(new PageWalk(openBlockReader, p.store, p.frameBytes, change->newCursor, bytes, nullptr));
+    else f->then(new PageWalk(openBlockReader, p.store->workFile, p.frameBytes, scratchStart, bytes, nullptr));
     return f;
 }
 

@@ -1,8 +1,14 @@
 #include "gui/frame/placer.h"
 
+#include <new>
+#include <stdexcept>
+
+#include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/task_queue.h"
+#include "gui/kernel/gui_texts.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/menus/action_table.h"
@@ -13,6 +19,22 @@ GPlacer* placerHead = nullptr;
 GPlacer* placerTail = nullptr;
 i32 activationCounter = 0;
 }  // namespace
+
+void reportJobFailure(GWindow* owner, const std::exception_ptr& failure) {
+    GString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GException&) {
+        return;
+    } catch (const std::bad_alloc&) {
+        stringAssignText(text, guiText(GuiText::JobOutOfMemory));
+    } catch (const std::exception& e) {
+        stringFormat(text, guiText(GuiText::JobFailed), e.what());
+    } catch (...) {
+        stringAssignText(text, guiText(GuiText::JobFailedUnknown));
+    }
+    showMessageBox(&mbError, owner, text.c_str());
+}
 
 // Queued to the interface thread when the perform step has ended; a null placer: the job was
 // ended before it ran.
@@ -215,8 +237,8 @@ void GPlacer::completeBackgroundJob() {
         throw;
     }
     jobFinished();
-    // A perform step that threw is reported by the run, on this thread.
-    if (failure) std::rethrow_exception(failure);
+    // A perform step that threw has failed (and gone back) like any failed run; the program goes on.
+    if (failure) reportJobFailure(window, failure);
 }
 
 void GPlacer::joinWorker() {

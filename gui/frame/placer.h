@@ -4,6 +4,7 @@
 // on a worker thread. Created by its window's content builder and deleted as a layout item; owns
 // its content object and, while one runs, its background job.
 #include <atomic>
+#include <exception>
 
 #include "core/bag.h"
 #include "core/gstring.h"
@@ -146,5 +147,8 @@ private:
 };
 
 GPlacer* firstPlacer();
+// A box over the owner that says why a job failed by throwing (nothing for a GException: the handler
+// that threw has said it).
+void reportJobFailure(GWindow* owner, const std::exception_ptr& failure);
 // Among the placers of the kind that are not busy, the one activated last; null when none.
 GPlacer* findRecentPlacer(u32 kind);

@@ -12,11 +12,11 @@ public:
     ProgressState() = default;
 
     // A job starts or ends; any thread. A display hooks in here to show and hide itself.
-    virtual void begin(u64 newTotal) { setRange(newTotal); }
+    void begin(u64 newTotal) override { setRange(newTotal); }
     virtual void end() { deactivate(); }
 
     // Total (below 1 counts as 1), counts and percent 0, no stop, active.
-    void setRange(u64 newTotal) { setTotal(newTotal); }
+    void setRange(u64 newTotal) { JobProgress::begin(newTotal); }
     void deactivate() { disable(); }
     // processed = base + count; a new text or percent is stored while active. True after a stop
     // was requested: the listener has then been told "Operation was canceled".

@@ -87,6 +87,14 @@ TEST(JobProgress, CancelAnswersEveryReportAndTellsTheListenerEachTime) {
 
     progress.listener = nullptr;
     EXPECT_TRUE(progress.report(40, nullptr));
-    progress.setTotal(100);
-    EXPECT_FALSE(progress.report(50, nullptr)) << "a new total starts a new job";
+    // A job that sets its total after a stop (a later stage, a batch after its preparation) stays
+    // stopped; only the start of a job clears the stop.
+    progress.setTotal(200);
+    EXPECT_TRUE(progress.report(50, nullptr)) << "a new total keeps the stop";
+    EXPECT_EQ(progress.percent.load(), 25u);
+    progress.reset();
+    EXPECT_TRUE(progress.isCancelled());
+    progress.begin(100);
+    EXPECT_FALSE(progress.report(50, nullptr)) << "a new job starts without a stop";
+    EXPECT_EQ(progress.total, 100u);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -281,4 +282,94 @@ TEST(PeakCache, MoveToFrontIsServedFirst) {
     EXPECT_EQ(steps[2].entry, hb->entry);
     cache.release(hb);
     cache.release(ha);
+}
+
+// A finished entry holds no file while another entry's peaks are computed: its sound's file can be
+// replaced (as a save over it, a rename or a restore does) before and after.
+TEST(PeakCache, AnEntryOutsideItsStepsHoldsNoFile) {
+    // a: two steps, so that two lanes fold it; b: one step, held while a's file is moved.
+    SoxSound a(2, 2, 2100000), b(1, 2, 9000);
+    ASSERT_TRUE(a.ok && b.ok);
+    FileCache cache;
+    StepGate gate;
+    SignalListener doneA;
+    gate.close();
+    PeakHandle* ha = requestAll(cache, a, &doneA);
+    ASSERT_TRUE(gate.waitSteps(2));
+    PeakHandle* hb = requestAll(cache, b, nullptr);
+    gate.passOne();
+    gate.passOne();
+    ASSERT_TRUE(doneA.wait());
+    ASSERT_TRUE(gate.waitSteps(3));
+    EXPECT_EQ(gate.steps()[2].entry, hb->entry);
+    const std::string moved = a.path + ".moved";
+    EXPECT_TRUE(MoveFileExA(a.path.c_str(), moved.c_str(), 0)) << GetLastError();
+    EXPECT_TRUE(MoveFileExA(moved.c_str(), a.path.c_str(), 0)) << GetLastError();
+    // Paused with work to do: the same.
+    ha->pause();
+    ha->invalidate(a.dataOffset, a.dataOffset + 4000);
+    EXPECT_TRUE(MoveFileExA(a.path.c_str(), moved.c_str(), 0)) << GetLastError();
+    EXPECT_TRUE(MoveFileExA(moved.c_str(), a.path.c_str(), 0)) << GetLastError();
+    gate.open();
+    doneA.reset();
+    ha->resume();
+    EXPECT_TRUE(doneA.wait());
+    expectPeaksMatch(*ha->entry, a);
+    cache.release(hb);
+    cache.release(ha);
+}
+
+namespace {
+// The idle hook's work: once per round, a change told as the worker is about to end.
+struct LateRequest {
+    PeakHandle* handle = nullptr;
+    u64 from = 0, to = 0;
+    std::atomic<bool> armed{false};
+    HANDLE told = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ~LateRequest() { CloseHandle(told); }
+};
+LateRequest* lateRequest = nullptr;
+void tellLate() {
+    LateRequest* r = lateRequest;
+    if (!r || !r->armed.exchange(false)) return;
+    r->handle->invalidate(r->from, r->to);
+    SetEvent(r->told);
+}
+}  // namespace
+
+// A request that arrives as the worker has run out of work and let its lanes go is served: the
+// worker looks again before it ends, or the wake starts another.
+TEST(PeakCache, ARequestAsTheWorkerEndsIsServed) {
+    SoxSound s(1, 2, 9000);
+    ASSERT_TRUE(s.ok);
+    FileCache cache;
+    SignalListener listener;
+    LateRequest late;
+    struct Seam {
+        explicit Seam(LateRequest* r) {
+            lateRequest = r;
+            peakIdleHook = tellLate;
+        }
+        ~Seam() {
+            peakIdleHook = nullptr;
+            lateRequest = nullptr;
+        }
+    } seam(&late);
+    PeakHandle* h = requestAll(cache, s, &listener);
+    late.handle = h;
+    late.from = s.dataOffset;
+    late.to = s.dataOffset + 2000;
+    ASSERT_TRUE(listener.wait());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        late.armed = true;
+        h->invalidate(s.dataOffset + 4000, s.dataOffset + 6000);
+        ASSERT_EQ(WaitForSingleObject(late.told, 30000), WAIT_OBJECT_0);
+        listener.reset();
+        // The late change may already be done: then its completion was told before the reset.
+        if (!h->isComplete()) ASSERT_TRUE(listener.wait(30000));
+        EXPECT_TRUE(h->isComplete());
+    }
+    cache.release(h);
+    cache.destroy();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 
 #include "tests/mm/sox_tool.h"
@@ -13,6 +15,7 @@ struct GateState {
     HANDLE permits = CreateSemaphoreA(nullptr, 0, 1 << 20, nullptr);
     std::atomic<bool> open{true};
     std::mutex lock;
+    std::condition_variable logged;
     std::vector<GateStep> log;
 };
 GateState& gateState() {
@@ -26,6 +29,7 @@ void gateHook(PeakEntry* entry, u64 from, u64 to) {
         std::lock_guard<std::mutex> held(g.lock);
         g.log.push_back({entry, from, to});
     }
+    g.logged.notify_all();
     SetEvent(g.entered);
     if (!g.open) WaitForSingleObject(g.permits, INFINITE);
 }
@@ -142,6 +146,12 @@ void StepGate::open() {
 void StepGate::passOne() { ReleaseSemaphore(gateState().permits, 1, nullptr); }
 
 bool StepGate::waitEntered(u32 ms) { return WaitForSingleObject(gateState().entered, ms) == WAIT_OBJECT_0; }
+
+bool StepGate::waitSteps(size_t count, u32 ms) {
+    GateState& g = gateState();
+    std::unique_lock<std::mutex> held(g.lock);
+    return g.logged.wait_for(held, std::chrono::milliseconds(ms), [&] { return g.log.size() >= count; });
+}
 
 std::vector<GateStep> StepGate::steps() {
     std::lock_guard<std::mutex> held(gateState().lock);

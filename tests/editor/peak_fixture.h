@@ -72,6 +72,8 @@ public:
     void passOne();
     // Waits until a step has entered the hook.
     bool waitEntered(u32 ms = 30000);
+    // Waits until the log holds at least count steps.
+    bool waitSteps(size_t count, u32 ms = 30000);
     std::vector<GateStep> steps();
 };
 

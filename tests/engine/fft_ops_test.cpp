@@ -154,3 +154,21 @@ TEST(FftRepeat, TheReadingStageShowsItsTextThenReportsAtEachPageEnd) {
     ASSERT_LT(pageEnds, progress.seen.size());
     EXPECT_EQ(progress.seen[pageEnds].first, 1u) << "then the transform's steps";
 }
+
+TEST(FftRepeat, AStopBeforeTheAnalysisSetsItsTotalEndsIt) {
+    // Stopped as the job starts: the analysis's own total keeps the stop, and no transform is done.
+    TestSound sound(encodingInt16, 1, tones(1024, {{1000, 64, 0.5}}));
+    RecordingOwner owner(&sound);
+    auto p = bindProcessor(sound, 0, 1024, 0, &owner);
+    JobProgress progress;
+    progress.begin(1024);
+    progress.cancel();
+    p->progress = &progress;
+    std::unique_ptr<FftAnalysis> a(analysis(1, 0, 0, 0));
+    p->setAuxObject(a.get());
+    p->runSlot(Slot::fftRepeat);
+    p->auxObject = nullptr;
+    EXPECT_TRUE(progress.isCancelled());
+    EXPECT_EQ(a->fftSize, 0u);
+    EXPECT_EQ(a->strongest.frequency, 0.0);
+}

@@ -13,6 +13,7 @@
 #include "engine/processor.h"
 #include "engine/window_functions.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/held_memory.h"
 
 namespace {
 const f64 pi = 3.14159265358979323846;
@@ -563,5 +564,59 @@ TEST(PitchOperations, BlocksOnThreadsGiveTheVocoderFrameByFrame) {
                 ASSERT_EQ(want[i], got[i]) << "frame " << i / channels << " track " << i % channels;
         }
         BlockPipeline::setSequential(false);
+    }
+}
+
+// A run's memory does not grow with the track count: pitch and tempo over 32 tracks and over 1023
+// (taken in groups) stay under 64 MB, and every selected track gets what it gets alone, the unselected
+// one untouched.
+TEST(PitchOperations, MemoryIsBoundedWhateverTheTrackCount) {
+    const struct {
+        u32 tracks;
+        size_t frames;
+    } cases[] = {{32, 30000}, {1023, 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tracks << " tracks");
+        const u32 unselected = c.tracks / 2;
+        std::vector<f64> one = sine(c.frames, 0.013, 9000), input((size_t)c.tracks * c.frames);
+        for (size_t i = 0; i < c.frames; ++i) {
+            for (u32 t = 0; t < c.tracks; ++t) input[i * c.tracks + t] = t == unselected ? (f64)(i % 101) : one[i];
+        }
+        std::vector<u8> mask(c.tracks, 1);
+        mask[unselected] = 0;
+        for (Slot slot : {Slot::pitch, Slot::tempo}) {
+            SCOPED_TRACE(slot == Slot::pitch ? "pitch" : "tempo");
+            TestSound alone(encodingInt16, 1, one);
+            auto single = bindProcessor(alone, 0, c.frames);
+            vocoderDefaults(*single);
+            single->param1 = 1.25;
+            single->runSlot(slot);
+            const std::vector<f64> want = alone.samples();
+
+            std::vector<f64> got;
+            {
+                TestSound s(encodingInt16, c.tracks, input);
+                s.select(mask);
+                auto p = bindProcessor(s, 0, c.frames);
+                vocoderDefaults(*p);
+                p->param1 = 1.25;
+                HeldMemory held;
+                p->runSlot(slot);
+                EXPECT_LT(held.peak(), 64u << 20);
+                got = s.samples();
+            }
+            // A partial selection keeps the length: after a shorter result the selected tracks are silent.
+            ASSERT_EQ(got.size(), input.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < c.frames; ++i) {
+                for (u32 t = 0; t < c.tracks; ++t) {
+                    const f64 expected = t == unselected ? (f64)(i % 101) : i < want.size() ? want[i] : 0.0;
+                    if (got[i * c.tracks + t] != expected && ++wrong < 4)
+                        ADD_FAILURE() << "frame " << i << " track " << t << ": " << got[i * c.tracks + t] << " for "
+                                      << expected;
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
     }
 }

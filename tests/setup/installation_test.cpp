@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "core/paths.h"
+#include "core/progress.h"
 #include "gui/kernel/application.h"
 #include "setup/file_types.h"
 #include "setup/install_record.h"
@@ -194,6 +195,21 @@ TEST_F(InstallFixture, AFileThatCannotBeKeptStopsTheInstallBeforeAnyWrite) {
     const std::map<std::string, std::string> only = {{"ravo.exe", "an older program"}};
     EXPECT_EQ(only, readTree(target));
     EXPECT_EQ("<no key>", entryValue("DisplayName"));
+}
+
+TEST_F(InstallFixture, AStopBeforeTheCopyStopsTheJob) {
+    // Stopped as the job starts: the totals the job sets keep the stop, no program is written.
+    std::string target = dir.file("Stopped");
+    prepare("product", target);
+    JobProgress progress;
+    progress.begin(1);
+    progress.cancel();
+    EXPECT_FALSE(job.run(&progress));
+    EXPECT_FALSE(job.succeeded);
+    EXPECT_FALSE(isFile(target + "\\readme.txt"));
+    EXPECT_TRUE(progress.isCancelled());
+    job.undo();
+    EXPECT_FALSE(isFolder(target));
 }
 
 TEST_F(InstallFixture, KeepingTheRunningFilesLeavesOnlyListedTopLevelProgramFiles) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "gui/controls/button.h"
 #include "gui/controls/edit_line.h"
 #include "gui/dialogs/path_field.h"
+#include "gui/frame/progress_line.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/message_box.h"
 #include "gui/views/tree_table.h"
@@ -30,12 +34,33 @@ i32 recordBox(const MessageBoxDescription* d, GWindow*, const char* text) {
     boxes().push_back(text);
     return (i32)d->defaultButton;
 }
-// A click of the left button at the client point, the pointer moved there first.
+
+// OK to the Stop's question, every other box as recordBox.
+i32 answerOk(const MessageBoxDescription* d, GWindow* owner, const char* text) {
+    return d == &mbWarning ? (boxes().push_back(text), IDOK) : recordBox(d, owner, text);
+}
+
+// A click as a user makes it: the pointer onto the window, then press and release.
 void clickAt(InputSeam& seam, HWND target, i32 x, i32 y) {
     seam.pointAt(target, x, y);
     SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     pumpUntil([] { return false; }, 30);
+}
+
+// The source typed and loaded, the own format's row (the first group's child) clicked and the target
+// named by the page.
+void chooseOwnFormat(ConverterWindow* page, InputSeam& seam, const std::string& source) {
+    SetWindowTextA(page->sourceField->editLine()->hwnd, source.c_str());
+    clickAt(seam, page->loadButton->hwnd, 5, 5);
+    ASSERT_FALSE(page->formatTree->roots.empty());
+    EXPECT_TRUE(IsWindowEnabled(page->convertButton->hwnd));
+    RECT row = page->formatTree->cellRect(1, 0);
+    clickAt(seam, page->formatTree->hwnd, row.left + 40, (row.top + row.bottom) / 2);
+    auto* chosen = static_cast<ConverterFormatNode*>(page->formatTree->caretNode());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->tag, OwnFormatTag);
+    clickAt(seam, page->targetButton->hwnd, 5, 5);
 }
 }  // namespace
 
@@ -49,22 +74,11 @@ TEST_F(MainWindowTest, TheConverterTabConvertsAFile) {
     ASSERT_NE(nullptr, page);
     InputSeam seam;
     seam.active = w->hwnd;
-    auto click = [&](HWND target, i32 x, i32 y) { clickAt(seam, target, x, y); };
     setMessageBoxSink(recordBox);
     boxes().clear();
-    SetWindowTextA(page->sourceField->editLine()->hwnd, source.c_str());
-    click(page->loadButton->hwnd, 5, 5);
-    ASSERT_FALSE(page->formatTree->roots.empty());
-    EXPECT_TRUE(IsWindowEnabled(page->convertButton->hwnd));
-    // The own format's row (the first group's child).
-    RECT row = page->formatTree->cellRect(1, 0);
-    click(page->formatTree->hwnd, row.left + 40, (row.top + row.bottom) / 2);
-    auto* chosen = static_cast<ConverterFormatNode*>(page->formatTree->caretNode());
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(chosen->tag, OwnFormatTag);
-    click(page->targetButton->hwnd, 5, 5);
+    chooseOwnFormat(page, seam, source);
     EXPECT_STREQ(page->targetField->editLine()->text(), dir.file("tune.ravo").c_str());
-    click(page->convertButton->hwnd, 5, 5);
+    clickAt(seam, page->convertButton->hwnd, 5, 5);
     EXPECT_TRUE(pumpUntil([&] { return !page->busy() && !boxes().empty(); }, 20000));
     setMessageBoxSink(nullptr);
     ASSERT_EQ(boxes().size(), 1u);
@@ -198,4 +212,71 @@ TEST_F(MainWindowTest, TheConverterTabConvertsA16BitWaveThroughTheCodecLibrary) 
     memcpy(&rate, written.data() + 24, 4);
     EXPECT_EQ(rate, 22050u);
     EXPECT_EQ(fileSamples(target), fileSamples(source));
+}
+
+namespace {
+// Holds the batch in its preparation (the target check, after the batch's first look at the stop)
+// until the test lets it go.
+struct HeldPreparation {
+    explicit HeldPreparation(ConverterWindow* page) : real(page->targetCheck) {
+        page->targetCheck = [this](GWindow* owner, const char* path) {
+            const bool ok = real(owner, path);
+            SetEvent(reached);
+            WaitForSingleObject(going, 30000);
+            return ok;
+        };
+    }
+    ~HeldPreparation() {
+        SetEvent(going);
+        CloseHandle(reached);
+        CloseHandle(going);
+    }
+    bool isReached() { return WaitForSingleObject(reached, 0) == WAIT_OBJECT_0; }
+    std::function<bool(GWindow*, const char*)> real;
+    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE going = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+}  // namespace
+
+// A Stop pressed while the batch prepares, or the close of the window then, stops the batch: no
+// target is written and the conversion does not say it has finished.
+TEST_F(MainWindowTest, AConverterStopDuringThePreparationStopsTheBatch) {
+    TempDir dir;
+    const std::string source = dir.file("tune.wav");
+    ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(source) + "' synth 0.5 sine 440"), 0);
+    for (bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "window closed" : "Stop pressed");
+        ProgramWindow* w = make(KindWelcome);
+        ASSERT_NE(nullptr, w);
+        auto* page = static_cast<ConverterWindow*>(openTab(w, 340, KindConverter));  // CONVERTER_TAB
+        ASSERT_NE(nullptr, page);
+        InputSeam seam;
+        seam.active = w->hwnd;
+        setMessageBoxSink(answerOk);
+        boxes().clear();
+        chooseOwnFormat(page, seam, source);
+        const std::string target = page->targetField->editLine()->text();
+        ASSERT_EQ(target, dir.file("tune.ravo"));
+        HeldPreparation held(page);
+        clickAt(seam, page->convertButton->hwnd, 5, 5);
+        ASSERT_TRUE(pumpUntil([&] { return held.isReached(); }, 20000));
+        GProgressLinePlacer* line = page->progress;
+        if (closing) {
+            PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            ASSERT_TRUE(pumpUntil([&] { return line->stopRequested(); }, 20000));
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(line->cancelButton->hwnd) != 0; }, 20000));
+            clickAt(seam, line->cancelButton->hwnd, 5, 5);
+            EXPECT_TRUE(line->stopRequested());
+        }
+        SetEvent(held.going);
+        HWND window = w->hwnd;
+        if (closing) EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 20000));
+        else EXPECT_TRUE(pumpUntil([&] { return !page->busy(); }, 20000));
+        pumpUntil([] { return false; }, 50);
+        setMessageBoxSink(nullptr);
+        for (const std::string& box : boxes()) EXPECT_NE(box, "The conversion has finished");
+        EXPECT_FALSE(pathExists(target.c_str()));
+        if (!closing) destroyHidden(window);
+    }
 }

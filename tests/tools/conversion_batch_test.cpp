@@ -12,6 +12,7 @@
 
 #include "core/exceptions.h"
 #include "core/gfile.h"
+#include "core/paths.h"
 #include "core/progress.h"
 #include "gui/controls/button.h"
 #include "gui/controls/button_row.h"
@@ -267,6 +268,17 @@ TEST_F(ConversionBatch, UnreadableSourceCheckAndStop) {
     stopped.cancel();
     EXPECT_FALSE(runConversionBatch(list, nullptr, &stopped, true));
     EXPECT_TRUE(ran.empty());
+
+    // A stop during the preparation (after the batch's first look at it): the total kept it.
+    Progress later;
+    list.checkTarget = [&](GWindow*, const char*) {
+        later.cancel();
+        return true;
+    };
+    EXPECT_FALSE(runConversionBatch(list, nullptr, &later, true));
+    EXPECT_EQ(later.totals, std::vector<u64>{20});
+    EXPECT_TRUE(ran.empty());
+    EXPECT_FALSE(pathExists(dir.file("a.out").c_str()));
 }
 
 // The real box, asked from a job thread: its five buttons with their captions, and skip all

@@ -4,11 +4,16 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "gui/kernel/message_box.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -41,7 +46,7 @@ public:
         if (release) WaitForSingleObject(release, 5000);
         for (u32 waited = 0; untilStopped && !job->stopRequested && waited < 5000; ++waited) Sleep(1);
         performEnded = true;
-        if (throws) throw GException();
+        if (throws) thrower();
         return answer;
     }
     void afterJob(PlacerJob*) override { steps += "after;"; }
@@ -54,6 +59,7 @@ public:
     bool modified = false;
     bool answer = true;
     bool throws = false;
+    void (*thrower)() = [] { throw GException(); };  // what the perform step throws
     bool prepareThrows = false;
     HANDLE release = nullptr;  // the perform step waits for it
     bool untilStopped = false;  // the perform step runs until the job is asked to stop
@@ -167,38 +173,57 @@ TEST(Placer, AJobRunNowThatThrowsEndsItsSink) {
     }
 }
 
+namespace {
+std::vector<std::string> boxTexts;
+i32 recordBox(const MessageBoxDescription*, GWindow*, const char* text) {
+    boxTexts.push_back(text);
+    return 0;
+}
+}  // namespace
+
+// Whatever a perform step throws, the job ends as failed on the interface thread, the run goes on,
+// and a box says why (a GException was said by the handler that threw it).
 TEST(Placer, ABackgroundJobPerformsOnAWorkerAndEndsOnTheInterfaceThread) {
     TestApplication app;
     struct Case {
         const char* name;
         bool answer, throws;
+        void (*thrower)();
         std::string steps;
+        std::vector<std::string> boxes;
     } cases[] = {
-        {"succeeds", true, false, "prepare;after;succeeded;"},
-        {"fails", false, false, "prepare;after;failed;"},
-        {"throws", true, true, "prepare;after;failed;"},
+        {"succeeds", true, false, nullptr, "prepare;after;succeeded;", {}},
+        {"fails", false, false, nullptr, "prepare;after;failed;", {}},
+        {"throws GException", true, true, [] { throw GException(); }, "prepare;after;failed;", {}},
+        {"throws bad_alloc", true, true, [] { throw std::bad_alloc(); }, "prepare;after;failed;",
+         {"There was not enough memory for the operation. It was not done."}},
+        {"throws runtime_error", true, true, [] { throw std::runtime_error("disk on fire"); }, "prepare;after;failed;",
+         {"The operation failed (disk on fire). It was not done."}},
+        {"throws an int", true, true, [] { throw 7; }, "prepare;after;failed;",
+         {"The operation failed. It was not done."}},
     };
+    setMessageBoxSink(recordBox);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxTexts.clear();
         TestPlacer placer(EditorKind);
         placer.answer = c.answer;
         placer.throws = c.throws;
+        if (c.thrower) placer.thrower = c.thrower;
         bool deleted = false;
         CountedJob* job = new CountedJob(&deleted);
-        ASSERT_TRUE(placer.runJobInBackground(job)) << c.name;
+        ASSERT_TRUE(placer.runJobInBackground(job));
         EXPECT_EQ(34, job->started);
-        if (c.throws) {
-            // The perform step's exception reaches the run on this thread, after the job ended.
-            EXPECT_THROW(pumpUntil([&] { return deleted; }), GException) << c.name;
-        } else {
-            EXPECT_TRUE(pumpUntil([&] { return deleted; })) << c.name;
-        }
-        EXPECT_TRUE(deleted) << c.name;
-        EXPECT_EQ(c.steps, placer.steps) << c.name;
-        EXPECT_FALSE(placer.busy()) << c.name;
-        EXPECT_EQ(nullptr, placer.job) << c.name;
+        EXPECT_NO_THROW(EXPECT_TRUE(pumpUntil([&] { return deleted; })));
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(c.steps, placer.steps);
+        EXPECT_EQ(c.boxes, boxTexts);
+        EXPECT_FALSE(placer.busy());
+        EXPECT_EQ(nullptr, placer.job);
         EXPECT_EQ(GetCurrentThreadId(), placer.prepareThread);
-        EXPECT_NE(GetCurrentThreadId(), placer.performThread.load()) << c.name;
+        EXPECT_NE(GetCurrentThreadId(), placer.performThread.load());
     }
+    setMessageBoxSink(nullptr);
 }
 
 TEST(Placer, DestroyingAPlacerWhileItsJobRunsWaitsForTheWorker) {

@@ -66,13 +66,19 @@ TEST(ProgressState, RangeStopAndInactiveState) {
     EXPECT_EQ(log.texts, (std::vector<std::string>{"Operation was canceled", "Operation was canceled"}));
     EXPECT_EQ(log.codes, (std::vector<int>{0, 0}));
 
-    // Reset clears the stop and the amounts, keeps the total.
+    // A new total and a reset keep the stop and clear the amounts; a job's start clears the stop.
+    state.setTotal(300);
+    EXPECT_TRUE(state.stopRequested());
     state.setRange(400);
-    state.advance(100);
-    state.reset();
     EXPECT_FALSE(state.stopRequested());
+    state.advance(100);
+    state.requestStop();
+    state.reset();
+    EXPECT_TRUE(state.stopRequested());
     EXPECT_EQ(state.amounts().processed, 0u);
     EXPECT_EQ(state.amounts().total, 400u);
+    state.begin(400);
+    EXPECT_FALSE(state.stopRequested());
 
     state.deactivate();
     EXPECT_FALSE(state.read(&percent, &text));

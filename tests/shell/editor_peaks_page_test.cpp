@@ -1,0 +1,139 @@
+// The Editor's files while another sound's overview is computed, through the real main window: a
+// save over the sound's own file and Rename File go through while the peak worker is held in a step
+// of the other sound.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "editor/editor_window.h"
+#include "editor/peak_cache.h"
+#include "editor/wave_pane.h"
+#include "gui/frame/file_placer.h"
+#include "gui/controls/edit_line.h"
+#include "gui/dialogs/input_edit_dialog.h"
+#include "gui/frame/tab_placer.h"
+#include "gui/kernel/message_box.h"
+#include "gui/menus/action_table.h"
+#include "mm/sound_store.h"
+#include "tests/gui/dialogs/modal_script.h"
+#include "tests/mm/sox_tool.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+std::vector<std::string> errorBoxes;
+i32 recordBoxes(const MessageBoxDescription* d, GWindow*, const char* text) {
+    if (d == &mbError) errorBoxes.push_back(text ? text : "");
+    return 6;
+}
+
+i32 halve(EditorWindow*, u32, SoundBlockProcessor* p) {
+    p->param1 = 0.5;
+    return 1;
+}
+
+// First holds every step until the first gate opens; then every step of the held store's entry
+// until the second opens.
+std::atomic<bool> holdAll{true};
+std::atomic<int> heldSteps{0};
+SoundStore* heldStore = nullptr;
+HANDLE allGoing = nullptr, heldEntered = nullptr, heldGoing = nullptr;
+void holdStep(PeakEntry* entry, u64, u64) {
+    if (holdAll) {
+        ++heldSteps;
+        WaitForSingleObject(allGoing, 30000);
+    }
+    if (entry->owner != heldStore) return;
+    SetEvent(heldEntered);
+    WaitForSingleObject(heldGoing, 30000);
+}
+
+struct HeldPeaks {
+    HeldPeaks() {
+        allGoing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        heldEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        heldGoing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        holdAll = true;
+        heldSteps = 0;
+        peakStepHook = holdStep;
+    }
+    ~HeldPeaks() {
+        holdAll = false;
+        SetEvent(allGoing);
+        SetEvent(heldGoing);
+        peakStepHook = nullptr;
+        heldStore = nullptr;
+        // A step may still be in the hook: the events stay.
+    }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
+    TempDir dir;
+    // The song takes two steps of the peak worker (two lanes read it); the other sound one.
+    const std::string song = dir.file("song.wav"), other = dir.file("other.wav");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(song) + "\" synth 55 sine 300 vol 0.9"));
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(other) + "\" synth 2 sine 500"));
+    const std::string original = dir.read("song.wav");
+    HeldPeaks held;
+    struct Answers {
+        Answers() {
+            effectCommandHandler = halve;
+            errorBoxes.clear();
+            setMessageBoxSink(recordBoxes);
+        }
+        ~Answers() {
+            setMessageBoxSink(nullptr);
+            effectCommandHandler = saved;
+        }
+        EffectCommandHandler saved = effectCommandHandler;
+    } answers;
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, song.c_str()));
+    ASSERT_NE(nullptr, page);
+    // The other sound is opened while the song's two steps run; its one step is held after them.
+    ASSERT_TRUE(pumpUntil([&] { return heldSteps == 2; }, 30000));
+    auto* second = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, other.c_str()));
+    ASSERT_NE(nullptr, second);
+    heldStore = &second->store;
+    holdAll = false;
+    SetEvent(allGoing);
+    EXPECT_TRUE(pumpUntil([&] { return page->pane->source && page->pane->source->loadProgress() == 100; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(heldEntered, 0) == WAIT_OBJECT_0; }, 30000));
+
+    // Back to the song: halved and saved over its own file.
+    ASSERT_TRUE(w->tabPlacer()->showFilePage(song.c_str()));
+    ASSERT_EQ(w->currentPage(), page);
+    page->pane->selectAllPlain();
+    command(w, EditorAmplify);
+    EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
+    ASSERT_TRUE(page->modified);
+    command(w, FileCommandSave);
+    EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
+    EXPECT_FALSE(page->modified);
+    EXPECT_EQ(errorBoxes, std::vector<std::string>{});
+    const std::string saved = dir.read("song.wav");
+    EXPECT_TRUE(saved != original) << "the halved sound is in the file";
+    EXPECT_EQ(saved.size(), original.size());
+
+    // Rename File to a free name: the file moves and the page shows it there.
+    const std::string renamed = dir.file("renamed.wav");
+    ModalScript script(TypeInputEditStrDialog, {[&](GDialog& d) {
+        SetWindowTextA(static_cast<GInputEditStrDialog&>(d).edit->hwnd, "renamed.wav");
+        ModalScript::post(d, 1);
+    }});
+    command(w, (u32)actionIdByName("RENAME_FILE"));
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(errorBoxes, std::vector<std::string>{});
+    EXPECT_FALSE(pathExists(song.c_str()));
+    EXPECT_TRUE(pathExists(renamed.c_str()));
+    EXPECT_STREQ(page->documentPath(), renamed.c_str());
+
+    SetEvent(heldGoing);
+    EXPECT_TRUE(pumpUntil([&] { return second->pane->source->loadProgress() == 100; }, 30000));
+}
