@@ -15,7 +15,7 @@ public:
     void onLeave() override;
 
     SpectPane* pane;
-    bool shown = false;  // feedback on the screen at (shownX, shownY), overtone lines shownStep apart
+    bool shown = false;  // feedback on the screen at (shownX, shownY), an overtone line every shownStep pixels
     i32 shownX = 0, shownY = 0, shownStep = 0;
 
 private:

@@ -106,7 +106,7 @@ public:
     bool hitTestHover(i32 x, i32 y, HCURSOR* cursor);
     void drawHoverFeedback(GSavedDC& dc, i32 x, i32 y);
     void hoverEnded() { notify(PaneHoverMoved); }
-    // The XOR crosshair at a point with overtone lines step pixels apart (none below 1): drawn
+    // The XOR crosshair at a point with an overtone line every step pixels (none below 1): drawn
     // twice it is gone. The step of a point: 0 while the overtone lines are off.
     void drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step);
     i32 overtoneStep(i32 x) const;
