@@ -61,6 +61,7 @@ void EditorWindow::updateStatusLine() {
             statusLine->field(n++)->align = '>';
         }
     }
+    placeStrips();
 }
 
 void EditorWindow::updateStrips() {
@@ -69,7 +70,10 @@ void EditorWindow::updateStrips() {
     zoomStrip->setFieldTextF(0, "X: %G%%", pane->normalScaleX ? pane->scaleX / pane->normalScaleX * 100.0 : 100.0);
     zoomStrip->setFieldTextF(1, "Y: %G%%", pane->normalScaleY ? pane->scaleY / pane->normalScaleY * 100.0 : 100.0);
     infoStrip->clearTexts();
-    if (!hasDocument) return;
+    if (!hasDocument) {
+        placeStrips();
+        return;
+    }
     // Times of store bytes: whole frames at the rate, or raw bytes at the sound's byte rate.
     const bool samples = pane->dataKind == WaveSamples;
     const u32 fb = std::max<u32>(format.bytesPerFrame, 1);
@@ -89,4 +93,5 @@ void EditorWindow::updateStrips() {
         GString bytes = sizeText(to - from);
         infoStrip->setFieldTextF(2, ravoText(RavoText::EditorStatusSelection), span.c_str(), bytes.c_str());
     }
+    placeStrips();
 }

@@ -197,16 +197,28 @@ void EditorWindow::setRect(const RECT& r) {
     statusLine->getPreferredSize(&sw, &sh);
     zoomStrip->getPreferredSize(&zw, &zh);
     sh = std::min<i32>(std::max(sh, zh), height - h);
-    // The zoom at the right, the sound's figures beside it over half of the rest.
-    const i32 width = (i32)(r.right - r.left);
-    zw = std::min(zw, width);
-    const i32 iw = (width - zw) / 2;
     const i32 line = r.bottom - h - sh;
     pane->setRect(RECT{r.left, r.top, r.right, line});
-    statusLine->setRect(RECT{r.left, line, r.right - zw - iw, line + sh});
-    infoStrip->setRect(RECT{r.right - zw - iw, line, r.right - zw, line + sh});
-    zoomStrip->setRect(RECT{r.right - zw, line, r.right, line + sh});
+    stripsLine = RECT{r.left, line, r.right, line + sh};
+    placeStrips(true);
     progressLine->setRect(RECT{r.left, r.bottom - h, r.right, r.bottom});
+}
+
+void EditorWindow::placeStrips(bool force) {
+    const RECT& r = stripsLine;
+    i32 zw = -1, zh = 0;
+    zoomStrip->getPreferredSize(&zw, &zh);
+    // The zoom at the right, the sound's figures beside it over half of the rest at least, and
+    // over what their texts need while the state line's texts keep theirs.
+    const i32 width = (i32)(r.right - r.left);
+    zw = std::min(zw, width);
+    const i32 rest = width - zw;
+    const i32 iw = std::max(rest / 2, std::min(infoStrip->textsWidth(), rest - statusLine->textsWidth()));
+    if (!force && iw == infoWidth) return;
+    infoWidth = iw;
+    statusLine->setRect(RECT{r.left, r.top, r.right - zw - iw, r.bottom});
+    infoStrip->setRect(RECT{r.right - zw - iw, r.top, r.right - zw, r.bottom});
+    zoomStrip->setRect(RECT{r.right - zw, r.top, r.right, r.bottom});
 }
 
 void EditorWindow::openFile(const char* path, GBag& state) {

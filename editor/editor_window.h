@@ -148,6 +148,9 @@ public:
     void relayoutViews();
     void updateStatusLine();
     void updateStrips();
+    // Lays the state, figures and zoom strips along stripsLine, the figures as wide as their texts
+    // need where there is room; unless forced, only when that width changed.
+    void placeStrips(bool force = false);
     // The page's command task list: queues the command for this page (run after the current one).
     void queueCommand(u32 id, const char* path = nullptr);
     // The steps of the completion report by action; each may be replaced by its owner's part.
@@ -195,6 +198,8 @@ public:
     GStatusLine* statusLine = nullptr;
     GStatusLine* zoomStrip = nullptr;
     GStatusLine* infoStrip = nullptr;
+    RECT stripsLine = {};  // where setRect put the three strips
+    i32 infoWidth = -1;
     u32 fileKind = 0;
     std::vector<std::string> blockNames;  // the sounds of the file, by name
     GString soundFormatName;

@@ -71,6 +71,15 @@ void GStatusLine::reserveWidthFor(std::initializer_list<const char*> texts) {
         if (t) reserved.emplace_back(t);
 }
 
+i32 GStatusLine::textsWidth() const {
+    i32 width = 2;
+    for (u32 i = 0; i < fields.count; i++) {
+        const StatusField* record = static_cast<const StatusField*>(fields.data[i]);
+        if (record && record->text && *record->text) width += textExtent(getMessageFont(), record->text).cx + 6;
+    }
+    return width;
+}
+
 void GStatusLine::getPreferredSize(i32* width, i32* height) {
     SIZE size = getUiFontMetrics(getMessageFont());
     if (*width < 0) {

@@ -94,6 +94,39 @@ TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
     EXPECT_TRUE(windowPixels(page->pane->hwnd) == shown);
 }
 
+// In a main window 800 pixels wide the sound's figures, the cursor and a selection show whole, and
+// the state line beside them keeps room for its text.
+TEST_F(MainWindowTest, TheEditorStripsHoldTheirTextsInASmallWindow) {
+    TempDir dir;
+    std::string path = dir.file("tone.wav");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 5 sine 440"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    SetWindowPos(w->hwnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    auto width = [](GStatusLine* line) {
+        RECT r;
+        GetClientRect(line->hwnd, &r);
+        return (i32)r.right;
+    };
+    page->pane->setSelection(44100, 3 * 44100 + 12345);
+    pumpUntil([] { return false; }, 100);
+    ASSERT_GE(page->infoStrip->fields.count, 3u);
+    EXPECT_GE(width(page->infoStrip), page->infoStrip->textsWidth());
+    EXPECT_GE(width(page->statusLine), page->statusLine->textsWidth());
+    RECT info, zoom;
+    GetWindowRect(page->infoStrip->hwnd, &info);
+    GetWindowRect(page->zoomStrip->hwnd, &zoom);
+    EXPECT_LE(info.right, zoom.left);
+    saveWindowShot(w->hwnd, "editor_strips_800.bmp");
+    // Without a selection the figures give the room back to half of the line.
+    page->pane->setSelection(0, 0);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_GE(width(page->infoStrip), page->infoStrip->textsWidth());
+}
+
 // While an edit runs the pane shows the paused notice, in words true of any edit, and then the sound.
 TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
     TempDir dir;
