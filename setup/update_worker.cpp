@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "app/net_texts.h"
@@ -167,6 +168,22 @@ bool HttpDownloader::saveState(const char* path) {
     return saveBagFile(path, bag, bagFileTag("UPDT"), 3);
 }
 
+namespace {
+// Whether the transfer file's name carries the id of another process that still runs: another
+// copy of the program, whose download may wait for its user's answer.
+bool heldByOtherProcess(const char* name) {
+    const char* p = name + sizeof kTransferPrefix - 1;
+    char* end = nullptr;
+    unsigned long id = strtoul(p, &end, 16);
+    if (end == p || *end != '_' || id == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)id);
+    if (!process) return false;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+}  // namespace
+
 void HttpDownloader::deleteLeftovers() {
     GString pattern = workFolder;
     pathJoin(pattern, kTransferPrefix);
@@ -176,6 +193,7 @@ void HttpDownloader::deleteLeftovers() {
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (heldByOtherProcess(found.cFileName)) continue;
         GString path = workFolder;
         pathJoin(path, found.cFileName);
         deleteFile(path.c_str());

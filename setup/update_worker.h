@@ -76,7 +76,8 @@ public:
     bool saveState(const char* path);
     // Step start's reset: interval, delay and mode back to their first values.
     void resetSchedule();
-    // Deletes the transfer files that earlier runs left in the work folder.
+    // Deletes the transfer files that earlier runs left in the work folder; those of another
+    // process that still runs stay.
     void deleteLeftovers();
 
     std::vector<std::string> addressTemplates;
