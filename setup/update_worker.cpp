@@ -35,7 +35,7 @@ struct StateHold {
 }  // namespace
 
 i64 (*updateClock)() = systemClock;
-bool (*checkDownloadSignature)(const char*, const char*, const char*, const u8*, u32) = verifyUpdateFile;
+bool (*checkDownloadSignature)(const char*, const char*, const char*, const u8*, u32, void*) = verifyUpdateFile;
 void (*updateWorkerPause)(u32, u32) = nullptr;
 
 u32 effectiveInterval(u32 interval) { return interval < 3600 ? 86400 : interval; }
@@ -515,8 +515,8 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         bool downloaded = downloadUrlToFile(request, session, line2, downloadFile.c_str()) &&
                           downloadUrlToFile(request, session, signatureAddress.c_str(), signatureFile.c_str(),
                                             longestUpdateSignature);
-        bool signedWell =
-            downloaded && checkDownloadSignature(downloadFile.c_str(), line1, signatureFile.c_str(), key, keySize);
+        bool signedWell = downloaded && checkDownloadSignature(downloadFile.c_str(), line1, signatureFile.c_str(),
+                                                               key, keySize, stopEvent);
         hold();
         if (state == 1) return false;
         closeRequest(request);

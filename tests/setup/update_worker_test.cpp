@@ -13,6 +13,7 @@
 #include "app/net_texts.h"
 #include "core/paths.h"
 #include "setup/update_checker.h"
+#include "setup/update_signature.h"
 #include "setup/update_step.h"
 #include "tests/setup/http_test_server.h"
 #include "tests/setup/update_fixture.h"
@@ -224,6 +225,40 @@ TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
     EXPECT_EQ(0u, worker.state);
 }
 
+// A stop while the download's signature is checked ends the check between two pieces of the file:
+// the hash is held at its first piece until the stop, and each later piece would take 3 s.
+TEST_F(Worker, QuitDuringTheSignatureCheckReturnsAtOnce) {
+    static HANDLE hashing, stop, rest;
+    hashing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    rest = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    stop = worker.stopEvent;
+    updateHashPause = [](u32 piece) {
+        if (piece > 0) {
+            WaitForSingleObject(rest, 3000);
+            return;
+        }
+        SetEvent(hashing);
+        WaitForSingleObject(stop, 10000);
+    };
+    worker.mode = 3;
+    serveUpdate("0.2.0", "MZ" + std::string(300000, 'i'));
+    worker.checkNow();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hashing, 10000));
+    DWORD before = GetTickCount();
+    worker.stopWorker();
+    DWORD took = GetTickCount() - before;
+    SetEvent(rest);
+    WaitForSingleObject(worker.thread, 10000);
+    updateHashPause = nullptr;
+    CloseHandle(hashing);
+    CloseHandle(rest);
+    EXPECT_LT(took, 2000u);
+    EXPECT_EQ(0u, worker.state);
+    EXPECT_TRUE(worker.asked.empty());
+    EXPECT_TRUE(worker.started.empty());
+    EXPECT_TRUE(files().empty());
+}
+
 // A server that takes the connection and never answers: quitting does not wait for it.
 TEST_F(Worker, QuitAgainstASilentServerIsBounded) {
     server.set("/ver_0.1.9.txt", "", true);
@@ -244,7 +279,7 @@ TEST_F(Worker, AnExceptionOnTheThreadStillEndsIt) {
     worker.mode = 3;
     serveUpdate("0.2.0", "MZ installer");
     auto saved = checkDownloadSignature;
-    checkDownloadSignature = [](const char*, const char*, const char*, const u8*, u32) -> bool {
+    checkDownloadSignature = [](const char*, const char*, const char*, const u8*, u32, void*) -> bool {
         throw std::bad_alloc();
     };
     worker.checkNow();
