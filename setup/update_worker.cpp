@@ -12,6 +12,7 @@
 #include "core/bag_file.h"
 #include "core/format.h"
 #include "core/gfile.h"
+#include "core/guard.h"
 #include "core/paths.h"
 #include "setup/update_signature.h"
 
@@ -292,11 +293,16 @@ unsigned __stdcall HttpDownloader::threadMain(void* self) {
     } catch (...) {
         // The end below runs all the same: the thread must never leave its state or the done event.
         stringClear(result);
-        if (!worker->workerHolds) worker->hold();
-        worker->log.notify("%s", netText(NetText::WorkerFailed));
+        callGuarded(nullptr, [&] {
+            if (!worker->workerHolds) worker->hold();
+            worker->log.notify("%s", netText(NetText::WorkerFailed));
+        });
     }
     try {
-        worker->finish(result);
+        if (worker->workerHolds)
+            worker->finish(result);
+        else
+            SetEvent(worker->doneEvent);  // the lock could not be had: only the done event is left
     } catch (...) {
         if (worker->workerHolds) worker->release();
         SetEvent(worker->doneEvent);
