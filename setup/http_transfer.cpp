@@ -9,6 +9,7 @@
 
 #include "app/net_texts.h"
 #include "core/gfile.h"
+#include "core/guard.h"
 #include "core/paths.h"
 #include "core/system.h"
 
@@ -66,7 +67,7 @@ bool runCall(const std::shared_ptr<HttpCall>& call, void* stopEvent, const std::
         } catch (...) {
             call->ok = false;
             SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
-            CallLog(*call).failed(address);
+            callGuarded(nullptr, [&] { CallLog(*call).failed(address); });
         }
         SetEvent(call->done);
     };

@@ -244,7 +244,19 @@ void GInstallDialog::install() {
             startInstalledProgram(job.installedProgram.c_str());
         }
     } else if (job.running && !job.undo()) {
-        showMessageBox(&mbError, this, installerText(InstallerText::UndoIncomplete));
+        // What stays changed, the first ten of it.
+        const size_t shown = 10;
+        GString text(installerText(InstallerText::UndoIncomplete));
+        stringAppend(text, "\r\n");
+        for (size_t i = 0; i < job.notRestored.size() && i < shown; ++i) {
+            stringAppend(text, "\r\n");
+            stringAppend(text, job.notRestored[i].c_str());
+        }
+        if (job.notRestored.size() > shown) {
+            stringAppend(text, "\r\n");
+            stringAppendFormat(text, installerText(InstallerText::UndoMore), (unsigned)(job.notRestored.size() - shown));
+        }
+        showMessageBox(&mbError, this, text.c_str());
     }
 }
 

@@ -288,10 +288,12 @@ bool InstallJob::writeInstallation(JobProgress* progress, const GString& exe, bo
 }
 
 bool InstallJob::undo() {
-    bool ok = changes.restore();
-    for (const std::string& file : newFiles) ok = (DeleteFileA(file.c_str()) || !pathExists(file.c_str())) && ok;
+    notRestored.clear();
+    changes.restore(&notRestored);
+    for (const std::string& file : newFiles)
+        if (!DeleteFileA(file.c_str()) && pathExists(file.c_str())) notRestored.push_back(file);
     for (auto it = newFolders.rbegin(); it != newFolders.rend(); ++it)
-        ok = (RemoveDirectoryA(it->c_str()) || !pathExists(it->c_str())) && ok;
+        if (!RemoveDirectoryA(it->c_str()) && pathExists(it->c_str())) notRestored.push_back(*it);
     running = false;
-    return ok;
+    return notRestored.empty();
 }

@@ -61,8 +61,10 @@ public:
     // Takes back what a failed run made or changed: the uninstall entry, shortcuts, start-menu
     // folder, file-type keys, data folder and "lang" as they were before; the files and folders it
     // made and the target when it made it; the files it overwrote, from the copies it set aside
-    // (deleted when a run succeeds). False when something could not be put back.
+    // (deleted when a run succeeds). False when something could not be put back: notRestored
+    // then lists it.
     bool undo();
+    std::vector<std::string> notRestored;
 
     // What the job found missing before writing (absolute paths).
     std::vector<std::string> newFiles;

@@ -131,6 +131,10 @@ struct InstallUndo::Entry {
     std::string aside;  // the copy's path
     DWORD attributes = 0;
 
+    // What the entry keeps, for the user: the file or folder, or the key with its root.
+    std::string place() const {
+        return kind == Key ? std::string(RegistryKey::pathOf(root, path.c_str()).c_str()) : path;
+    }
     bool restore() const {
         switch (kind) {
         case Key: {
@@ -222,9 +226,13 @@ void InstallUndo::keepFolder(const char* path) {
     if (Entry* entry = add(Entry::Folder, nullptr, path)) entry->present = pathIsDirectory(path);
 }
 
-bool InstallUndo::restore() {
+bool InstallUndo::restore(std::vector<std::string>* notRestored) {
     bool ok = true;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) ok = (*it)->restore() && ok;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if ((*it)->restore()) continue;
+        ok = false;
+        if (notRestored) notRestored->push_back((*it)->place());
+    }
     entries.clear();
     return ok;
 }

@@ -25,8 +25,9 @@ public:
     // Keeps whether the folder is missing; one that was missing is removed again when empty.
     void keepFolder(const char* path);
     // Puts back everything kept, the latest first; what is as it was is left untouched. False
-    // when something could not be put back (a copy set aside then stays). Forgets what it kept.
-    bool restore();
+    // when something could not be put back (a copy set aside then stays); its file, folder or key
+    // ("HKLM\...") is added to notRestored when given. Forgets what it kept.
+    bool restore(std::vector<std::string>* notRestored = nullptr);
     // Forgets what it kept and deletes the copies set aside. Destroying it without restore or
     // clear leaves those copies on disk.
     void clear();

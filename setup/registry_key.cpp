@@ -23,16 +23,28 @@ bool fail(ErrorHandler* sink, InstallerText message, const char* name, LONG code
 }
 }  // namespace
 
+namespace {
+const struct {
+    const char* text;
+    HKEY root;
+} roots[] = {{"HKCR", HKEY_CLASSES_ROOT}, {"HKLM", HKEY_LOCAL_MACHINE}, {"HKCU", HKEY_CURRENT_USER}, {"HKUS", HKEY_USERS}};
+}  // namespace
+
 HKEY RegistryKey::rootOf(const char* path) {
-    static const struct {
-        const char* text;
-        HKEY root;
-    } roots[] = {{"HKCR", HKEY_CLASSES_ROOT}, {"HKLM", HKEY_LOCAL_MACHINE}, {"HKCU", HKEY_CURRENT_USER}, {"HKUS", HKEY_USERS}};
     if (path)
         for (const auto& row : roots)
             if (!strncmp(path, row.text, 4)) return row.root;
     fail(sink, InstallerText::RegistryBadRoot, path, ERROR_SUCCESS);
     return nullptr;
+}
+
+GString RegistryKey::pathOf(HKEY root, const char* subkey) {
+    GString path("?");
+    for (const auto& row : roots)
+        if (row.root == root) path = GString(row.text);
+    stringAppend(path, "\\");
+    stringAppend(path, subkey ? subkey : "");
+    return path;
 }
 
 const char* RegistryKey::subkeyOf(const char* path) { return path && strlen(path) > 5 ? path + 5 : ""; }

@@ -16,6 +16,8 @@ public:
 
     // The root of "HKCR", "HKLM", "HKCU" or "HKUS"; any other reports and gives null.
     HKEY rootOf(const char* path);
+    // The path of a subkey of a root, as rootOf and subkeyOf read it ("?" for an unknown root).
+    static GString pathOf(HKEY root, const char* subkey);
     // The subkey part of a path (from its sixth character), "" when there is none.
     static const char* subkeyOf(const char* path);
     bool openForReading(const char* path);

@@ -122,7 +122,13 @@ bool UpdateDialog::build() {
 
 void UpdateDialog::onTimer(TimerRecord*) { refresh(); }
 
+void UpdateDialog::releaseWorker() {
+    removeTimer(&timer);
+    worker = nullptr;
+}
+
 void UpdateDialog::refresh() {
+    if (!worker) return;
     UpdateStatus status;
     worker->getStatus(status);
     if (logLabel && !stringEquals(logLabel->text, status.log.c_str())) {
@@ -158,6 +164,7 @@ i32 UpdateDialog::commandState(u32 command) {
 }
 
 bool UpdateDialog::onCommand(u32 command, GStateQuery* query) {
+    if (!worker && (command == UpdateCheckCommand || command == UpdateStopCommand)) return true;
     if (command == UpdateCheckCommand) {
         EnableWindow(checkButton->hwnd, FALSE);
         worker->checkNow();
@@ -184,7 +191,7 @@ bool UpdateDialog::onControlNotify(void* notification) {
         stringAssignText(group->frame->caption, ravoText(RavoText::UpdateModeChosen));
         group->frame->invalidate();
         fields.commit();
-        worker->setMode((u32)modeValue);
+        if (worker) worker->setMode((u32)modeValue);
     }
     return GDialog::onControlNotify(notification);
 }

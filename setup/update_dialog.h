@@ -31,13 +31,15 @@ public:
 
     bool build();
     void onTimer(TimerRecord* record) override;
-    // Shows the worker's status now.
+    // Shows the worker's status now; nothing once the worker was released.
     void refresh();
+    // Stops the refresh and forgets the worker, which is about to go; the dialog then does nothing.
+    void releaseWorker();
     i32 commandState(u32 command) override;
     bool onCommand(u32 command, GStateQuery* query) override;
     bool onControlNotify(void* notification) override;
 
-    HttpDownloader* worker;
+    HttpDownloader* worker;  // null once released
     GGroupBoxItem* group = nullptr;
     GRadioBox* radios[3] = {};
     i32 modeValue = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 const u32 longestUpdateSignature = 4096;
+void (*updateHashPause)(u32) = nullptr;
 
 namespace {
 // The next number of a version text; the pointer moves past it and its dot.
@@ -33,12 +34,14 @@ bool readSignature(const char* name, std::vector<u8>& out) {
     return ok;
 }
 
-// Hashes the file's bytes from its start, a piece at a time.
-bool hashFile(HANDLE file, HCRYPTHASH hash) {
+// Hashes the file's bytes from its start, a piece at a time; false at a set stop event.
+bool hashFile(HANDLE file, HCRYPTHASH hash, HANDLE stopEvent) {
     LARGE_INTEGER zero = {};
     if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN)) return false;
     std::vector<u8> piece(1 << 16);
-    for (;;) {
+    for (u32 n = 0;; ++n) {
+        if (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) return false;
+        if (updateHashPause) updateHashPause(n);
         DWORD read = 0;
         if (!ReadFile(file, piece.data(), (DWORD)piece.size(), &read, nullptr)) return false;
         if (read == 0) return true;
@@ -82,7 +85,7 @@ int compareVersions(const char* a, const char* b) {
 }
 
 bool verifyUpdateHandle(void* fileHandle, const char* version, const char* signatureFile, const u8* key,
-                        u32 keySize) {
+                        u32 keySize, void* stopEvent) {
     std::vector<u8> signature;
     if (!readSignature(signatureFile, signature)) return false;
     Provider provider;
@@ -92,16 +95,16 @@ bool verifyUpdateHandle(void* fileHandle, const char* version, const char* signa
     const char* line = version ? version : "";
     // The version text with its zero byte binds the file to the version it was offered as.
     if (!CryptHashData(provider.hash, (const BYTE*)line, (DWORD)strlen(line) + 1, 0)) return false;
-    if (!hashFile((HANDLE)fileHandle, provider.hash)) return false;
+    if (!hashFile((HANDLE)fileHandle, provider.hash, (HANDLE)stopEvent)) return false;
     std::vector<u8> reversed(signature.rbegin(), signature.rend());
     return CryptVerifySignatureA(provider.hash, reversed.data(), (DWORD)reversed.size(), provider.key, nullptr, 0);
 }
 
 bool verifyUpdateFile(const char* fileName, const char* version, const char* signatureFile, const u8* key,
-                      u32 keySize) {
+                      u32 keySize, void* stopEvent) {
     HANDLE file = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = verifyUpdateHandle(file, version, signatureFile, key, keySize);
+    bool ok = verifyUpdateHandle(file, version, signatureFile, key, keySize, stopEvent);
     CloseHandle(file);
     return ok;
 }

@@ -16,10 +16,13 @@ extern const u32 releasePublicKeySize;
 // The longest signature file read.
 extern const u32 longestUpdateSignature;
 
+// Called before each piece of a file is hashed, with its number; tests hold the hash there.
+extern void (*updateHashPause)(u32 piece);
+
 // Checks the open file's bytes (read from its start) against the signature file. False on any
-// failure, a missing signature included.
+// failure, a missing signature included, and once the stop event (when given) is set.
 bool verifyUpdateHandle(void* fileHandle, const char* version, const char* signatureFile, const u8* key,
-                        u32 keySize);
+                        u32 keySize, void* stopEvent = nullptr);
 // The same over a file opened for reading only.
 bool verifyUpdateFile(const char* fileName, const char* version, const char* signatureFile, const u8* key,
-                      u32 keySize);
+                      u32 keySize, void* stopEvent = nullptr);

@@ -5,6 +5,7 @@
 #include "core/gfile.h"
 #include "core/paths.h"
 #include "setup/install_record.h"
+#include "setup/update_dialog.h"
 
 #ifndef RAVO_UPDATE_HOST
 #define RAVO_UPDATE_HOST "updates.ravo.invalid"
@@ -59,6 +60,9 @@ bool UpdateCheckStep::start(ErrorHandler*, bool reset) {
 
 void UpdateCheckStep::onQuit() {
     if (!checker) return;
+    // An update dialog still open over the checker (a started update quits from inside it) lets go
+    // of it before it goes.
+    if (openUpdateDialog && openUpdateDialog->worker == checker) openUpdateDialog->releaseWorker();
     checker->stopWorker();
     checker->saveState(statePath);
     if (current == checker) current = nullptr;

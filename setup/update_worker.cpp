@@ -5,12 +5,14 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "app/net_texts.h"
 #include "core/bag_file.h"
 #include "core/format.h"
 #include "core/gfile.h"
+#include "core/guard.h"
 #include "core/paths.h"
 #include "setup/update_signature.h"
 
@@ -34,7 +36,7 @@ struct StateHold {
 }  // namespace
 
 i64 (*updateClock)() = systemClock;
-bool (*checkDownloadSignature)(const char*, const char*, const char*, const u8*, u32) = verifyUpdateFile;
+bool (*checkDownloadSignature)(const char*, const char*, const char*, const u8*, u32, void*) = verifyUpdateFile;
 void (*updateWorkerPause)(u32, u32) = nullptr;
 
 u32 effectiveInterval(u32 interval) { return interval < 3600 ? 86400 : interval; }
@@ -167,6 +169,22 @@ bool HttpDownloader::saveState(const char* path) {
     return saveBagFile(path, bag, bagFileTag("UPDT"), 3);
 }
 
+namespace {
+// Whether the transfer file's name carries the id of another process that still runs: another
+// copy of the program, whose download may wait for its user's answer.
+bool heldByOtherProcess(const char* name) {
+    const char* p = name + sizeof kTransferPrefix - 1;
+    char* end = nullptr;
+    unsigned long id = strtoul(p, &end, 16);
+    if (end == p || *end != '_' || id == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)id);
+    if (!process) return false;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+}  // namespace
+
 void HttpDownloader::deleteLeftovers() {
     GString pattern = workFolder;
     pathJoin(pattern, kTransferPrefix);
@@ -176,6 +194,7 @@ void HttpDownloader::deleteLeftovers() {
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (heldByOtherProcess(found.cFileName)) continue;
         GString path = workFolder;
         pathJoin(path, found.cFileName);
         deleteFile(path.c_str());
@@ -274,11 +293,16 @@ unsigned __stdcall HttpDownloader::threadMain(void* self) {
     } catch (...) {
         // The end below runs all the same: the thread must never leave its state or the done event.
         stringClear(result);
-        if (!worker->workerHolds) worker->hold();
-        worker->log.notify("%s", netText(NetText::WorkerFailed));
+        callGuarded(nullptr, [&] {
+            if (!worker->workerHolds) worker->hold();
+            worker->log.notify("%s", netText(NetText::WorkerFailed));
+        });
     }
     try {
-        worker->finish(result);
+        if (worker->workerHolds)
+            worker->finish(result);
+        else
+            SetEvent(worker->doneEvent);  // the lock could not be had: only the done event is left
     } catch (...) {
         if (worker->workerHolds) worker->release();
         SetEvent(worker->doneEvent);
@@ -497,8 +521,8 @@ bool HttpDownloader::check(GString& result, GString& resultVersion) {
         bool downloaded = downloadUrlToFile(request, session, line2, downloadFile.c_str()) &&
                           downloadUrlToFile(request, session, signatureAddress.c_str(), signatureFile.c_str(),
                                             longestUpdateSignature);
-        bool signedWell =
-            downloaded && checkDownloadSignature(downloadFile.c_str(), line1, signatureFile.c_str(), key, keySize);
+        bool signedWell = downloaded && checkDownloadSignature(downloadFile.c_str(), line1, signatureFile.c_str(),
+                                                               key, keySize, stopEvent);
         hold();
         if (state == 1) return false;
         closeRequest(request);

@@ -29,9 +29,10 @@ public:
 
 // The seconds-since-1970 clock of the worker; tests replace it.
 extern i64 (*updateClock)();
-// The check of a download's signature (verifyUpdateFile); tests replace it.
+// The check of a download's signature (verifyUpdateFile), which a set stop event ends; tests
+// replace it.
 extern bool (*checkDownloadSignature)(const char* fileName, const char* version, const char* signatureFile,
-                                      const u8* key, u32 keySize);
+                                      const u8* key, u32 keySize, void* stopEvent);
 // Called on the worker thread at its start, before it first takes its lock (point 0), and just
 // before it asks the interface thread anything (point 1, with the question's code); tests widen
 // the gaps there.
@@ -76,7 +77,8 @@ public:
     bool saveState(const char* path);
     // Step start's reset: interval, delay and mode back to their first values.
     void resetSchedule();
-    // Deletes the transfer files that earlier runs left in the work folder.
+    // Deletes the transfer files that earlier runs left in the work folder; those of another
+    // process that still runs stay.
     void deleteLeftovers();
 
     std::vector<std::string> addressTemplates;

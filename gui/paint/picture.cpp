@@ -102,18 +102,25 @@ bool bitmapInfoFits(const u8* at, u64 room, u64* headerAndColours, bool icon) {
     return false;
 }
 
-// Run-length pixels: every run and jump stays inside the width, and the data reaches the last
-// row, so the picture is no larger than its data draws.
+// The most pixels a picture handed to the system decoder may have: its bitmap is made whole
+// whatever its data (the installer's logo is far smaller).
+const u64 kLargestPicture = 1u << 24;
+
+// Run-length pixels: every run and jump stays inside the width, and runs drawn by the data reach
+// the last column and the top row, so the picture is no larger than its data draws. Jumps draw
+// nothing: a few bytes of them would claim any size.
 bool runLengthFits(const u8* data, u64 size, u32 width, i32 height, bool four) {
     if (height <= 0) return false;  // run-length bitmaps are stored bottom-up only
-    u64 x = 0, y = 0, widest = 0;
+    u64 x = 0, y = 0, widest = 0, highest = 0;
     u64 at = 0;
-    bool ended = false;
+    bool ended = false, drawn = false;
     while (!ended && at + 2 <= size) {
         u32 count = data[at], code = data[at + 1];
         at += 2;
+        bool draws = false;
         if (count) {
             x += count;
+            draws = true;
         } else if (code == 0) {
             ++y;
             x = 0;
@@ -129,11 +136,16 @@ bool runLengthFits(const u8* data, u64 size, u32 width, i32 height, bool four) {
             at += (bytes + 1) & ~(u64)1;
             if (at > size) return false;
             x += code;
+            draws = true;
         }
         if (x > width || y > (u64)height || (y == (u64)height && x > 0)) return false;
-        if (x > widest) widest = x;
+        if (draws) {
+            drawn = true;
+            widest = std::max(widest, x);
+            highest = std::max(highest, y);
+        }
     }
-    return y + 1 >= (u64)height && widest == width;
+    return drawn && highest + 1 == (u64)height && widest == width;
 }
 
 // A "BM" file: its headers, colours and pixels lie inside the file.
@@ -145,16 +157,16 @@ bool bitmapFileFits(const u8* bytes, u64 size) {
     if (pixels < 14 + readU32(bytes + 14) || pixels >= size) return false;
     const u8* info = bytes + 14;
     u32 headerSize = readU32(info);
+    u64 width = headerSize == 12 ? readU16(info + 4) : (u64)(i32)readU32(info + 4);
+    i32 h = headerSize == 12 ? (i32)readU16(info + 6) : (i32)readU32(info + 8);
+    u64 height = (u64)(h < 0 ? -(i64)h : h);
+    if (width * height > kLargestPicture) return false;
     u32 compression = headerSize == 12 ? BI_RGB : readU32(info + 16);
     if (compression == BI_RLE8 || compression == BI_RLE4) {
         u64 packed = readU32(info + 20);
         return packed > 0 && pixels + packed <= size &&
-               runLengthFits(bytes + pixels, packed, (u32)readU32(info + 4), (i32)readU32(info + 8),
-                             compression == BI_RLE4);
+               runLengthFits(bytes + pixels, packed, (u32)width, h, compression == BI_RLE4);
     }
-    u64 width = headerSize == 12 ? readU16(info + 4) : (u64)(i32)readU32(info + 4);
-    i32 h = headerSize == 12 ? (i32)readU16(info + 6) : (i32)readU32(info + 8);
-    u64 height = (u64)(h < 0 ? -(i64)h : h);
     u32 bits = headerSize == 12 ? readU16(info + 10) : readU16(info + 14);
     return pixels + pixelBytes(width, height, bits) <= size;
 }
@@ -239,7 +251,7 @@ bool gifCodesFit(const std::string& data, u32 minimum, u32 colours, u64 area) {
 bool gifFileFits(const u8* bytes, u64 size) {
     if (size < 13 || (memcmp(bytes, "GIF87a", 6) != 0 && memcmp(bytes, "GIF89a", 6) != 0)) return false;
     const u64 screenWidth = readU16(bytes + 6), screenHeight = readU16(bytes + 8);
-    if (!screenWidth || !screenHeight) return false;
+    if (!screenWidth || !screenHeight || screenWidth * screenHeight > kLargestPicture) return false;
     u32 globalColours = bytes[10] & 0x80 ? 2u << (bytes[10] & 7) : 0;
     u64 at = 13 + 3 * (u64)globalColours, covered = 0;
     if (at > size) return false;

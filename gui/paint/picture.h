@@ -29,7 +29,8 @@ struct GlobalBuffer {
 bool loadPictureFromFile(GBitmap& bitmap, const char* path);
 
 // True for a bitmap ("BM"), GIF or icon/cursor file whose headers, sizes and counts lie inside its
-// bytes (a run-length bitmap's rows and a GIF's pixels drawn by its data); false for anything else.
+// bytes (a run-length bitmap's rows and columns and a GIF's pixels drawn by its data), a bitmap or
+// GIF of at most 2^24 pixels; false for anything else.
 bool pictureFileFits(const void* bytes, u64 size);
 // A new bitmap with the same pixels (never the handle given); null for none.
 HBITMAP copyBitmap(HBITMAP bitmap);

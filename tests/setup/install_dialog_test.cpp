@@ -271,3 +271,40 @@ TEST_F(InstallPageTest, ADamagedIndexIsReportedAndTheJobUndone) {
     EXPECT_FALSE(dir.exists("Prog"));
     destroyHidden(d.hwnd);
 }
+
+// An undo that cannot put back a file the install replaced (the new one is held open without
+// delete sharing from the failure's report on) says which file stays changed.
+TEST_F(InstallPageTest, AnIncompleteUndoNamesWhatStaysChanged) {
+    std::string installer = fixture("failing");
+    InstallRecord failing;
+    GBag failingIndex;
+    ASSERT_TRUE(readInstallRecord(installer.c_str(), &sink, &failing, &failingIndex));
+    std::string target = dir.file("Prog");
+    CreateDirectoryA(target.c_str(), nullptr);
+    dir.write("Prog\\ravo.exe", "an older program");
+    static std::string program;
+    static HANDLE held;
+    program = target + "\\ravo.exe";
+    held = INVALID_HANDLE_VALUE;
+    setMessageBoxSink([](const MessageBoxDescription*, GWindow*, const char* text) {
+        boxes.push_back(text);
+        if (held == INVALID_HANDLE_VALUE)
+            held = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        return IDOK;
+    });
+    GInstallDialog d;
+    ASSERT_TRUE(d.buildPage(installer.c_str(), failing, failingIndex));
+    d.folderField->editLine()->setTextQuiet(target.c_str());
+    ASSERT_TRUE(d.onCommand(InstallCommand, nullptr));
+    bool wasHeld = held != INVALID_HANDLE_VALUE;
+    if (wasHeld) CloseHandle(held);
+    EXPECT_TRUE(wasHeld);
+    EXPECT_FALSE(d.job.succeeded);
+    EXPECT_EQ(std::vector<std::string>{program}, d.job.notRestored);
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ("Not everything the failed installation changed could be put back.\r\n\r\n" + program, boxes[1]);
+    // What could be taken back was.
+    EXPECT_FALSE(dir.exists("Prog\\one.txt") || dir.exists("Prog\\Data"));
+    destroyHidden(d.hwnd);
+}

@@ -230,8 +230,11 @@ TEST(UpdateAccepted, TheProgramEndsAndTheInstallerStarts) {
     // A run that never quits is ended after 30 s, to fail rather than hang.
     HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     DWORD uiThread = GetCurrentThreadId();
+    bool endedByWatchdog = false;
     std::thread watchdog([&] {
-        if (WaitForSingleObject(ended, 30000) == WAIT_TIMEOUT) PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
+        if (WaitForSingleObject(ended, 30000) != WAIT_TIMEOUT) return;
+        endedByWatchdog = true;
+        PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
     });
     GApplication app;
     setApplication(&app);
@@ -245,6 +248,7 @@ TEST(UpdateAccepted, TheProgramEndsAndTheInstallerStarts) {
     updateLauncher = realLauncher;
     setMessageBoxSink(nullptr);
 
+    EXPECT_FALSE(endedByWatchdog) << "the program did not quit by itself";
     EXPECT_EQ(0, result);
     EXPECT_EQ(nullptr, step.checker);
     EXPECT_EQ(nullptr, updateChecker());

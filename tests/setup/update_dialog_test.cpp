@@ -22,6 +22,7 @@
 #include "gui/kernel/message_box.h"
 #include "gui/layout/group_box_item.h"
 #include "setup/update_checker.h"
+#include "setup/update_step.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
@@ -308,4 +309,47 @@ TEST_F(UpdateDialogTest, AStartedUpdateClosesTheDialog) {
     updateLauncher = savedLauncher;
     updateQuit = savedQuit;
     setMessageBoxSink(nullptr);
+}
+
+// A started update quits with the dialog still open: the step's quit deletes the checker the dialog
+// shows, and the dialog lets go of it first, so that its ticks and buttons no longer reach it.
+TEST_F(UpdateDialogTest, TheQuitOfAStartedUpdateTakesTheCheckerFromTheDialog) {
+    static UpdateCheckStep* quitting;
+    UpdateCheckStep step;
+    std::string statePath = dir.file("updates.ini");
+    step.statePath = statePath.c_str();
+    step.checker = new UpdateChecker;
+    step.checker->addressTemplates.clear();
+    quitting = &step;
+    UpdateLauncher savedLauncher = updateLauncher;
+    void (*savedQuit)() = updateQuit;
+    updateLauncher = [](const char*, const char*, const char*, bool) { return true; };
+    updateQuit = [] { quitting->onQuit(); };
+    std::string file = dir.file("kx_updater_17h3634.tmp");
+    dir.write("kx_updater_17h3634.tmp", "MZ installer");
+    dir.write("kx_updater_17h3634.tmp.sig", signUpdate("0.2.0", "MZ installer"));
+    bool started = false, timerRan = false, released = false, timerStopped = false;
+    ModalScript script(TypeUpdateDialog, {[&](GDialog& d) {
+                                              UpdateDialog& open = static_cast<UpdateDialog&>(d);
+                                              timerRan = open.timer.id != 0;
+                                              ModalScript::unmark(d);
+                                              started = runDownloadedUpdate(file.c_str(), "0.2.0",
+                                                                            testPublicKey().data(),
+                                                                            (u32)testPublicKey().size());
+                                              released = open.worker == nullptr;
+                                              timerStopped = open.timer.id == 0;
+                                              // What would still come before the dialog's end.
+                                              open.onTimer(&open.timer);
+                                              open.onCommand(UpdateCheckCommand, nullptr);
+                                              open.onCommand(UpdateStopCommand, nullptr);
+                                          }});
+    UpdateDialog::run(nullptr, step.checker);
+    updateLauncher = savedLauncher;
+    updateQuit = savedQuit;
+    EXPECT_TRUE(started);
+    EXPECT_EQ(nullptr, step.checker);
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(timerStopped);
+    EXPECT_EQ(nullptr, openUpdateDialog);
 }

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <new>
 #include <thread>
 
 #include "app/net_texts.h"
 #include "core/paths.h"
 #include "setup/update_checker.h"
+#include "setup/update_signature.h"
+#include "setup/update_step.h"
 #include "tests/setup/http_test_server.h"
 #include "tests/setup/update_fixture.h"
 #include "tests/support/test_support.h"
@@ -221,6 +225,40 @@ TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
     EXPECT_EQ(0u, worker.state);
 }
 
+// A stop while the download's signature is checked ends the check between two pieces of the file:
+// the hash is held at its first piece until the stop, and each later piece would take 3 s.
+TEST_F(Worker, QuitDuringTheSignatureCheckReturnsAtOnce) {
+    static HANDLE hashing, stop, rest;
+    hashing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    rest = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    stop = worker.stopEvent;
+    updateHashPause = [](u32 piece) {
+        if (piece > 0) {
+            WaitForSingleObject(rest, 3000);
+            return;
+        }
+        SetEvent(hashing);
+        WaitForSingleObject(stop, 10000);
+    };
+    worker.mode = 3;
+    serveUpdate("0.2.0", "MZ" + std::string(300000, 'i'));
+    worker.checkNow();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hashing, 10000));
+    DWORD before = GetTickCount();
+    worker.stopWorker();
+    DWORD took = GetTickCount() - before;
+    SetEvent(rest);
+    WaitForSingleObject(worker.thread, 10000);
+    updateHashPause = nullptr;
+    CloseHandle(hashing);
+    CloseHandle(rest);
+    EXPECT_LT(took, 2000u);
+    EXPECT_EQ(0u, worker.state);
+    EXPECT_TRUE(worker.asked.empty());
+    EXPECT_TRUE(worker.started.empty());
+    EXPECT_TRUE(files().empty());
+}
+
 // A server that takes the connection and never answers: quitting does not wait for it.
 TEST_F(Worker, QuitAgainstASilentServerIsBounded) {
     server.set("/ver_0.1.9.txt", "", true);
@@ -241,7 +279,7 @@ TEST_F(Worker, AnExceptionOnTheThreadStillEndsIt) {
     worker.mode = 3;
     serveUpdate("0.2.0", "MZ installer");
     auto saved = checkDownloadSignature;
-    checkDownloadSignature = [](const char*, const char*, const char*, const u8*, u32) -> bool {
+    checkDownloadSignature = [](const char*, const char*, const char*, const u8*, u32, void*) -> bool {
         throw std::bad_alloc();
     };
     worker.checkNow();
@@ -319,12 +357,87 @@ TEST_F(Worker, AStopThenANewCheckEachWithItsOwnFile) {
     EXPECT_TRUE(files().empty());
 }
 
-// The transfer files of earlier runs go at the start; other files stay.
+namespace {
+// A real child process, still running (held suspended until the end) or ended. Its handle stays
+// open meanwhile, so that no other process is given its id.
+struct ChildProcess {
+    explicit ChildProcess(bool running) : running(running) {
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, MAX_PATH);
+        std::string command = std::string(system) + "\\hostname.exe";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE,
+                            CREATE_NO_WINDOW | (running ? CREATE_SUSPENDED : 0), nullptr, nullptr, &startup, &info))
+            return;
+        if (!running) WaitForSingleObject(info.hProcess, 10000);
+    }
+    ~ChildProcess() {
+        if (!info.hProcess) return;
+        if (running) {
+            TerminateProcess(info.hProcess, 0);
+            WaitForSingleObject(info.hProcess, 10000);
+        }
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    // The process's part of a transfer file's name.
+    std::string id() const {
+        char text[16];
+        snprintf(text, sizeof text, "%lx", (unsigned long)info.dwProcessId);
+        return text;
+    }
+    bool running;
+    PROCESS_INFORMATION info = {};
+};
+
+// Transfer files of the old fixed name, of this process, of an ended one and of one that runs (a
+// second copy of the program waiting at its question) lie in the folder; `start` deletes leftovers
+// there. Only the running process's files and other names stay.
+void expectLeftoversOfEndedRunsDeleted(const std::string& folder, const std::function<void()>& start) {
+    ChildProcess running(true), ended(false);
+    ASSERT_NE(0u, running.info.dwProcessId);
+    ASSERT_NE(0u, ended.info.dwProcessId);
+    ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(running.info.hProcess, 0));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ended.info.hProcess, 0));
+    char own[16];
+    snprintf(own, sizeof own, "%lx", (unsigned long)GetCurrentProcessId());
+    const struct {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {"kx_updater_17h3634.tmp", false},
+        {"kx_updater_" + std::string(own) + "_3.tmp", false},
+        {"kx_updater_" + ended.id() + "_3.tmp", false},
+        {"kx_updater_" + ended.id() + "_3.tmp.sig", false},
+        {"kx_updater_" + running.id() + "_4.tmp", true},
+        {"kx_updater_" + running.id() + "_4.tmp.sig", true},
+        {"other_" + ended.id() + "_3.tmp", true},
+    };
+    for (const auto& c : cases) std::ofstream(folder + "\\" + c.name) << "x";
+    start();
+    for (const auto& c : cases) {
+        std::string path = folder + "\\" + c.name;
+        EXPECT_EQ(c.stays, pathIsFile(path.c_str())) << c.name;
+        DeleteFileA(path.c_str());
+    }
+}
+}  // namespace
+
+// The transfer files of earlier runs go at the start; those of another copy still running and other
+// files stay.
 TEST_F(Worker, LeftoversOfEarlierRunsAreDeleted) {
-    for (const char* name : {"kx_updater_17h3634.tmp", "kx_updater_1f0_3.tmp", "kx_updater_1f0_3.tmp.sig", "other.tmp"})
-        dir.write(name, "x");
-    worker.deleteLeftovers();
-    EXPECT_EQ(std::vector<std::string>{"other.tmp"}, files());
+    expectLeftoversOfEndedRunsDeleted(dir.path(), [&] { worker.deleteLeftovers(); });
+}
+
+// The program's start deletes them in the temporary folder.
+TEST(UpdateStep, ItsStartDeletesLeftoversOfEndedRuns) {
+    TempDir dir;
+    UpdateCheckStep step;
+    std::string statePath = dir.file("updates.ini");
+    step.statePath = statePath.c_str();
+    expectLeftoversOfEndedRunsDeleted(tempFolder().c_str(), [&] { ASSERT_TRUE(step.start(nullptr, false)); });
+    step.onQuit();
 }
 
 // Check now just after the start, before the new thread first runs: the check is carried out, not

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gui/paint/bitmaps.h"
 #include "gui/paint/icons.h"
@@ -302,6 +304,32 @@ std::vector<u32> diagonal(u32 w, u32 h) {
     return codes;
 }
 
+// Codes of `area` pixels at the highest ratio a GIF allows: after each clear one colour, then each
+// next code at once, every one a pixel longer than the last, until the table is full.
+std::vector<u32> maximalCodes(u64 area) {
+    std::vector<u32> codes;
+    for (u64 left = area; left;) {
+        codes.push_back(4);
+        codes.push_back(0);
+        --left;
+        u64 length = 1;
+        for (u32 next = 6; next < 4096 && left > length; ++next) {
+            codes.push_back(next);
+            left -= ++length;
+        }
+    }
+    codes.push_back(5);
+    return codes;
+}
+
+// Run-length jumps of dx and dy, as many of 255 as needed and one of the rest.
+std::string rleJumps(u32 dx, u32 dy) {
+    std::string data;
+    for (; dx || dy; dx -= std::min(dx, 255u), dy -= std::min(dy, 255u))
+        data += std::string{0, 2, (char)std::min(dx, 255u), (char)std::min(dy, 255u)};
+    return data;
+}
+
 // An 8-bit run-length bitmap with two colours (0 black, 1 green) and the given data.
 std::string rleBitmap(u32 width, i32 height, const std::string& data) {
     std::string info = u32le(40) + u32le(width) + u32le((u32)height) + le16(1) + le16(8) + u32le(BI_RLE8) +
@@ -380,6 +408,13 @@ TEST(Pictures, DamagedAndUncheckedPicturesAreRefusedQuickly) {
         {"run-length run past its row", rleBitmap(4, 1, eightGreen)},
         {"run-length literal past its data", rleBitmap(8, 1, std::string("\x00\x20\x01\x01", 4))},
         {"run-length top-down", rleBitmap(8, -1, eightGreen)},
+        {"run-length bitmap of jumps only", rleBitmap(1020, 1021, rleJumps(1020, 1020) + std::string("\x00\x01", 2))},
+        {"run-length bitmap of 11475 squared in jumps",
+         rleBitmap(11475, 11475, rleJumps(11475, 11474) + std::string("\x00\x01", 2))},
+        {"run-length bitmap over 2^24 pixels, one drawn at its far corner",
+         rleBitmap(4097, 4097, rleJumps(4096, 4096) + std::string("\x01\x01\x00\x01", 4))},
+        {"GIF of 16384 squared at the highest ratio", gif(16384, 16384, 16384, 16384,
+                                                          gifCodes(maximalCodes(16384ull * 16384)))},
     };
     ASSERT_EQ(1150u, ico.size());
     TempDir dir;
