@@ -317,6 +317,16 @@ protected:
         command(w, EditorAmplify);
         return page->modified && page->history.canUndo() ? page : nullptr;
     }
+    // A new window of two such tabs, the second one shown; null when one is missing.
+    ProgramWindow* twoHalvedTabs(const std::string& pathA, const std::string& pathB, EditorWindow** a,
+                                 EditorWindow** b) {
+        ProgramWindow* w = make(KindWelcome);
+        *a = w ? halvedTab(w, pathA) : nullptr;
+        *b = w ? halvedTab(w, pathB) : nullptr;
+        if (!*a || !*b || *a == *b) return nullptr;
+        activate(w, *b);
+        return w;
+    }
     void activate(ProgramWindow* w, EditorWindow* page) {
         w->tabPlacer()->strip->select(page->index);
         SetForegroundWindow(w->hwnd);
@@ -352,14 +362,11 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
         const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathA.c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathB.c_str(), FALSE));
-        ProgramWindow* w = make(KindWelcome);
+        EditorWindow *a, *b;
+        ProgramWindow* w = twoHalvedTabs(pathA, pathB, &a, &b);
         ASSERT_NE(nullptr, w);
-        EditorWindow* a = halvedTab(w, pathA);
-        EditorWindow* b = halvedTab(w, pathB);
-        ASSERT_TRUE(a && b && a != b);
         const std::string edited = storeSamples(a->store);
         ASSERT_NE(edited, original);
-        activate(w, b);
 
         questions.clear();
         inTurn = {c.first, 2};
@@ -467,13 +474,10 @@ TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(pathA) + "\" synth 1 sine 300 vol 0.9"));
     ASSERT_TRUE(CopyFileA(pathA.c_str(), pathB.c_str(), FALSE));
     const std::string original = fileSamples(pathA);
-    ProgramWindow* w = make(KindWelcome);
+    EditorWindow *a, *b;
+    ProgramWindow* w = twoHalvedTabs(pathA, pathB, &a, &b);
     ASSERT_NE(nullptr, w);
-    EditorWindow* a = halvedTab(w, pathA);
-    EditorWindow* b = halvedTab(w, pathB);
-    ASSERT_TRUE(a && b && a != b);
     const std::string halved = storeSamples(b->store);
-    activate(w, b);
 
     HeldSave held(pathA);
     ASSERT_TRUE(held.lent);
