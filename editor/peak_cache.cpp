@@ -15,6 +15,7 @@
 #include "mm/sound_store.h"
 
 u32 peakRetryDelay = 500;
+u32 peakLaneCount = 0;
 void (*peakIdleHook)() = nullptr;
 
 namespace {
@@ -162,7 +163,7 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
         std::vector<u8> source;
         std::vector<float> peaks;
     };
-    const u32 cores = std::max(1u, std::thread::hardware_concurrency());
+    const u32 cores = peakLaneCount ? peakLaneCount : std::max(1u, std::thread::hardware_concurrency());
     std::unique_ptr<LaneThreads> team;  // as many threads as the steps of a round, up to the cores
     std::vector<std::unique_ptr<Lane>> lanes;
     std::vector<std::pair<u64, u64>> steps;

@@ -169,6 +169,8 @@ public:
 // Test seams. The step hook runs on the worker once the first source piece of a step is read (or
 // failed); the retry delay is the pause after a stale or failed step; the idle hook runs on a worker
 // that found nothing to do, its lanes gone, the cache lock released, before it looks a last time.
+// The lane count, when not 0, replaces the cores (read as a worker starts).
 extern void (*peakStepHook)(PeakEntry* entry, u64 from, u64 to);
 extern u32 peakRetryDelay;
+extern u32 peakLaneCount;
 extern void (*peakIdleHook)();

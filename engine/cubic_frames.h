@@ -174,7 +174,8 @@ public:
     ResampleBlocks(SoundBlockProcessor& p, FrameFeed& in, u64 inFrames, FrameFeed* keep, PageWalk& out,
                    u64 outFrames, u64 interpolated, f64 ratio, u32 stages, u32 slots)
         : in(in), keep(keep), out(out), channels((size_t)p.channelCount), frameBytes((size_t)p.frameBytes),
-          blockFrames(blockFramesFor(frameBytes)), mask(p.channelMask), inFrames(inFrames), outFrames(outFrames), interpolated(interpolated), ratio(ratio),
+          blockFrames(blockFramesFor(frameBytes, ratio)), skipFrames(blockFramesFor(frameBytes, 1.0)),
+          mask(p.channelMask), inFrames(inFrames), outFrames(outFrames), interpolated(interpolated), ratio(ratio),
           stages(stages), slots(slots), source(slots), first(slots), written(slots * blockFrames * frameBytes),
           counts(slots), clipped(stages, 0) {}
 
@@ -202,7 +203,7 @@ public:
             memcpy(frames.data(), carry.data() + (carry.size() / channels - at) * channels, at * channels * sizeof(S));
         }
         for (u64 skip = lo > streamed ? lo - streamed : 0; skip > 0;) {
-            const size_t m = (size_t)std::min<u64>(skip, blockFrames);
+            const size_t m = (size_t)std::min<u64>(skip, skipFrames);
             std::vector<S> dropped(m * channels);
             in.read((u8*)dropped.data(), m);
             skip -= m;
@@ -242,10 +243,11 @@ public:
         return all;
     }
 
-    // Up to 16384 frames a block, fewer of wide frames: a slot's output stays within 2 MB whatever the
-    // track count.
-    static size_t blockFramesFor(size_t frameBytes) {
-        return std::max<size_t>(1, std::min<size_t>(16384, (2u << 20) / std::max<size_t>(frameBytes, 1)));
+    // Up to 16384 frames a block, fewer of wide frames or of a ratio above 1: a slot's output and the
+    // source frames it reads stay within about 2 MB each whatever the track count and the ratio.
+    static size_t blockFramesFor(size_t frameBytes, f64 ratio) {
+        const f64 perFrame = (f64)std::max<size_t>(frameBytes, 1) * std::max(1.0, ratio);
+        return (size_t)std::max(1.0, std::min(16384.0, std::floor((f64)(2u << 20) / perFrame)));
     }
     size_t framesPerBlock() const { return blockFrames; }
 
@@ -256,6 +258,7 @@ private:
     FrameFeed* keep;
     PageWalk& out;
     const size_t channels, frameBytes, blockFrames;
+    const size_t skipFrames;  // source frames dropped at once
     const u8* mask;
     const u64 inFrames, outFrames, interpolated;
     const f64 ratio;

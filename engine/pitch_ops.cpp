@@ -319,6 +319,8 @@ void pitchShiftKernel(SoundBlockProcessor& p, const KernelSource& from, const Ke
     const size_t group = plan.group;
     const u32 passes = (u32)((selected.size() + group - 1) / group);
     for (u32 pass = 0; pass < passes; ++pass) {
+        // Stopped: the tracks of later passes stay as the first pass left them (as they were).
+        if (pass > 0 && p.progress && p.progress->isCancelled()) break;
         const std::vector<i32> tracks(selected.begin() + (size_t)pass * group,
                                       selected.begin() + std::min(selected.size(), (size_t)(pass + 1) * group));
         PassProgress share(p.progress, from.bytes * pass / passes, passes);

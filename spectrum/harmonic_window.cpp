@@ -174,13 +174,7 @@ void SpectrumWindow::setDocumentShown() {
     GFilePlacer::hasDocument = 1;
 }
 
-void SpectrumWindow::markModified() {
-    if (modified) {
-        notifyPage(PageStateChanged);
-        return;
-    }
-    setModified(true);
-}
+void SpectrumWindow::markModified() { setModified(true); }
 
 // ---- views ----
 
@@ -328,7 +322,7 @@ void SpectrumWindow::setHarmonics(HarmonicArray& array, const SpectrumHeader& he
     head = header;
     if (!(head.flags & spectrumNotesValid)) recomputeHarmonicNotes(&head, list);
     setDocumentShown();
-    modified = 1;
+    setModified(true);
     reloadAll();
     if (SpectrumCalls::fitAfterFft) fitPane();
     notifyPage(PageTitleChanged);

@@ -89,6 +89,13 @@ u32 sourceFrames(const SoundStreamInfo& stream) {
     else if (f->nAvgBytesPerSec) frames = stream.dataSize * f->nSamplesPerSec / f->nAvgBytesPerSec;
     return (u32)std::min<u64>(frames, 0xFFFFFFFFu);
 }
+
+// The frames of the same length at the target's rate.
+u32 framesAtRate(u32 frames, const WAVEFORMATEX* from, const WAVEFORMATEX* to) {
+    if (!from->nSamplesPerSec || from->nSamplesPerSec == to->nSamplesPerSec) return frames;
+    const u64 scaled = ((u64)frames * to->nSamplesPerSec + from->nSamplesPerSec / 2) / from->nSamplesPerSec;
+    return (u32)std::min<u64>(scaled, 0xFFFFFFFFu);
+}
 }  // namespace
 
 void stripBlocks(BlockBase* root, u32 flags, std::vector<BlockBase*>& removed) {
@@ -150,6 +157,8 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
     stripBlocks(structure, stripFlags, removed.blocks);
 
     const WAVEFORMATEX* to = format.empty() ? stream.format : asFormat(format);
+    // The target's "fact" counts its own frames.
+    const u32 targetFrames = framesAtRate(frames, stream.format, to);
     const u32 container = this->container ? this->container : containerOfTag(to->wFormatTag);
     const u32 sourceKind = top ? top->id : 0;
     const bool sourceRiff = sourceKind == ChunkId::Riff;
@@ -186,7 +195,7 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
         } else if (!sourceRiff) {
             ContainerBlock* box = new ContainerBlock;
             RiffListBlock* form = newWaveForm(box, to);
-            if (formatHasFact(to)) new FactBlock(form, frames);
+            if (formatHasFact(to)) new FactBlock(form, targetFrames);
             new AcmConvertBlock(form, true, range, stream.format, to, driver, &errors);
             removed.blocks.push_back(replaceChild(topParent, topIndex, box));
         } else {
@@ -196,7 +205,7 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
             new WaveFormatBlock(fmtBox, 0, 0, to);
             if (formatHasFact(to)) {
                 // The source's own count is replaced by the target's.
-                new FactBlock(fmtBox, frames);
+                new FactBlock(fmtBox, targetFrames);
                 if (sourceFact && sourceFact->parent == dataParent)
                     removed.blocks.push_back(replaceChild(dataParent, factIndex, new PlaceholderBlock));
             }

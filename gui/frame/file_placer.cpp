@@ -131,6 +131,8 @@ const char* GFilePlacer::firstCaption() {
 }
 
 void GFilePlacer::setModified(bool flag) {
+    // An edit after a held No is asked about again.
+    if (flag) closeDeclined = 0;
     if (modified != (u8)flag) {
         modified = flag ? 1 : 0;
         notifyPage(PageTitleChanged);

@@ -110,7 +110,8 @@ public:
     u8 modified = 0;
     u8 hasDocument = 0;
     u8 closeSaving = 0;    // the save of a window's close question runs as a job
-    u8 closeDeclined = 0;  // answered No in a window's close or the quit; discarded when it goes ahead
+    // Answered No in a window's close or the quit: discarded when it goes ahead; an edit asks again.
+    u8 closeDeclined = 0;
     GFileDialog* openDialog;
     GFileDialog* saveDialog;
     GFolderList* pickList;

@@ -200,10 +200,12 @@ bool GPlacer::runJobInBackground(PlacerJob* current) {
     try {
         prepareJob(current);
     } catch (...) {
-        // No worker was started: the job ends here as failed.
+        // No worker was started: the job ends here as failed, says why, and the program goes on.
+        const std::exception_ptr failure = std::current_exception();
         placerFlags &= ~PlacerBusy;
         jobFinished();
-        throw;
+        reportJobFailure(window, failure);
+        return false;
     }
     worker = new PlacerWorker(this);
     if (worker->start()) return true;
@@ -233,11 +235,12 @@ void GPlacer::completeBackgroundJob() {
     try {
         afterJob(job);
     } catch (...) {
-        jobFinished();
-        throw;
+        // An end step that threw fails the run as well.
+        job->result = 0;
+        if (!failure) failure = std::current_exception();
     }
     jobFinished();
-    // A perform step that threw has failed (and gone back) like any failed run; the program goes on.
+    // A step that threw has failed (and gone back) like any failed run; the program goes on.
     if (failure) reportJobFailure(window, failure);
 }
 

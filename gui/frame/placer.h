@@ -111,8 +111,8 @@ public:
     // False, the job untouched, while another job is current.
     bool runJobNow(PlacerJob* job);
     // Takes the job. False when another job is current (the job is deleted unrun) or the worker
-    // could not start (the job is ended as failed). A prepare step that throws ends the job as
-    // failed and the exception goes on.
+    // could not start or its prepare step threw (the job is ended as failed; what it threw is
+    // reported as the worker's failures are).
     bool runJobInBackground(PlacerJob* job);
     bool busy() const { return (placerFlags & PlacerBusy) != 0; }
     // Asks the running job to stop: its flag and its progress.

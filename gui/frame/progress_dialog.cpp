@@ -12,6 +12,7 @@
 #include "gui/controls/label.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/frame/help.h"
+#include "gui/frame/placer.h"
 #include "gui/input/system_input.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/message_box.h"
@@ -24,16 +25,20 @@
 
 namespace {
 
-// The worker thread's routine: whatever the job throws, the dialog hears of its end.
+// The worker thread's routine: whatever the job throws, the dialog hears of its end; what it threw is
+// said on the interface thread and the job ends as failed.
 void runJob(std::shared_ptr<ProgressWork> work) {
     work->threadId = GetCurrentThreadId();
     try {
         work->job(1, &work->state, work->argument);
     } catch (...) {
+        work->failure = std::current_exception();
     }
     work->threadId = 0;
-    if (HWND target = work->target)
-        PostMessageA(target, WM_COMMAND, work->state.stopRequested() ? ProgressJobStopped : ProgressJobDone, 0);
+    const u32 end = work->failure                  ? ProgressJobFailed
+                    : work->state.stopRequested() ? ProgressJobStopped
+                                                  : ProgressJobDone;
+    if (HWND target = work->target) PostMessageA(target, WM_COMMAND, end, 0);
 }
 
 }  // namespace
@@ -189,7 +194,7 @@ void GProgressDialog::resumeClock() {
 }
 
 bool GProgressDialog::command(u32 id) {
-    if (id == ProgressJobDone || id == ProgressJobStopped) {
+    if (id == ProgressJobDone || id == ProgressJobStopped || id == ProgressJobFailed) {
         removeTimer(&timer);
         if (owner && owner->hwnd && GetActiveWindow() == hwnd) SetActiveWindow(owner->hwnd);
         onTimer(nullptr);
@@ -198,7 +203,10 @@ bool GProgressDialog::command(u32 id) {
             HWND window;
             ~DestroyAtEnd() { DestroyWindow(window); }
         } end{hwnd};
-        work->job(0, &work->state, work->argument);
+        const std::shared_ptr<ProgressWork> shared = work;
+        // A job that threw has failed: a box says why before its finishing step hears of it.
+        if (shared->failure) reportJobFailure(this, shared->failure);
+        shared->job(shared->failure ? -1 : 0, &shared->state, shared->argument);
         return true;
     }
     if (id == ProgressStopButton) {

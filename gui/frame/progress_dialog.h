@@ -5,6 +5,7 @@
 // earlier requests a stop instead). The progress state is shared with the worker, so neither
 // outlives what the other still uses.
 #include <atomic>
+#include <exception>
 #include <memory>
 
 #include "core/error.h"
@@ -18,7 +19,8 @@ class GProgressBar;
 
 enum : u32 { TypeProgressDialog = 57 };
 
-// Called with phase 1 on the worker thread (the work), then phase 0 on the interface thread.
+// Called with phase 1 on the worker thread (the work), then on the interface thread with phase 0, or
+// -1 when the work threw: it failed, and a box over the dialog has said why.
 typedef void (*ProgressJobFunction)(i32 phase, ProgressState* state, void* argument);
 
 // Options of GProgressDialog::start.
@@ -29,7 +31,12 @@ enum : u32 {
 };
 
 // Commands of the dialog.
-enum : u32 { ProgressJobDone = 1000, ProgressJobStopped = 1001, ProgressStopButton = 1002 };
+enum : u32 {
+    ProgressJobDone = 1000,
+    ProgressJobStopped = 1001,
+    ProgressStopButton = 1002,
+    ProgressJobFailed = 1003,  // the work threw
+};
 
 // Shows the cancel report in a box of the dialog, then ends the job's step.
 struct ProgressStopReport : ErrorHandler {
@@ -45,6 +52,7 @@ struct ProgressWork {
     void* argument = nullptr;
     std::atomic<HWND> target{nullptr};  // the dialog while its window lives
     std::atomic<u32> threadId{0};       // the worker while the job runs
+    std::exception_ptr failure;         // what the work threw, set before its end is posted
 };
 
 class GProgressDialog : public GDialog {

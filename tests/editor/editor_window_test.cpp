@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,53 @@ TEST(EditorWindow, StopOnTheProgressLineLeavesTheSoundAsItWas) {
     EXPECT_FALSE(f.page->history.canUndo());
     EXPECT_FALSE(f.page->modified);
     EXPECT_TRUE(f.bytes() == original);
+}
+
+namespace {
+// A file row that halves the whole sound, then runs out of memory.
+bool halvedInRow = false;
+bool halveThenRunOut(EditorWindow* e, SoundBlockProcessor* p) {
+    const std::string before = pageBytes(e);
+    SlotCall call;
+    if (slotForAction(EditorAmplify, &call)) {
+        p->param1 = 0.5;
+        p->runSlot(call.slot, call.argument, call.argument2);
+    }
+    halvedInRow = pageBytes(e) != before;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+// An edit run at once that throws std::bad_alloc after it changed the sound: the sound goes back as
+// it was, no step is recorded, a box says there was not enough memory, and the page takes the next
+// edit.
+TEST(EditorWindow, AnEditRunAtOnceThatRunsOutOfMemoryGoesBack) {
+    EditorFixture f;
+    ASSERT_TRUE(f.open(f.make("-r 8000 -c 1 -b 16", "synth 0.5 sine 440")));
+    const std::string original = f.bytes();
+    struct Row {
+        FileRowHandler saved = fileRowHandler;
+        Row() { fileRowHandler = halveThenRunOut; }
+        ~Row() { fileRowHandler = saved; }
+    } row;
+    boxes.clear();
+    SoundBlockProcessor* p = f.page->createSoundBlockProcessor((u32)actionIdByName("SPLIT_FILE"));
+    ASSERT_NE(nullptr, p);
+    ASSERT_LE(p->rangeLength, 100000u);  // run at once
+    halvedInRow = false;
+    EXPECT_FALSE(f.page->runAction(p));
+    EXPECT_TRUE(halvedInRow);
+    EXPECT_FALSE(f.page->running());
+    EXPECT_TRUE(f.bytes() == original);
+    EXPECT_FALSE(f.page->history.canUndo());
+    EXPECT_FALSE(f.page->modified);
+    EXPECT_EQ(boxes, std::vector<std::string>{"There was not enough memory for the operation. It was not done."});
+
+    f.select(0, 1000);
+    f.command(EditorAmplify);
+    EXPECT_TRUE(f.page->history.canUndo());
+    EXPECT_TRUE(f.page->modified);
+    EXPECT_FALSE(f.bytes() == original);
 }
 
 namespace {

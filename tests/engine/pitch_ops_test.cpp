@@ -337,6 +337,51 @@ TEST(PitchOperations, CancelRunsToTheEnd) {
     }
 }
 
+// Pitch over more tracks than one pass takes (they go through in groups): a stop in the first pass
+// ends the run with that pass. No later pass reads the sound (the run reports at most half as often as
+// a whole run of two passes or more), the tracks of the later passes are as they were, and the run
+// goes back whole.
+TEST(PitchOperations, AStopInTheFirstPassEndsARunOfSeveralPasses) {
+    const u32 tracks = 128;
+    const size_t frames = 20000;
+    const std::vector<f64> one = sine(frames, 0.013, 9000);
+    std::vector<f64> input(tracks * frames);
+    for (size_t i = 0; i < frames; ++i)
+        for (u32 t = 0; t < tracks; ++t) input[i * tracks + t] = one[(i + 37 * t) % frames];
+    u32 wholeReports = 0;
+    {
+        FramedRangeSound f(encodingInt16, tracks, std::vector<u8>(tracks, 1), input);
+        vocoderDefaults(*f.p);
+        f.p->param1 = 1.25;
+        CancellingProgress never(~0u);
+        never.setTotal(f.p->rangeLength);
+        f.p->progress = &never;
+        f.p->runSlot(Slot::pitch);
+        wholeReports = never.reports;
+    }
+    FramedRangeSound f(encodingInt16, tracks, std::vector<u8>(tracks, 1), input);
+    vocoderDefaults(*f.p);
+    f.p->param1 = 1.25;
+    CancellingProgress progress(2);
+    progress.setTotal(f.p->rangeLength);
+    f.p->progress = &progress;
+    f.p->runSlot(Slot::pitch);
+    EXPECT_TRUE(progress.isCancelled());
+    EXPECT_GT(wholeReports, 4u);
+    EXPECT_LE(progress.reports * 2, wholeReports);
+    // A pass takes fewer than 64 tracks (its state stays within its bound): the last half are later.
+    const std::vector<f64> got = f.sound.samples();
+    ASSERT_EQ(got.size(), (frames + 2) * tracks);
+    size_t wrong = 0;
+    for (size_t i = 0; i < frames; ++i)
+        for (u32 t = tracks / 2; t < tracks; ++t)
+            if (got[(i + 1) * tracks + t] != input[i * tracks + t] && ++wrong < 4)
+                ADD_FAILURE() << "frame " << i << " track " << t << ": " << got[(i + 1) * tracks + t];
+    EXPECT_EQ(wrong, 0u);
+    f.owner.undoAll();
+    EXPECT_TRUE(f.sound.samples() == framedRange(input, tracks));
+}
+
 // Two tracks, each through its own vocoder: each moves by the factor, neither takes the other's sound.
 TEST(PitchOperations, PitchShiftKeepsTracksApart) {
     const f64 left = 0.03, right = 0.07;
@@ -567,16 +612,24 @@ TEST(PitchOperations, BlocksOnThreadsGiveTheVocoderFrameByFrame) {
     }
 }
 
-// A run's memory does not grow with the track count: pitch and tempo over 32 tracks and over 1023
-// (taken in groups) stay under 64 MB, and every selected track gets what it gets alone, the unselected
-// one untouched.
+// A run's memory does not grow with the track count nor with the factor: pitch and tempo over 32
+// tracks and over 1023 (taken in groups), and pitch scale by the largest factor the dialog allows
+// (ten octaves up) over 80 MB of sound, stay under 64 MB, and every selected track gets what it gets
+// alone, the unselected one untouched.
 TEST(PitchOperations, MemoryIsBoundedWhateverTheTrackCount) {
     const struct {
         u32 tracks;
         size_t frames;
-    } cases[] = {{32, 30000}, {1023, 3000}};
+        u32 encoding;
+        std::vector<Slot> slots;
+        f64 factor;
+    } cases[] = {
+        {32, 30000, encodingInt16, {Slot::pitch, Slot::tempo}, 1.25},
+        {1023, 3000, encodingInt16, {Slot::pitch, Slot::tempo}, 1.25},
+        {32, 320000, encodingDouble, {Slot::pitchScale}, 1024.0},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.tracks << " tracks");
+        SCOPED_TRACE(testing::Message() << c.tracks << " tracks, factor " << c.factor);
         const u32 unselected = c.tracks / 2;
         std::vector<f64> one = sine(c.frames, 0.013, 9000), input((size_t)c.tracks * c.frames);
         for (size_t i = 0; i < c.frames; ++i) {
@@ -584,22 +637,22 @@ TEST(PitchOperations, MemoryIsBoundedWhateverTheTrackCount) {
         }
         std::vector<u8> mask(c.tracks, 1);
         mask[unselected] = 0;
-        for (Slot slot : {Slot::pitch, Slot::tempo}) {
-            SCOPED_TRACE(slot == Slot::pitch ? "pitch" : "tempo");
-            TestSound alone(encodingInt16, 1, one);
+        for (Slot slot : c.slots) {
+            SCOPED_TRACE(slot == Slot::pitch ? "pitch" : slot == Slot::tempo ? "tempo" : "pitch scale");
+            TestSound alone(c.encoding, 1, one);
             auto single = bindProcessor(alone, 0, c.frames);
             vocoderDefaults(*single);
-            single->param1 = 1.25;
+            single->param1 = c.factor;
             single->runSlot(slot);
             const std::vector<f64> want = alone.samples();
 
             std::vector<f64> got;
             {
-                TestSound s(encodingInt16, c.tracks, input);
+                TestSound s(c.encoding, c.tracks, input);
                 s.select(mask);
                 auto p = bindProcessor(s, 0, c.frames);
                 vocoderDefaults(*p);
-                p->param1 = 1.25;
+                p->param1 = c.factor;
                 HeldMemory held;
                 p->runSlot(slot);
                 EXPECT_LT(held.peak(), 64u << 20);
@@ -611,7 +664,9 @@ TEST(PitchOperations, MemoryIsBoundedWhateverTheTrackCount) {
             for (size_t i = 0; i < c.frames; ++i) {
                 for (u32 t = 0; t < c.tracks; ++t) {
                     const f64 expected = t == unselected ? (f64)(i % 101) : i < want.size() ? want[i] : 0.0;
-                    if (got[i * c.tracks + t] != expected && ++wrong < 4)
+                    // Floating samples may differ in their last bits: two tracks are interpolated at once.
+                    if (std::fabs(got[i * c.tracks + t] - expected) > 1e-9 * std::max(1.0, std::fabs(expected)) &&
+                        ++wrong < 4)
                         ADD_FAILURE() << "frame " << i << " track " << t << ": " << got[i * c.tracks + t] << " for "
                                       << expected;
                 }

@@ -17,7 +17,7 @@
 #include "tests/mm/format_blocks.h"
 #include "tests/mm/memory_source.h"
 #include "tests/mm/riff_bytes.h"
-#include "tests/support/test_plugins.h"
+#include "tests/mm/test_codec.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -423,41 +423,9 @@ TEST(AcmFileWriter, WritesAWaveFileOnlyWhenComplete) {
 }
 
 namespace {
-// The tests' codec driver (tests/plugins/crash_codec.cpp), added to the conversion manager for this
-// process; it converts the tag 0x5241 by copying.
-struct TestCodec {
-    TestCodec() {
-        library = LoadLibraryA(testPluginPath("crash_codec").c_str());
-        if (!library) return;
-        auto procOf = (void* (*)())(void*)GetProcAddress(library, "codecDriverProc");
-        setMode = (void (*)(int))(void*)GetProcAddress(library, "setCodecMode");
-        if (!procOf || !setMode) return;
-        added = acmDriverAdd(&id, library, (LPARAM)procOf(), 0, ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_LOCAL);
-    }
-    ~TestCodec() {
-        if (setMode) setMode(0);
-        for (HACMDRIVER had : opened) acmDriverClose(had, 0);
-        if (id) acmDriverRemove(id, 0);
-        // The library stays: a codec that faulted is never released by the manager.
-    }
-    // A driver handle of the codec in the given mode (null on failure).
-    void* open(int mode) {
-        setMode(mode);
-        HACMDRIVER had = nullptr;
-        if (acmDriverOpen(&had, id, 0) != MMSYSERR_NOERROR) return nullptr;
-        opened.push_back(had);
-        return had;
-    }
-    std::vector<HACMDRIVER> opened;
-    HMODULE library = nullptr;
-    void (*setMode)(int) = nullptr;
-    HACMDRIVERID id = nullptr;
-    MMRESULT added = MMSYSERR_ERROR;
-};
-
 WAVEFORMATEX codecFormat() {
     WAVEFORMATEX f = pcmFormat(2, 8000, 16);
-    f.wFormatTag = 0x5241;
+    f.wFormatTag = testCodecTag;
     return f;
 }
 }  // namespace

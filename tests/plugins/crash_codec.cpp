@@ -1,5 +1,6 @@
 // A codec driver of the tests, added to the conversion manager at run time (a driver function).
-// It converts its own tag 0x5241 to 16-bit PCM by copying bytes; setCodecMode makes it write through
+// It converts its own tag 0x5241 to 16-bit PCM and PCM to its tag (at any rate the target names) by
+// copying bytes; setCodecMode makes it write through
 // a null pointer in the stream open, size or convert call, answer a destination size 400 times the
 // source, or take and give nothing.
 #include <windows.h>
@@ -74,9 +75,11 @@ LRESULT CALLBACK driverProc(DWORD_PTR, HDRVR, UINT message, LPARAM p1, LPARAM p2
     case acmdmDriverDetails: return details(reinterpret_cast<ACMDRIVERDETAILSW*>(p1));
     case acmdmStreamOpen: {
         if (g_mode == crashOpen) crash();
-        // The first member of the stream instance: the source format.
-        const WAVEFORMATEX* from = *reinterpret_cast<WAVEFORMATEX* const*>(reinterpret_cast<BYTE*>(p1) + sizeof(DWORD_PTR));
-        return from->wFormatTag == 0x5241 ? MMSYSERR_NOERROR : ACMERR_NOTPOSSIBLE;
+        // The first members of the stream instance after its size: the source and target formats.
+        WAVEFORMATEX* const* formats = reinterpret_cast<WAVEFORMATEX* const*>(reinterpret_cast<BYTE*>(p1) + sizeof(DWORD_PTR));
+        const WORD from = formats[0]->wFormatTag, to = formats[1]->wFormatTag;
+        const bool copies = (from == 0x5241 && to == WAVE_FORMAT_PCM) || (from == WAVE_FORMAT_PCM && to == 0x5241);
+        return copies ? MMSYSERR_NOERROR : ACMERR_NOTPOSSIBLE;
     }
     case acmdmStreamClose: return MMSYSERR_NOERROR;
     case acmdmStreamSize: {

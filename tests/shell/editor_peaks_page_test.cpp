@@ -1,6 +1,6 @@
-// The Editor's files while another sound's overview is computed, through the real main window: a
-// save over the sound's own file and Rename File go through while the peak worker is held in a step
-// of the other sound.
+// The Editor's files while another sound's overview is computed, through the real main window:
+// Restore Backup, a save over the sound's own file and Rename File go through while the peak worker
+// (of two lanes, whatever the machine's cores) is held in a step of the other sound.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -20,15 +20,20 @@
 #include "gui/menus/action_table.h"
 #include "mm/sound_store.h"
 #include "tests/gui/dialogs/modal_script.h"
+#include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 std::vector<std::string> errorBoxes;
+int warnings = 0;
+// The restore's warning is answered OK, every question Yes.
 i32 recordBoxes(const MessageBoxDescription* d, GWindow*, const char* text) {
     if (d == &mbError) errorBoxes.push_back(text ? text : "");
-    return 6;
+    if (d != &mbWarning) return IDYES;
+    ++warnings;
+    return IDOK;
 }
 
 i32 halve(EditorWindow*, u32, SoundBlockProcessor* p) {
@@ -60,30 +65,36 @@ struct HeldPeaks {
         holdAll = true;
         heldSteps = 0;
         peakStepHook = holdStep;
+        // A lane that kept a file open between steps held it only while another lane worked.
+        peakLaneCount = 2;
     }
     ~HeldPeaks() {
         holdAll = false;
         SetEvent(allGoing);
         SetEvent(heldGoing);
         peakStepHook = nullptr;
+        peakLaneCount = 0;
         heldStore = nullptr;
         // A step may still be in the hook: the events stay.
     }
 };
 }  // namespace
 
-TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
+TEST_F(MainWindowTest, RestoreSaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
     TempDir dir;
     // The song takes two steps of the peak worker (two lanes read it); the other sound one.
-    const std::string song = dir.file("song.wav"), other = dir.file("other.wav");
+    const std::string song = dir.file("song.wav"), other = dir.file("other.wav"), backup = song + ".bak";
     ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(song) + "\" synth 55 sine 300 vol 0.9"));
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 -t wav \"" + unixPath(backup) + "\" synth 55 sine 600 vol 0.9"));
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(other) + "\" synth 2 sine 500"));
-    const std::string original = dir.read("song.wav");
+    const std::string older = dir.read("song.wav.bak");
+    ASSERT_NE(older, dir.read("song.wav"));
     HeldPeaks held;
     struct Answers {
         Answers() {
             effectCommandHandler = halve;
             errorBoxes.clear();
+            warnings = 0;
             setMessageBoxSink(recordBoxes);
         }
         ~Answers() {
@@ -106,9 +117,19 @@ TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
     EXPECT_TRUE(pumpUntil([&] { return page->pane->source && page->pane->source->loadProgress() == 100; }, 30000));
     ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(heldEntered, 0) == WAIT_OBJECT_0; }, 30000));
 
-    // Back to the song: halved and saved over its own file.
+    // Back to the song: Restore Backup, answered OK, puts the backup's sound in its file and the page
+    // opens it again.
     ASSERT_TRUE(w->tabPlacer()->showFilePage(song.c_str()));
     ASSERT_EQ(w->currentPage(), page);
+    command(w, (u32)actionIdByName("UNBACKUP_FILE"));
+    EXPECT_TRUE(pumpUntil([&] { return !page->job && page->hasDocument; }, 30000));
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(errorBoxes, std::vector<std::string>{});
+    EXPECT_TRUE(dir.read("song.wav") == older) << "the backup is in the file";
+    ASSERT_STREQ(page->documentPath(), song.c_str());
+    EXPECT_TRUE(storeSamples(page->store) == fileSamples(song));
+
+    // Halved and saved over its own file.
     page->pane->selectAllPlain();
     command(w, EditorAmplify);
     EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
@@ -118,8 +139,8 @@ TEST_F(MainWindowTest, SaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
     EXPECT_FALSE(page->modified);
     EXPECT_EQ(errorBoxes, std::vector<std::string>{});
     const std::string saved = dir.read("song.wav");
-    EXPECT_TRUE(saved != original) << "the halved sound is in the file";
-    EXPECT_EQ(saved.size(), original.size());
+    EXPECT_TRUE(saved != older) << "the halved sound is in the file";
+    EXPECT_EQ(saved.size(), older.size());
 
     // Rename File to a free name: the file moves and the page shows it there.
     const std::string renamed = dir.file("renamed.wav");

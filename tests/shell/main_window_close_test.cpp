@@ -2,9 +2,11 @@
 // CLOSE_WINDOW, EXIT, RESET and a handed-over "-stop"), and Cancel, No, Yes and a Yes whose save
 // fails each keep or end the window with the sound, its history and its file as the answer says;
 // a close under a running edit waits for the edit's end; File > Exit from the menu keys with the
-// real question box clicked; two edited tabs whose close is cancelled after the first answered.
+// real question box clicked; two edited tabs whose close is cancelled after the first answered; a
+// tab edited after its No while the window waits for another tab's save is asked again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,12 +16,14 @@
 #include "editor/wave_pane.h"
 #include "gui/dialogs/message_box_window.h"
 #include "gui/frame/file_placer.h"
+#include "gui/frame/open_file_registry.h"
 #include "gui/frame/progress_line.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/toolkit_steps.h"
+#include "gui/kernel/ui_thread.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/menus/key_bindings.h"
 #include "gui/views/tab.h"
@@ -313,6 +317,16 @@ protected:
         command(w, EditorAmplify);
         return page->modified && page->history.canUndo() ? page : nullptr;
     }
+    // A new window of two such tabs, the second one shown; null when one is missing.
+    ProgramWindow* twoHalvedTabs(const std::string& pathA, const std::string& pathB, EditorWindow** a,
+                                 EditorWindow** b) {
+        ProgramWindow* w = make(KindWelcome);
+        *a = w ? halvedTab(w, pathA) : nullptr;
+        *b = w ? halvedTab(w, pathB) : nullptr;
+        if (!*a || !*b || *a == *b) return nullptr;
+        activate(w, *b);
+        return w;
+    }
     void activate(ProgramWindow* w, EditorWindow* page) {
         w->tabPlacer()->strip->select(page->index);
         SetForegroundWindow(w->hwnd);
@@ -348,14 +362,11 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
         const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathA.c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathB.c_str(), FALSE));
-        ProgramWindow* w = make(KindWelcome);
+        EditorWindow *a, *b;
+        ProgramWindow* w = twoHalvedTabs(pathA, pathB, &a, &b);
         ASSERT_NE(nullptr, w);
-        EditorWindow* a = halvedTab(w, pathA);
-        EditorWindow* b = halvedTab(w, pathB);
-        ASSERT_TRUE(a && b && a != b);
         const std::string edited = storeSamples(a->store);
         ASSERT_NE(edited, original);
-        activate(w, b);
 
         questions.clear();
         inTurn = {c.first, 2};
@@ -410,4 +421,95 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
         app.app.quitting = false;
         drainQuit();
     }
+}
+
+namespace {
+// Holds the save of a tab on a worker thread: the test borrows the tab's file from the registry and
+// the save, waiting for it, waits here until let go.
+struct HeldSave : OpenFileHolder {
+    explicit HeldSave(const std::string& path) {
+        self = this;
+        go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        saved = OpenFileRegistry::waitForRecord;
+        OpenFileRegistry::waitForRecord = wait;
+        attached = OpenFileRegistry::attach(path.c_str(), this);
+        lent = attached && OpenFileRegistry::reopen(file, this, FileFlag::Read | RegistryMode::OthersWait);
+    }
+    ~HeldSave() override {
+        release();
+        OpenFileRegistry::detach(this);
+        OpenFileRegistry::waitForRecord = saved;
+        self = nullptr;
+        CloseHandle(go);
+    }
+    void onFileEvent(i32, GFile*) override {}
+    void release() {
+        if (lent) OpenFileRegistry::endReopen(file);
+        lent = false;
+        SetEvent(go);
+    }
+    static u32 wait(void* event, u32 milliseconds) {
+        if (GetCurrentThreadId() != uiThreadId()) {
+            self->waiting = true;
+            WaitForSingleObject(self->go, 20000);
+        }
+        return self->saved(event, milliseconds);
+    }
+    static HeldSave* self;
+    OpenFileRegistry::WaitFunction saved;
+    HANDLE go;
+    GFile file;
+    bool attached = false, lent = false;
+    std::atomic<bool> waiting{false};
+};
+HeldSave* HeldSave::self = nullptr;
+}  // namespace
+
+// Alt+F4 over two edited tabs: the first answers Yes (its save runs in the background and the window
+// waits for it), the second No. Edited while the window waits, the second tab is asked again; its
+// Cancel keeps the window with that edit.
+TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
+    TempDir dir;
+    const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(pathA) + "\" synth 1 sine 300 vol 0.9"));
+    ASSERT_TRUE(CopyFileA(pathA.c_str(), pathB.c_str(), FALSE));
+    const std::string original = fileSamples(pathA);
+    EditorWindow *a, *b;
+    ProgramWindow* w = twoHalvedTabs(pathA, pathB, &a, &b);
+    ASSERT_NE(nullptr, w);
+    const std::string halved = storeSamples(b->store);
+
+    HeldSave held(pathA);
+    ASSERT_TRUE(held.lent);
+    questions.clear();
+    inTurn = {6, 7, 2};
+    setMessageBoxSink(answerInTurn);
+    typeKey(VK_F4, {VK_MENU});
+    ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && held.waiting; }, 10000));
+    ASSERT_TRUE(a->job);
+    ASSERT_TRUE(IsWindow(w->hwnd));
+
+    // Halved again while the window waits for the first tab's save.
+    b->pane->selectAllPlain();
+    command(w, EditorAmplify);
+    const std::string edited = storeSamples(b->store);
+    ASSERT_NE(halved, edited);
+    held.release();
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(w->hwnd) || (questions.size() >= 3 && !a->job && !app.app.quitting); },
+                          10000));
+    ASSERT_TRUE(IsWindow(w->hwnd)) << "closed without asking about the second edit";
+    // Longer than the retries of the window and of the quit.
+    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(IsWindow(w->hwnd));
+    ASSERT_EQ(3u, questions.size());
+    EXPECT_NE(std::string::npos, questions[2].find("b.wav")) << questions[2];
+    EXPECT_TRUE(b->modified);
+    EXPECT_EQ(edited, storeSamples(b->store));
+    EXPECT_EQ(original, fileSamples(pathB));
+    EXPECT_FALSE(a->modified);
+    EXPECT_EQ(halved, fileSamples(pathA));
+    setMessageBoxSink(nullptr);
+    destroyHidden(w->hwnd);
+    app.app.quitting = false;
+    drainQuit();
 }

@@ -1,19 +1,23 @@
 // Conversions through the machine's real ACM codecs, each result decoded by sox: PCM to IMA ADPCM
 // and back, MS ADPCM and MPEG decoding, rate and channel changes; the last partial block of every
-// target of several frames a block; the strip flags; a refused conversion leaving the target as it
-// was; a bare MPEG stream re-wrapped into RIFF; low-rate MPEG made by lame; a WAVE of many chunks.
+// target of several frames a block; a "fact" count at the target's rate (through the tests' codec);
+// the strip flags; a refused conversion leaving the target as it was; a bare MPEG stream re-wrapped
+// into RIFF; low-rate MPEG made by lame; a WAVE of many chunks.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "mm/acm_drivers.h"
 #include "tests/mm/format_blocks.h"
 #include "tests/mm/memory_source.h"
 #include "tests/mm/riff_bytes.h"
+#include "tests/mm/test_codec.h"
 #include "tests/tools/conversion_fixture.h"
 #include "tools/acm_conversion_task.h"
 #include "tools/converter_tree.h"
@@ -126,8 +130,9 @@ i64 factCount(const std::string& path) {
 }
 
 // The ACM targets the converter offers for a WAVE file whose blocks hold more than one frame, one
-// format per tag, of the source's channels and rate.
-std::map<u16, AcmFormatBytes> blockTargets(const std::string& source, u16 channels, u32 rate) {
+// format per tag, of the source's channels and rate; `offered` gets the tags of every channel count
+// and rate.
+std::map<u16, AcmFormatBytes> blockTargets(const std::string& source, u16 channels, u32 rate, std::set<u16>& offered) {
     std::map<u16, AcmFormatBytes> out;
     FormatTreeBuild build;
     EXPECT_TRUE(collectFormatGroups(source.c_str(), build, nullptr));
@@ -137,8 +142,9 @@ std::map<u16, AcmFormatBytes> blockTargets(const std::string& source, u16 channe
             if (node->kind != FormatAcmNode) continue;
             for (const AcmFormatRecord& r : node->convertible) {
                 const WAVEFORMATEX* f = asFormat(r.format);
-                if (f->wFormatTag != WAVE_FORMAT_PCM && f->nChannels == channels && f->nSamplesPerSec == rate &&
-                    framesPerBlock(f) > 1 && !out.count(f->wFormatTag))
+                if (f->wFormatTag == WAVE_FORMAT_PCM || framesPerBlock(f) <= 1) continue;
+                offered.insert(f->wFormatTag);
+                if (f->nChannels == channels && f->nSamplesPerSec == rate && !out.count(f->wFormatTag))
                     out[f->wFormatTag] = r.format;
             }
         }
@@ -148,7 +154,8 @@ std::map<u16, AcmFormatBytes> blockTargets(const std::string& source, u16 channe
 
 // A length whose last block is partial: the target decodes, by sox and by the machine's codec, to
 // every source frame and less than a block more, the tail still sounding, and its "fact" chunk
-// counts the source's frames.
+// counts the source's frames. Every such target the converter offers is checked, and the test prints
+// which (under Wine IMA ADPCM and, for mono, GSM 6.10; MS ADPCM is not offered as a target).
 TEST(AcmConversion, APartialLastBlockIsKept) {
     struct Source {
         u16 channels;
@@ -156,13 +163,14 @@ TEST(AcmConversion, APartialLastBlockIsKept) {
         u32 frames;  // 0: two lengths by the target's block, one shorter than a block
     } sources[] = {{1, 8000, 0}, {2, 22050, 0}, {2, 44100, 132300}};
     std::map<u16, int> checked;
+    std::set<u16> offered;
     for (const Source& source : sources) {
         TempDir dir;
         BoxScope boxes;
         const std::string probe = dir.file("probe.wav");
         const std::string shape = "-r " + std::to_string(source.rate) + " -c " + std::to_string(source.channels) + " ";
         ASSERT_EQ(runSox("-n -b 16 " + shape + soxPath(probe) + " synth 0.1 sine 300"), 0);
-        for (const auto& target : blockTargets(probe, source.channels, source.rate)) {
+        for (const auto& target : blockTargets(probe, source.channels, source.rate, offered)) {
             const WAVEFORMATEX* to = asFormat(target.second);
             const u32 perBlock = framesPerBlock(to);
             std::vector<u32> lengths = {perBlock * 2 + perBlock / 3, perBlock / 2};
@@ -196,6 +204,34 @@ TEST(AcmConversion, APartialLastBlockIsKept) {
         }
     }
     EXPECT_GT(checked[WAVE_FORMAT_IMA_ADPCM], 0) << "the machine offers IMA ADPCM";
+    for (u16 tag : offered) EXPECT_GT(checked[tag], 0) << "tag " << tag << " is offered but was not checked";
+    std::string ran;
+    for (const auto& c : checked) ran += " " + std::to_string(c.first) + " (" + std::to_string(c.second) + " lengths)";
+    printf("Checked block targets by tag:%s\n", ran.c_str());
+}
+
+// A target at another rate: its "fact" chunk counts its own frames, the source's scaled by the rates
+// (the tests' codec copies 8000 Hz PCM into its own tag at the rate the target names).
+TEST(AcmConversion, AFactChunkCountsTheTargetsFrames) {
+    TestCodec codec;
+    ASSERT_EQ(codec.added, MMSYSERR_NOERROR) << "the test codec could not be added";
+    TempDir dir;
+    BoxScope boxes;
+    const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+    ASSERT_EQ(runSox("-r 8000 -n -r 8000 -c 1 -b 16 " + soxPath(in) + " synth 1001s sine 300"), 0);
+    ASSERT_EQ(waveSamples(in).size(), 1001u);
+    const struct {
+        u32 rate;
+        i64 frames;
+    } cases[] = {{8000, 1001}, {16000, 2002}, {5000, 626}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        WAVEFORMATEX to = pcmFormat(1, c.rate, 16);
+        to.wFormatTag = testCodecTag;
+        ASSERT_TRUE(runOne(new AcmConversionTask(in.c_str(), out.c_str(), 0, codec.id, &to))) << boxes.all();
+        EXPECT_EQ(layout(out), "RIFF(fmt ;fact;data;) ");
+        EXPECT_EQ(factCount(out), c.frames);
+    }
 }
 
 TEST(AcmConversion, MsAdpcmAndMpegDecode) {

@@ -1,7 +1,7 @@
 // The document placer with a fake page kind over real temporary files: writes heard by the other
 // page of one file, failing writes that keep the document, Save As away from a held file, a file
 // taken away from a modified page, commands while a job runs, SAVE_ALL and the ask-all walk, the
-// command states, and a No held by a window's close.
+// command states, and a No held by a window's close until the page is edited again.
 #include "gui/frame/file_placer.h"
 
 #include <gtest/gtest.h>
@@ -311,5 +311,37 @@ TEST(FilePlacer, ANoToAWindowsCloseWaitsForTheClose) {
     EXPECT_NE(std::string::npos, boxes[3].find("a.txt"));
     EXPECT_TRUE(a.modified);
     EXPECT_EQ("edited", a.text);
+    EXPECT_EQ("first", f.dir.read("a.txt"));
+}
+
+// A page edited after its held No (while the close waits for another page's save) is asked again:
+// its edit does not go unasked when the close goes ahead.
+TEST(FilePlacer, AnEditAfterAHeldNoIsAskedAboutAgain) {
+    Fixture f;
+    TextPage a(&f.owner);
+    a.loadDocument(f.path("a.txt").c_str(), nullptr);
+    a.edit("edited");
+    answers = {7};
+    EXPECT_EQ(0, askPagesToClose(&a));
+    EXPECT_EQ(0, askPagesToClose(&a));
+    EXPECT_EQ(1u, boxes.size());
+
+    a.edit("edited again");
+    answers = {2};
+    EXPECT_EQ(1, askPagesToClose(&a));
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[1].find("a.txt"));
+    EXPECT_TRUE(a.modified);
+    EXPECT_EQ("edited again", a.text);
+
+    // Asked once more after the next edit, its No held again.
+    answers = {7};
+    EXPECT_EQ(0, askPagesToClose(&a));
+    a.edit("last");
+    answers = {7};
+    EXPECT_EQ(0, askPagesToClose(&a));
+    EXPECT_EQ(0, askPagesToClose(&a));
+    EXPECT_EQ(4u, boxes.size());
+    EXPECT_TRUE(a.modified);
     EXPECT_EQ("first", f.dir.read("a.txt"));
 }

@@ -39,7 +39,7 @@ public:
     void prepareJob(PlacerJob*) override {
         steps += "prepare;";
         prepareThread = GetCurrentThreadId();
-        if (prepareThrows) throw GException();
+        if (prepareThrows) prepareThrower();
     }
     bool performJob(PlacerJob* job) override {
         performThread = GetCurrentThreadId();
@@ -49,7 +49,10 @@ public:
         if (throws) thrower();
         return answer;
     }
-    void afterJob(PlacerJob*) override { steps += "after;"; }
+    void afterJob(PlacerJob*) override {
+        steps += "after;";
+        if (afterThrower) afterThrower();
+    }
     void jobFailed(PlacerJob*) override { steps += "failed;"; }
     void jobSucceeded(PlacerJob*) override { steps += "succeeded;"; }
 
@@ -61,6 +64,8 @@ public:
     bool throws = false;
     void (*thrower)() = [] { throw GException(); };  // what the perform step throws
     bool prepareThrows = false;
+    void (*prepareThrower)() = [] { throw GException(); };
+    void (*afterThrower)() = nullptr;  // what the end step throws, if anything
     HANDLE release = nullptr;  // the perform step waits for it
     bool untilStopped = false;  // the perform step runs until the job is asked to stop
     std::atomic<bool> performEnded{false};
@@ -226,6 +231,49 @@ TEST(Placer, ABackgroundJobPerformsOnAWorkerAndEndsOnTheInterfaceThread) {
     setMessageBoxSink(nullptr);
 }
 
+// A prepare step or an end step that throws on the interface thread: the job ends as failed (no
+// success step), a box says why as for a throwing perform step, and the call or the loop goes on.
+TEST(Placer, AThrowingPrepareOrEndStepFailsTheJobAndTheProgramGoesOn) {
+    TestApplication app;
+    const char* memory = "There was not enough memory for the operation. It was not done.";
+    struct Case {
+        const char* name;
+        bool inPrepare;
+        void (*thrower)();
+        std::string steps;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"prepare, GException", true, [] { throw GException(); }, "prepare;failed;", {}},
+        {"prepare, bad_alloc", true, [] { throw std::bad_alloc(); }, "prepare;failed;", {memory}},
+        {"end, GException", false, [] { throw GException(); }, "prepare;after;failed;", {}},
+        {"end, bad_alloc", false, [] { throw std::bad_alloc(); }, "prepare;after;failed;", {memory}},
+        {"end, runtime_error", false, [] { throw std::runtime_error("disk on fire"); }, "prepare;after;failed;",
+         {"The operation failed (disk on fire). It was not done."}},
+    };
+    setMessageBoxSink(recordBox);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxTexts.clear();
+        TestPlacer placer(EditorKind);
+        if (c.inPrepare) {
+            placer.prepareThrows = true;
+            placer.prepareThrower = c.thrower;
+        } else {
+            placer.afterThrower = c.thrower;
+        }
+        bool deleted = false;
+        bool started = true;
+        EXPECT_NO_THROW(started = placer.runJobInBackground(new CountedJob(&deleted)));
+        EXPECT_EQ(!c.inPrepare, started);
+        EXPECT_NO_THROW(EXPECT_TRUE(pumpUntil([&] { return deleted; })));
+        EXPECT_EQ(c.steps, placer.steps);
+        EXPECT_EQ(c.boxes, boxTexts);
+        EXPECT_FALSE(placer.busy());
+        EXPECT_EQ(nullptr, placer.job);
+    }
+    setMessageBoxSink(nullptr);
+}
+
 TEST(Placer, DestroyingAPlacerWhileItsJobRunsWaitsForTheWorker) {
     TestApplication app;
     bool deleted = false;
@@ -278,7 +326,7 @@ TEST(Placer, AThrowingPrepareStepEndsTheJobAndThePlacerCanGo) {
     placer->prepareThrows = true;
     bool deleted = false;
     CountedJob* job = new CountedJob(&deleted);
-    EXPECT_THROW(placer->runJobInBackground(job), GException);
+    EXPECT_FALSE(placer->runJobInBackground(job));
     EXPECT_TRUE(deleted);
     EXPECT_EQ("prepare;failed;", placer->steps);
     EXPECT_FALSE(placer->busy());

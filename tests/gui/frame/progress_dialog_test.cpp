@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,12 @@ struct Job {
     bool open = false;
     int reports = 0;
     bool throwOut = false;  // lets GException leave the job
+    void (*thrower)() = nullptr;  // what the work throws after its reports, if anything
     std::atomic<int> caught{0};
     std::atomic<bool> workDone{false};
     bool finishedOnUiThread = false;
     bool stopSeenAtFinish = false;
+    bool failedAtFinish = false;
     bool visibleAtFinish = false;
     HWND dialog = nullptr;
 
@@ -57,7 +61,8 @@ struct Job {
     }
     static void run(i32 phase, ProgressState* state, void* argument) {
         Job* job = static_cast<Job*>(argument);
-        if (phase == 0) {
+        if (phase <= 0) {
+            job->failedAtFinish = phase < 0;
             job->finishedOnUiThread = isUiThread();
             job->stopSeenAtFinish = state->stopRequested();
             job->visibleAtFinish = IsWindowVisible(job->dialog);
@@ -78,6 +83,7 @@ struct Job {
                 job->caught++;
             }
         }
+        if (job->thrower) job->thrower();
         job->workDone = true;
     }
 };
@@ -125,6 +131,41 @@ TEST_F(ProgressDialogTest, AShortJobShowsNothingAndFinishesOnTheUiThread) {
     EXPECT_TRUE(job.finishedOnUiThread);
     EXPECT_FALSE(job.visibleAtFinish);
     EXPECT_FALSE(job.stopSeenAtFinish);
+    EXPECT_FALSE(job.failedAtFinish);
+}
+
+// Whatever the work throws, the job ends as failed, not as done: a box of the dialog says why (a
+// GException was said by the handler that threw it) and the finishing step hears of the failure on
+// the interface thread.
+TEST_F(ProgressDialogTest, AJobThatThrowsEndsAsFailedWithItsMessage) {
+    struct Case {
+        const char* name;
+        void (*thrower)();
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, {"There was not enough memory for the operation. It was not done."}},
+        {"runtime_error", [] { throw std::runtime_error("disk on fire"); },
+         {"The operation failed (disk on fire). It was not done."}},
+        {"an int", [] { throw 7; }, {"The operation failed. It was not done."}},
+        {"GException", [] { throw GException(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.open = false;
+        job.failedAtFinish = job.finishedOnUiThread = false;
+        job.thrower = c.thrower;
+        boxTexts.clear();
+        boxOwners.clear();
+        GProgressDialog* dialog = start(0);
+        ASSERT_NE(dialog, nullptr);
+        job.release();
+        ASSERT_TRUE(ended());
+        EXPECT_TRUE(job.failedAtFinish);
+        EXPECT_TRUE(job.finishedOnUiThread);
+        EXPECT_FALSE(job.stopSeenAtFinish);
+        EXPECT_EQ(boxTexts, c.boxes);
+        EXPECT_EQ(boxOwners, std::vector<GWindow*>(c.boxes.size(), dialog));
+    }
 }
 
 TEST_F(ProgressDialogTest, TimesAndPercentRefreshAtMostOnceASecond) {
@@ -211,13 +252,14 @@ TEST_F(ProgressDialogTest, ClosingEarlyStopsAndWaitsForTheWorker) {
     EXPECT_TRUE(IsWindow(hwnd));  // the worker still uses the state
     EXPECT_TRUE(dialog->state().stopRequested());
 
-    // A job that lets the cancel out still ends the dialog.
+    // A job that lets the cancel out still ends the dialog, as failed (the cancel's box said why).
     job.reports = 1;
     job.throwOut = true;
     job.release();
     ASSERT_TRUE(ended());
     EXPECT_FALSE(job.workDone);
     EXPECT_TRUE(job.stopSeenAtFinish);
+    EXPECT_TRUE(job.failedAtFinish);
     EXPECT_EQ(boxTexts.size(), 1u);
 }
 
