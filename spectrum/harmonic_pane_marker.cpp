@@ -147,11 +147,6 @@ void SpectPane::drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step) {
     }
 }
 
-void SpectPane::drawHoverFeedback(GSavedDC& dc, i32 x, i32 y) {
-    drawCrossHair(dc, x, y, overtoneStep(x));
-    notify(PaneHoverMoved);
-}
-
 // A repaint wipes the feedback from what it paints: it is drawn there again.
 void SpectPane::paint(HDC hdc, const RECT& update, bool erase) {
     GGraph::paint(hdc, update, erase);
