@@ -16,12 +16,23 @@
 #include "app/options_dialog.h"
 #include "app/pitch_dialogs.h"
 #include "app/program_texts.h"
+#include "editor/record_dialogs.h"
 #include "gui/controls/combo.h"
+#include "gui/controls/combo_items.h"
 #include "gui/controls/notes.h"
 #include "gui/controls/status_line.h"
 #include "gui/controls/tool_bar.h"
+#include "gui/dialogs/quick_pick_dialog.h"
 #include "gui/input/input_event.h"
+#include "gui/kernel/gui_texts.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/window_procedure.h"
+#include "gui/menus/menu.h"
+#include "gui/paint/colors.h"
+#include "gui/paint/fonts.h"
+#include "gui/paint/saved_dc.h"
+#include "gui/paint/text_measure.h"
+#include "gui/views/graph_axis.h"
 #include "gui/views/table.h"
 #include "gui/views/tree_table.h"
 #include "mm/mm_settings.h"
@@ -97,17 +108,50 @@ std::vector<std::string> wordsOf(const std::string& text) {
     for (std::string w; in >> w;) words.push_back(w);
     return words;
 }
-bool hasWord(const std::string& text, const std::string& word) {
-    for (const std::string& w : wordsOf(text))
-        if (w == word) return true;
-    return false;
+// The index of the word, or -1.
+i32 wordIndex(const std::vector<std::string>& words, const std::string& word) {
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i] == word) return (i32)i;
+    return -1;
 }
-std::vector<std::string> entriesOf(const char* text) {
-    std::vector<std::string> entries;
-    std::string all = text, one;
-    std::istringstream in(all);
-    while (std::getline(in, one, '|')) entries.push_back(one);
-    return entries;
+
+// Whether the note ruler, as the pane shows it, draws the text as the label of the note number:
+// the pixels of the text's box where the ruler puts it are those of the text drawn alone in the
+// ruler's font and colour, but in the columns that semitone ticks cross.
+bool rulerShows(SpectPane* pane, i32 number, const std::string& text) {
+    const NoteRuler* ruler = pane->noteRuler();
+    const RECT plot = plotAreaRect(*pane);
+    auto xOf = [&](i32 n) { return graphClamp(std::floor(noteToFrequency(n) * ruler->scaleX + ruler->pixelX)); };
+    const i32 row = number % 4, h = ruler->rowHeight;
+    const bool below = ruler->dock() == GraphDockBottom;
+    const i32 left = xOf(number) + 2;
+    const i32 top = below ? plot.bottom + pane->vertical.trailingInset - pane->border - (row + 1) * h
+                          : pane->border + row * h;
+    HDC screen = GetDC(pane->hwnd);
+    HGDIOBJ font = SelectObject(screen, getMessageFont()->font);
+    const SIZE size = graphTextExtent(text.c_str(), screen);
+    SelectObject(screen, font);
+    if (left < plot.left || left + size.cx > plot.right || size.cx <= 0) {
+        ReleaseDC(pane->hwnd, screen);
+        ADD_FAILURE() << "the label of " << number << " lies outside the ruler at " << left;
+        return false;
+    }
+    DibCanvas shown(size.cx, h), alone(size.cx, h, toolkitColors.background);
+    BitBlt(shown.dc(), 0, 0, size.cx, h, screen, left, top, SRCCOPY);
+    ReleaseDC(pane->hwnd, screen);
+    font = SelectObject(alone.dc(), getMessageFont()->font);
+    SetTextColor(alone.dc(), ruler->textColor);
+    SetBkMode(alone.dc(), TRANSPARENT);
+    WideTextBuffer wide(text.c_str());
+    TextOutW(alone.dc(), 0, 0, wide.text(), wide.length());
+    SelectObject(alone.dc(), font);
+    std::vector<bool> ticked((size_t)size.cx, false);
+    for (i32 n = number - 24; n <= number + 24; ++n)
+        if (xOf(n) >= left && xOf(n) < left + size.cx) ticked[(size_t)(xOf(n) - left)] = true;
+    for (i32 x = 0; x < size.cx; ++x)
+        for (i32 y = 0; y < h && !ticked[(size_t)x]; ++y)
+            if (shown.pixel(x, y) != alone.pixel(x, y)) return false;
+    return alone.countOther(toolkitColors.background) > 0;
 }
 
 }  // namespace
@@ -361,8 +405,11 @@ TEST_F(SpectrumPageTest, TheZoomKeysOverThePaneZoomIt) {
     EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; })) << pane->scaleX << " " << fit;
 }
 
-// Each note and octave choice of the options, picked in the dialog: the names that 440, 261.63
-// and 466.16 Hz then get in the table and on the ruler are words of the chosen entries' labels.
+// Each note and octave choice of the options, picked in the dialog, with the toolkit's name lists as
+// they come and with translated ones: the names that 440, 261.63 and 466.16 Hz then get in the table
+// and on the ruler as drawn are the chosen labels' names at their places. A note label ends with
+// the names of the twelve notes from C; an octave label names the octave of 440 Hz after "in" and,
+// where rulers name it otherwise, that name before "on rulers".
 TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
     const std::string path = dir.file("three.wav");
     std::vector<std::string> parts;
@@ -374,13 +421,23 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
                         unixPath(path) + "\""));
     SpectrumWindow* spectrum = spectrumOf(openSound(path));
     ASSERT_NE(nullptr, spectrum);
-    fillNumberNames();  // the program's start step for the language's names
+    SpectPane* pane = spectrum->pane;
+    SetWindowPos(w->hwnd, HWND_TOPMOST, 120, 90, 800, 600, SWP_SHOWWINDOW);
+    pumpUntil([] { return false; }, 300);
+    // The three tones spread over the plot, with room for each label of the ruler; the pointer away.
+    sendPointer(onScreen(spectrum->table->hwnd, 5, 5));
+    pane->setScale(1.5, pane->scaleY);
+    pane->scrollToRange(240.0, 490.0);
     const NoteSchemes saved = noteSchemes();
     const ShowSettings shown = multimediaSettings().show;
-    const std::vector<std::string> notes = entriesOf(ravoText(RavoText::OptionsNoteStyles));
-    const std::vector<std::string> octaves = entriesOf(ravoText(RavoText::OptionsOctaveStyles));
-    ASSERT_EQ(5u, notes.size());
-    ASSERT_EQ(5u, octaves.size());
+    const GuiText listIds[] = {GuiText::NoteNames, GuiText::OctaveNamesFirst, GuiText::OctaveNamesSecond};
+    const char* lists[3];
+    for (u32 i = 0; i < 3; ++i) lists[i] = kxguiTexts[(u32)listIds[i]];
+    const char* const translated[3] = {
+        "Do|Do#|Re|Mib|Mi|Fa|Fa#|Sol|Sol#|La|Sib|Si",
+        "Subsub|Sub|Kontra|Gross|Klein|Eins|Zwei|Drei|Vier|Funf|Sechs|Sieben|Acht|Neun|Zehn|Elf",
+        "o-1|o0|o1|o2|o3|o4|o5|o6|o7|o8|o9|o10|o11|o12|o13|o14",
+    };
     // The strongest row near each frequency.
     auto rowNear = [&](double hz) {
         i64 best = -1;
@@ -392,10 +449,17 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
     };
     const struct {
         double hz;
-        i32 number;  // on the ruler
+        i32 number;
     } tones[] = {{440.0, 57}, {261.63, 48}, {466.16, 58}};
-    for (i32 choice = 0; choice < 5; ++choice) {
-        SCOPED_TRACE(choice);
+    const struct {
+        i32 choice;
+        bool translated;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, false}, {3, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice) + (c.translated ? " translated" : ""));
+        for (u32 i = 0; i < 3; ++i) kxguiTexts[(u32)listIds[i]] = c.translated ? translated[i] : lists[i];
+        fillNumberNames();  // the program's start step for the language's names
+        GString noteLabel, octaveLabel;
         ModalScript script(TypeOptionsDialog, {[&](GDialog& d) {
             auto& o = static_cast<OptionsDialog&>(d);
             o.pageList->setCaretRow(OptionsNotesPage);
@@ -407,33 +471,44 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
                     combo->handleKey(&e);
                 };
                 for (int k = 0; k < 5; ++k) press(VK_UP);
-                for (int k = 0; k < choice; ++k) press(VK_DOWN);
+                for (int k = 0; k < c.choice; ++k) press(VK_DOWN);
             }
-            saveWindowShot(d.hwnd, ("options_note_names_" + std::to_string(choice) + ".bmp").c_str());
+            GComboItems(o.noteStyleCombo).itemText(c.choice, noteLabel);
+            GComboItems(o.octaveStyleCombo).itemText(c.choice, octaveLabel);
+            // Each label shows whole in its field.
+            for (GCombo* combo : {o.noteStyleCombo, o.octaveStyleCombo}) {
+                GString label;
+                GComboItems(combo).itemText(c.choice, label);
+                const RECT zone = combo->textZone();
+                EXPECT_LE(textExtent(getMessageFont(), label.c_str()).cx + 4, zone.right - zone.left) << label.c_str();
+            }
+            saveWindowShot(d.hwnd, ("options_note_names_" + std::to_string(c.choice) + ".bmp").c_str());
             ModalScript::click(d, IDOK);
         }});
         command(w, 563);
         ASSERT_EQ(1, script.runs);
-        ASSERT_EQ((u32)choice, multimediaSettings().show.noteStyle);
-        ASSERT_EQ((u32)choice, multimediaSettings().show.octaveStyle);
+        ASSERT_EQ((u32)c.choice, multimediaSettings().show.noteStyle);
+        ASSERT_EQ((u32)c.choice, multimediaSettings().show.octaveStyle);
+        const std::vector<std::string> noteWords = wordsOf(noteLabel.c_str()), octaveWords = wordsOf(octaveLabel.c_str());
+        ASSERT_GE(noteWords.size(), 12u) << noteLabel.c_str();
+        const i32 in = wordIndex(octaveWords, "in"), on = wordIndex(octaveWords, "on");
+        ASSERT_TRUE(in >= 0 && in + 1 < (i32)octaveWords.size()) << octaveLabel.c_str();
+        const std::string octave = octaveWords[(size_t)in + 1], rulerOctave = on > 0 ? octaveWords[(size_t)on - 1] : octave;
+        windowPixels(pane->hwnd);
+        saveWindowShot(pane->hwnd, ("ruler_note_names_" + std::to_string(c.choice) + ".bmp").c_str());
         for (const auto& t : tones) {
             SCOPED_TRACE(t.hz);
-            i64 row = rowNear(t.hz);
+            const std::string note = noteWords[noteWords.size() - 12 + (size_t)(t.number % 12)];
+            const i64 row = rowNear(t.hz);
             ASSERT_GE(row, 0);
             GString scratch;
-            const std::string note = spectrum->tableModel.cellText(scratch, (u64)row, 1);
-            const std::string octave = spectrum->tableModel.cellText(scratch, (u64)row, 2);
-            EXPECT_TRUE(hasWord(notes[choice], note)) << note << " in " << notes[choice];
-            EXPECT_TRUE(hasWord(octaves[choice], octave)) << octave << " in " << octaves[choice];
-            char label[64];
-            NoteRuler::label(t.number, label, sizeof label);
-            const std::string ruler = label;
-            const size_t slash = ruler.find('/');
-            ASSERT_NE(std::string::npos, slash);
-            EXPECT_TRUE(hasWord(notes[choice], ruler.substr(0, slash))) << ruler << " in " << notes[choice];
-            EXPECT_TRUE(hasWord(octaves[choice], ruler.substr(slash + 1))) << ruler << " in " << octaves[choice];
+            EXPECT_EQ(note, spectrum->tableModel.cellText(scratch, (u64)row, 1)) << noteLabel.c_str();
+            EXPECT_EQ(octave, spectrum->tableModel.cellText(scratch, (u64)row, 2)) << octaveLabel.c_str();
+            EXPECT_TRUE(rulerShows(pane, t.number, note + "/" + rulerOctave)) << note << "/" << rulerOctave;
         }
     }
+    for (u32 i = 0; i < 3; ++i) kxguiTexts[(u32)listIds[i]] = lists[i];
+    fillNumberNames();
     multimediaSettings().show = shown;
     noteSchemes() = saved;
 }
