@@ -106,6 +106,8 @@ public:
     // (null: hidden). Each move or end of the crosshair is notified (0).
     bool hitTestHover(i32 x, i32 y, HCURSOR* cursor);
     void hoverEnded() { notify(PaneHoverMoved); }
+    // Whether the crosshair is on the screen.
+    bool crossHairShown() const;
     // The XOR crosshair at a point with an overtone line every step pixels (none below 1): drawn
     // twice it is gone. The step of a point: 0 while the overtone lines are off.
     void drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step);

@@ -118,7 +118,18 @@ inline void saveWindowShot(HWND window, const char* name) {
     if (getenv("RAVO_GUI_SHOT")) saveShot(*shootWindow(window), name);
 }
 
-// The client area's pixels as the window shows them now, without a redraw, row by row, 4 bytes each.
+// The canvas's pixels row by row, 4 bytes each.
+inline std::string canvasPixels(const DibCanvas& canvas) {
+    std::string out;
+    for (i32 y = 0; y < canvas.height; ++y)
+        for (i32 x = 0; x < canvas.width; ++x) {
+            COLORREF c = canvas.pixel(x, y);
+            out.append(reinterpret_cast<const char*>(&c), sizeof c);
+        }
+    return out;
+}
+
+// The client area's pixels as the window shows them now, without a redraw, as canvasPixels gives them.
 inline std::string shownPixels(HWND window) {
     RECT r;
     GetClientRect(window, &r);
@@ -126,13 +137,7 @@ inline std::string shownPixels(HWND window) {
     HDC dc = GetDC(window);
     BitBlt(canvas.dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
     ReleaseDC(window, dc);
-    std::string out;
-    for (i32 y = 0; y < r.bottom; ++y)
-        for (i32 x = 0; x < r.right; ++x) {
-            COLORREF c = canvas.pixel(x, y);
-            out.append(reinterpret_cast<const char*>(&c), sizeof c);
-        }
-    return out;
+    return canvasPixels(canvas);
 }
 
 // The client area's pixels after a redraw.

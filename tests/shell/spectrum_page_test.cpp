@@ -115,6 +115,19 @@ i32 wordIndex(const std::vector<std::string>& words, const std::string& word) {
     return -1;
 }
 
+// The pane's picture as it paints it without a crosshair, then with one at the point when given.
+std::string paintedPixels(SpectPane* pane, const POINT* cross = nullptr) {
+    RECT client;
+    GetClientRect(pane->hwnd, &client);
+    DibCanvas canvas(client.right, client.bottom);
+    pane->GGraph::paint(canvas.dc(), client, true);
+    if (cross) {
+        GSavedDC dc(canvas.dc());
+        pane->drawCrossHair(dc, cross->x, cross->y, pane->overtoneStep(cross->x));
+    }
+    return canvasPixels(canvas);
+}
+
 // Whether the note ruler, as the pane shows it, draws the text as the label of the note number:
 // the pixels of the text's box where the ruler puts it are those of the text drawn alone in the
 // ruler's font and colour, but in the columns that semitone ticks cross.
@@ -561,8 +574,9 @@ TEST_F(SpectrumPageTest, TheDialogsOpenOverTheMainWindow) {
     EXPECT_TRUE(centredOver(at)) << at.left << "," << at.top << " " << at.right << "," << at.bottom;
 }
 
-// The dotted crosshair under the pointer: once the pointer has clicked, moved and left the pane,
-// the pane shows what a fresh repaint shows; while over it, exactly one crosshair.
+// The dotted crosshair under the pointer, with its overtone lines: while the pointer is over the
+// plot (after moves, a click and a zoom key) the pane shows its picture with one crosshair, where the
+// pointer is; once the pointer has left, none, and the pane shows its picture as painted afresh.
 TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     SpectrumWindow* spectrum = openSpectrum();
     ASSERT_NE(nullptr, spectrum);
@@ -577,29 +591,39 @@ TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     const POINT away = onScreen(spectrum->table->hwnd, table.right / 2, table.bottom / 2);
     sendPointer(away);
     settle();
-    const std::string clean = windowPixels(pane->hwnd);
+    EXPECT_FALSE(pane->crossHairShown());
+    EXPECT_TRUE(paintedPixels(pane) == windowPixels(pane->hwnd));
     const i32 y = (plot.top + plot.bottom) / 2;
-    const i32 xs[] = {plot.left + 30, plot.left + 50, plot.left + 80};
-    for (i32 x : xs) {
-        sendPointer(onScreen(pane->hwnd, x, y));
+    const POINT at[] = {{plot.left + 30, y}, {plot.left + 50, y + 10}, {plot.left + 80, y - 10}};
+    // One crosshair where the system put the pointer (a pixel off the point, as it rounds).
+    auto showsOneCross = [&] {
+        EXPECT_TRUE(pane->crossHairShown());
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(pane->hwnd, &p);
+        return paintedPixels(pane, &p) == shownPixels(pane->hwnd);
+    };
+    for (const POINT& p : at) {
+        sendPointer(onScreen(pane->hwnd, p.x, p.y));
         settle();
+        EXPECT_TRUE(showsOneCross()) << p.x << "," << p.y;
     }
-    EXPECT_NE(clean, shownPixels(pane->hwnd));
-    // A click, then moves: one crosshair, where the pointer is.
-    clickAt(pane->hwnd, xs[2], y - 10);
-    sendPointer(onScreen(pane->hwnd, xs[1], y + 10));
-    settle();
-    sendPointer(onScreen(pane->hwnd, xs[0], y));
-    settle();
-    const std::string over = shownPixels(pane->hwnd);
-    EXPECT_NE(clean, over);
-    EXPECT_EQ(over, windowPixels(pane->hwnd));
+    // A click, then moves.
+    clickAt(pane->hwnd, at[2].x, at[2].y);
+    EXPECT_TRUE(showsOneCross());
+    for (const POINT& p : {at[1], at[0]}) {
+        sendPointer(onScreen(pane->hwnd, p.x, p.y));
+        settle();
+        EXPECT_TRUE(showsOneCross()) << p.x << "," << p.y;
+    }
     // A zoom key while over the pane, then away.
+    const double scale = pane->scaleX;
     typeKey(VK_ADD, Ctrl);
     settle();
-    EXPECT_EQ(shownPixels(pane->hwnd), windowPixels(pane->hwnd));
+    EXPECT_NE(scale, pane->scaleX);
+    EXPECT_TRUE(showsOneCross());
     sendPointer(away);
     settle();
-    const std::string left = shownPixels(pane->hwnd);
-    EXPECT_EQ(left, windowPixels(pane->hwnd));
+    EXPECT_FALSE(pane->crossHairShown());
+    EXPECT_TRUE(paintedPixels(pane) == shownPixels(pane->hwnd));
 }
