@@ -526,8 +526,9 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
     noteSchemes() = saved;
 }
 
-// The spectrum's value dialogs and the Editor's sample rate dialog open centred over the main
-// window, which stands away from the screen's corner.
+// The spectrum's value dialogs and the Editor's dialogs placed the same way (sample rate, go to,
+// quick pick, recording and its run, the new sound's format) open centred over the main window,
+// which stands away from the screen's corner.
 TEST_F(SpectrumPageTest, TheDialogsOpenOverTheMainWindow) {
     SpectrumWindow* spectrum = openSpectrum();
     ASSERT_NE(nullptr, spectrum);
@@ -535,43 +536,64 @@ TEST_F(SpectrumPageTest, TheDialogsOpenOverTheMainWindow) {
     RECT main;
     GetWindowRect(w->hwnd, &main);
     ASSERT_GT(main.left, 50);
+    RecordSettings& record = appSettings.Editor.Record;
+    record.writeMode = 0;
+    record.positionMode = 0;
+    record.begin.mode = 0;
+    record.end.mode = 0;
+    // The new sound asks first whether the recorded one is to be saved: not.
+    struct Answers {
+        Answers() { setMessageBoxSink([](const MessageBoxDescription*, GWindow*, const char*) { return (i32)IDNO; }); }
+        ~Answers() { setMessageBoxSink(nullptr); }
+    } answers;
     const struct {
+        bool editor;  // in the Editor's tab
         u32 command;
-        u32 type;
-    } dialogs[] = {
-        {SpectrumPitch, TypePitchDialog},
-        {SpectrumAmplify, TypeAmpDialog},
-        {SpectrumChangeMaxVolume, TypeAmpDialog},
-        {SpectrumRandomize, TypeHarmonicRandomizeDialog},
-        {SpectrumRestoreOvertones, TypeSpectrumRestoreOverDialog},
-        {SpectrumMakeFourier, TypeSpectrumGenParamsDialog},
+        std::vector<u32> types;
+    } steps[] = {
+        {false, SpectrumPitch, {TypePitchDialog}},
+        {false, SpectrumAmplify, {TypeAmpDialog}},
+        {false, SpectrumChangeMaxVolume, {TypeAmpDialog}},
+        {false, SpectrumRandomize, {TypeHarmonicRandomizeDialog}},
+        {false, SpectrumRestoreOvertones, {TypeSpectrumRestoreOverDialog}},
+        {false, SpectrumMakeFourier, {TypeSpectrumGenParamsDialog}},
+        {true, EditorChangeRate, {TypeRateDialog}},
+        {true, 549, {TypeDurationDialog}},  // go to
+        {true, FileCommandPick, {TypeQuickPickDialog}},
+        {true, 315, {TypeRecordDialog, TypeRecordProcessDialog}},
+        {true, FileCommandNew, {TypeFormatDialog}},
     };
     auto centredOver = [&](const RECT& r) {
         const i32 cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
         const i32 mx = (main.left + main.right) / 2, my = (main.top + main.bottom) / 2;
         return std::abs(cx - mx) <= 8 && std::abs(cy - my) <= 8;
     };
-    for (const auto& d : dialogs) {
-        SCOPED_TRACE(d.command);
-        RECT at{};
-        ModalScript script(d.type, {[&](GDialog& dialog) {
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        if (step.editor && kindOfCurrent(w) != (u32)KindEditor) {
+            command(w, 361);  // the Editor tab
+            ASSERT_EQ((u32)KindEditor, kindOfCurrent(w));
+        }
+        std::vector<std::pair<u32, RECT>> opened;
+        // Each dialog as it opens: where it stands, then its way on (the recording's OK and Stop).
+        ModalScript script(TypeDialog, {[&](GDialog& dialog) {
+            RECT at;
             GetWindowRect(dialog.hwnd, &at);
-            ModalScript::click(dialog, IDCANCEL);
+            opened.push_back({dialog.typeId(), at});
+            const u32 type = dialog.typeId();
+            ModalScript::click(dialog, type == TypeRecordDialog          ? IDOK
+                                       : type == TypeRecordProcessDialog ? (u32)RecordStopButton
+                                                                         : IDCANCEL);
         }});
-        command(w, d.command);
-        ASSERT_EQ(1, script.runs);
-        EXPECT_TRUE(centredOver(at)) << at.left << "," << at.top << " " << at.right << "," << at.bottom;
+        command(w, step.command);
+        ASSERT_TRUE(pumpUntil([&] { return opened.size() >= step.types.size() && !pendingModalDialog(); }, 5000)) << opened.size();
+        ASSERT_EQ(step.types.size(), opened.size());
+        for (size_t i = 0; i < opened.size(); ++i) {
+            const RECT& at = opened[i].second;
+            EXPECT_EQ(step.types[i], opened[i].first);
+            EXPECT_TRUE(centredOver(at)) << opened[i].first << " at " << at.left << "," << at.top << " " << at.right << "," << at.bottom;
+        }
     }
-    command(w, 361);  // the Editor tab
-    ASSERT_EQ((u32)KindEditor, kindOfCurrent(w));
-    RECT at{};
-    ModalScript script(TypeRateDialog, {[&](GDialog& dialog) {
-        GetWindowRect(dialog.hwnd, &at);
-        ModalScript::click(dialog, IDCANCEL);
-    }});
-    command(w, EditorChangeRate);
-    ASSERT_EQ(1, script.runs);
-    EXPECT_TRUE(centredOver(at)) << at.left << "," << at.top << " " << at.right << "," << at.bottom;
 }
 
 // The dotted crosshair under the pointer, with its overtone lines: while the pointer is over the
