@@ -146,6 +146,19 @@ inline std::string windowPixels(HWND window) {
     return shownPixels(window);
 }
 
+// Pixels of column x of two client-area images of the window (windowPixels) that differ.
+inline u32 columnDifferences(const std::string& a, const std::string& b, HWND window, i64 x) {
+    RECT r;
+    GetClientRect(window, &r);
+    u32 n = 0;
+    if (x < 0 || x >= r.right || a.size() != b.size()) return 0;
+    for (i32 y = 0; y < r.bottom; ++y) {
+        const size_t at = ((size_t)y * (size_t)r.right + (size_t)x) * 4;
+        n += a.compare(at, 4, b, at, 4) != 0;
+    }
+    return n;
+}
+
 // Pixels of the colour inside the client rectangle, as the window shows them after a redraw.
 inline i32 countShownPixels(HWND window, const RECT& area, COLORREF colour) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -335,8 +335,9 @@ TEST_F(SpectrumPageTest, TheDisplayAndScaleButtonsWorkThePaneAndShowTheirStates)
     EXPECT_TRUE(showsChecked(177, false));
 }
 
-// Every item of the View menu is enabled and checked as the pane draws; worked from the menu bar
-// with the keys each changes the picture, and the menu then shows the new check.
+// Every item of the View menu is enabled and checked as the pane draws, its two submenus too; worked
+// from the menu bar with the keys each changes the picture (the overtone lines the crosshair's), and
+// the menu then shows the new check; a Scale item changes the scale and the zoom line.
 TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
     SpectrumWindow* spectrum = openSpectrum();
     ASSERT_NE(nullptr, spectrum);
@@ -357,37 +358,83 @@ TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
     };
     for (u32 id : {426u, 427u, 323u, 325u, 326u, 559u, 560u, 440u, 539u, 540u, 541u, 542u})
         EXPECT_FALSE(stateOf(id) & MF_GRAYED) << id;
+    // The two submenus, the Scale menu and the tool-bar menu, by their place.
+    for (i32 id : {179, 180}) {
+        i32 at = -1;
+        for (i32 k = 0; k < GetMenuItemCount(view); ++k)
+            if (menuItemCommandId(view, k) == id) at = k;
+        ASSERT_GE(at, 0) << id;
+        stateOf(426);
+        EXPECT_FALSE(GetMenuState(view, (UINT)at, MF_BYPOSITION) & MF_GRAYED) << id;
+        EXPECT_NE(nullptr, GetSubMenu(view, at)) << id;
+    }
     const struct {
         u32 id;
         bool checked;  // after the item
-        bool drawn;
     } steps[] = {
-        {426, false, true}, {426, true, true},  {427, true, true},  {323, true, true},  {323, false, true},
-        {325, false, true}, {325, true, true},  {326, false, true}, {326, true, true},  {559, false, true},
-        {559, true, true},  {541, true, true},  {542, true, true},  {540, true, true},  {539, true, true},
-        {427, false, true}, {440, true, false}, {440, false, false},
+        {426, false}, {426, true}, {427, true},  {323, true},  {323, false}, {325, false}, {325, true},
+        {326, false}, {326, true}, {559, false}, {559, true},  {541, true},  {542, true},  {540, true},
+        {539, true},  {427, false},
+    };
+    // Picks the item with the keys, as a user does from the menu bar.
+    auto pick = [&](u32 id) {
+        std::vector<UINT> path;
+        if (!menuKeys(bar, id, &path)) return false;
+        PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        pressLater(w->hwnd, path);
+        return true;
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.id);
         EXPECT_EQ(!step.checked, (stateOf(step.id) & MF_CHECKED) != 0);
-        std::vector<UINT> path;
-        ASSERT_TRUE(menuKeys(bar, step.id, &path));
         const std::string before = windowPixels(pane->hwnd);
         const u32 flags = s.drawFlags, amp = s.funcFlagsAmp, phase = s.funcFlagsPhase;
-        PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
-        pressLater(w->hwnd, path);
+        ASSERT_TRUE(pick(step.id));
         ASSERT_TRUE(pumpUntil([&] { return s.drawFlags != flags || s.funcFlagsAmp != amp || s.funcFlagsPhase != phase; }, 5000));
-        if (step.drawn) EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 3000));
         EXPECT_EQ(step.checked, (stateOf(step.id) & MF_CHECKED) != 0);
     }
     // The ruler to the other edge moves the frequency ruler's numbers.
-    std::vector<UINT> path;
-    ASSERT_TRUE(menuKeys(bar, 560, &path));
-    const std::string before = windowPixels(pane->hwnd);
-    PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
-    pressLater(w->hwnd, path);
+    std::string before = windowPixels(pane->hwnd);
+    ASSERT_TRUE(pick(560));
     EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 5000));
     EXPECT_TRUE(s.drawFlags & PaneRulerUp);
+
+    // A Scale submenu item: the horizontal zoom in widens the scale and the zoom line says so.
+    auto zoomText = [&] { return std::string(spectrum->zoomLine->field(0)->text ? spectrum->zoomLine->field(0)->text : ""); };
+    const std::string line = zoomText();
+    const double scale = pane->scaleX;
+    ASSERT_TRUE(pick(GraphHScalePlus));
+    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > scale; }, 5000)) << pane->scaleX;
+    EXPECT_TRUE(pumpUntil([&] { return zoomText() != line; }, 3000)) << line;
+
+    // Overtone lines: with the pointer over the plot, the crosshair draws them every step of its
+    // frequency once the item is on, and no more once it is off.
+    const RECT plot = plotAreaRect(*pane);
+    const POINT target{plot.left + 40, (plot.top + plot.bottom) / 2};
+    POINT at{};
+    auto crossAt = [&] {
+        sendPointer(onScreen(pane->hwnd, target.x + 1, target.y));
+        settle();
+        sendPointer(onScreen(pane->hwnd, target.x, target.y));
+        settle();
+        GetCursorPos(&at);
+        ScreenToClient(pane->hwnd, &at);
+        return shownPixels(pane->hwnd);
+    };
+    const std::string off = crossAt();
+    const i32 step = at.x - pane->pixelOf(0.0);
+    ASSERT_GT(step, 2);
+    ASSERT_TRUE(pick(440));
+    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) != 0; }, 5000));
+    EXPECT_TRUE(stateOf(440) & MF_CHECKED);
+    const std::string on = crossAt();
+    EXPECT_GT(columnDifferences(off, on, pane->hwnd, at.x + step), (u32)(plot.bottom - plot.top) / 4);
+    EXPECT_EQ(0u, columnDifferences(off, on, pane->hwnd, at.x + step / 2));
+    ASSERT_TRUE(pick(440));
+    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) == 0; }, 5000));
+    EXPECT_FALSE(stateOf(440) & MF_CHECKED);
+    EXPECT_TRUE(off == crossAt());
 }
 
 // Ctrl with both plus and both minus keys zooms the pane in and out; Ctrl+0 on both zero keys
