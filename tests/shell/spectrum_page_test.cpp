@@ -214,7 +214,8 @@ protected:
     }
 };
 
-// Every button of the page's bars lies inside the window at the default size, with its picture.
+// Every button of the page's bars lies inside its bar and the window at the default size, and no bar
+// covers another.
 TEST_F(SpectrumPageTest, EveryToolBarButtonShowsAtTheDefaultSize) {
     // The spectrum's tab, then the Editor's: every button of the bars shown by default lies inside
     // the window of the default size.
@@ -242,15 +243,31 @@ TEST_F(SpectrumPageTest, EveryToolBarButtonShowsAtTheDefaultSize) {
         RECT client;
         GetClientRect(w->hwnd, &client);
         u32 shown = 0;
-        for (GToolBar* bar : toolBarsOf(w->hwnd))
+        const std::vector<GToolBar*> bars = toolBarsOf(w->hwnd);
+        for (GToolBar* bar : bars) {
+            RECT own;
+            GetClientRect(bar->hwnd, &own);
             for (ToolBarButton* b : bar->buttons) {
                 if (b->id == -1) continue;
                 RECT r = b->rect;
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= own.right && r.bottom <= own.bottom && r.right > r.left)
+                    << bar->name << " " << b->id << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom
+                    << " in its bar of " << own.right << " x " << own.bottom;
                 MapWindowPoints(bar->hwnd, w->hwnd, (POINT*)&r, 2);
-                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom &&
-                            r.right > r.left)
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
                     << bar->name << " " << b->id << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
                 ++shown;
+            }
+        }
+        // No bar covers another.
+        for (size_t i = 0; i < bars.size(); ++i)
+            for (size_t k = i + 1; k < bars.size(); ++k) {
+                RECT a, b, common;
+                GetWindowRect(bars[i]->hwnd, &a);
+                GetWindowRect(bars[k]->hwnd, &b);
+                EXPECT_FALSE(IntersectRect(&common, &a, &b))
+                    << bars[i]->name << " " << a.left << "," << a.top << " " << a.right << "," << a.bottom << " and "
+                    << bars[k]->name << " " << b.left << "," << b.top << " " << b.right << "," << b.bottom;
             }
         for (i32 id : page.ids) EXPECT_NE(nullptr, buttonOf(w->hwnd, id).button) << id;
         EXPECT_GT(shown, page.least);
