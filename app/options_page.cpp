@@ -1,4 +1,9 @@
 // The options page: every control of the options dialog, bound to the settings it edits.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "app/app_settings.h"
 #include "app/options_dialog.h"
 #include "app/options_mixer.h"
@@ -15,6 +20,7 @@
 #include "gui/controls/label.h"
 #include "gui/controls/mark_window.h"
 #include "gui/controls/multi_label.h"
+#include "gui/controls/notes.h"
 #include "gui/controls/number_validator.h"
 #include "gui/controls/page_stack.h"
 #include "gui/controls/value_field.h"
@@ -121,16 +127,59 @@ void buildFolders(OptionsDialog& d, GLayoutBuilder& b) {
     b.endContainer();
 }
 
+// The entries of a "|"-separated list as combo items, each "%s" of entry k replaced by the next of
+// the texts of scheme k, so that the language's lists are what their labels show; the widest
+// label's length raises `width`.
+GBag schemeItems(const char* list, std::vector<std::string> (*texts)(u32 scheme), i32& width) {
+    GBag bag;
+    for (u32 k = 0;; ++k) {
+        const char* end = strchr(list, '|');
+        const std::string entry(list, end ? (size_t)(end - list) : strlen(list));
+        const std::vector<std::string> fill = texts(k);
+        std::string label;
+        size_t next = 0;
+        for (size_t at = 0; at < entry.size(); ++at) {
+            if (entry.compare(at, 2, "%s") != 0) {
+                label += entry[at];
+                continue;
+            }
+            if (next < fill.size()) label += fill[next++];
+            ++at;
+        }
+        width = std::max(width, (i32)label.size());
+        bagWriteBytes(bag, label.data(), (u32)label.size());
+        bagWriteU8(bag, 0);
+        if (!end) return bag;
+        list = end + 1;
+    }
+}
+
 void buildNotes(OptionsDialog& d, GLayoutBuilder& b) {
     addGridLayout(2, 2, b, "U^");
     const ShowSettings& show = multimediaSettings().show;
     GLabel::create(b, text(RavoText::OptionsNoteStyle), 0, "<-");
-    // Wide enough for the labels, which show the names themselves.
-    GBag notes = comboItems(text(RavoText::OptionsNoteStyles));
-    d.noteStyleCombo = GCombo::create(b, &notes, (i32)show.noteStyle, 46, "<-");
+    // Wide enough for the labels, which show the names themselves: the twelve notes from C; the
+    // first and last octaves, that of 440 Hz, and that of 440 Hz as rulers name it.
+    i32 width = 43;
+    GBag notes = schemeItems(
+        text(RavoText::OptionsNoteStyles),
+        [](u32 scheme) {
+            std::string names;
+            for (i32 n = 0; n < 12; ++n) names += (n ? " " : "") + std::string(noteNameIn(scheme, n));
+            return std::vector<std::string>{names};
+        },
+        width);
+    GBag octaves = schemeItems(
+        text(RavoText::OptionsOctaveStyles),
+        [](u32 scheme) {
+            const i32 a = frequencyToNote(440.0).octave;
+            return std::vector<std::string>{octaveNameIn(scheme, 0), octaveNameIn(scheme, 15),
+                                            octaveNameIn(scheme, a), octaveNameIn(rulerOctaveScheme(scheme), a)};
+        },
+        width);
+    d.noteStyleCombo = GCombo::create(b, &notes, (i32)show.noteStyle, width + 3, "<-");
     GLabel::create(b, text(RavoText::OptionsOctaveStyle), 0, "<-");
-    GBag octaves = comboItems(text(RavoText::OptionsOctaveStyles));
-    d.octaveStyleCombo = GCombo::create(b, &octaves, (i32)show.octaveStyle, 46, "<-");
+    d.octaveStyleCombo = GCombo::create(b, &octaves, (i32)show.octaveStyle, width + 3, "<-");
     b.endContainer();
 }
 

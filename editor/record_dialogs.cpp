@@ -167,6 +167,10 @@ bool RecordProcessDialog::onControlNotify(void* n) {
     return GDialog::onControlNotify(n);
 }
 
+i32 RecordProcessDialog::commandState(u32 command) {
+    return command == RecordStopButton ? CommandEnabled : GDialog::commandState(command);
+}
+
 bool RecordProcessDialog::onCommand(u32 command, GStateQuery* query) {
     if (command == RecordStopButton) {
         processor->stopAndWait();

@@ -62,6 +62,7 @@ public:
     // The metronome from the metronome settings, its start by the record mode of the settings.
     bool build(const SoundFormat& format);
     bool onControlNotify(void* notification) override;
+    i32 commandState(u32 command) override;
     bool onCommand(u32 command, GStateQuery* query) override;
     void onTimer(TimerRecord* record) override;
 

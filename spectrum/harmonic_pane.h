@@ -102,10 +102,12 @@ public:
     // The frequency of a client x and the x of a frequency, through the amplitude curve.
     double frequencyAt(i32 x) const;
     i32 pixelOf(double frequency) const;
-    // The hover slots: inside the plot and the value area, with the cursor (null: hidden).
+    // Whether a point counts for the hover: inside the plot and the value area, with the cursor
+    // (null: hidden). Each move or end of the crosshair is notified (0).
     bool hitTestHover(i32 x, i32 y, HCURSOR* cursor);
-    void drawHoverFeedback(GSavedDC& dc, i32 x, i32 y);
     void hoverEnded() { notify(PaneHoverMoved); }
+    // Whether the crosshair is on the screen.
+    bool crossHairShown() const;
     // The XOR crosshair at a point with an overtone line every step pixels (none below 1): drawn
     // twice it is gone. The step of a point: 0 while the overtone lines are off.
     void drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step);

@@ -64,21 +64,12 @@ RECT stripRect(const GGraphItem& item, GGraph& graph) {
         return RECT{plot.left, plot.bottom, plot.right, plot.bottom + graph.vertical.trailingInset - graph.border};
     return RECT{plot.left, graph.border, plot.right, plot.top};
 }
-
-// The octave names of scheme 4 are read as those of scheme 3 here.
-struct OctaveSchemeThree {
-    u32 saved;
-    OctaveSchemeThree() : saved(noteSchemes().octaveStyle) {
-        if (saved == 4) noteSchemes().octaveStyle = 3;
-    }
-    ~OctaveSchemeThree() { noteSchemes().octaveStyle = saved; }
-};
 }  // namespace
 
 void NoteRuler::label(i32 number, char* text, size_t size) {
-    OctaveSchemeThree scheme;
     i32 note = number % 12, octave = number / 12;
-    snprintf(text, size, "%s/%s", note > 11 ? "" : noteName(note), octave > 15 ? "" : octaveName(octave));
+    snprintf(text, size, "%s/%s", note > 11 ? "" : noteName(note),
+             octave > 15 ? "" : octaveNameIn(rulerOctaveScheme(noteSchemes().octaveStyle), octave));
 }
 
 void NoteRuler::prepare(GGraph& graph) {

@@ -147,15 +147,17 @@ void SpectPane::drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step) {
     }
 }
 
-void SpectPane::drawHoverFeedback(GSavedDC& dc, i32 x, i32 y) {
-    drawCrossHair(dc, x, y, overtoneStep(x));
-    notify(PaneHoverMoved);
-}
+bool SpectPane::crossHairShown() const { return hover && hover->shown; }
 
-// A repaint wipes the feedback from what it paints: it is drawn there again.
+// A repaint wipes the feedback from what it paints: it is drawn there again. One of the whole window
+// leaves none behind: its overtone lines then follow the scale and the switch as they are now.
 void SpectPane::paint(HDC hdc, const RECT& update, bool erase) {
     GGraph::paint(hdc, update, erase);
     if (!hover || !hover->shown) return;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (update.left <= 0 && update.top <= 0 && update.right >= client.right && update.bottom >= client.bottom)
+        hover->shownStep = overtoneStep(hover->shownX);
     GSavedDC dc(hdc);
     ClipGuard guard;
     pushClipRect(guard, hdc, update);

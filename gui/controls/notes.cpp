@@ -109,16 +109,18 @@ NoteOctave frequencyToNote(f64 hz) {
     return {k % 12, k / 12};
 }
 
-const char* noteName(i32 note) {
+const char* noteName(i32 note) { return noteNameIn(noteSchemes().noteStyle, note); }
+
+const char* octaveName(i32 octave) { return octaveNameIn(noteSchemes().octaveStyle, octave); }
+
+const char* noteNameIn(u32 scheme, i32 note) {
     if (note < 0 || note > 11) return "?";
-    u32 scheme = noteSchemes().noteStyle;
     const char* name = scheme < 4 ? noteTables[scheme][note] : scheme == 4 ? runNotes[note] : nullptr;
     return name ? name : "?";
 }
 
-const char* octaveName(i32 octave) {
+const char* octaveNameIn(u32 scheme, i32 octave) {
     if (octave < 0 || octave > 15) return "?";
-    u32 scheme = noteSchemes().octaveStyle;
     const char* name = scheme < 3    ? octaveTables[scheme][octave]
                        : scheme == 3 ? runOctavesSecond[octave]
                        : scheme == 4 ? runOctavesFirst[octave]

@@ -24,6 +24,11 @@ NoteOctave frequencyToNote(f64 hz);
 // "?" for a note outside 0..11 or an octave outside 0..15 (or a missing run-time name).
 const char* noteName(i32 note);
 const char* octaveName(i32 octave);
+// The same in a given scheme (0..4; "?" for another).
+const char* noteNameIn(u32 scheme, i32 note);
+const char* octaveNameIn(u32 scheme, i32 octave);
+// The octave scheme that note rulers show for a scheme: scheme 3's short names stand for scheme 4's.
+inline u32 rulerOctaveScheme(u32 scheme) { return scheme == 4 ? 3 : scheme; }
 
 // Splits the three name-list texts of the toolkit table into the run-time lists (12 notes, then 16
 // and 16 octaves). A list that ends early leaves its remaining names missing.

@@ -118,7 +118,18 @@ inline void saveWindowShot(HWND window, const char* name) {
     if (getenv("RAVO_GUI_SHOT")) saveShot(*shootWindow(window), name);
 }
 
-// The client area's pixels as the window shows them now, without a redraw, row by row, 4 bytes each.
+// The canvas's pixels row by row, 4 bytes each.
+inline std::string canvasPixels(const DibCanvas& canvas) {
+    std::string out;
+    for (i32 y = 0; y < canvas.height; ++y)
+        for (i32 x = 0; x < canvas.width; ++x) {
+            COLORREF c = canvas.pixel(x, y);
+            out.append(reinterpret_cast<const char*>(&c), sizeof c);
+        }
+    return out;
+}
+
+// The client area's pixels as the window shows them now, without a redraw, as canvasPixels gives them.
 inline std::string shownPixels(HWND window) {
     RECT r;
     GetClientRect(window, &r);
@@ -126,19 +137,26 @@ inline std::string shownPixels(HWND window) {
     HDC dc = GetDC(window);
     BitBlt(canvas.dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
     ReleaseDC(window, dc);
-    std::string out;
-    for (i32 y = 0; y < r.bottom; ++y)
-        for (i32 x = 0; x < r.right; ++x) {
-            COLORREF c = canvas.pixel(x, y);
-            out.append(reinterpret_cast<const char*>(&c), sizeof c);
-        }
-    return out;
+    return canvasPixels(canvas);
 }
 
 // The client area's pixels after a redraw.
 inline std::string windowPixels(HWND window) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return shownPixels(window);
+}
+
+// Pixels of column x of two client-area images of the window (windowPixels) that differ.
+inline u32 columnDifferences(const std::string& a, const std::string& b, HWND window, i64 x) {
+    RECT r;
+    GetClientRect(window, &r);
+    u32 n = 0;
+    if (x < 0 || x >= r.right || a.size() != b.size()) return 0;
+    for (i32 y = 0; y < r.bottom; ++y) {
+        const size_t at = ((size_t)y * (size_t)r.right + (size_t)x) * 4;
+        n += a.compare(at, 4, b, at, 4) != 0;
+    }
+    return n;
 }
 
 // Pixels of the colour inside the client rectangle, as the window shows them after a redraw.

@@ -38,19 +38,6 @@ const u32 fb = 4;  // 16-bit stereo
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
 
-// Pixels of column x of a client-area image (windowPixels) that differ between two images.
-u32 columnDifferences(const std::string& a, const std::string& b, HWND window, i64 x) {
-    RECT r;
-    GetClientRect(window, &r);
-    u32 n = 0;
-    if (x < 0 || x >= r.right || a.size() != b.size()) return 0;
-    for (i32 y = 0; y < r.bottom; ++y) {
-        const size_t at = ((size_t)y * (size_t)r.right + (size_t)x) * 4;
-        n += a.compare(at, 4, b, at, 4) != 0;
-    }
-    return n;
-}
-
 // A mixer panel somewhere in the layout tree.
 bool holdsMixerPanel(GLayoutCell* cell) {
     if (!cell) return false;

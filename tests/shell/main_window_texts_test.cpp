@@ -191,6 +191,10 @@ TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
         {341, KindSpectrum, 477, "Edits the selected harmonics"},
         {341, KindSpectrum, 428, "Inserts a harmonic at the current row"},
         {341, KindSpectrum, 593, "Replaces the selected harmonics by what an analysis of their sound finds"},
+        {341, KindSpectrum, 403, "Changes the pitch of the sound, which keeps its length, or of the selected harmonics"},
+        {341, KindSpectrum, 523, "Makes the sound or the selected harmonics louder or softer"},
+        {341, KindSpectrum, 177, "Switches zoom mode on or off: in it the mouse wheel zooms, Escape ends it"},
+        {343, KindEditor, 177, "Switches zoom mode on or off: in it the mouse wheel zooms, Escape ends it"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(nullptr, openTab(w, c.command, c.kind)) << c.kind;

@@ -16,12 +16,23 @@
 #include "app/options_dialog.h"
 #include "app/pitch_dialogs.h"
 #include "app/program_texts.h"
+#include "editor/record_dialogs.h"
 #include "gui/controls/combo.h"
+#include "gui/controls/combo_items.h"
 #include "gui/controls/notes.h"
 #include "gui/controls/status_line.h"
 #include "gui/controls/tool_bar.h"
+#include "gui/dialogs/quick_pick_dialog.h"
 #include "gui/input/input_event.h"
+#include "gui/kernel/gui_texts.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/window_procedure.h"
+#include "gui/menus/menu.h"
+#include "gui/paint/colors.h"
+#include "gui/paint/fonts.h"
+#include "gui/paint/saved_dc.h"
+#include "gui/paint/text_measure.h"
+#include "gui/views/graph_axis.h"
 #include "gui/views/table.h"
 #include "gui/views/tree_table.h"
 #include "mm/mm_settings.h"
@@ -97,17 +108,63 @@ std::vector<std::string> wordsOf(const std::string& text) {
     for (std::string w; in >> w;) words.push_back(w);
     return words;
 }
-bool hasWord(const std::string& text, const std::string& word) {
-    for (const std::string& w : wordsOf(text))
-        if (w == word) return true;
-    return false;
+// The index of the word, or -1.
+i32 wordIndex(const std::vector<std::string>& words, const std::string& word) {
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i] == word) return (i32)i;
+    return -1;
 }
-std::vector<std::string> entriesOf(const char* text) {
-    std::vector<std::string> entries;
-    std::string all = text, one;
-    std::istringstream in(all);
-    while (std::getline(in, one, '|')) entries.push_back(one);
-    return entries;
+
+// The pane's picture as it paints it without a crosshair, then with one at the point when given.
+std::string paintedPixels(SpectPane* pane, const POINT* cross = nullptr) {
+    RECT client;
+    GetClientRect(pane->hwnd, &client);
+    DibCanvas canvas(client.right, client.bottom);
+    pane->GGraph::paint(canvas.dc(), client, true);
+    if (cross) {
+        GSavedDC dc(canvas.dc());
+        pane->drawCrossHair(dc, cross->x, cross->y, pane->overtoneStep(cross->x));
+    }
+    return canvasPixels(canvas);
+}
+
+// Whether the note ruler, as the pane shows it, draws the text as the label of the note number:
+// the pixels of the text's box where the ruler puts it are those of the text drawn alone in the
+// ruler's font and colour, but in the columns that semitone ticks cross.
+bool rulerShows(SpectPane* pane, i32 number, const std::string& text) {
+    const NoteRuler* ruler = pane->noteRuler();
+    const RECT plot = plotAreaRect(*pane);
+    auto xOf = [&](i32 n) { return graphClamp(std::floor(noteToFrequency(n) * ruler->scaleX + ruler->pixelX)); };
+    const i32 row = number % 4, h = ruler->rowHeight;
+    const bool below = ruler->dock() == GraphDockBottom;
+    const i32 left = xOf(number) + 2;
+    const i32 top = below ? plot.bottom + pane->vertical.trailingInset - pane->border - (row + 1) * h
+                          : pane->border + row * h;
+    HDC screen = GetDC(pane->hwnd);
+    HGDIOBJ font = SelectObject(screen, getMessageFont()->font);
+    const SIZE size = graphTextExtent(text.c_str(), screen);
+    SelectObject(screen, font);
+    if (left < plot.left || left + size.cx > plot.right || size.cx <= 0) {
+        ReleaseDC(pane->hwnd, screen);
+        ADD_FAILURE() << "the label of " << number << " lies outside the ruler at " << left;
+        return false;
+    }
+    DibCanvas shown(size.cx, h), alone(size.cx, h, toolkitColors.background);
+    BitBlt(shown.dc(), 0, 0, size.cx, h, screen, left, top, SRCCOPY);
+    ReleaseDC(pane->hwnd, screen);
+    font = SelectObject(alone.dc(), getMessageFont()->font);
+    SetTextColor(alone.dc(), ruler->textColor);
+    SetBkMode(alone.dc(), TRANSPARENT);
+    WideTextBuffer wide(text.c_str());
+    TextOutW(alone.dc(), 0, 0, wide.text(), wide.length());
+    SelectObject(alone.dc(), font);
+    std::vector<bool> ticked((size_t)size.cx, false);
+    for (i32 n = number - 24; n <= number + 24; ++n)
+        if (xOf(n) >= left && xOf(n) < left + size.cx) ticked[(size_t)(xOf(n) - left)] = true;
+    for (i32 x = 0; x < size.cx; ++x)
+        for (i32 y = 0; y < h && !ticked[(size_t)x]; ++y)
+            if (shown.pixel(x, y) != alone.pixel(x, y)) return false;
+    return alone.countOther(toolkitColors.background) > 0;
 }
 
 }  // namespace
@@ -157,7 +214,8 @@ protected:
     }
 };
 
-// Every button of the page's bars lies inside the window at the default size, with its picture.
+// Every button of the page's bars lies inside its bar and the window at the default size, and no bar
+// covers another.
 TEST_F(SpectrumPageTest, EveryToolBarButtonShowsAtTheDefaultSize) {
     // The spectrum's tab, then the Editor's: every button of the bars shown by default lies inside
     // the window of the default size.
@@ -185,15 +243,31 @@ TEST_F(SpectrumPageTest, EveryToolBarButtonShowsAtTheDefaultSize) {
         RECT client;
         GetClientRect(w->hwnd, &client);
         u32 shown = 0;
-        for (GToolBar* bar : toolBarsOf(w->hwnd))
+        const std::vector<GToolBar*> bars = toolBarsOf(w->hwnd);
+        for (GToolBar* bar : bars) {
+            RECT own;
+            GetClientRect(bar->hwnd, &own);
             for (ToolBarButton* b : bar->buttons) {
                 if (b->id == -1) continue;
                 RECT r = b->rect;
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= own.right && r.bottom <= own.bottom && r.right > r.left)
+                    << bar->name << " " << b->id << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom
+                    << " in its bar of " << own.right << " x " << own.bottom;
                 MapWindowPoints(bar->hwnd, w->hwnd, (POINT*)&r, 2);
-                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom &&
-                            r.right > r.left)
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
                     << bar->name << " " << b->id << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
                 ++shown;
+            }
+        }
+        // No bar covers another.
+        for (size_t i = 0; i < bars.size(); ++i)
+            for (size_t k = i + 1; k < bars.size(); ++k) {
+                RECT a, b, common;
+                GetWindowRect(bars[i]->hwnd, &a);
+                GetWindowRect(bars[k]->hwnd, &b);
+                EXPECT_FALSE(IntersectRect(&common, &a, &b))
+                    << bars[i]->name << " " << a.left << "," << a.top << " " << a.right << "," << a.bottom << " and "
+                    << bars[k]->name << " " << b.left << "," << b.top << " " << b.right << "," << b.bottom;
             }
         for (i32 id : page.ids) EXPECT_NE(nullptr, buttonOf(w->hwnd, id).button) << id;
         EXPECT_GT(shown, page.least);
@@ -278,8 +352,9 @@ TEST_F(SpectrumPageTest, TheDisplayAndScaleButtonsWorkThePaneAndShowTheirStates)
     EXPECT_TRUE(showsChecked(177, false));
 }
 
-// Every item of the View menu is enabled and checked as the pane draws; worked from the menu bar
-// with the keys each changes the picture, and the menu then shows the new check.
+// Every item of the View menu is enabled and checked as the pane draws, its two submenus too; worked
+// from the menu bar with the keys each changes the picture (the overtone lines the crosshair's), and
+// the menu then shows the new check; a Scale item changes the scale and the zoom line.
 TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
     SpectrumWindow* spectrum = openSpectrum();
     ASSERT_NE(nullptr, spectrum);
@@ -300,37 +375,83 @@ TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
     };
     for (u32 id : {426u, 427u, 323u, 325u, 326u, 559u, 560u, 440u, 539u, 540u, 541u, 542u})
         EXPECT_FALSE(stateOf(id) & MF_GRAYED) << id;
+    // The two submenus, the Scale menu and the tool-bar menu, by their place.
+    for (i32 id : {179, 180}) {
+        i32 at = -1;
+        for (i32 k = 0; k < GetMenuItemCount(view); ++k)
+            if (menuItemCommandId(view, k) == id) at = k;
+        ASSERT_GE(at, 0) << id;
+        stateOf(426);
+        EXPECT_FALSE(GetMenuState(view, (UINT)at, MF_BYPOSITION) & MF_GRAYED) << id;
+        EXPECT_NE(nullptr, GetSubMenu(view, at)) << id;
+    }
     const struct {
         u32 id;
         bool checked;  // after the item
-        bool drawn;
     } steps[] = {
-        {426, false, true}, {426, true, true},  {427, true, true},  {323, true, true},  {323, false, true},
-        {325, false, true}, {325, true, true},  {326, false, true}, {326, true, true},  {559, false, true},
-        {559, true, true},  {541, true, true},  {542, true, true},  {540, true, true},  {539, true, true},
-        {427, false, true}, {440, true, false}, {440, false, false},
+        {426, false}, {426, true}, {427, true},  {323, true},  {323, false}, {325, false}, {325, true},
+        {326, false}, {326, true}, {559, false}, {559, true},  {541, true},  {542, true},  {540, true},
+        {539, true},  {427, false},
+    };
+    // Picks the item with the keys, as a user does from the menu bar.
+    auto pick = [&](u32 id) {
+        std::vector<UINT> path;
+        if (!menuKeys(bar, id, &path)) return false;
+        PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        pressLater(w->hwnd, path);
+        return true;
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.id);
         EXPECT_EQ(!step.checked, (stateOf(step.id) & MF_CHECKED) != 0);
-        std::vector<UINT> path;
-        ASSERT_TRUE(menuKeys(bar, step.id, &path));
         const std::string before = windowPixels(pane->hwnd);
         const u32 flags = s.drawFlags, amp = s.funcFlagsAmp, phase = s.funcFlagsPhase;
-        PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
-        pressLater(w->hwnd, path);
+        ASSERT_TRUE(pick(step.id));
         ASSERT_TRUE(pumpUntil([&] { return s.drawFlags != flags || s.funcFlagsAmp != amp || s.funcFlagsPhase != phase; }, 5000));
-        if (step.drawn) EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 3000));
         EXPECT_EQ(step.checked, (stateOf(step.id) & MF_CHECKED) != 0);
     }
     // The ruler to the other edge moves the frequency ruler's numbers.
-    std::vector<UINT> path;
-    ASSERT_TRUE(menuKeys(bar, 560, &path));
-    const std::string before = windowPixels(pane->hwnd);
-    PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
-    pressLater(w->hwnd, path);
+    std::string before = windowPixels(pane->hwnd);
+    ASSERT_TRUE(pick(560));
     EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 5000));
     EXPECT_TRUE(s.drawFlags & PaneRulerUp);
+
+    // A Scale submenu item: the horizontal zoom in widens the scale and the zoom line says so.
+    auto zoomText = [&] { return std::string(spectrum->zoomLine->field(0)->text ? spectrum->zoomLine->field(0)->text : ""); };
+    const std::string line = zoomText();
+    const double scale = pane->scaleX;
+    ASSERT_TRUE(pick(GraphHScalePlus));
+    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > scale; }, 5000)) << pane->scaleX;
+    EXPECT_TRUE(pumpUntil([&] { return zoomText() != line; }, 3000)) << line;
+
+    // Overtone lines: with the pointer over the plot, the crosshair draws them every step of its
+    // frequency once the item is on, and no more once it is off.
+    const RECT plot = plotAreaRect(*pane);
+    const POINT target{plot.left + 40, (plot.top + plot.bottom) / 2};
+    POINT at{};
+    auto crossAt = [&] {
+        sendPointer(onScreen(pane->hwnd, target.x + 1, target.y));
+        settle();
+        sendPointer(onScreen(pane->hwnd, target.x, target.y));
+        settle();
+        GetCursorPos(&at);
+        ScreenToClient(pane->hwnd, &at);
+        return shownPixels(pane->hwnd);
+    };
+    const std::string off = crossAt();
+    const i32 step = at.x - pane->pixelOf(0.0);
+    ASSERT_GT(step, 2);
+    ASSERT_TRUE(pick(440));
+    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) != 0; }, 5000));
+    EXPECT_TRUE(stateOf(440) & MF_CHECKED);
+    const std::string on = crossAt();
+    EXPECT_GT(columnDifferences(off, on, pane->hwnd, at.x + step), (u32)(plot.bottom - plot.top) / 4);
+    EXPECT_EQ(0u, columnDifferences(off, on, pane->hwnd, at.x + step / 2));
+    ASSERT_TRUE(pick(440));
+    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) == 0; }, 5000));
+    EXPECT_FALSE(stateOf(440) & MF_CHECKED);
+    EXPECT_TRUE(off == crossAt());
 }
 
 // Ctrl with both plus and both minus keys zooms the pane in and out; Ctrl+0 on both zero keys
@@ -361,8 +482,11 @@ TEST_F(SpectrumPageTest, TheZoomKeysOverThePaneZoomIt) {
     EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; })) << pane->scaleX << " " << fit;
 }
 
-// Each note and octave choice of the options, picked in the dialog: the names that 440, 261.63
-// and 466.16 Hz then get in the table and on the ruler are words of the chosen entries' labels.
+// Each note and octave choice of the options, picked in the dialog, with the toolkit's name lists as
+// they come and with translated ones: the names that 440, 261.63 and 466.16 Hz then get in the table
+// and on the ruler as drawn are the chosen labels' names at their places. A note label ends with
+// the names of the twelve notes from C; an octave label names the octave of 440 Hz after "in" and,
+// where rulers name it otherwise, that name before "on rulers".
 TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
     const std::string path = dir.file("three.wav");
     std::vector<std::string> parts;
@@ -374,13 +498,23 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
                         unixPath(path) + "\""));
     SpectrumWindow* spectrum = spectrumOf(openSound(path));
     ASSERT_NE(nullptr, spectrum);
-    fillNumberNames();  // the program's start step for the language's names
+    SpectPane* pane = spectrum->pane;
+    SetWindowPos(w->hwnd, HWND_TOPMOST, 120, 90, 800, 600, SWP_SHOWWINDOW);
+    pumpUntil([] { return false; }, 300);
+    // The three tones spread over the plot, with room for each label of the ruler; the pointer away.
+    sendPointer(onScreen(spectrum->table->hwnd, 5, 5));
+    pane->setScale(1.5, pane->scaleY);
+    pane->scrollToRange(240.0, 490.0);
     const NoteSchemes saved = noteSchemes();
     const ShowSettings shown = multimediaSettings().show;
-    const std::vector<std::string> notes = entriesOf(ravoText(RavoText::OptionsNoteStyles));
-    const std::vector<std::string> octaves = entriesOf(ravoText(RavoText::OptionsOctaveStyles));
-    ASSERT_EQ(5u, notes.size());
-    ASSERT_EQ(5u, octaves.size());
+    const GuiText listIds[] = {GuiText::NoteNames, GuiText::OctaveNamesFirst, GuiText::OctaveNamesSecond};
+    const char* lists[3];
+    for (u32 i = 0; i < 3; ++i) lists[i] = kxguiTexts[(u32)listIds[i]];
+    const char* const translated[3] = {
+        "Do|Do#|Re|Mib|Mi|Fa|Fa#|Sol|Sol#|La|Sib|Si",
+        "Subsub|Sub|Kontra|Gross|Klein|Eins|Zwei|Drei|Vier|Funf|Sechs|Sieben|Acht|Neun|Zehn|Elf",
+        "o-1|o0|o1|o2|o3|o4|o5|o6|o7|o8|o9|o10|o11|o12|o13|o14",
+    };
     // The strongest row near each frequency.
     auto rowNear = [&](double hz) {
         i64 best = -1;
@@ -392,10 +526,17 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
     };
     const struct {
         double hz;
-        i32 number;  // on the ruler
+        i32 number;
     } tones[] = {{440.0, 57}, {261.63, 48}, {466.16, 58}};
-    for (i32 choice = 0; choice < 5; ++choice) {
-        SCOPED_TRACE(choice);
+    const struct {
+        i32 choice;
+        bool translated;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, false}, {3, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice) + (c.translated ? " translated" : ""));
+        for (u32 i = 0; i < 3; ++i) kxguiTexts[(u32)listIds[i]] = c.translated ? translated[i] : lists[i];
+        fillNumberNames();  // the program's start step for the language's names
+        GString noteLabel, octaveLabel;
         ModalScript script(TypeOptionsDialog, {[&](GDialog& d) {
             auto& o = static_cast<OptionsDialog&>(d);
             o.pageList->setCaretRow(OptionsNotesPage);
@@ -407,39 +548,51 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
                     combo->handleKey(&e);
                 };
                 for (int k = 0; k < 5; ++k) press(VK_UP);
-                for (int k = 0; k < choice; ++k) press(VK_DOWN);
+                for (int k = 0; k < c.choice; ++k) press(VK_DOWN);
             }
-            saveWindowShot(d.hwnd, ("options_note_names_" + std::to_string(choice) + ".bmp").c_str());
+            GComboItems(o.noteStyleCombo).itemText(c.choice, noteLabel);
+            GComboItems(o.octaveStyleCombo).itemText(c.choice, octaveLabel);
+            // Each label shows whole in its field.
+            for (GCombo* combo : {o.noteStyleCombo, o.octaveStyleCombo}) {
+                GString label;
+                GComboItems(combo).itemText(c.choice, label);
+                const RECT zone = combo->textZone();
+                EXPECT_LE(textExtent(getMessageFont(), label.c_str()).cx + 4, zone.right - zone.left) << label.c_str();
+            }
+            saveWindowShot(d.hwnd, ("options_note_names_" + std::to_string(c.choice) + ".bmp").c_str());
             ModalScript::click(d, IDOK);
         }});
         command(w, 563);
         ASSERT_EQ(1, script.runs);
-        ASSERT_EQ((u32)choice, multimediaSettings().show.noteStyle);
-        ASSERT_EQ((u32)choice, multimediaSettings().show.octaveStyle);
+        ASSERT_EQ((u32)c.choice, multimediaSettings().show.noteStyle);
+        ASSERT_EQ((u32)c.choice, multimediaSettings().show.octaveStyle);
+        const std::vector<std::string> noteWords = wordsOf(noteLabel.c_str()), octaveWords = wordsOf(octaveLabel.c_str());
+        ASSERT_GE(noteWords.size(), 12u) << noteLabel.c_str();
+        const i32 in = wordIndex(octaveWords, "in"), on = wordIndex(octaveWords, "on");
+        ASSERT_TRUE(in >= 0 && in + 1 < (i32)octaveWords.size()) << octaveLabel.c_str();
+        const std::string octave = octaveWords[(size_t)in + 1], rulerOctave = on > 0 ? octaveWords[(size_t)on - 1] : octave;
+        windowPixels(pane->hwnd);
+        saveWindowShot(pane->hwnd, ("ruler_note_names_" + std::to_string(c.choice) + ".bmp").c_str());
         for (const auto& t : tones) {
             SCOPED_TRACE(t.hz);
-            i64 row = rowNear(t.hz);
+            const std::string note = noteWords[noteWords.size() - 12 + (size_t)(t.number % 12)];
+            const i64 row = rowNear(t.hz);
             ASSERT_GE(row, 0);
             GString scratch;
-            const std::string note = spectrum->tableModel.cellText(scratch, (u64)row, 1);
-            const std::string octave = spectrum->tableModel.cellText(scratch, (u64)row, 2);
-            EXPECT_TRUE(hasWord(notes[choice], note)) << note << " in " << notes[choice];
-            EXPECT_TRUE(hasWord(octaves[choice], octave)) << octave << " in " << octaves[choice];
-            char label[64];
-            NoteRuler::label(t.number, label, sizeof label);
-            const std::string ruler = label;
-            const size_t slash = ruler.find('/');
-            ASSERT_NE(std::string::npos, slash);
-            EXPECT_TRUE(hasWord(notes[choice], ruler.substr(0, slash))) << ruler << " in " << notes[choice];
-            EXPECT_TRUE(hasWord(octaves[choice], ruler.substr(slash + 1))) << ruler << " in " << octaves[choice];
+            EXPECT_EQ(note, spectrum->tableModel.cellText(scratch, (u64)row, 1)) << noteLabel.c_str();
+            EXPECT_EQ(octave, spectrum->tableModel.cellText(scratch, (u64)row, 2)) << octaveLabel.c_str();
+            EXPECT_TRUE(rulerShows(pane, t.number, note + "/" + rulerOctave)) << note << "/" << rulerOctave;
         }
     }
+    for (u32 i = 0; i < 3; ++i) kxguiTexts[(u32)listIds[i]] = lists[i];
+    fillNumberNames();
     multimediaSettings().show = shown;
     noteSchemes() = saved;
 }
 
-// The spectrum's value dialogs and the Editor's sample rate dialog open centred over the main
-// window, which stands away from the screen's corner.
+// The spectrum's value dialogs and the Editor's dialogs placed the same way (sample rate, go to,
+// quick pick, recording and its run, the new sound's format) open centred over the main window,
+// which stands away from the screen's corner.
 TEST_F(SpectrumPageTest, TheDialogsOpenOverTheMainWindow) {
     SpectrumWindow* spectrum = openSpectrum();
     ASSERT_NE(nullptr, spectrum);
@@ -447,47 +600,69 @@ TEST_F(SpectrumPageTest, TheDialogsOpenOverTheMainWindow) {
     RECT main;
     GetWindowRect(w->hwnd, &main);
     ASSERT_GT(main.left, 50);
+    RecordSettings& record = appSettings.Editor.Record;
+    record.writeMode = 0;
+    record.positionMode = 0;
+    record.begin.mode = 0;
+    record.end.mode = 0;
+    // The new sound asks first whether the recorded one is to be saved: not.
+    struct Answers {
+        Answers() { setMessageBoxSink([](const MessageBoxDescription*, GWindow*, const char*) { return (i32)IDNO; }); }
+        ~Answers() { setMessageBoxSink(nullptr); }
+    } answers;
     const struct {
+        bool editor;  // in the Editor's tab
         u32 command;
-        u32 type;
-    } dialogs[] = {
-        {SpectrumPitch, TypePitchDialog},
-        {SpectrumAmplify, TypeAmpDialog},
-        {SpectrumChangeMaxVolume, TypeAmpDialog},
-        {SpectrumRandomize, TypeHarmonicRandomizeDialog},
-        {SpectrumRestoreOvertones, TypeSpectrumRestoreOverDialog},
-        {SpectrumMakeFourier, TypeSpectrumGenParamsDialog},
+        std::vector<u32> types;
+    } steps[] = {
+        {false, SpectrumPitch, {TypePitchDialog}},
+        {false, SpectrumAmplify, {TypeAmpDialog}},
+        {false, SpectrumChangeMaxVolume, {TypeAmpDialog}},
+        {false, SpectrumRandomize, {TypeHarmonicRandomizeDialog}},
+        {false, SpectrumRestoreOvertones, {TypeSpectrumRestoreOverDialog}},
+        {false, SpectrumMakeFourier, {TypeSpectrumGenParamsDialog}},
+        {true, EditorChangeRate, {TypeRateDialog}},
+        {true, 549, {TypeDurationDialog}},  // go to
+        {true, FileCommandPick, {TypeQuickPickDialog}},
+        {true, 315, {TypeRecordDialog, TypeRecordProcessDialog}},
+        {true, FileCommandNew, {TypeFormatDialog}},
     };
     auto centredOver = [&](const RECT& r) {
         const i32 cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
         const i32 mx = (main.left + main.right) / 2, my = (main.top + main.bottom) / 2;
         return std::abs(cx - mx) <= 8 && std::abs(cy - my) <= 8;
     };
-    for (const auto& d : dialogs) {
-        SCOPED_TRACE(d.command);
-        RECT at{};
-        ModalScript script(d.type, {[&](GDialog& dialog) {
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        if (step.editor && kindOfCurrent(w) != (u32)KindEditor) {
+            command(w, 361);  // the Editor tab
+            ASSERT_EQ((u32)KindEditor, kindOfCurrent(w));
+        }
+        std::vector<std::pair<u32, RECT>> opened;
+        // Each dialog as it opens: where it stands, then its way on (the recording's OK and Stop).
+        ModalScript script(TypeDialog, {[&](GDialog& dialog) {
+            RECT at;
             GetWindowRect(dialog.hwnd, &at);
-            ModalScript::click(dialog, IDCANCEL);
+            opened.push_back({dialog.typeId(), at});
+            const u32 type = dialog.typeId();
+            ModalScript::click(dialog, type == TypeRecordDialog          ? IDOK
+                                       : type == TypeRecordProcessDialog ? (u32)RecordStopButton
+                                                                         : IDCANCEL);
         }});
-        command(w, d.command);
-        ASSERT_EQ(1, script.runs);
-        EXPECT_TRUE(centredOver(at)) << at.left << "," << at.top << " " << at.right << "," << at.bottom;
+        command(w, step.command);
+        ASSERT_TRUE(pumpUntil([&] { return opened.size() >= step.types.size() && !pendingModalDialog(); }, 5000)) << opened.size();
+        ASSERT_EQ(step.types.size(), opened.size());
+        for (size_t i = 0; i < opened.size(); ++i) {
+            const RECT& at = opened[i].second;
+            EXPECT_EQ(step.types[i], opened[i].first);
+            EXPECT_TRUE(centredOver(at)) << opened[i].first << " at " << at.left << "," << at.top << " " << at.right << "," << at.bottom;
+        }
     }
-    command(w, 361);  // the Editor tab
-    ASSERT_EQ((u32)KindEditor, kindOfCurrent(w));
-    RECT at{};
-    ModalScript script(TypeRateDialog, {[&](GDialog& dialog) {
-        GetWindowRect(dialog.hwnd, &at);
-        ModalScript::click(dialog, IDCANCEL);
-    }});
-    command(w, EditorChangeRate);
-    ASSERT_EQ(1, script.runs);
-    EXPECT_TRUE(centredOver(at)) << at.left << "," << at.top << " " << at.right << "," << at.bottom;
 }
 
-// The dotted crosshair under the pointer: once the pointer has clicked, moved and left the pane,
-// the pane shows what a fresh repaint shows; while over it, exactly one crosshair.
+// The dotted crosshair under the pointer, with its overtone lines: while the pointer is over the
+// plot (after moves, a click and a zoom key) the pane shows its picture with one crosshair, where the
+// pointer is; once the pointer has left, none, and the pane shows its picture as painted afresh.
 TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     SpectrumWindow* spectrum = openSpectrum();
     ASSERT_NE(nullptr, spectrum);
@@ -502,29 +677,39 @@ TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     const POINT away = onScreen(spectrum->table->hwnd, table.right / 2, table.bottom / 2);
     sendPointer(away);
     settle();
-    const std::string clean = windowPixels(pane->hwnd);
+    EXPECT_FALSE(pane->crossHairShown());
+    EXPECT_TRUE(paintedPixels(pane) == windowPixels(pane->hwnd));
     const i32 y = (plot.top + plot.bottom) / 2;
-    const i32 xs[] = {plot.left + 30, plot.left + 50, plot.left + 80};
-    for (i32 x : xs) {
-        sendPointer(onScreen(pane->hwnd, x, y));
+    const POINT at[] = {{plot.left + 30, y}, {plot.left + 50, y + 10}, {plot.left + 80, y - 10}};
+    // One crosshair where the system put the pointer (a pixel off the point, as it rounds).
+    auto showsOneCross = [&] {
+        EXPECT_TRUE(pane->crossHairShown());
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(pane->hwnd, &p);
+        return paintedPixels(pane, &p) == shownPixels(pane->hwnd);
+    };
+    for (const POINT& p : at) {
+        sendPointer(onScreen(pane->hwnd, p.x, p.y));
         settle();
+        EXPECT_TRUE(showsOneCross()) << p.x << "," << p.y;
     }
-    EXPECT_NE(clean, shownPixels(pane->hwnd));
-    // A click, then moves: one crosshair, where the pointer is.
-    clickAt(pane->hwnd, xs[2], y - 10);
-    sendPointer(onScreen(pane->hwnd, xs[1], y + 10));
-    settle();
-    sendPointer(onScreen(pane->hwnd, xs[0], y));
-    settle();
-    const std::string over = shownPixels(pane->hwnd);
-    EXPECT_NE(clean, over);
-    EXPECT_EQ(over, windowPixels(pane->hwnd));
+    // A click, then moves.
+    clickAt(pane->hwnd, at[2].x, at[2].y);
+    EXPECT_TRUE(showsOneCross());
+    for (const POINT& p : {at[1], at[0]}) {
+        sendPointer(onScreen(pane->hwnd, p.x, p.y));
+        settle();
+        EXPECT_TRUE(showsOneCross()) << p.x << "," << p.y;
+    }
     // A zoom key while over the pane, then away.
+    const double scale = pane->scaleX;
     typeKey(VK_ADD, Ctrl);
     settle();
-    EXPECT_EQ(shownPixels(pane->hwnd), windowPixels(pane->hwnd));
+    EXPECT_NE(scale, pane->scaleX);
+    EXPECT_TRUE(showsOneCross());
     sendPointer(away);
     settle();
-    const std::string left = shownPixels(pane->hwnd);
-    EXPECT_EQ(left, windowPixels(pane->hwnd));
+    EXPECT_FALSE(pane->crossHairShown());
+    EXPECT_TRUE(paintedPixels(pane) == shownPixels(pane->hwnd));
 }
