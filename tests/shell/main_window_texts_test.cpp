@@ -3,6 +3,7 @@
 // a long path drawn to its last glyph.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -17,12 +18,14 @@
 #include "gui/controls/tool_bar.h"
 #include "gui/controls/tool_tip_controller.h"
 #include "gui/dialogs/message_box_window.h"
+#include "gui/frame/app_window.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/temporary_window.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/paint/colors.h"
+#include "gui/menus/action_table.h"
 #include "gui/menus/menu_tracking.h"
 #include "gui/views/tab.h"
 #include "shell/about_window.h"
@@ -125,11 +128,30 @@ protected:
     bool lastHolds = false, hovered = false;
 };
 
-// Every button of every page kind's tool bars: its tip shows the button's text, whole (a table of
-// the kind, the action and the tip of each tip that does not).
+namespace {
+// The Editor's record bar, hidden by default, shown for the length of a scope.
+struct RecordBarShown {
+    GToolBarSpec* spec = nullptr;
+    RecordBarShown() {
+        for (GToolBarSpec* s = programWindowKind(KindEditor)->firstSpec; s; s = s->next)
+            if (!strcmp(s->name, "TB_Record")) spec = s;
+        if (spec && !spec->shown) toggleSpecShown(spec);
+    }
+    ~RecordBarShown() {
+        if (spec && spec->shown != spec->defaultShown) toggleSpecShown(spec);
+    }
+};
+}  // namespace
+
+// Every button of every page kind's tool bars, the Editor's record bar (hidden by default) shown:
+// its tip shows the button's text, whole (a table of the kind, the action and the tip of each tip
+// that does not).
 TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
+    RecordBarShown record;
+    ASSERT_NE(nullptr, record.spec);
+    std::set<i32> read;
     struct Row {
         u32 kind;
         i32 id;
@@ -153,8 +175,12 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
                 EXPECT_EQ(lastTip, button->text.c_str()) << page.kind << " " << button->id;
                 hoveredCount += hovered;
                 table.push_back({page.kind, button->id, lastTip, lastHolds});
+                if (page.kind == KindEditor) read.insert(button->id);
             }
     }
+    // The record bar's buttons were read too.
+    for (i32 i = 0; i < record.spec->defaultCount; ++i)
+        if (record.spec->defaultIds[i] >= 0) EXPECT_EQ(1u, read.count(record.spec->defaultIds[i])) << record.spec->defaultIds[i];
     EXPECT_EQ((std::set<u32>{KindEditor, KindSpectrum, KindAnalyzer, KindConverter, KindDevices}), kindsWithBars);
     EXPECT_GT(table.size(), 80u);
     EXPECT_GT(hoveredCount, 40u);
@@ -169,6 +195,7 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
 TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
+    RecordBarShown record;
     const struct {
         u32 command, kind;
         i32 id;
@@ -178,12 +205,22 @@ TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
         {343, KindEditor, 454, "Finds a jump, clipping, the edge of a silence or the peak"},
         {343, KindEditor, 429, "Silences the selected sound, or removes the selected harmonics"},
         {343, KindEditor, 322, "Selects the whole sound or every harmonic; again on a whole sound, selects nothing"},
-        {343, KindEditor, 411, "Copies the selection to the clipboard, then silences the sound or removes the harmonics"},
+        {343, KindEditor, 411,
+         "Copies the selection to the clipboard, then silences the selected sound or removes the selected harmonics"},
         {343, KindEditor, 456, "Switches the smoothing of edit edges on or off"},
         {343, KindEditor, 392, "Extends the selection to the start of the sound"},
         {343, KindEditor, 391, "Moves the marker to the selection's end"},
         {343, KindEditor, 612, "Switches playing in a loop on or off"},
         {343, KindEditor, 611, "Stops playing and puts the marker back where playing started"},
+        {343, KindEditor, 316, "Plays the selected part of the sound, or stops playing when it plays"},
+        {343, KindEditor, 315, "Records sound from the recording device into the sound, or stops playing when it plays"},
+        {343, KindEditor, 487, "Centres, reverses or inverts the selection, or adds a chorus to it"},
+        {343, KindEditor, 486, "Sets the selected samples to zero or to a value, adds to them or multiplies them"},
+        {343, KindEditor, 517, "Cuts, keeps, raises or lowers bands of frequencies"},
+        {343, KindEditor, 449, "Makes a sound from a spectrum file"},
+        {343, KindEditor, 615, "Records notes played on an instrument plug-in and writes its sound over the selection"},
+        {337, KindAnalyzer, 115, "Writes the file's structure to a text, HTML or XML file"},
+        {340, KindConverter, 200, "Converts each loaded source file to the chosen target format"},
         {341, KindSpectrum, 448, "Goes to the strongest harmonic"},
         {341, KindSpectrum, 429, "Silences the selected sound, or removes the selected harmonics"},
         {341, KindSpectrum, 322, "Selects the whole sound or every harmonic; again on a whole sound, selects nothing"},
