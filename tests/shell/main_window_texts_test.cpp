@@ -451,3 +451,45 @@ TEST_F(MainWindowTextsTest, AMenuTitleClickedAfterEscapeOpens) {
         EXPECT_FALSE(popupShown());
     }
 }
+
+// A menu opened from the keyboard (F10, Down) and left with Escape keeps its title lit: the arrow
+// keys go on along the bar, Down opens the next title's menu, and a second Escape leaves the bar.
+TEST_F(MainWindowTextsTest, AMenuOpenedFromTheKeyboardKeepsItsTitleAfterEscape) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    SetForegroundWindow(w->hwnd);
+    pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
+    HMENU bar = GetMenu(w->hwnd);
+    ASSERT_GE(GetMenuItemCount(bar), 2);
+    auto topMenu = [] { return openMenuStack.count ? openMenuStack.entries[openMenuStack.count - 1].menu : nullptr; };
+    bool kept = false, next = false, left = false;
+    DWORD closedAt = 0;
+    TimedSteps script;
+    script.steps = {
+        [&] { return pressKey(VK_F10), true; },
+        [&] { return openMenuStack.count == 1; },
+        [&] { return pressKey(VK_DOWN), true; },
+        [&] { return popupShown() && topMenu() == GetSubMenu(bar, 0); },
+        [&] { return pressKey(VK_ESCAPE), true; },
+        [&] { return !popupShown() && (closedAt = GetTickCount()); },
+        // Long enough for a check of the loop to have ended it.
+        [&] { return GetTickCount() - closedAt > 300; },
+        [&] { return kept = openMenuStack.count == 1, true; },
+        [&] { return pressKey(VK_RIGHT), pressKey(VK_DOWN), true; },
+        [&] { return next = popupShown() && topMenu() == GetSubMenu(bar, 1); },
+        [&] { return pressKey(VK_ESCAPE), true; },
+        [&] { return !popupShown(); },
+        [&] { return pressKey(VK_ESCAPE), true; },
+        [&] { return left = openMenuStack.count == 0; },
+    };
+    script.since = GetTickCount();
+    TimedSteps::current = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, TimedSteps::tick);
+    pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
+    KillTimer(nullptr, timer);
+    TimedSteps::current = nullptr;
+    EXPECT_TRUE(kept) << "the loop after the first Escape";
+    EXPECT_TRUE(next) << "the next title's menu, stopped at step " << script.next;
+    EXPECT_TRUE(left) << "out of the bar after the second Escape, stopped at step " << script.next;
+    EXPECT_FALSE(popupShown());
+}
