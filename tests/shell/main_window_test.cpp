@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/options_dialog.h"
@@ -34,6 +35,7 @@
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/gui/text_ink.h"
 #include "tools/acm_codecs_dialog.h"
 #include "tools/mixer_control_panel.h"
 #include "tools/mixer_panel.h"
@@ -277,13 +279,34 @@ TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
     EXPECT_EQ(page->selected, 1);
     ASSERT_GT(page->tagTree->rowNodes.size(), 0u);
     EXPECT_GT(firstRowInk(), 20) << "the new driver's first tag";
-    RECT tree;
-    GetClientRect(page->tagTree->hwnd, &tree);
-    EXPECT_GE(tree.right, page->tagTree->columns[0].width) << "the format list's column";
 
-    // A format of the first tag: each view's value column starts well inside the view.
+    // The first tag's formats shown: every entry of the format list in sight shows its text whole,
+    // as the list's own test of a cut text (the one of its tips) finds.
     page->tagTree->toggleRow(0);
     ASSERT_GT(page->tagTree->rowNodes.size(), 1u);
+    {
+        GTreeTable* tags = page->tagTree;
+        const u32 flags = tags->tableFlags;
+        tags->tableFlags |= TableToolTips;
+        RECT client;
+        GetClientRect(tags->hwnd, &client);
+        std::string cut;
+        size_t read = 0;
+        for (u64 row = 0; row < tags->rowNodes.size(); ++row) {
+            const RECT cell = tags->cellRect(row, 0);
+            if (cell.bottom > client.bottom) break;
+            GString text;
+            RECT tool, anchor;
+            ++read;
+            if (tags->getToolTip(cell.left + 1, (cell.top + cell.bottom) / 2, &text, &tool, &anchor))
+                cut += std::string(" \"") + text.c_str() + "\"";
+        }
+        tags->tableFlags = flags;
+        EXPECT_GT(read, 1u);
+        EXPECT_EQ("", cut) << "entries of the format list that do not show whole";
+    }
+
+    // A format of the first tag: each view's value column starts well inside the view.
     click(page->tagTree, 1);
     for (GStructView* view : page->views) {
         RECT client;
@@ -315,11 +338,14 @@ i32 screenInk(HWND window) {
 }  // namespace
 
 // The options' mixer page on the machine's mixer, opened from the main window: every volume
-// column of the play options shows its caption ("Left", "Right", "Volume") on the screen.
+// column of the play options shows its caption ("Left", "Right", "Volume") on the screen, clear of
+// the percentage under it, with the ink of its text; at least one line has the three.
 TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
     bool seen = false;
+    size_t lines = 0;
+    std::vector<std::string> captions;
     ModalScript script(TypeOptionsDialog, {[&](GDialog& d) {
         seen = true;
         OptionsDialog& o = static_cast<OptionsDialog&>(d);
@@ -333,18 +359,34 @@ TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
         GMixerPanel* play = panels[0];
         for (MixerControlPanel* line : {play->sourcePanel, play->destinationPanel}) {
             if (!line || !line->hasVolume) continue;
+            ++lines;
             for (GRegulator* slider : {line->left, line->right, line->master}) {
                 auto* caption = dynamic_cast<GLabel*>(slider->container->childAt(0));
+                auto* percent = dynamic_cast<GLabel*>(slider->container->childAt(1));
                 ASSERT_NE(caption, nullptr);
+                ASSERT_NE(percent, nullptr);
+                captions.push_back(caption->text.c_str());
                 SCOPED_TRACE(caption->text.c_str());
                 EXPECT_TRUE(IsWindowVisible(caption->hwnd));
-                EXPECT_GT(screenInk(caption->hwnd), 10) << "the caption drawn";
+                RECT mine, below, overlap;
+                GetWindowRect(caption->hwnd, &mine);
+                GetWindowRect(percent->hwnd, &below);
+                EXPECT_FALSE(IntersectRect(&overlap, &mine, &below)) << "the caption under its percentage";
+                // Its own text's ink, drawn black on white, against what the screen shows there.
+                const i32 own = inkOfText(caption->font ? caption->font : getMessageFont()->font,
+                                          caption->text.c_str(), RGB(0, 0, 0), RGB(255, 255, 255));
+                EXPECT_GE(screenInk(caption->hwnd) * 2, own) << "the caption drawn";
             }
         }
         ModalScript::post(d, 2);
     }});
     command(w, 563);  // OPTIONS
     EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
+    EXPECT_GE(lines, 1u) << "a line with a volume";
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < lines; ++i)
+        for (const char* text : {"Left", "Right", "Volume"}) expected.push_back(text);
+    EXPECT_EQ(expected, captions);
 }
 
 // The device tools from the program's commands: the devices tab, and the repair and options
