@@ -453,7 +453,8 @@ TEST_F(MainWindowTextsTest, AMenuTitleClickedAfterEscapeOpens) {
 }
 
 // A menu opened from the keyboard (F10, Down) and left with Escape keeps its title lit: the arrow
-// keys go on along the bar, Down opens the next title's menu, and a second Escape leaves the bar.
+// keys go on along the bar, Down opens the next title's menu, and a second Escape leaves the bar;
+// a click on a title while it is lit opens that title's menu.
 TEST_F(MainWindowTextsTest, AMenuOpenedFromTheKeyboardKeepsItsTitleAfterEscape) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
@@ -462,34 +463,68 @@ TEST_F(MainWindowTextsTest, AMenuOpenedFromTheKeyboardKeepsItsTitleAfterEscape) 
     HMENU bar = GetMenu(w->hwnd);
     ASSERT_GE(GetMenuItemCount(bar), 2);
     auto topMenu = [] { return openMenuStack.count ? openMenuStack.entries[openMenuStack.count - 1].menu : nullptr; };
-    bool kept = false, next = false, left = false;
-    DWORD closedAt = 0;
-    TimedSteps script;
-    script.steps = {
-        [&] { return pressKey(VK_F10), true; },
-        [&] { return openMenuStack.count == 1; },
-        [&] { return pressKey(VK_DOWN), true; },
-        [&] { return popupShown() && topMenu() == GetSubMenu(bar, 0); },
-        [&] { return pressKey(VK_ESCAPE), true; },
-        [&] { return !popupShown() && (closedAt = GetTickCount()); },
-        // Long enough for a check of the loop to have ended it.
-        [&] { return GetTickCount() - closedAt > 300; },
-        [&] { return kept = openMenuStack.count == 1, true; },
-        [&] { return pressKey(VK_RIGHT), pressKey(VK_DOWN), true; },
-        [&] { return next = popupShown() && topMenu() == GetSubMenu(bar, 1); },
-        [&] { return pressKey(VK_ESCAPE), true; },
-        [&] { return !popupShown(); },
-        [&] { return pressKey(VK_ESCAPE), true; },
-        [&] { return left = openMenuStack.count == 0; },
+    auto titleAt = [&](int index) {
+        RECT r;
+        GetMenuItemRect(w->hwnd, bar, (UINT)index, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     };
-    script.since = GetTickCount();
-    TimedSteps::current = &script;
-    UINT_PTR timer = SetTimer(nullptr, 0, 30, TimedSteps::tick);
-    pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
-    KillTimer(nullptr, timer);
-    TimedSteps::current = nullptr;
+    // Runs the steps; where they stopped.
+    auto run = [](std::vector<std::function<bool()>> steps) {
+        TimedSteps script;
+        script.steps = std::move(steps);
+        script.since = GetTickCount();
+        TimedSteps::current = &script;
+        UINT_PTR timer = SetTimer(nullptr, 0, 30, TimedSteps::tick);
+        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
+        KillTimer(nullptr, timer);
+        TimedSteps::current = nullptr;
+        return script.next;
+    };
+    DWORD closedAt = 0;
+    // Dropped from the keyboard, closed with Escape; the loop still on after a while.
+    auto droppedAndClosed = [&]() -> std::vector<std::function<bool()>> {
+        return {
+            // What F10 asks of the window (the system's own key state can swallow a press after
+            // other menu loops).
+            [&] { return PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0), true; },
+            [&] { return openMenuStack.count == 1; },
+            [&] { return pressKey(VK_DOWN), true; },
+            [&] { return popupShown() && topMenu() == GetSubMenu(bar, 0); },
+            [&] { return pressKey(VK_ESCAPE), true; },
+            [&] { return !popupShown() && (closedAt = GetTickCount()); },
+            // Long enough for a check of the loop to have ended it, and for no click to count
+            // with one before for a double click.
+            [&] { return GetTickCount() - closedAt > GetDoubleClickTime() + 100; },
+        };
+    };
+    bool kept = false, next = false, left = false;
+    std::vector<std::function<bool()>> steps = droppedAndClosed();
+    for (std::function<bool()> step : std::vector<std::function<bool()>>{
+             [&] { return kept = openMenuStack.count == 1, true; },
+             [&] { return pressKey(VK_RIGHT), pressKey(VK_DOWN), true; },
+             [&] { return next = popupShown() && topMenu() == GetSubMenu(bar, 1); },
+             [&] { return pressKey(VK_ESCAPE), true; },
+             [&] { return !popupShown(); },
+             [&] { return pressKey(VK_ESCAPE), true; },
+             [&] { return left = openMenuStack.count == 0; },
+         })
+        steps.push_back(step);
+    const size_t stopped = run(steps);
     EXPECT_TRUE(kept) << "the loop after the first Escape";
-    EXPECT_TRUE(next) << "the next title's menu, stopped at step " << script.next;
-    EXPECT_TRUE(left) << "out of the bar after the second Escape, stopped at step " << script.next;
+    EXPECT_TRUE(next) << "the next title's menu, stopped at step " << stopped;
+    EXPECT_TRUE(left) << "out of the bar after the second Escape, stopped at step " << stopped;
     EXPECT_FALSE(popupShown());
+
+    for (int title : {0, 1}) {
+        SCOPED_TRACE(title);
+        bool opened = false;
+        // The loop before is over for the system too.
+        pumpUntil([] { return false; }, GetDoubleClickTime() + 100);
+        steps = droppedAndClosed();
+        steps.push_back([&] { return clickAt(titleAt(title)), true; });
+        steps.push_back([&] { return opened = popupShown() && topMenu() == GetSubMenu(bar, title); });
+        const size_t at = run(steps);
+        EXPECT_TRUE(opened) << "stopped at step " << at;
+        EXPECT_FALSE(popupShown());
+    }
 }
