@@ -26,6 +26,7 @@
 #include "gui/kernel/window_placement.h"
 #include "gui/layout/strip_item.h"
 #include "gui/menus/command_bars.h"
+#include "gui/menus/menu.h"
 #include "gui/views/box.h"
 #include "gui/views/struct_view.h"
 #include "gui/views/tab.h"
@@ -422,6 +423,70 @@ bool nameYours(GWindow*, const char*, const char*, const char*, GString& name) {
 
 // A user's tool bar on the screen points at its record and its name: renamed and deleted in the
 // customisation, then Cancel, it keeps both, and the store still writes the record it moves.
+// The Editor's View > Tool Bars menu as it opens: an item per menu and tool bar of the kind, each
+// checked while shown; choosing the record bar, hidden by default, shows it, and again hides it.
+TEST_F(MainWindowTest, TheToolBarsMenuShowsAndHidesTheRecordBar) {
+    ProgramWindow* w = make(KindEditor);
+    ASSERT_NE(nullptr, w);
+    WindowKind* kind = programWindowKind(KindEditor);
+    GToolBarSpec* record = findSpec(kind, "TB_Record");
+    ASSERT_NE(nullptr, record);
+    struct Hidden {
+        GToolBarSpec* spec;
+        ~Hidden() {
+            if (spec->shown) toggleSpecShown(spec);
+        }
+    } hidden{record};
+    // What the popup shows as the system opens it (the bar is rebuilt with each change), and what
+    // it should.
+    auto shown = [&] {
+        HMENU bar = GetMenu(w->hwnd), parent = nullptr, popup = nullptr;
+        i32 at = -1;
+        for (i32 i = 0; i < GetMenuItemCount(bar) && !popup; ++i)
+            if (HMENU menu = GetSubMenu(bar, i))
+                for (i32 k = 0; k < GetMenuItemCount(menu) && !popup; ++k)
+                    if (menuItemCommandId(menu, k) == (i32)ToolBarMenuAction) {
+                        parent = menu;
+                        at = k;
+                        popup = GetSubMenu(menu, k);
+                    }
+        std::vector<std::string> items;
+        if (!popup) return items;
+        w->updateMenuState((intptr_t)parent, at, (intptr_t)popup);
+        for (i32 i = 0; i < GetMenuItemCount(popup); ++i)
+            items.push_back(std::string(menuStringAt(popup, i).c_str()) +
+                            ((GetMenuState(popup, (UINT)i, MF_BYPOSITION) & MF_CHECKED) ? " *" : ""));
+        return items;
+    };
+    i32 recordItem = -1;
+    auto expected = [&] {
+        std::vector<std::string> items;
+        for (GToolBarSpec* s = kind->firstSpec; s; s = s->next) {
+            if (s->entryKind == SpecInternal) continue;
+            if (s == record) recordItem = (i32)items.size();
+            items.push_back(std::string(s->displayTitle()) + (s->shown ? " *" : ""));
+        }
+        return items;
+    };
+    auto recordBarShown = [&] {
+        for (GChildWindow* child = firstChildWindow(w); child; child = nextWindow(child))
+            if (auto* b = dynamic_cast<GToolBar*>(child))
+                if (b->spec == record && IsWindowVisible(b->hwnd)) return true;
+        return false;
+    };
+    ASSERT_EQ(0, record->shown);
+    EXPECT_EQ(expected(), shown());
+    EXPECT_GT(expected().size(), 10u);
+    EXPECT_FALSE(recordBarShown());
+    command(w, FirstToolBarMenuCommand + (u32)recordItem);
+    EXPECT_EQ(1, record->shown);
+    EXPECT_TRUE(recordBarShown());
+    EXPECT_EQ(expected(), shown());
+    command(w, FirstToolBarMenuCommand + (u32)recordItem);
+    EXPECT_EQ(0, record->shown);
+    EXPECT_FALSE(recordBarShown());
+}
+
 TEST_F(MainWindowTest, CancelOfTheToolBarCustomisationKeepsABarOnTheScreen) {
     ProgramWindow* w = make(KindEditor);
     ASSERT_NE(nullptr, w);

@@ -3,7 +3,6 @@
 // a long path drawn to its last glyph.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -131,10 +130,8 @@ protected:
 namespace {
 // The Editor's record bar, hidden by default, shown for the length of a scope.
 struct RecordBarShown {
-    GToolBarSpec* spec = nullptr;
+    GToolBarSpec* spec = findSpec(programWindowKind(KindEditor), "TB_Record");
     RecordBarShown() {
-        for (GToolBarSpec* s = programWindowKind(KindEditor)->firstSpec; s; s = s->next)
-            if (!strcmp(s->name, "TB_Record")) spec = s;
         if (spec && !spec->shown) toggleSpecShown(spec);
     }
     ~RecordBarShown() {
