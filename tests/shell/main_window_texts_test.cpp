@@ -123,6 +123,14 @@ protected:
         controller.hide();
         deleteToolTip();
     }
+    // A Welcome window in front, its bar of two titles at least; null when not.
+    ProgramWindow* inFront() {
+        ProgramWindow* w = make(KindWelcome);
+        if (!w) return nullptr;
+        SetForegroundWindow(w->hwnd);
+        pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
+        return GetMenuItemCount(GetMenu(w->hwnd)) >= 2 ? w : nullptr;
+    }
     std::string lastTip;
     bool lastHolds = false, hovered = false;
 };
@@ -403,48 +411,51 @@ struct TimedSteps {
         }
     }
     bool done() const { return stuck || next >= steps.size(); }
+    // Runs the steps until they are done or stuck and no menu is open; where they stopped.
+    static size_t run(std::vector<std::function<bool()>> steps) {
+        TimedSteps script;
+        script.steps = std::move(steps);
+        script.since = GetTickCount();
+        current = &script;
+        UINT_PTR timer = SetTimer(nullptr, 0, 30, tick);
+        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
+        KillTimer(nullptr, timer);
+        current = nullptr;
+        return script.next;
+    }
 };
+
+// The middle of the title of the window's bar on the screen.
+POINT titleAt(HWND window, int index) {
+    RECT r;
+    GetMenuItemRect(window, GetMenu(window), (UINT)index, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 }  // namespace
 
 // A menu opened by a click and left with Escape: the next click on a title opens its menu, the
 // same title's or another's.
 TEST_F(MainWindowTextsTest, AMenuTitleClickedAfterEscapeOpens) {
-    ProgramWindow* w = make(KindWelcome);
+    ProgramWindow* w = inFront();
     ASSERT_NE(nullptr, w);
-    SetForegroundWindow(w->hwnd);
-    pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
-    HMENU bar = GetMenu(w->hwnd);
-    ASSERT_GE(GetMenuItemCount(bar), 2);
-    auto titleAt = [&](int index) {
-        RECT r;
-        GetMenuItemRect(w->hwnd, bar, (UINT)index, &r);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    };
     for (int second : {0, 1}) {
         SCOPED_TRACE(second);
         // No click of the case before counts with the first for a double click.
         pumpUntil([] { return false; }, GetDoubleClickTime() + 100);
         bool reopened = false;
         DWORD closedAt = 0;
-        TimedSteps script;
-        script.steps = {
-            [&] { return clickAt(titleAt(0)), true; },
+        const size_t stopped = TimedSteps::run({
+            [&] { return clickAt(titleAt(w->hwnd, 0)), true; },
             [&] { return popupShown(); },
             [&] { return pressKey(VK_ESCAPE), true; },
             [&] { return !popupShown() && (closedAt = GetTickCount()); },
             // Not so soon that the system would take a click on the same spot for a double click.
             [&] { return GetTickCount() - closedAt > GetDoubleClickTime() + 100; },
-            [&] { return clickAt(titleAt(second)), true; },
+            [&] { return clickAt(titleAt(w->hwnd, second)), true; },
             [&] { return reopened = popupShown(); },
-        };
-        script.since = GetTickCount();
-        TimedSteps::current = &script;
-        UINT_PTR timer = SetTimer(nullptr, 0, 30, TimedSteps::tick);
-        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
-        KillTimer(nullptr, timer);
-        TimedSteps::current = nullptr;
-        EXPECT_TRUE(reopened) << "stopped at step " << script.next;
+        });
+        EXPECT_TRUE(reopened) << "stopped at step " << stopped;
         EXPECT_FALSE(popupShown());
     }
 }
@@ -453,30 +464,10 @@ TEST_F(MainWindowTextsTest, AMenuTitleClickedAfterEscapeOpens) {
 // keys go on along the bar, Down opens the next title's menu, and a second Escape leaves the bar;
 // a click on a title while it is lit opens that title's menu.
 TEST_F(MainWindowTextsTest, AMenuOpenedFromTheKeyboardKeepsItsTitleAfterEscape) {
-    ProgramWindow* w = make(KindWelcome);
+    ProgramWindow* w = inFront();
     ASSERT_NE(nullptr, w);
-    SetForegroundWindow(w->hwnd);
-    pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
     HMENU bar = GetMenu(w->hwnd);
-    ASSERT_GE(GetMenuItemCount(bar), 2);
     auto topMenu = [] { return openMenuStack.count ? openMenuStack.entries[openMenuStack.count - 1].menu : nullptr; };
-    auto titleAt = [&](int index) {
-        RECT r;
-        GetMenuItemRect(w->hwnd, bar, (UINT)index, &r);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    };
-    // Runs the steps; where they stopped.
-    auto run = [](std::vector<std::function<bool()>> steps) {
-        TimedSteps script;
-        script.steps = std::move(steps);
-        script.since = GetTickCount();
-        TimedSteps::current = &script;
-        UINT_PTR timer = SetTimer(nullptr, 0, 30, TimedSteps::tick);
-        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
-        KillTimer(nullptr, timer);
-        TimedSteps::current = nullptr;
-        return script.next;
-    };
     DWORD closedAt = 0;
     // Dropped from the keyboard, closed with Escape; the loop still on after a while.
     auto droppedAndClosed = [&]() -> std::vector<std::function<bool()>> {
@@ -506,7 +497,7 @@ TEST_F(MainWindowTextsTest, AMenuOpenedFromTheKeyboardKeepsItsTitleAfterEscape) 
              [&] { return left = openMenuStack.count == 0; },
          })
         steps.push_back(step);
-    const size_t stopped = run(steps);
+    const size_t stopped = TimedSteps::run(steps);
     EXPECT_TRUE(kept) << "the loop after the first Escape";
     EXPECT_TRUE(next) << "the next title's menu, stopped at step " << stopped;
     EXPECT_TRUE(left) << "out of the bar after the second Escape, stopped at step " << stopped;
@@ -518,9 +509,9 @@ TEST_F(MainWindowTextsTest, AMenuOpenedFromTheKeyboardKeepsItsTitleAfterEscape) 
         // The loop before is over for the system too.
         pumpUntil([] { return false; }, GetDoubleClickTime() + 100);
         steps = droppedAndClosed();
-        steps.push_back([&] { return clickAt(titleAt(title)), true; });
+        steps.push_back([&] { return clickAt(titleAt(w->hwnd, title)), true; });
         steps.push_back([&] { return opened = popupShown() && topMenu() == GetSubMenu(bar, title); });
-        const size_t at = run(steps);
+        const size_t at = TimedSteps::run(steps);
         EXPECT_TRUE(opened) << "stopped at step " << at;
         EXPECT_FALSE(popupShown());
     }
