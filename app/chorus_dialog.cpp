@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cmath>
-
 #include "app/app_settings.h"
 #include "app/program_texts.h"
 #include "app/value_dialog_body.h"
@@ -123,7 +121,8 @@ void ChorusDialog::applyPreset(const ChorusPreset& row) {
     if (pulseAmp) pulseAmp->setFactor(row.pulseFactor);
     if (maxDelay) maxDelay->setCount(framesOfMilliseconds(row.maxDelayMs, rate));
     if (pulsePeriod) pulsePeriod->setCount(framesOfMilliseconds(row.pulsePeriodMs, rate));
-    if (detuning) detuning->setRatio(std::pow(2.0, row.detuneSemitones / 12.0));
+    // From the semitones: a ratio's round trip would show "20.0000000000001" cents.
+    if (detuning) detuning->setSemitones(row.detuneSemitones);
     const struct {
         GCheckBox* box;
         u8 state;

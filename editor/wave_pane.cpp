@@ -65,7 +65,8 @@ void WavePane::notifyOwner(u32 code, WavePaneNotice* notice) {
 
 void WavePane::setSound(SoundStore* soundStore, u64 start, u64 length, SoundFormat* soundFormat) {
     RedrawLockScope lock(this);
-    bool attach = soundFormat && soundFormat->defined && soundFormat->trackCount() > 0;
+    // A compressed sound has no tracks: it is shown as raw bytes all the same.
+    bool attach = soundFormat && soundFormat->defined;
     format = attach ? soundFormat : nullptr;
     store = soundStore;
     clearToolPoints();

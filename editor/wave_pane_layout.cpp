@@ -156,7 +156,7 @@ void WavePane::recalculate(bool relayout) {
             lane.track = track;
             lane.top = top;
             lane.folded = folded;
-            lane.shown = track >= 0 && (format->tracks[(u32)track].flags & trackSelected) != 0;
+            lane.shown = track >= 0 && (u32)track < tracks && (format->tracks[(u32)track].flags & trackSelected) != 0;
             return lane;
         };
         firstCurve = itemCount();

@@ -257,7 +257,11 @@ void AcmCodecsDialog::refreshDrivers(i64 row) {
     filling = true;
     if (driverTable) {
         driverTable->reload(row < 0 ? 0 : (u64)row);
-        if (row < 0) driverTable->clearSelection();
+        // No driver chosen: no row looks selected (a single selection is its caret).
+        if (row < 0) {
+            driverTable->clearSelection();
+            driverTable->selection()->setCaret(-1);
+        }
         if (driverTable->hwnd) InvalidateRect(driverTable->hwnd, nullptr, FALSE);
     }
     filling = false;

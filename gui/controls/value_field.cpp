@@ -120,6 +120,10 @@ void FrequencyField::setRatio(f64 r) {
     if (parts) static_cast<IntervalValueParts*>(parts)->setRatio(r);
 }
 
+void FrequencyField::setSemitones(f64 s) {
+    if (parts) static_cast<IntervalValueParts*>(parts)->setSemitones(s);
+}
+
 ValueField* addValueField(GLayoutBuilder& builder, const char* title, LevelValue* value, const LevelRange& range,
                           const char* digits, const char* alignment) {
     ValueField* field = new ValueField(builder, title, value, range);

@@ -55,6 +55,7 @@ class FrequencyField : public GCompositeValueField {
 public:
     FrequencyField(GLayoutBuilder& builder, const char* title, IntervalValue* value, const IntervalRange& range);
     void setRatio(f64 r);
+    void setSemitones(f64 s);
 };
 
 // Made in the builder's current container; digits and a two-letter alignment ('*' keeps a letter).

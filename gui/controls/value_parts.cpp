@@ -116,3 +116,10 @@ void IntervalValueParts::setRatio(f64 r) {
     intervalPartsFromRatio(values, r);
     for (u32 i = 0; i < IntervalPartCount; ++i) parts[i].set(values[i]);
 }
+
+void IntervalValueParts::setSemitones(f64 s) {
+    f64 values[IntervalPartCount] = {};
+    values[IntervalUnit::Semitones] = s;
+    convertIntervalParts(values, IntervalUnit::Semitones);
+    for (u32 i = 0; i < IntervalPartCount; ++i) parts[i].set(values[i]);
+}

@@ -64,6 +64,8 @@ class IntervalValueParts : public CompositeValueParts {
 public:
     IntervalValueParts(IntervalValue* value, const IntervalRange& range, NumberText* const* texts);
     void setRatio(f64 r);
+    // The interval from its semitones: the other units without the ratio's rounding.
+    void setSemitones(f64 s);
 
 protected:
     void onPartChanged(u32 index) override;

@@ -54,6 +54,17 @@ bool toolBarMenuRun(GParentWindow* window, i32 index) {
 
 ToolBarMenuHooks toolBarMenuHooks = {toolBarMenuCount, toolBarMenuRun};
 
+void GAppWindow::fillDynamicMenu(u32 actionId, HMENU handle) {
+    if (actionId != ToolBarMenuAction) return;
+    GMenu menu(handle, false);
+    clearMenu(handle);
+    const i32 count = toolBarMenuCount(this);
+    for (i32 i = 0; i < count; ++i)
+        if (GToolBarSpec* spec = toolBarMenuEntry(this, i, nullptr))
+            appendMenuItem(menu, spec->displayTitle(), nullptr, (i32)(FirstToolBarMenuCommand + (u32)i),
+                           spec->shown ? MF_CHECKED : 0);
+}
+
 namespace {
 // Alt, or F10, went down with nothing else since.
 bool altAlone = false;

@@ -47,8 +47,9 @@ public:
     virtual GString windowTitle() { return getText(); }
     // The image list of the menu bar's actions: none while the bitmap id is negative.
     virtual void* menuImageList();
-    // Fills the popup of a dynamic action as it opens.
-    virtual void fillDynamicMenu(u32 /*actionId*/, HMENU /*menu*/) {}
+    // Fills the popup of a dynamic action as it opens: here the tool-bar menu, one checked item per
+    // menu and tool bar of the window's kind that is shown.
+    virtual void fillDynamicMenu(u32 actionId, HMENU menu);
 
     bool handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
     i32 handleKey(GInputEvent* event) override { return handleMenuKeys(event); }

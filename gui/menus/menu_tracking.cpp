@@ -80,18 +80,22 @@ UINT loopCheckMessage() {
     return message;
 }
 
+// Whether the bar's loop was entered from the keyboard (F10, Alt, Alt and a letter).
+bool keyboardLoop = false;
+
 // A menu of the bar closed: it and what was open above it leave the stack. Unless another menu of
 // the bar opens at once (the pointer or an arrow key moved to another title), Escape closed it and
 // the loop goes on with its title lit, where the system would take the next click on a title for a
 // click on an open one and close it again; the check posted here ends the loop instead, so that
-// the next click opens the title's menu.
+// the next click opens the title's menu. A loop entered from the keyboard keeps its lit title for
+// the arrow keys, and a second Escape ends it.
 void onUninitMenuPopup(GParentWindow* window, HMENU closed) {
     for (u32 i = openMenuStack.count; i-- > 0;) {
         if (openMenuStack.entries[i].menu != closed) continue;
         if (openMenuStack.entries[i].flag != 1) openMenuStack.count = i;
         break;
     }
-    HMENU bar = window->hwnd ? GetMenu(window->hwnd) : nullptr;
+    HMENU bar = window->hwnd && !keyboardLoop ? GetMenu(window->hwnd) : nullptr;
     for (i32 i = 0; bar && i < GetMenuItemCount(bar); ++i)
         if (GetSubMenu(bar, i) == closed) {
             PostMessageA(window->hwnd, loopCheckMessage(), 0, (LPARAM)bar);
@@ -123,6 +127,11 @@ bool windowMenuHook(GParentWindow* window, u32 message, uintptr_t wParam, intptr
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
         return paintMenuItem(window, message, lParam);
+    case WM_SYSCOMMAND:
+        // Seen before the system starts the loop; not taken.
+        if ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_MOUSEMENU)
+            keyboardLoop = (wParam & 0xFFF0) == SC_KEYMENU;
+        return false;
     default:
         if (message != loopCheckMessage()) return false;
         checkLoop(window, (HMENU)lParam);

@@ -31,6 +31,7 @@
 #include "gui/frame/file_placer.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/window_procedure.h"
 #include "gui/menus/action_table.h"
 #include "gui/paint/colors.h"
 #include "gui/views/graph.h"
@@ -49,6 +50,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/shell/menu_keys.h"
+#include "tests/shell/real_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -492,15 +494,77 @@ struct RightNeighbour {
         return TRUE;
     }
 };
+
+// Whether each visible edit line of the dialog inside the rectangle (screen pixels) shows its
+// text whole: the text as wide as its formatting rectangle at most, drawn from its start. The
+// texts of those that do not.
+struct EditsWhole {
+    RECT area;
+    std::string cut;
+    size_t seen = 0;
+    static BOOL CALLBACK each(HWND child, LPARAM self) {
+        auto* e = reinterpret_cast<EditsWhole*>(self);
+        char text[256] = {};
+        RECT r;
+        GetWindowRect(child, &r);
+        if (!dynamic_cast<GEditLine*>(windowFromHandle(child)) || !IsWindowVisible(child) || r.left < e->area.left || r.right > e->area.right ||
+            r.top < e->area.top || r.bottom > e->area.bottom)
+            return TRUE;
+        ++e->seen;
+        GetWindowTextA(child, text, sizeof text);
+        RECT format;
+        SendMessageA(child, EM_GETRECT, 0, (LPARAM)&format);
+        HDC dc = GetDC(child);
+        HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(child, WM_GETFONT, 0, 0));
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
+        SelectObject(dc, old);
+        ReleaseDC(child, dc);
+        const DWORD first = LOWORD(SendMessageA(child, EM_CHARFROMPOS, 0, MAKELPARAM(format.left + 1, format.top + 1)));
+        if (size.cx > format.right - format.left || (*text && first != 0)) e->cut += std::string(" \"") + text + "\"";
+        return TRUE;
+    }
+};
+// The cut edit texts within the layout cell of the dialog; at least one edit line is seen.
+std::string cutTextsIn(GDialog& d, const GLayoutCell* cell) {
+    EditsWhole e;
+    e.area = cell->rect;
+    MapWindowPoints(d.hwnd, nullptr, (POINT*)&e.area, 2);
+    EnumChildWindows(d.hwnd, EditsWhole::each, (LPARAM)&e);
+    return e.seen ? e.cut : " (no edit line)";
+}
+
+// The harmonic dialog's amplitude and phase fields hold their longest values whole, with
+// "degrees" beside the phase.
+void harmonicFieldsWhole(GDialog& g) {
+    auto& d = static_cast<HarmonicOneDialog&>(g);
+    ASSERT_NE(nullptr, d.amplitude);
+    ASSERT_NE(nullptr, d.phase);
+    for (auto field : {std::make_pair(d.amplitude, "16422.900"), std::make_pair(d.phase, "-8.787848")}) {
+        field.first->setTextQuiet(field.second);
+        RECT r;
+        GetClientRect(field.first->hwnd, &r);
+        const std::pair<i32, i32> drawn = drawnColumns(field.first->hwnd);
+        EXPECT_GT(drawn.first, 0) << field.second;
+        EXPECT_LT(drawn.second, r.right - 3) << field.second;
+    }
+    RightNeighbour unit;
+    GetWindowRect(d.phase->hwnd, &unit.of);
+    EnumChildWindows(d.hwnd, RightNeighbour::each, (LPARAM)&unit);
+    EXPECT_LE(unit.gap, 20) << "degrees beside the phase";
+}
 }  // namespace
 
-// The chorus, reverberation and sine dialogs over an 800 x 600 main window: each lies inside it;
-// the chorus's option fields line up; the reverberation's table shows its last column whole and
-// its graph the level axis from 0 to 1 inside the plot; the sine's amplitude and phase fields
-// hold their longest values whole, with "degrees" beside the phase.
+// The chorus, reverberation and sine dialogs over an 800 x 600 main window, and the spectrum's
+// harmonic dialogs (editing several rows, with its column of check boxes, and inserting one): each
+// lies inside it; the chorus's option fields line up and show their values whole with every
+// preset; the reverberation's table shows its last column whole and its graph the level axis from
+// 0 to 1 inside the plot; the harmonic dialogs' amplitude and phase fields hold their longest
+// values whole, with "degrees" beside the phase.
 TEST_F(MainWindowTest, EffectDialogsFitASmallMainWindowWithTheirValuesWhole) {
     AppSettings saved = appSettings;
     TempDir dir;
+    registerSpectrumPage();
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
     SetWindowPos(w->hwnd, nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -517,10 +581,16 @@ TEST_F(MainWindowTest, EffectDialogsFitASmallMainWindowWithTheirValuesWhole) {
         const char* action;
         u32 type;
         std::function<void(GDialog&)> check;
+        bool spectrum = false;
     } cases[] = {
         {"CHORUS", TypeChorusDialog,
          [](GDialog& g) {
              auto& d = static_cast<ChorusDialog&>(g);
+             const GLayoutCell* valued[] = {d.maxDelay, d.fade, d.pulseAmp, d.detuning, d.ampDiff, d.pulsePeriod};
+             for (u32 preset = 0; preset <= chorusPresetCount; ++preset) {
+                 if (preset) d.applyPreset(chorusPreset(preset));
+                 for (const GLayoutCell* f : valued) EXPECT_EQ("", cutTextsIn(d, f)) << "preset " << preset;
+             }
              const GCheckBox* boxes[] = {d.useDelay, d.useFade, d.useAmpPulse, d.useDetuning, d.useAmpDiff};
              const GLayoutCell* fields[] = {d.maxDelay, d.fade, d.pulseAmp, d.detuning, d.ampDiff, d.pulsePeriod};
              RECT first;
@@ -547,25 +617,29 @@ TEST_F(MainWindowTest, EffectDialogsFitASmallMainWindowWithTheirValuesWhole) {
              EXPECT_LE(d.graph->pointOf(0, 0).y + 6, plot.bottom);
              EXPECT_GE(d.graph->pointOf(0, 1).y - 6, plot.top);
          }},
-        {"SINE_GEN", TypeHarmonicOneDialog,
+        {"SINE_GEN", TypeHarmonicOneDialog, harmonicFieldsWhole},
+        // Three of four rows selected: the values of several, each with its check box.
+        {"EDIT", TypeHarmonicOneDialog,
          [](GDialog& g) {
              auto& d = static_cast<HarmonicOneDialog&>(g);
-             for (auto field : {std::make_pair(d.amplitude, "16422.900"), std::make_pair(d.phase, "-8.787848")}) {
-                 field.first->setTextQuiet(field.second);
-                 RECT r;
-                 GetClientRect(field.first->hwnd, &r);
-                 const std::pair<i32, i32> drawn = drawnColumns(field.first->hwnd);
-                 EXPECT_GT(drawn.first, 0) << field.second;
-                 EXPECT_LT(drawn.second, r.right - 3) << field.second;
-             }
-             RightNeighbour unit;
-             GetWindowRect(d.phase->hwnd, &unit.of);
-             EnumChildWindows(d.hwnd, RightNeighbour::each, (LPARAM)&unit);
-             EXPECT_LE(unit.gap, 20) << "degrees beside the phase";
-         }},
+             EXPECT_TRUE(d.mask & HarmonicChecks);
+             harmonicFieldsWhole(d);
+         },
+         true},
+        {"INSERT", TypeHarmonicOneDialog, harmonicFieldsWhole, true},
     };
+    SpectrumWindow* spectrum = nullptr;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
+        if (c.spectrum && !spectrum) {
+            dir.write("four.ovt", fourHarmonics());
+            spectrum = dynamic_cast<SpectrumWindow*>(openDocumentInWindow(w, KindSpectrum, dir.file("four.ovt").c_str()));
+            ASSERT_NE(nullptr, spectrum);
+            ASSERT_EQ(4u, spectrum->list.count);
+            spectrum->table->clickRow(0, 0);
+            for (i64 row = 1; row < 3; ++row) spectrum->table->selection()->setSelected(row, true);
+            pumpUntil([] { return false; }, 100);
+        }
         bool seen = false;
         ModalScript script(c.type, {[&](GDialog& d) {
             seen = true;

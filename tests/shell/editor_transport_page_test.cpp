@@ -243,7 +243,8 @@ TEST_F(EditorTransportTest, EchoPreviewedFromTheMainWindow) {
 
 // A 24-bit stereo sound at 8000 Hz, shown as raw bytes: the information strip counts its bytes in
 // frames of six, and Play Selection takes the whole frames that the selection touches, so a
-// selection inside one frame plays that frame instead of saying there is none.
+// selection inside one frame plays that frame instead of saying there is none; a compressed sound
+// the same in its blocks.
 TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     const std::string wide = dir.file("wide.wav"), narrow = dir.file("narrow.raw");
     ASSERT_EQ(runSox("-r 8000 -c 2 -n -b 24 -e signed-integer '" + unixPath(wide) + "' synth 1 whitenoise vol 0.7"), 0);
@@ -288,6 +289,31 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 10000));
     played = audible(readWholeFile(deviceOutputPath()));
     EXPECT_EQ(played, audible(expected.substr(first * fb, fb)));
+
+    // A compressed sound (IMA ADPCM, stereo blocks of 512 bytes, 505 frames, 8111 bytes a second)
+    // counts whole blocks, and a selection inside one block plays that block.
+    const std::string packed = dir.file("packed.wav"), unpacked = dir.file("unpacked.raw");
+    ASSERT_EQ(runSox("-r 8000 -c 2 -n -e ima-adpcm '" + unixPath(packed) + "' synth 1 whitenoise vol 0.7"), 0);
+    ASSERT_EQ(runSox("'" + unixPath(packed) + "' -b 16 -e signed-integer -t raw '" + unixPath(unpacked) + "'"), 0);
+    const std::string decoded = readWholeFile(unpacked);
+    // Shown as it is: no offer to decompress it.
+    appSettings.Editor.convertAuto = 0;
+    auto* ima = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, packed.c_str()));
+    ASSERT_NE(nullptr, ima);
+    ASSERT_EQ(ima->pane->dataKind, (u32)WaveRawBytes);
+    ASSERT_EQ(ima->store.frameSize, 512u);
+    const u64 block = 3, blockFrames = 505;
+    ima->pane->setCursor(8 * 512 + 100);
+    ima->pane->setSelection(block * 512 + 10, block * 512 + 300);
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(stripText(ima, 1), "Cursor 0.504");
+    EXPECT_EQ(stripText(ima, 2), "Selection 0.063, 512");
+    DeleteFileA(deviceOutputPath().c_str());
+    command(w, PlaySelection);
+    EXPECT_TRUE(ima->playing);
+    ASSERT_TRUE(pumpUntil([&] { return !ima->playing; }, 10000));
+    played = audible(readWholeFile(deviceOutputPath()));
+    EXPECT_EQ(played, audible(decoded.substr(block * blockFrames * fb, blockFrames * fb))) << played.size();
     setMessageBoxSink(nullptr);
     const std::string none = ravoText(RavoText::EditorNoSelection);
     EXPECT_EQ(std::find(boxes().begin(), boxes().end(), none), boxes().end());

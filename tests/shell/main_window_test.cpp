@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/options_dialog.h"
@@ -25,6 +26,7 @@
 #include "gui/kernel/window_placement.h"
 #include "gui/layout/strip_item.h"
 #include "gui/menus/command_bars.h"
+#include "gui/menus/menu.h"
 #include "gui/views/box.h"
 #include "gui/views/struct_view.h"
 #include "gui/views/tab.h"
@@ -34,6 +36,7 @@
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/gui/text_ink.h"
 #include "tools/acm_codecs_dialog.h"
 #include "tools/mixer_control_panel.h"
 #include "tools/mixer_panel.h"
@@ -277,13 +280,34 @@ TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
     EXPECT_EQ(page->selected, 1);
     ASSERT_GT(page->tagTree->rowNodes.size(), 0u);
     EXPECT_GT(firstRowInk(), 20) << "the new driver's first tag";
-    RECT tree;
-    GetClientRect(page->tagTree->hwnd, &tree);
-    EXPECT_GE(tree.right, page->tagTree->columns[0].width) << "the format list's column";
 
-    // A format of the first tag: each view's value column starts well inside the view.
+    // The first tag's formats shown: every entry of the format list in sight shows its text whole,
+    // as the list's own test of a cut text (the one of its tips) finds.
     page->tagTree->toggleRow(0);
     ASSERT_GT(page->tagTree->rowNodes.size(), 1u);
+    {
+        GTreeTable* tags = page->tagTree;
+        const u32 flags = tags->tableFlags;
+        tags->tableFlags |= TableToolTips;
+        RECT client;
+        GetClientRect(tags->hwnd, &client);
+        std::string cut;
+        size_t read = 0;
+        for (u64 row = 0; row < tags->rowNodes.size(); ++row) {
+            const RECT cell = tags->cellRect(row, 0);
+            if (cell.bottom > client.bottom) break;
+            GString text;
+            RECT tool, anchor;
+            ++read;
+            if (tags->getToolTip(cell.left + 1, (cell.top + cell.bottom) / 2, &text, &tool, &anchor))
+                cut += std::string(" \"") + text.c_str() + "\"";
+        }
+        tags->tableFlags = flags;
+        EXPECT_GT(read, 1u);
+        EXPECT_EQ("", cut) << "entries of the format list that do not show whole";
+    }
+
+    // A format of the first tag: each view's value column starts well inside the view.
     click(page->tagTree, 1);
     for (GStructView* view : page->views) {
         RECT client;
@@ -315,11 +339,14 @@ i32 screenInk(HWND window) {
 }  // namespace
 
 // The options' mixer page on the machine's mixer, opened from the main window: every volume
-// column of the play options shows its caption ("Left", "Right", "Volume") on the screen.
+// column of the play options shows its caption ("Left", "Right", "Volume") on the screen, clear of
+// the percentage under it, with the ink of its text; at least one line has the three.
 TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
     bool seen = false;
+    size_t lines = 0;
+    std::vector<std::string> captions;
     ModalScript script(TypeOptionsDialog, {[&](GDialog& d) {
         seen = true;
         OptionsDialog& o = static_cast<OptionsDialog&>(d);
@@ -333,18 +360,34 @@ TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
         GMixerPanel* play = panels[0];
         for (MixerControlPanel* line : {play->sourcePanel, play->destinationPanel}) {
             if (!line || !line->hasVolume) continue;
+            ++lines;
             for (GRegulator* slider : {line->left, line->right, line->master}) {
                 auto* caption = dynamic_cast<GLabel*>(slider->container->childAt(0));
+                auto* percent = dynamic_cast<GLabel*>(slider->container->childAt(1));
                 ASSERT_NE(caption, nullptr);
+                ASSERT_NE(percent, nullptr);
+                captions.push_back(caption->text.c_str());
                 SCOPED_TRACE(caption->text.c_str());
                 EXPECT_TRUE(IsWindowVisible(caption->hwnd));
-                EXPECT_GT(screenInk(caption->hwnd), 10) << "the caption drawn";
+                RECT mine, below, overlap;
+                GetWindowRect(caption->hwnd, &mine);
+                GetWindowRect(percent->hwnd, &below);
+                EXPECT_FALSE(IntersectRect(&overlap, &mine, &below)) << "the caption under its percentage";
+                // Its own text's ink, drawn black on white, against what the screen shows there.
+                const i32 own = inkOfText(caption->font ? caption->font : getMessageFont()->font,
+                                          caption->text.c_str(), RGB(0, 0, 0), RGB(255, 255, 255));
+                EXPECT_GE(screenInk(caption->hwnd) * 2, own) << "the caption drawn";
             }
         }
         ModalScript::post(d, 2);
     }});
     command(w, 563);  // OPTIONS
     EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
+    EXPECT_GE(lines, 1u) << "a line with a volume";
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < lines; ++i)
+        for (const char* text : {"Left", "Right", "Volume"}) expected.push_back(text);
+    EXPECT_EQ(expected, captions);
 }
 
 // The device tools from the program's commands: the devices tab, and the repair and options
@@ -380,6 +423,70 @@ bool nameYours(GWindow*, const char*, const char*, const char*, GString& name) {
 
 // A user's tool bar on the screen points at its record and its name: renamed and deleted in the
 // customisation, then Cancel, it keeps both, and the store still writes the record it moves.
+// The Editor's View > Tool Bars menu as it opens: an item per menu and tool bar of the kind, each
+// checked while shown; choosing the record bar, hidden by default, shows it, and again hides it.
+TEST_F(MainWindowTest, TheToolBarsMenuShowsAndHidesTheRecordBar) {
+    ProgramWindow* w = make(KindEditor);
+    ASSERT_NE(nullptr, w);
+    WindowKind* kind = programWindowKind(KindEditor);
+    GToolBarSpec* record = findSpec(kind, "TB_Record");
+    ASSERT_NE(nullptr, record);
+    struct Hidden {
+        GToolBarSpec* spec;
+        ~Hidden() {
+            if (spec->shown) toggleSpecShown(spec);
+        }
+    } hidden{record};
+    // What the popup shows as the system opens it (the bar is rebuilt with each change), and what
+    // it should.
+    auto shown = [&] {
+        HMENU bar = GetMenu(w->hwnd), parent = nullptr, popup = nullptr;
+        i32 at = -1;
+        for (i32 i = 0; i < GetMenuItemCount(bar) && !popup; ++i)
+            if (HMENU menu = GetSubMenu(bar, i))
+                for (i32 k = 0; k < GetMenuItemCount(menu) && !popup; ++k)
+                    if (menuItemCommandId(menu, k) == (i32)ToolBarMenuAction) {
+                        parent = menu;
+                        at = k;
+                        popup = GetSubMenu(menu, k);
+                    }
+        std::vector<std::string> items;
+        if (!popup) return items;
+        w->updateMenuState((intptr_t)parent, at, (intptr_t)popup);
+        for (i32 i = 0; i < GetMenuItemCount(popup); ++i)
+            items.push_back(std::string(menuStringAt(popup, i).c_str()) +
+                            ((GetMenuState(popup, (UINT)i, MF_BYPOSITION) & MF_CHECKED) ? " *" : ""));
+        return items;
+    };
+    i32 recordItem = -1;
+    auto expected = [&] {
+        std::vector<std::string> items;
+        for (GToolBarSpec* s = kind->firstSpec; s; s = s->next) {
+            if (s->entryKind == SpecInternal) continue;
+            if (s == record) recordItem = (i32)items.size();
+            items.push_back(std::string(s->displayTitle()) + (s->shown ? " *" : ""));
+        }
+        return items;
+    };
+    auto recordBarShown = [&] {
+        for (GChildWindow* child = firstChildWindow(w); child; child = nextWindow(child))
+            if (auto* b = dynamic_cast<GToolBar*>(child))
+                if (b->spec == record && IsWindowVisible(b->hwnd)) return true;
+        return false;
+    };
+    ASSERT_EQ(0, record->shown);
+    EXPECT_EQ(expected(), shown());
+    EXPECT_GT(expected().size(), 10u);
+    EXPECT_FALSE(recordBarShown());
+    command(w, FirstToolBarMenuCommand + (u32)recordItem);
+    EXPECT_EQ(1, record->shown);
+    EXPECT_TRUE(recordBarShown());
+    EXPECT_EQ(expected(), shown());
+    command(w, FirstToolBarMenuCommand + (u32)recordItem);
+    EXPECT_EQ(0, record->shown);
+    EXPECT_FALSE(recordBarShown());
+}
+
 TEST_F(MainWindowTest, CancelOfTheToolBarCustomisationKeepsABarOnTheScreen) {
     ProgramWindow* w = make(KindEditor);
     ASSERT_NE(nullptr, w);

@@ -17,12 +17,14 @@
 #include "gui/controls/tool_bar.h"
 #include "gui/controls/tool_tip_controller.h"
 #include "gui/dialogs/message_box_window.h"
+#include "gui/frame/app_window.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/temporary_window.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/paint/colors.h"
+#include "gui/menus/action_table.h"
 #include "gui/menus/menu_tracking.h"
 #include "gui/views/tab.h"
 #include "shell/about_window.h"
@@ -121,15 +123,40 @@ protected:
         controller.hide();
         deleteToolTip();
     }
+    // A Welcome window in front, its bar of two titles at least; null when not.
+    ProgramWindow* inFront() {
+        ProgramWindow* w = make(KindWelcome);
+        if (!w) return nullptr;
+        SetForegroundWindow(w->hwnd);
+        pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
+        return GetMenuItemCount(GetMenu(w->hwnd)) >= 2 ? w : nullptr;
+    }
     std::string lastTip;
     bool lastHolds = false, hovered = false;
 };
 
-// Every button of every page kind's tool bars: its tip shows the button's text, whole (a table of
-// the kind, the action and the tip of each tip that does not).
+namespace {
+// The Editor's record bar, hidden by default, shown for the length of a scope.
+struct RecordBarShown {
+    GToolBarSpec* spec = findSpec(programWindowKind(KindEditor), "TB_Record");
+    RecordBarShown() {
+        if (spec && !spec->shown) toggleSpecShown(spec);
+    }
+    ~RecordBarShown() {
+        if (spec && spec->shown != spec->defaultShown) toggleSpecShown(spec);
+    }
+};
+}  // namespace
+
+// Every button of every page kind's tool bars, the Editor's record bar (hidden by default) shown:
+// its tip shows the button's text, whole (a table of the kind, the action and the tip of each tip
+// that does not).
 TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
+    RecordBarShown record;
+    ASSERT_NE(nullptr, record.spec);
+    std::set<i32> read;
     struct Row {
         u32 kind;
         i32 id;
@@ -153,8 +180,12 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
                 EXPECT_EQ(lastTip, button->text.c_str()) << page.kind << " " << button->id;
                 hoveredCount += hovered;
                 table.push_back({page.kind, button->id, lastTip, lastHolds});
+                if (page.kind == KindEditor) read.insert(button->id);
             }
     }
+    // The record bar's buttons were read too.
+    for (i32 i = 0; i < record.spec->defaultCount; ++i)
+        if (record.spec->defaultIds[i] >= 0) EXPECT_EQ(1u, read.count(record.spec->defaultIds[i])) << record.spec->defaultIds[i];
     EXPECT_EQ((std::set<u32>{KindEditor, KindSpectrum, KindAnalyzer, KindConverter, KindDevices}), kindsWithBars);
     EXPECT_GT(table.size(), 80u);
     EXPECT_GT(hoveredCount, 40u);
@@ -169,6 +200,7 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
 TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
+    RecordBarShown record;
     const struct {
         u32 command, kind;
         i32 id;
@@ -178,12 +210,22 @@ TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
         {343, KindEditor, 454, "Finds a jump, clipping, the edge of a silence or the peak"},
         {343, KindEditor, 429, "Silences the selected sound, or removes the selected harmonics"},
         {343, KindEditor, 322, "Selects the whole sound or every harmonic; again on a whole sound, selects nothing"},
-        {343, KindEditor, 411, "Copies the selection to the clipboard, then silences the sound or removes the harmonics"},
+        {343, KindEditor, 411,
+         "Copies the selection to the clipboard, then silences the selected sound or removes the selected harmonics"},
         {343, KindEditor, 456, "Switches the smoothing of edit edges on or off"},
         {343, KindEditor, 392, "Extends the selection to the start of the sound"},
         {343, KindEditor, 391, "Moves the marker to the selection's end"},
         {343, KindEditor, 612, "Switches playing in a loop on or off"},
         {343, KindEditor, 611, "Stops playing and puts the marker back where playing started"},
+        {343, KindEditor, 316, "Plays the selected part of the sound, or stops playing when it plays"},
+        {343, KindEditor, 315, "Records sound from the recording device into the sound, or stops playing when it plays"},
+        {343, KindEditor, 487, "Centres, reverses or inverts the selection, or adds a chorus to it"},
+        {343, KindEditor, 486, "Sets the selected samples to zero or to a value, adds to them or multiplies them"},
+        {343, KindEditor, 517, "Cuts, keeps, raises or lowers bands of frequencies"},
+        {343, KindEditor, 449, "Makes a sound from a spectrum file"},
+        {343, KindEditor, 615, "Records notes played on an instrument plug-in and writes its sound over the selection"},
+        {337, KindAnalyzer, 115, "Writes the file's structure to a text, HTML or XML file"},
+        {340, KindConverter, 200, "Converts each loaded source file to the chosen target format"},
         {341, KindSpectrum, 448, "Goes to the strongest harmonic"},
         {341, KindSpectrum, 429, "Silences the selected sound, or removes the selected harmonics"},
         {341, KindSpectrum, 322, "Selects the whole sound or every harmonic; again on a whole sound, selects nothing"},
@@ -373,48 +415,108 @@ struct TimedSteps {
         }
     }
     bool done() const { return stuck || next >= steps.size(); }
+    // Runs the steps until they are done or stuck and no menu is open; where they stopped.
+    static size_t run(std::vector<std::function<bool()>> steps) {
+        TimedSteps script;
+        script.steps = std::move(steps);
+        script.since = GetTickCount();
+        current = &script;
+        UINT_PTR timer = SetTimer(nullptr, 0, 30, tick);
+        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
+        KillTimer(nullptr, timer);
+        current = nullptr;
+        return script.next;
+    }
 };
+
+// The middle of the title of the window's bar on the screen.
+POINT titleAt(HWND window, int index) {
+    RECT r;
+    GetMenuItemRect(window, GetMenu(window), (UINT)index, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 }  // namespace
 
 // A menu opened by a click and left with Escape: the next click on a title opens its menu, the
 // same title's or another's.
 TEST_F(MainWindowTextsTest, AMenuTitleClickedAfterEscapeOpens) {
-    ProgramWindow* w = make(KindWelcome);
+    ProgramWindow* w = inFront();
     ASSERT_NE(nullptr, w);
-    SetForegroundWindow(w->hwnd);
-    pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
-    HMENU bar = GetMenu(w->hwnd);
-    ASSERT_GE(GetMenuItemCount(bar), 2);
-    auto titleAt = [&](int index) {
-        RECT r;
-        GetMenuItemRect(w->hwnd, bar, (UINT)index, &r);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    };
     for (int second : {0, 1}) {
         SCOPED_TRACE(second);
         // No click of the case before counts with the first for a double click.
         pumpUntil([] { return false; }, GetDoubleClickTime() + 100);
         bool reopened = false;
         DWORD closedAt = 0;
-        TimedSteps script;
-        script.steps = {
-            [&] { return clickAt(titleAt(0)), true; },
+        const size_t stopped = TimedSteps::run({
+            [&] { return clickAt(titleAt(w->hwnd, 0)), true; },
             [&] { return popupShown(); },
             [&] { return pressKey(VK_ESCAPE), true; },
             [&] { return !popupShown() && (closedAt = GetTickCount()); },
             // Not so soon that the system would take a click on the same spot for a double click.
             [&] { return GetTickCount() - closedAt > GetDoubleClickTime() + 100; },
-            [&] { return clickAt(titleAt(second)), true; },
+            [&] { return clickAt(titleAt(w->hwnd, second)), true; },
             [&] { return reopened = popupShown(); },
+        });
+        EXPECT_TRUE(reopened) << "stopped at step " << stopped;
+        EXPECT_FALSE(popupShown());
+    }
+}
+
+// A menu opened from the keyboard (F10, Down) and left with Escape keeps its title lit: the arrow
+// keys go on along the bar, Down opens the next title's menu, and a second Escape leaves the bar;
+// a click on a title while it is lit opens that title's menu.
+TEST_F(MainWindowTextsTest, AMenuOpenedFromTheKeyboardKeepsItsTitleAfterEscape) {
+    ProgramWindow* w = inFront();
+    ASSERT_NE(nullptr, w);
+    HMENU bar = GetMenu(w->hwnd);
+    auto topMenu = [] { return openMenuStack.count ? openMenuStack.entries[openMenuStack.count - 1].menu : nullptr; };
+    DWORD closedAt = 0;
+    // Dropped from the keyboard, closed with Escape; the loop still on after a while.
+    auto droppedAndClosed = [&]() -> std::vector<std::function<bool()>> {
+        return {
+            // What F10 asks of the window (the system's own key state can swallow a press after
+            // other menu loops).
+            [&] { return PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0), true; },
+            [&] { return openMenuStack.count == 1; },
+            [&] { return pressKey(VK_DOWN), true; },
+            [&] { return popupShown() && topMenu() == GetSubMenu(bar, 0); },
+            [&] { return pressKey(VK_ESCAPE), true; },
+            [&] { return !popupShown() && (closedAt = GetTickCount()); },
+            // Long enough for a check of the loop to have ended it, and for no click to count
+            // with one before for a double click.
+            [&] { return GetTickCount() - closedAt > GetDoubleClickTime() + 100; },
         };
-        script.since = GetTickCount();
-        TimedSteps::current = &script;
-        UINT_PTR timer = SetTimer(nullptr, 0, 30, TimedSteps::tick);
-        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
-        KillTimer(nullptr, timer);
-        TimedSteps::current = nullptr;
-        EXPECT_TRUE(reopened) << "stopped at step " << script.next;
+    };
+    bool kept = false, next = false, left = false;
+    std::vector<std::function<bool()>> steps = droppedAndClosed();
+    for (std::function<bool()> step : std::vector<std::function<bool()>>{
+             [&] { return kept = openMenuStack.count == 1, true; },
+             [&] { return pressKey(VK_RIGHT), pressKey(VK_DOWN), true; },
+             [&] { return next = popupShown() && topMenu() == GetSubMenu(bar, 1); },
+             [&] { return pressKey(VK_ESCAPE), true; },
+             [&] { return !popupShown(); },
+             [&] { return pressKey(VK_ESCAPE), true; },
+             [&] { return left = openMenuStack.count == 0; },
+         })
+        steps.push_back(step);
+    const size_t stopped = TimedSteps::run(steps);
+    EXPECT_TRUE(kept) << "the loop after the first Escape";
+    EXPECT_TRUE(next) << "the next title's menu, stopped at step " << stopped;
+    EXPECT_TRUE(left) << "out of the bar after the second Escape, stopped at step " << stopped;
+    EXPECT_FALSE(popupShown());
+
+    for (int title : {0, 1}) {
+        SCOPED_TRACE(title);
+        bool opened = false;
+        // The loop before is over for the system too.
+        pumpUntil([] { return false; }, GetDoubleClickTime() + 100);
+        steps = droppedAndClosed();
+        steps.push_back([&] { return clickAt(titleAt(w->hwnd, title)), true; });
+        steps.push_back([&] { return opened = popupShown() && topMenu() == GetSubMenu(bar, title); });
+        const size_t at = TimedSteps::run(steps);
+        EXPECT_TRUE(opened) << "stopped at step " << at;
         EXPECT_FALSE(popupShown());
     }
 }

@@ -122,6 +122,9 @@ TEST_F(AcmCodecsTest, MovesStopAtTheEndsAndReorderEveryOpenPage) {
     EXPECT_LT(a.page->selected, 2);
     EXPECT_EQ(order[2], a.names()[(size_t)a.page->selected]);
     EXPECT_EQ(-1, b.page->selected);
+    // Nothing shown for it, no row of the other page looks selected.
+    EXPECT_EQ(-1, b.page->driverTable->selection()->firstSelected());
+    EXPECT_TRUE(b.page->tagTree->rowNodes.empty());
 
     // The move button does the same.
     const std::vector<std::string> before = a.names();
@@ -132,6 +135,8 @@ TEST_F(AcmCodecsTest, MovesStopAtTheEndsAndReorderEveryOpenPage) {
     restoreOrder(original);
     a.page->refreshDrivers(-1);
     EXPECT_EQ(order, a.names());
+    EXPECT_EQ(-1, a.page->selected);
+    EXPECT_EQ(-1, a.page->driverTable->selection()->firstSelected());
 }
 
 // The square of the row's default image, counted in the table's pixels.

@@ -472,8 +472,22 @@ TEST_F(SystemMenuTest, TheToolBarMenuTogglesTheKindsMenusAndToolBars) {
     GAppWindow::updateSystemMenu(w);
     GAppWindow::currentDynamicAction = ToolBarMenuAction;
     EXPECT_EQ(2, toolBarMenuHooks.rebuild(w));  // the internal record is not listed
+    // The popup as it opens: an item per listed record, its title, checked while shown.
+    auto items = [&] {
+        GMenu popup(CreatePopupMenu(), true);
+        w->fillDynamicMenu(ToolBarMenuAction, popup.menu);
+        std::vector<std::string> out;
+        for (i32 i = 0; i < GetMenuItemCount(popup.menu); ++i) {
+            const bool checked = (GetMenuState(popup.menu, (UINT)i, MF_BYPOSITION) & MF_CHECKED) != 0;
+            out.push_back(std::to_string(menuItemCommandId(popup.menu, i)) + " " + menuStringAt(popup.menu, i).c_str() +
+                          (checked ? " *" : ""));
+        }
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{"10000 File *", "10001 Bar *"}), items());
     EXPECT_TRUE(w->onCommand(FirstToolBarMenuCommand + 1, nullptr));
     EXPECT_EQ(0, specs[0][1].shown);
+    EXPECT_EQ((std::vector<std::string>{"10000 File *", "10001 Bar"}), items());
     EXPECT_TRUE(w->onCommand(FirstToolBarMenuCommand, nullptr));
     EXPECT_EQ(0, barMenus(w));
     EXPECT_FALSE(w->onCommand(FirstToolBarMenuCommand + 2, nullptr));
