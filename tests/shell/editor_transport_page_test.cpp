@@ -65,6 +65,15 @@ std::string stripText(EditorWindow* page, u32 field) {
     return f && f->text ? f->text : "";
 }
 
+// Whether a field of the Editor's state line holds the text.
+bool stateSays(EditorWindow* page, const char* text) {
+    for (u32 i = 0; i < page->statusLine->fields.count; ++i) {
+        auto* f = static_cast<StatusField*>(page->statusLine->fields.data[i]);
+        if (f && f->text && std::string(f->text) == text) return true;
+    }
+    return false;
+}
+
 std::string storeBytes(EditorWindow* page) {
     return storeSamples(page->store);
 }
@@ -267,6 +276,8 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     pumpUntil([] { return false; }, 50);
     EXPECT_EQ(stripText(page, 1), "Cursor 0.500");
     EXPECT_EQ(stripText(page, 2), "Selection 0.012, 606");
+    // The state line says how the sound is shown, true of PCM as of a compressed sound.
+    EXPECT_TRUE(stateSays(page, "Shown as raw bytes"));
 
     // Two frames touched: both play, and nothing of the frames beside them.
     const u64 first = 3000, last = 3400;
@@ -308,6 +319,7 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     pumpUntil([] { return false; }, 50);
     EXPECT_EQ(stripText(ima, 1), "Cursor 0.504");
     EXPECT_EQ(stripText(ima, 2), "Selection 0.063, 512");
+    EXPECT_TRUE(stateSays(ima, "Shown as raw bytes"));
     DeleteFileA(deviceOutputPath().c_str());
     command(w, PlaySelection);
     EXPECT_TRUE(ima->playing);
