@@ -18,6 +18,7 @@
 #include "engine/block_pipeline.h"
 #include "engine/phase_vocoder.h"
 #include "engine/pitch_kernels.h"
+#include "engine/pitch_plan.h"
 #include "engine/sample_processor.h"
 #include "engine/stage_clock.h"
 
@@ -25,9 +26,6 @@ namespace {
 // A factor the operations can use: positive and finite.
 bool usableFactor(f64 r) { return r > 0 && r < 1e300; }
 
-// The most a run holds for its tracks' vocoder state, whatever their count: blocks get shorter, then
-// the tracks go through in groups, one pass over the range each.
-const size_t kPitchStateBytes = 40u << 20;
 // Sound frames are read and written at most this many bytes at once.
 const size_t kPitchChunkBytes = 1u << 20;
 
@@ -257,35 +255,23 @@ private:
     u32 clipped;
 };
 
-namespace {
-// How a run takes its selected tracks: blocks of about 8192 inputs (up to a MB per track), as many in
-// flight as take a busy machine's pauses, threads as the processor has cores; within the state's bound
-// shorter blocks, then groups of tracks, one pass each.
-struct PitchPlan {
-    PitchPlan(const VocoderSteps& steps, size_t tracks)
-        : n(steps.n), bins(steps.bins), step(steps.step), frameBytes(8 * (2 * bins + n)),
-          cores(std::max(1u, std::thread::hardware_concurrency())) {
-        blockFrames = (u32)std::max<size_t>(1, std::min<size_t>(8192 / step, (1u << 20) / frameBytes));
-        group = tracks;
-        while (blockFrames > 1 && bytes(group) > kPitchStateBytes) blockFrames = (blockFrames + 1) / 2;
-        while (group > 1 && bytes(group) > kPitchStateBytes) --group;
-        each = threadsEach(group);
-    }
-    u32 threadsEach(size_t tracks) const { return std::max<u32>(1, (cores + 1) / (2 * (u32)tracks)); }
-    // The state of a pass over so many tracks.
-    size_t bytes(size_t tracks) const {
-        const size_t samples = (size_t)blockFrames * step, scratch = 8 * n + 16 * bins;
-        const size_t lane = slots * (8 * (n + 2 * samples) + blockFrames * frameBytes) +
-                            threadsEach(tracks) * (2 * scratch + 32 * bins) + 8 * (bins + n + step);
-        return tracks * lane;
-    }
+PitchPlan::PitchPlan(const VocoderSteps& steps, size_t tracks)
+    : n(steps.n), bins(steps.bins), step(steps.step), frameBytes(8 * (2 * bins + n)),
+      cores(std::max(1u, std::thread::hardware_concurrency())) {
+    blockFrames = (u32)std::max<size_t>(1, std::min<size_t>(8192 / step, (1u << 20) / frameBytes));
+    group = tracks;
+    while (blockFrames > 1 && bytes(group) > pitchStateBytes) blockFrames = (blockFrames + 1) / 2;
+    while (group > 1 && bytes(group) > pitchStateBytes) --group;
+    each = threadsEach(group);
+}
 
-    const size_t n, bins, step, frameBytes;  // frameBytes: a vocoder frame's magnitudes, phases, outputs
-    const u32 cores, slots = 16;
-    u32 blockFrames, each;
-    size_t group;
-};
-}  // namespace
+u32 PitchPlan::threadsEach(size_t tracks) const { return std::max<u32>(1, (cores + 1) / (2 * (u32)tracks)); }
+
+u64 PitchPlan::laneBytes(size_t tracks) const {
+    const u64 samples = (u64)blockFrames * step, scratch = 8 * (u64)n + 16 * (u64)bins;
+    return slots * (8 * (n + 2 * samples) + (u64)blockFrames * frameBytes) +
+           threadsEach(tracks) * (2 * scratch + 32 * (u64)bins) + 8 * (u64)(bins + n + step);
+}
 
 // The vocoder's output is aligned with its input: as many frames as it lags are read past the source
 // (the sound after it, then zeros) and dropped at the start.

@@ -10,6 +10,7 @@
 #include "engine/cubic_frames.h"
 #include "engine/fft.h"
 #include "engine/phase_vocoder.h"
+#include "engine/pitch_plan.h"
 #include "engine/processor.h"
 #include "engine/window_functions.h"
 #include "tests/engine/engine_fixture.h"
@@ -672,6 +673,30 @@ TEST(PitchOperations, MemoryIsBoundedWhateverTheTrackCount) {
                 }
             }
             EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
+// The plan's state stays under its bound counted in 64 bits, where a pass over many tracks of large
+// frames passes 4 GB before blocks shorten and tracks group (a count in 32 bits wraps below the bound
+// and keeps every track in one pass), and each group is the largest that fits.
+TEST(PitchOperations, ThePlanFitsItsBoundPast4GB) {
+    const struct {
+        u32 frameSize, oversampling;
+        size_t tracks;
+    } cases[] = {{2048, 4, 32}, {2048, 4, 395}, {2048, 4, 1023}, {8192, 1, 1023}, {8192, 8192, 1023}, {4, 1, 1023}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.frameSize << " x " << c.oversampling << ", " << c.tracks
+                                        << " tracks");
+        const VocoderSteps steps(c.frameSize, c.oversampling, windowFunctionOf(windowTypeHann));
+        const PitchPlan plan(steps, c.tracks);
+        ASSERT_GE(plan.group, 1u);
+        ASSERT_LE(plan.group, c.tracks);
+        ASSERT_GE(plan.blockFrames, 1u);
+        EXPECT_LE((u64)plan.group * plan.laneBytes(plan.group), pitchStateBytes)
+            << plan.group << " tracks in blocks of " << plan.blockFrames << " frames";
+        if (plan.group < c.tracks) {
+            EXPECT_GT((u64)(plan.group + 1) * plan.laneBytes(plan.group + 1), pitchStateBytes);
         }
     }
 }
