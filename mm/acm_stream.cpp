@@ -128,6 +128,7 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
     u32 block = byteCount < sourceBlockLimit ? (u32)byteCount : (sourceBlockLimit + align - 1) / align * align;
     if (!block) block = align;
     tailBlock = paddedTailBytes(from, to, align);
+    if (crashed) return false;
     block = std::max(block, tailBlock);
     DWORD size = 0;
     if (!askSize(block, &size)) return false;
@@ -145,7 +146,8 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
 }
 
 // PCM going to a format that packs several frames to a block: the source bytes of one block, to
-// which the last partial block is padded with silence. 0 when nothing is padded.
+// which the last partial block is padded with silence. 0 when nothing is padded, or when the codec
+// faulted (reported, and not called again).
 u32 AcmStream::paddedTailBytes(const WAVEFORMATEX* from, const WAVEFORMATEX* to, u32 align) {
     const u32 fromTag = waveFormatTagOf(from), toTag = waveFormatTagOf(to);
     if ((fromTag != WAVE_FORMAT_PCM && fromTag != WAVE_FORMAT_IEEE_FLOAT) || toTag == WAVE_FORMAT_PCM ||
@@ -154,6 +156,10 @@ u32 AcmStream::paddedTailBytes(const WAVEFORMATEX* from, const WAVEFORMATEX* to,
     HACMSTREAM h = streamOf(stream);
     DWORD bytes = 0;
     u32 r = codecCall([&] { return acmStreamSize(h, to->nBlockAlign, &bytes, ACM_STREAMSIZEF_DESTINATION); });
+    if (codecFailed(r)) {
+        report(r);
+        return 0;
+    }
     if (r != MMSYSERR_NOERROR || bytes <= align || bytes > sourceBlockLimit * 16) return 0;
     return (bytes + align - 1) / align * align;
 }
@@ -285,13 +291,10 @@ bool AcmStream::convertStep() {
         producedNow = produced;
         producedTotal += produced;
         if (ending) {
-            // The end calls repeat until the codec gives nothing more; what it leaves of the tail
-            // then is dropped.
-            dropUsed(used);
-            if (!produced) {
-                held = 0;
-                state = acmFlushed;
-            }
+            // The tail goes to the codec once: what the first end call leaves of it is dropped, and
+            // the end calls after it, with no source, repeat until the codec gives nothing more.
+            held = 0;
+            if (!produced) state = acmFlushed;
             return true;
         }
         if (!used && !produced) {

@@ -446,14 +446,17 @@ TEST(AcmStream, ACodecFaultInsideACallIsContainedAndReported) {
         EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
     }
 
+    // PCM to the codec's tag asks first for the source bytes of one of its blocks (for the padded tail).
     struct Case {
         const char* name;
         int mode;
+        bool toCodec;
         bool opens;
     } cases[] = {
-        {"in the stream open", 1, false},
-        {"in the size query", 2, false},
-        {"in the conversion", 3, true},
+        {"in the stream open", 1, false, false},
+        {"in the size query", 2, false, false},
+        {"in the block size query of PCM to the codec", 2, true, false},
+        {"in the conversion", 3, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -462,7 +465,10 @@ TEST(AcmStream, ACodecFaultInsideACallIsContainedAndReported) {
         ASSERT_NE(driver, nullptr);
         AcmStream s;
         s.errorSink = &sink;
-        EXPECT_EQ(s.open(new MemorySource(bytes), &from, bytes.size(), &to, driver), c.opens);
+        const int faultsBefore = codec.faults();
+        EXPECT_EQ(s.open(new MemorySource(bytes), c.toCodec ? &to : &from, bytes.size(), c.toCodec ? &from : &to,
+                         driver),
+                  c.opens);
         if (c.opens) {
             bool ok = true;
             EXPECT_TRUE(readAll(s, 5000, &ok).empty());
@@ -470,6 +476,7 @@ TEST(AcmStream, ACodecFaultInsideACallIsContainedAndReported) {
             EXPECT_TRUE(s.atEnd()) << "a faulted codec is not called again";
             EXPECT_FALSE(s.rewind());
         }
+        EXPECT_EQ(codec.faults() - faultsBefore, 1) << "a faulted codec is not called again";
         ASSERT_EQ(sink.reports.size(), 1u);
         EXPECT_EQ(sink.lastCode(), -1);
         GString text;
@@ -514,6 +521,23 @@ TEST(AcmStream, CodecEdgeCases) {
         EXPECT_TRUE(ok);
         EXPECT_TRUE(s.atEnd());
         EXPECT_EQ(s.sourceBytesUsed(), bytes.size());
+    }
+    // A codec that takes nothing until the end call, then gives the source while saying it took
+    // none: the tail goes to it once, and the conversion ends with it.
+    {
+        AcmStream s;
+        s.errorSink = &sink;
+        const std::vector<u8> part(bytes.begin(), bytes.begin() + 4000);
+        ASSERT_TRUE(s.open(new MemorySource(part), &from, part.size(), &to, codec.open(6)));
+        std::vector<u8> out, chunk(5000);
+        for (int reads = 0; reads < 10 && !s.atEnd(); ++reads) {
+            u32 n = (u32)chunk.size();
+            ASSERT_TRUE(s.read(chunk.data(), &n));
+            out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+        }
+        EXPECT_TRUE(s.atEnd());
+        EXPECT_EQ(out.size(), part.size());
+        EXPECT_TRUE(out == part);
     }
     EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
 }

@@ -16,7 +16,8 @@ struct TestCodec {
         if (!library) return;
         auto procOf = (void* (*)())(void*)GetProcAddress(library, "codecDriverProc");
         setMode = (void (*)(int))(void*)GetProcAddress(library, "setCodecMode");
-        if (!procOf || !setMode) return;
+        faults = (int (*)())(void*)GetProcAddress(library, "codecFaults");
+        if (!procOf || !setMode || !faults) return;
         added = acmDriverAdd(&id, library, (LPARAM)procOf(), 0, ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_LOCAL);
     }
     ~TestCodec() {
@@ -36,6 +37,7 @@ struct TestCodec {
     std::vector<HACMDRIVER> opened;
     HMODULE library = nullptr;
     void (*setMode)(int) = nullptr;
+    int (*faults)() = nullptr;  // the faults the codec has made in this process
     HACMDRIVERID id = nullptr;
     MMRESULT added = MMSYSERR_ERROR;
 };

@@ -2,7 +2,8 @@
 // It converts its own tag 0x5241 to 16-bit PCM and PCM to its tag (at any rate the target names) by
 // copying bytes; setCodecMode makes it write through
 // a null pointer in the stream open, size or convert call, answer a destination size 400 times the
-// source, or take and give nothing.
+// source, take and give nothing, or take nothing without the end flag and with it give the source
+// while saying it took none. codecFaults counts the faults it made.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
@@ -42,12 +43,18 @@ struct StreamHeader {
     LPBYTE pbDst;
     DWORD cbDstLength;
     DWORD cbDstLengthUsed;
+    DWORD_PTR dwDstUser;
+    DWORD fdwConvert;
 };
 
-enum Mode { copying = 0, crashOpen = 1, crashSize = 2, crashConvert = 3, hugeSize = 4, takesNothing = 5 };
+enum Mode { copying = 0, crashOpen = 1, crashSize = 2, crashConvert = 3, hugeSize = 4, takesNothing = 5, givesAtEnd = 6 };
 volatile int g_mode = copying;
+volatile int g_faults = 0;
 
-void crash() { *(volatile int*)nullptr = 1; }
+void crash() {
+    ++g_faults;
+    *(volatile int*)nullptr = 1;
+}
 
 LRESULT details(ACMDRIVERDETAILSW* d) {
     const DWORD size = d->cbStruct < sizeof *d ? d->cbStruct : (DWORD)sizeof *d;
@@ -91,9 +98,11 @@ LRESULT CALLBACK driverProc(DWORD_PTR, HDRVR, UINT message, LPARAM p1, LPARAM p2
     case acmdmStreamConvert: {
         if (g_mode == crashConvert) crash();
         StreamHeader* h = reinterpret_cast<StreamHeader*>(p2);
-        DWORD n = g_mode == takesNothing ? 0 : h->cbSrcLength < h->cbDstLength ? h->cbSrcLength : h->cbDstLength;
+        const bool ending = (h->fdwConvert & ACM_STREAMCONVERTF_END) != 0;
+        const bool gives = g_mode == takesNothing ? false : g_mode == givesAtEnd ? ending : true;
+        DWORD n = !gives ? 0 : h->cbSrcLength < h->cbDstLength ? h->cbSrcLength : h->cbDstLength;
         if (n) memcpy(h->pbDst, h->pbSrc, n);
-        h->cbSrcLengthUsed = n;
+        h->cbSrcLengthUsed = g_mode == givesAtEnd ? 0 : n;
         h->cbDstLengthUsed = n;
         return MMSYSERR_NOERROR;
     }
@@ -105,3 +114,4 @@ LRESULT CALLBACK driverProc(DWORD_PTR, HDRVR, UINT message, LPARAM p1, LPARAM p2
 // The driver function, for acmDriverAdd.
 CODEC_EXPORT void* codecDriverProc() { return reinterpret_cast<void*>(&driverProc); }
 CODEC_EXPORT void setCodecMode(int mode) { g_mode = mode; }
+CODEC_EXPORT int codecFaults() { return g_faults; }
