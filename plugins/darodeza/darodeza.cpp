@@ -1,6 +1,7 @@
 // The program's own codec library: it parses and decodes a small stream file of its own (16-bit
 // PCM streams, see mm/codec_interface.h) and 8- and 16-bit PCM WAVE files of any rate and track
-// count, and writes 16-bit PCM WAVE files. For tests the result of
+// count that a 16-bit PCM WAVE holds (up to 32767 tracks and 4 GB a second), and writes 16-bit PCM
+// WAVE files. For tests the result of
 // a conversion and its message may be forced through DARODEZA_RESULT and DARODEZA_MESSAGE.
 #include <windows.h>
 
@@ -15,6 +16,8 @@
 namespace {
 const uint32_t maxStreams = 16;
 const uint32_t progressStep = 65536;
+// A 16-bit frame of the target fills a 16-bit block size.
+const uint32_t maxTracks = 32767;
 CodecStreamEntry parsed[maxStreams];
 
 struct StandInHeader {
@@ -38,15 +41,30 @@ uint16_t half(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 bool seekTo(FILE* f, int64_t position) { return _fseeki64(f, position, SEEK_SET) == 0; }
 
-// Why a walk of the chunks ended: a stream found, not a WAVE, a damaged chunk, a stop, or a WAVE
-// of samples the library cannot read.
-enum class Walk { Found, NotWave, Damaged, Stopped, Unsupported };
+// Why a walk of the chunks ended: a stream found, not a WAVE, a damaged chunk, a stop, a WAVE of
+// samples the library cannot read, or one of more tracks or bytes a second than its target holds.
+enum class Walk { Found, NotWave, Damaged, Stopped, Unsupported, TooWide };
 
 // What a WAVE's format chunk says: its tag (the sub-format's of an extensible one) and sample bits.
 struct WaveKind {
     uint16_t tag = 0;
     uint16_t bits = 0;
 };
+
+// The 16-bit target's bytes a second.
+uint64_t targetByteRate(const CodecStandInStream& s) { return (uint64_t)s.rate * s.channels * 2; }
+
+// The text of a source too wide for the target, in message.
+void describeTooWide(const CodecStandInStream& s, char* message) {
+    if (s.channels > maxTracks)
+        snprintf(message, codecMessageBytes, "The file has %u tracks; the library writes WAVE files of at most %u tracks",
+                 s.channels, maxTracks);
+    else
+        snprintf(message, codecMessageBytes,
+                 "The file's %u tracks at %u Hz take more than 4 GB a second as 16-bit samples; the library writes "
+                 "WAVE files of at most 4 GB a second",
+                 s.channels, s.rate);
+}
 
 // The text of an unsupported source, in message.
 void describeUnsupported(const WaveKind& kind, char* message) {
@@ -92,9 +110,10 @@ Walk readPcmWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes, WaveKind* ki
             kind->bits = half(w + 14);
             // An extensible format names its samples by the first two bytes of its sub-format.
             if (kind->tag == 0xFFFE && want == 40) kind->tag = half(w + 24);
-            if (s->channels == 0 || s->channels > 8 || s->rate == 0) return Walk::NotWave;
+            if (s->channels == 0 || s->rate == 0) return Walk::NotWave;
             if (kind->tag != 1 || (kind->bits != 8 && kind->bits != 16))
                 return Walk::Unsupported;
+            if (s->channels > maxTracks || targetByteRate(*s) > 0xFFFFFFFFu) return Walk::TooWide;
             snprintf(s->title, sizeof s->title, "%u-bit PCM", kind->bits);
             format = true;
         } else if (!memcmp(h, "data", 4)) {
@@ -117,14 +136,18 @@ Walk readPcmWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes, WaveKind* ki
 }
 
 void putWord(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+void putHalf(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
 
 bool writeWaveHeader(FILE* out, const CodecStandInStream& s, uint32_t bytes) {
     uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
     putWord(h + 4, 36 + bytes);
-    h[22] = (uint8_t)s.channels;
+    putHalf(h + 22, s.channels);
     putWord(h + 24, s.rate);
-    putWord(h + 28, s.rate * s.channels * 2);
-    h[32] = (uint8_t)(s.channels * 2);
+    putWord(h + 28, (uint32_t)targetByteRate(s));
+    putHalf(h + 32, s.channels * 2);
     h[34] = 16;
     memcpy(h + 36, "data", 4);
     putWord(h + 40, bytes);
@@ -164,7 +187,8 @@ EXPORT int32_t __cdecl ffmpeg_parseFile(const char* fileName, const CodecStreamE
         memcpy(text, streams[i].title, sizeof streams[i].title);
         text[sizeof streams[i].title - 1] = 0;
         w[28] = streams[i].rate;
-        w[29] = streams[i].rate * streams[i].channels * 16;
+        const uint64_t bits = targetByteRate(streams[i]) * 8;
+        w[29] = bits > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)bits;
         w[30] = streams[i].channels;
     }
     return (int32_t)n;
@@ -225,6 +249,7 @@ EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const
         if (walk == Walk::Stopped) return forced >= 0 ? forced : 2;
         if (!n && !forcedText) {
             if (walk == Walk::Unsupported) describeUnsupported(kind, message);
+            else if (walk == Walk::TooWide) describeTooWide(streams[0], message);
             else
                 snprintf(message, codecMessageBytes,
                          walk == Walk::Damaged ? "A chunk of the file is damaged"

@@ -226,8 +226,10 @@ TEST(CodecLibrary, StopInsideTheChunkWalk) {
     EXPECT_EQ(dir.read("out.wav").substr(44), widenedSamples(samples));
 }
 
-// WAVE sources of every PCM width the library reads, at any rate and track count, become 16-bit
-// PCM WAVE of the same rate, tracks and samples; other samples fail with what the library reads.
+// WAVE sources of every PCM width the library reads, at any rate and track count a 16-bit WAVE
+// holds, become 16-bit PCM WAVE of the same rate, tracks and samples (whole frames; from 128 tracks
+// the block size and from 256 the track count take both bytes of their fields); other samples fail
+// with what the library reads, and wider sources with what it writes.
 TEST(CodecLibrary, WaveSourcesByTheirSamples) {
     Library library;
     ASSERT_TRUE(library.loaded);
@@ -259,6 +261,14 @@ TEST(CodecLibrary, WaveSourcesByTheirSamples) {
         {"16-bit mono at 8000 Hz", fmtOf(1, 1, 8000, 16), 8000, 1, bytes.substr(0, 1200), ""},
         {"16-bit, six tracks at 48000 Hz", fmtOf(1, 6, 48000, 16), 48000, 6, bytes.substr(0, 1200), ""},
         {"16-bit stereo, extensible", extensible(2, 44100, 16), 44100, 2, bytes.substr(0, 1200), ""},
+        {"16-bit, 12 tracks at 44100 Hz", fmtOf(1, 12, 44100, 16), 44100, 12, bytes.substr(0, 1200), ""},
+        {"8-bit, 200 tracks at 8000 Hz", fmtOf(1, 200, 8000, 8), 8000, 200, widenedSamples(bytes.substr(0, 1200)), ""},
+        {"16-bit, 300 tracks at 22050 Hz", fmtOf(1, 300, 22050, 16), 22050, 300, bytes.substr(0, 1200), ""},
+        {"8-bit, 40000 tracks", fmtOf(1, 40000, 8000, 8), 0, 0, "",
+         "The file has 40000 tracks; the library writes WAVE files of at most 32767 tracks"},
+        {"16-bit, 32767 tracks at 96000 Hz", fmtOf(1, 32767, 96000, 16), 0, 0, "",
+         "The file's 32767 tracks at 96000 Hz take more than 4 GB a second as 16-bit samples; the library writes "
+         "WAVE files of at most 4 GB a second"},
         {"24-bit PCM", fmtOf(1, 2, 44100, 24), 0, 0, "", std::string("The file holds 24-bit PCM samples; ") + reads},
         {"32-bit PCM, extensible", extensible(1, 8000, 32), 0, 0, "",
          std::string("The file holds 32-bit PCM samples; ") + reads},
