@@ -203,12 +203,10 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
             BlockBase* dataParent = stream.dataBlock->parent;
             ContainerBlock* fmtBox = new ContainerBlock;
             new WaveFormatBlock(fmtBox, 0, 0, to);
-            if (formatHasFact(to)) {
-                // The source's own count is replaced by the target's.
-                new FactBlock(fmtBox, targetFrames);
-                if (sourceFact && sourceFact->parent == dataParent)
-                    removed.blocks.push_back(replaceChild(dataParent, factIndex, new PlaceholderBlock));
-            }
+            // The source's count goes; the target's own comes where its format has one.
+            if (formatHasFact(to)) new FactBlock(fmtBox, targetFrames);
+            if (sourceFact && sourceFact->parent == dataParent)
+                removed.blocks.push_back(replaceChild(dataParent, factIndex, new PlaceholderBlock));
             ContainerBlock* dataBox = new ContainerBlock;
             new AcmConvertBlock(dataBox, true, range, stream.format, to, driver, &errors);
             removed.blocks.push_back(replaceChild(fmtParent, stream.formatIndex, fmtBox));

@@ -88,8 +88,10 @@ TEST(AcmConversion, ImaAdpcmBothWaysAndPcmChanges) {
     ASSERT_GT(bySox.size(), original.size() * 9 / 10);
     EXPECT_LT(largestDifference(bySox, original, 200), 2000);
 
+    // Back to PCM, the source's "fact" count goes with its format.
     std::string decoded = dir.file("back.wav");
     ASSERT_TRUE(convert(encoded, decoded, &pcm, 0, &boxes));
+    EXPECT_EQ(layout(decoded), "RIFF(fmt ;data;) ");
     std::vector<i16> back = soxSamples(decoded);
     EXPECT_EQ(back.size(), bySox.size());
     EXPECT_LT(largestDifference(back, bySox, 0), 4);
