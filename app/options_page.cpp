@@ -159,7 +159,7 @@ void buildNotes(OptionsDialog& d, GLayoutBuilder& b) {
     const ShowSettings& show = multimediaSettings().show;
     GLabel::create(b, text(RavoText::OptionsNoteStyle), 0, "<-");
     // Wide enough for the labels, which show the names themselves: the twelve notes from C; the
-    // first and last octaves, that of 440 Hz, and that of 440 Hz as rulers name it.
+    // octave of 440 Hz, the first and last octaves, and the octave of 440 Hz as rulers name it.
     i32 width = 43;
     GBag notes = schemeItems(
         text(RavoText::OptionsNoteStyles),
@@ -173,8 +173,8 @@ void buildNotes(OptionsDialog& d, GLayoutBuilder& b) {
         text(RavoText::OptionsOctaveStyles),
         [](u32 scheme) {
             const i32 a = frequencyToNote(440.0).octave;
-            return std::vector<std::string>{octaveNameIn(scheme, 0), octaveNameIn(scheme, 15),
-                                            octaveNameIn(scheme, a), octaveNameIn(rulerOctaveScheme(scheme), a)};
+            return std::vector<std::string>{octaveNameIn(scheme, a), octaveNameIn(scheme, 0), octaveNameIn(scheme, 15),
+                                            octaveNameIn(rulerOctaveScheme(scheme), a)};
         },
         width);
     d.noteStyleCombo = GCombo::create(b, &notes, (i32)show.noteStyle, width + 3, "<-");

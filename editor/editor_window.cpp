@@ -214,6 +214,8 @@ void EditorWindow::placeStrips(bool force) {
     zw = std::min(zw, width);
     const i32 rest = width - zw;
     const i32 iw = std::max(rest / 2, std::min(infoStrip->textsWidth(), rest - statusLine->textsWidth()));
+    // The zoom strip's width is that of its reserved texts, and the line's changes in setRect, which
+    // forces: between those only the figures' width moves.
     if (!force && iw == infoWidth) return;
     infoWidth = iw;
     statusLine->setRect(RECT{r.left, r.top, r.right - zw - iw, r.bottom});

@@ -40,6 +40,8 @@ public:
 
     // Makes the placer the window's content.
     void setPlacer(GPlacer* placer);
+    // Whether a close that waits for a job is to be tried again.
+    bool closeRetryPending() const { return closeRetry.id != 0; }
 
     GPlacer* placer = nullptr;
     u32 windowNumber = 0;

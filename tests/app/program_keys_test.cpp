@@ -13,6 +13,7 @@
 #include "app/window_kinds.h"
 #include "gui/input/input_event.h"
 #include "gui/menus/key_bindings.h"
+#include "tests/app/own_key_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -22,19 +23,11 @@ protected:
         (void)programActionCount();
         (void)programWindowKind(KindDefault);
         ASSERT_GT(programKeyCount(), 0u);
-        savedPath = keyBindingsPath;
-        path = dir.file("ravo.keys");
-        keyBindingsPath = path.c_str();
+        keys.open();
         loadKeyBindings(true);
     }
-    void TearDown() override {
-        keyBindingsPath = savedPath;
-        RecordArray<GKeyBinding> none;
-        replaceKeyBindings(none);
-    }
-    TempDir dir;
-    std::string path;
-    const char* savedPath = nullptr;
+    void TearDown() override { keys.close(); }
+    OwnKeyFile keys;
 };
 
 // The action a key runs in a kind, by its name; "" for none.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -28,11 +29,16 @@ i32 silence(EditorWindow*, u32, SoundBlockProcessor* p) {
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
 
-// Holds every job at its progress reports until released.
+// Holds every job at its progress reports until released, 20 s at most: a test that never lets go
+// fails instead of holding the program.
 HANDLE heldJob = nullptr;
-void holdAtReport(ProgressState*) { WaitForSingleObject(heldJob, INFINITE); }
+std::atomic<bool> heldTooLong{false};
+void holdAtReport(ProgressState*) {
+    if (WaitForSingleObject(heldJob, 20000) == WAIT_TIMEOUT) heldTooLong = true;
+}
 struct HeldJobs {
     HeldJobs() {
+        heldTooLong = false;
         heldJob = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         progressReportHook = holdAtReport;
     }
@@ -40,6 +46,7 @@ struct HeldJobs {
     ~HeldJobs() {
         release();
         progressReportHook = nullptr;
+        EXPECT_FALSE(heldTooLong) << "a job held past its time";
     }
 };
 
@@ -150,10 +157,9 @@ TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
         ASSERT_TRUE(pumpUntil([&] { return page->pane->noticeShown() == WaveSuspendedBitmap; }, 5000))
             << "suspension " << page->pane->suspension << " running " << page->running() << " undo "
             << page->history.canUndo();
-        pumpUntil([] { return false; }, 200);
         RECT client;
         GetClientRect(page->pane->hwnd, &client);
-        EXPECT_GT(countShownPixels(page->pane->hwnd, client, RGB(200, 30, 0)), 40);
+        EXPECT_TRUE(pumpUntil([&] { return countShownPixels(page->pane->hwnd, client, RGB(200, 30, 0)) > 40; }, 5000));
         saveWindowShot(w->hwnd, "editor_tab_paused.bmp");
         held.release();
         ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }, 8000));

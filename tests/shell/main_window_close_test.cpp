@@ -33,7 +33,7 @@
 #include "tests/gui/input_fixture.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
-#include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_keys_fixture.h"
 #include "tests/shell/menu_keys.h"
 #include "tests/support/test_support.h"
 
@@ -115,6 +115,25 @@ void drainQuit() {
     }
 }
 
+// Nothing more is to come of a close or a quit: no quit under way, no close of the window to be
+// tried again, none posted.
+bool noCloseToCome(ProgramWindow* w) {
+    MSG m;
+    return !application()->quitting && !w->closeRetryPending() && !PeekMessageA(&m, w->hwnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
+}
+
+// However a case of two tabs ends: no answers left given, its window gone, no quit under way.
+struct CloseEnd {
+    GApplication& app;
+    HWND window = nullptr;
+    ~CloseEnd() {
+        setMessageBoxSink(nullptr);
+        if (window && IsWindow(window)) destroyHidden(window);
+        app.quitting = false;
+        drainQuit();
+    }
+};
+
 }  // namespace
 
 class ClosingTest : public MainWindowTest {
@@ -122,7 +141,11 @@ protected:
     // A new window's Editor tab on the sound, all of it halved: modified, one step to undo.
     EditorWindow* openHalved(const std::string& path) {
         ProgramWindow* w = make(KindWelcome);
-        auto* page = w ? static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str())) : nullptr;
+        return w ? halvedTab(w, path) : nullptr;
+    }
+    // An Editor tab of the window on the sound, all of it halved.
+    EditorWindow* halvedTab(ProgramWindow* w, const std::string& path) {
+        auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
         if (!page) return nullptr;
         page->pane->selectAllPlain();
         command(w, EditorAmplify);
@@ -297,25 +320,12 @@ class TypedClosingTest : public ClosingTest {
 protected:
     void SetUp() override {
         ClosingTest::SetUp();
-        savedPath = keyBindingsPath;
-        keysPath = keysDir.file("ravo.keys");
-        keyBindingsPath = keysPath.c_str();
-        keys.start(nullptr, true);
+        keys.open();
     }
     void TearDown() override {
         setMessageBoxSink(nullptr);
         ClosingTest::TearDown();
-        keyBindingsPath = savedPath;
-        RecordArray<GKeyBinding> none;
-        replaceKeyBindings(none);
-    }
-    // An Editor tab of the window on a copy of the sound, all of it halved.
-    EditorWindow* halvedTab(ProgramWindow* w, const std::string& path) {
-        auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
-        if (!page) return nullptr;
-        page->pane->selectAllPlain();
-        command(w, EditorAmplify);
-        return page->modified && page->history.canUndo() ? page : nullptr;
+        keys.close();
     }
     // A new window of two such tabs, the second one shown; null when one is missing.
     ProgramWindow* twoHalvedTabs(const std::string& pathA, const std::string& pathB, EditorWindow** a,
@@ -329,16 +339,9 @@ protected:
     }
     void activate(ProgramWindow* w, EditorWindow* page) {
         w->tabPlacer()->strip->select(page->index);
-        SetForegroundWindow(w->hwnd);
-        SetActiveWindow(w->hwnd);
-        pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
-        giveFocus(page->pane);
-        pumpUntil([] { return false; }, 100);
+        bringForward(w, page->pane);
     }
-    TempDir keysDir;
-    std::string keysPath;
-    const char* savedPath = nullptr;
-    KeyBindingsStep keys;
+    ProgramKeys keys;
 };
 
 // Two edited tabs, closed with Alt+F4 or File > Exit: the first tab answered No, or Yes with its
@@ -362,9 +365,11 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
         const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathA.c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathB.c_str(), FALSE));
+        CloseEnd end{app.app};
         EditorWindow *a, *b;
         ProgramWindow* w = twoHalvedTabs(pathA, pathB, &a, &b);
         ASSERT_NE(nullptr, w);
+        end.window = w->hwnd;
         const std::string edited = storeSamples(a->store);
         ASSERT_NE(edited, original);
 
@@ -375,9 +380,8 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
             typeKey(VK_F4, {VK_MENU});
         else
             PostMessageA(w->hwnd, WM_COMMAND, 312, 0);
-        ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && !a->job && !app.app.quitting; }, 10000));
-        // Longer than the retries of the window and of the quit.
-        pumpUntil([] { return false; }, 300);
+        // Both asked, and no retry of the window or of the quit left to ask again.
+        ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && !a->job && noCloseToCome(w); }, 10000));
         ASSERT_TRUE(IsWindow(w->hwnd));
         ASSERT_EQ(2u, questions.size());
         EXPECT_NE(std::string::npos, questions[0].find("a.wav")) << questions[0];
@@ -416,10 +420,6 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
         }
         EXPECT_EQ(c.first == 7 ? original : edited, fileSamples(pathA));
         EXPECT_EQ(original, fileSamples(pathB));
-        setMessageBoxSink(nullptr);
-        destroyHidden(w->hwnd);
-        app.app.quitting = false;
-        drainQuit();
     }
 }
 
@@ -474,9 +474,11 @@ TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(pathA) + "\" synth 1 sine 300 vol 0.9"));
     ASSERT_TRUE(CopyFileA(pathA.c_str(), pathB.c_str(), FALSE));
     const std::string original = fileSamples(pathA);
+    CloseEnd end{app.app};
     EditorWindow *a, *b;
     ProgramWindow* w = twoHalvedTabs(pathA, pathB, &a, &b);
     ASSERT_NE(nullptr, w);
+    end.window = w->hwnd;
     const std::string halved = storeSamples(b->store);
 
     HeldSave held(pathA);
@@ -498,8 +500,9 @@ TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(w->hwnd) || (questions.size() >= 3 && !a->job && !app.app.quitting); },
                           10000));
     ASSERT_TRUE(IsWindow(w->hwnd)) << "closed without asking about the second edit";
-    // Longer than the retries of the window and of the quit.
-    pumpUntil([] { return false; }, 300);
+    // No retry of the window or of the quit left to ask again.
+    const HWND window = w->hwnd;
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(window) || noCloseToCome(w); }, 10000));
     ASSERT_TRUE(IsWindow(w->hwnd));
     ASSERT_EQ(3u, questions.size());
     EXPECT_NE(std::string::npos, questions[2].find("b.wav")) << questions[2];
@@ -508,8 +511,4 @@ TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
     EXPECT_EQ(original, fileSamples(pathB));
     EXPECT_FALSE(a->modified);
     EXPECT_EQ(halved, fileSamples(pathA));
-    setMessageBoxSink(nullptr);
-    destroyHidden(w->hwnd);
-    app.app.quitting = false;
-    drainQuit();
 }

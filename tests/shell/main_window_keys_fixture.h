@@ -19,6 +19,7 @@
 #include "gui/menus/key_bindings.h"
 #include "shell/harmonic_page_maker.h"
 #include "spectrum/harmonic_window.h"
+#include "tests/app/own_key_file.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/shell/menu_keys.h"
@@ -30,22 +31,36 @@ inline void settle() { pumpUntil([] { return false; }, 200); }
 
 inline bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
 
+// The program's key bindings, started as the program starts them from a file of the test's own
+// folder while open, and none once closed.
+struct ProgramKeys : OwnKeyFile {
+    void open() {
+        ASSERT_GT(programKeyCount(), 0u);
+        OwnKeyFile::open();
+        step.start(nullptr, true);
+    }
+    KeyBindingsStep step;
+};
+
+// The main window in front and active, the focus given to the window as a click gives it.
+inline void bringForward(GParentWindow* w, GChildWindow* focus) {
+    SetForegroundWindow(w->hwnd);
+    SetActiveWindow(w->hwnd);
+    pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
+    giveFocus(focus);
+    settle();
+}
+
 class MainWindowKeysTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        ASSERT_GT(programKeyCount(), 0u);
-        savedPath = keyBindingsPath;
-        keysPath = dir.file("ravo.keys");
-        keyBindingsPath = keysPath.c_str();
-        keys.start(nullptr, true);
+        keys.open();
     }
     void TearDown() override {
         if (savedSettings) appSettings = *savedSettings;
         MainWindowTest::TearDown();
-        keyBindingsPath = savedPath;
-        RecordArray<GKeyBinding> none;
-        replaceKeyBindings(none);
+        keys.close();
     }
     // A second of a tone (a sine, or another of sox's waves) in the Editor tab of a new, active main
     // window, its pane focused as a click gives it.
@@ -77,18 +92,10 @@ protected:
         if (!pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000)) return nullptr;
         return dynamic_cast<SpectrumWindow*>(page->spectrumPage);
     }
-    void activate(GChildWindow* focus) {
-        SetForegroundWindow(w->hwnd);
-        SetActiveWindow(w->hwnd);
-        pumpUntil([&] { return GetForegroundWindow() == w->hwnd; });
-        giveFocus(focus);
-        settle();
-    }
+    void activate(GChildWindow* focus) { bringForward(w, focus); }
 
     TempDir dir;
-    std::string keysPath;
-    const char* savedPath = nullptr;
-    KeyBindingsStep keys;
+    ProgramKeys keys;
     ProgramWindow* w = nullptr;
     std::unique_ptr<AppSettings> savedSettings;
 };

@@ -405,9 +405,9 @@ TEST_F(MainWindowKeysTest, AKeyChangedInTheKeyDialogOutlivesARestartAndDefaultsB
         EXPECT_TRUE(g_steps.empty());
     }
     // Kept in the file: the key step's stop and start, as at an end and the next start.
-    keys.stop();
-    keys.start(nullptr, false);
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(keysPath.c_str()));
+    keys.step.stop();
+    keys.step.start(nullptr, false);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(keys.path.c_str()));
     EXPECT_TRUE(selectsAll('K'));
     EXPECT_FALSE(selectsAll('A'));
     const std::string all = menuText(w, 322);
@@ -429,8 +429,8 @@ TEST_F(MainWindowKeysTest, AKeyChangedInTheKeyDialogOutlivesARestartAndDefaultsB
         setMessageBoxSink(nullptr);
         EXPECT_TRUE(g_steps.empty());
     }
-    keys.stop();
-    keys.start(nullptr, false);
+    keys.step.stop();
+    keys.step.start(nullptr, false);
     EXPECT_TRUE(selectsAll('A'));
     EXPECT_FALSE(selectsAll('K'));
 }
@@ -469,7 +469,7 @@ TEST_F(MainWindowKeysTest, ThePopupsAssignAKeyEntersAKeyForThatAction) {
     EXPECT_TRUE(bound);
     EXPECT_NE(std::string::npos, menuText(w, 408).find(keyName('J', KeyCtrl))) << menuText(w, 408);
     // Saved at once: the next start has it.
-    keys.start(nullptr, false);
+    keys.step.start(nullptr, false);
     GInputEvent ctrlJ = GInputEvent::keyDown('J', ModCtrl);
     EXPECT_EQ(408, translateKeyBinding(&ctrlJ, KindEditor));
 }

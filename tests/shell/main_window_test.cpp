@@ -255,7 +255,6 @@ TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
         seam.pointAt(table->hwnd, x, y);
         SendMessageA(table->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessageA(table->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        pumpUntil([] { return false; }, 100);
     };
     // The ink of the first row of the format list as the screen shows it.
     auto firstRowInk = [&] {
@@ -279,7 +278,7 @@ TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
     click(page->driverTable, 1);
     EXPECT_EQ(page->selected, 1);
     ASSERT_GT(page->tagTree->rowNodes.size(), 0u);
-    EXPECT_GT(firstRowInk(), 20) << "the new driver's first tag";
+    EXPECT_TRUE(pumpUntil([&] { return firstRowInk() > 20; }, 5000)) << "the new driver's first tag";
 
     // The first tag's formats shown: every entry of the format list in sight shows its text whole,
     // as the list's own test of a cut text (the one of its tips) finds.
@@ -309,12 +308,15 @@ TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
 
     // A format of the first tag: each view's value column starts well inside the view.
     click(page->tagTree, 1);
-    for (GStructView* view : page->views) {
+    for (GStructView* view : page->views) ASSERT_TRUE(view && view->hwnd) << "the three structure views";
+    auto valueInside = [](GStructView* view) {
         RECT client;
         GetClientRect(view->hwnd, &client);
         const GTableColumn& value = view->columns[4];
-        EXPECT_LE(value.left - (i32)view->horizontal.origin + 40, client.right) << "the value column";
-    }
+        return value.left - (i32)view->horizontal.origin + 40 <= client.right;
+    };
+    pumpUntil([&] { return std::all_of(std::begin(page->views), std::end(page->views), valueInside); }, 5000);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(valueInside(page->views[i])) << "the value column of view " << i;
     saveWindowShot(w->hwnd, "acm_codecs_small.bmp");
 }
 
@@ -352,8 +354,6 @@ TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
         OptionsDialog& o = static_cast<OptionsDialog&>(d);
         o.pageList->setCaretRow(OptionsMixerPage);
         RedrawWindow(d.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        pumpUntil([] { return false; }, 100);
-        saveWindowShot(d.hwnd, "options_play_mixer.bmp");
         std::vector<GMixerPanel*> panels;
         findMixerPanels(o.content, panels);
         ASSERT_FALSE(panels.empty());
@@ -376,9 +376,10 @@ TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
                 // Its own text's ink, drawn black on white, against what the screen shows there.
                 const i32 own = inkOfText(caption->font ? caption->font : getMessageFont()->font,
                                           caption->text.c_str(), RGB(0, 0, 0), RGB(255, 255, 255));
-                EXPECT_GE(screenInk(caption->hwnd) * 2, own) << "the caption drawn";
+                EXPECT_TRUE(pumpUntil([&] { return screenInk(caption->hwnd) * 2 >= own; }, 5000)) << "the caption drawn";
             }
         }
+        saveWindowShot(d.hwnd, "options_play_mixer.bmp");
         ModalScript::post(d, 2);
     }});
     command(w, 563);  // OPTIONS
@@ -421,8 +422,6 @@ bool nameYours(GWindow*, const char*, const char*, const char*, GString& name) {
 }
 }  // namespace
 
-// A user's tool bar on the screen points at its record and its name: renamed and deleted in the
-// customisation, then Cancel, it keeps both, and the store still writes the record it moves.
 // The Editor's View > Tool Bars menu as it opens: an item per menu and tool bar of the kind, each
 // checked while shown; choosing the record bar, hidden by default, shows it, and again hides it.
 TEST_F(MainWindowTest, TheToolBarsMenuShowsAndHidesTheRecordBar) {
@@ -487,6 +486,8 @@ TEST_F(MainWindowTest, TheToolBarsMenuShowsAndHidesTheRecordBar) {
     EXPECT_FALSE(recordBarShown());
 }
 
+// A user's tool bar on the screen points at its record and its name: renamed and deleted in the
+// customisation, then Cancel, it keeps both, and the store still writes the record it moves.
 TEST_F(MainWindowTest, CancelOfTheToolBarCustomisationKeepsABarOnTheScreen) {
     ProgramWindow* w = make(KindEditor);
     ASSERT_NE(nullptr, w);

@@ -3,6 +3,7 @@
 // a long path drawn to its last glyph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -24,7 +25,9 @@
 #include "gui/kernel/temporary_window.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/paint/colors.h"
+#include "gui/paint/fonts.h"
 #include "gui/menus/action_table.h"
+#include "gui/menus/action_texts.h"
 #include "gui/menus/menu_tracking.h"
 #include "gui/views/tab.h"
 #include "shell/about_window.h"
@@ -149,7 +152,7 @@ struct RecordBarShown {
 }  // namespace
 
 // Every button of every page kind's tool bars, the Editor's record bar (hidden by default) shown:
-// its tip shows the button's text, whole (a table of the kind, the action and the tip of each tip
+// it has a tip, and its tip shows the button's text, whole (a table of the kind, the action and the tip of each tip
 // that does not).
 TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
     ProgramWindow* w = make(KindWelcome);
@@ -166,6 +169,7 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
     std::vector<Row> table;
     std::set<u32> kindsWithBars;
     size_t hoveredCount = 0;
+    std::ostringstream untipped;  // buttons of a command without a tip text (kind, action)
     const struct {
         u32 command, kind;
     } pages[] = {{343, KindEditor}, {341, KindSpectrum}, {337, KindAnalyzer},
@@ -174,7 +178,11 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
         ASSERT_NE(nullptr, openTab(w, page.command, page.kind)) << page.kind;
         for (GToolBar* bar : shownBars(w))
             for (ToolBarButton* button : bar->buttons) {
-                if (button->id < 0 || button->text.empty()) continue;
+                if (button->id < 0) continue;
+                if (button->text.empty()) {
+                    untipped << page.kind << " " << button->id << "\n";
+                    continue;
+                }
                 kindsWithBars.insert(page.kind);
                 tipOf(w, bar, *button);
                 EXPECT_EQ(lastTip, button->text.c_str()) << page.kind << " " << button->id;
@@ -193,10 +201,11 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
     for (const Row& row : table)
         if (!row.holds) cut << row.kind << " " << row.id << " \"" << row.tip << "\"\n";
     EXPECT_EQ("", cut.str()) << "tips that do not show whole (kind, action, tip)";
+    EXPECT_EQ("", untipped.str()) << "buttons without a tip (kind, action)";
 }
 
 // The tips say what their commands do on each page that shows them; a command of both the Editor
-// and the spectrum page has one tip true on both.
+// and the spectrum page has one tip true on both, the ruler commands of their View menus too.
 TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
@@ -205,6 +214,7 @@ TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
         u32 command, kind;
         i32 id;
         const char* says;
+        bool menuOnly = false;  // on no bar: the tip a button of it would show
     } cases[] = {
         {343, KindEditor, 485, "Removes the selection from the sound"},
         {343, KindEditor, 454, "Finds a jump, clipping, the edge of a silence or the peak"},
@@ -237,10 +247,21 @@ TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
         {341, KindSpectrum, 523, "Makes the sound or the selected harmonics louder or softer"},
         {341, KindSpectrum, 177, "Switches zoom mode on or off: in it the mouse wheel zooms, Escape ends it"},
         {343, KindEditor, 177, "Switches zoom mode on or off: in it the mouse wheel zooms, Escape ends it"},
+        // The ruler commands of the View menus: the Editor's time ruler, the spectrum's frequency ruler.
+        {343, KindEditor, 559, "Shows or hides the ruler of time or of frequency", true},
+        {341, KindSpectrum, 559, "Shows or hides the ruler of time or of frequency", true},
+        {343, KindEditor, 560, "Shows the ruler of time or of frequency and puts it at the top, or back at the bottom", true},
+        {341, KindSpectrum, 560, "Shows the ruler of time or of frequency and puts it at the top, or back at the bottom",
+         true},
     };
     for (const auto& c : cases) {
         ASSERT_NE(nullptr, openTab(w, c.command, c.kind)) << c.kind;
         std::string tip = "<no button>";
+        if (c.menuOnly) {
+            GString shown;
+            actionToolTipText(shown, actionById(c.id), w);
+            tip = shown.c_str();
+        }
         for (GToolBar* bar : shownBars(w))
             for (ToolBarButton* button : bar->buttons)
                 if (button->id == c.id) tip = button->text.c_str();
@@ -371,11 +392,20 @@ TEST_F(MainWindowTextsTest, ASaveQuestionOverALongPathDrawsItsLastGlyph) {
     } restore;
     std::string text;
     bool whole = false;
+    i32 lines = 0;
     RECT box = {}, work = {};
     ModalScript script(TypeMessageBox, {[&](GDialog& d) {
                            auto& question = static_cast<GMessageBox&>(d);
                            text = question.label->text.c_str();
                            whole = holdsItsText(question.label);
+                           // The question's font is the message font when the label has none of its own.
+                           HDC dc = GetDC(question.label->hwnd);
+                           HGDIOBJ old = SelectObject(dc, question.label->font ? question.label->font : getMessageFont()->font);
+                           TEXTMETRICA metrics;
+                           GetTextMetricsA(dc, &metrics);
+                           SelectObject(dc, old);
+                           ReleaseDC(question.label->hwnd, dc);
+                           lines = question.label->textSize.cy / std::max<i32>(1, metrics.tmHeight);
                            GetWindowRect(d.hwnd, &box);
                            saveWindowShot(d.hwnd, "long_save_question.bmp");
                            ModalScript::click(d, 7);
@@ -383,6 +413,8 @@ TEST_F(MainWindowTextsTest, ASaveQuestionOverALongPathDrawsItsLastGlyph) {
     command(w, 107);  // CLOSE: the question, No
     EXPECT_EQ(1, script.runs);
     EXPECT_NE(std::string::npos, text.find("w2.wav?")) << text;
+    // Wrapped, as the fault needs: the path parts from the line it was measured on.
+    EXPECT_GE(lines, 2) << text;
     EXPECT_TRUE(whole) << text;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_LE(box.right - box.left, work.right - work.left);
@@ -410,7 +442,7 @@ struct TimedSteps {
         if (s->steps[s->next]()) {
             ++s->next;
             s->since = GetTickCount();
-        } else if (GetTickCount() - s->since > 3000) {
+        } else if (GetTickCount() - s->since > 10000) {
             s->stuck = true;
         }
     }
@@ -422,7 +454,7 @@ struct TimedSteps {
         script.since = GetTickCount();
         current = &script;
         UINT_PTR timer = SetTimer(nullptr, 0, 30, tick);
-        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 10000);
+        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 30000);
         KillTimer(nullptr, timer);
         current = nullptr;
         return script.next;

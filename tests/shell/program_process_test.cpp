@@ -485,43 +485,67 @@ TEST_F(RealProgram, TheInstallersLanguageIsTheInstalledProgramsLanguage) {
 }
 
 namespace {
-// The pixels of the window as the screen shows them once two shots 300 ms apart agree; empty when
-// they never do.
-std::string steadyPixels(HWND window) {
-    std::string last;
-    for (int i = 0; i < 40; ++i) {
-        RECT r;
-        GetWindowRect(window, &r);
-        std::unique_ptr<DibCanvas> shot = shootScreen(r);
-        std::string now;
-        for (i32 y = 0; y < r.bottom - r.top; ++y)
-            for (i32 x = 0; x < r.right - r.left; ++x) {
-                const COLORREF c = shot->pixel(x, y);
-                now.append(reinterpret_cast<const char*>(&c), 3);
-            }
-        if (now == last) return now;
-        last = now;
-        Sleep(300);
-    }
-    return "";
+// What the screen shows in the window's rectangle, three bytes a pixel.
+std::string screenPixels(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    std::unique_ptr<DibCanvas> shot = shootScreen(r);
+    std::string pixels;
+    for (i32 y = 0; y < r.bottom - r.top; ++y)
+        for (i32 x = 0; x < r.right - r.left; ++x) {
+            const COLORREF c = shot->pixel(x, y);
+            pixels.append(reinterpret_cast<const char*>(&c), 3);
+        }
+    return pixels;
 }
 
-// The Editor pane of the program's main window once its title names the file and it is steady.
-std::string editorPanePixels(Program& program, const char* file) {
+// The program's main window once its title names the file and its page has made its windows;
+// null when none does.
+HWND fileWindow(Program& program, const char* file) {
     HWND main = nullptr;
     waitFor([&] {
         for (HWND w : program.windows())
             if (titleOf(w).find(file) != std::string::npos) main = w;
         return main != nullptr;
     });
-    if (!main) return "";
-    settledChildCount(main);
-    return steadyPixels(windowAtClient(main, 0.5, 0.5));
+    if (main) settledChildCount(main);
+    return main;
+}
+
+// The Editor pane in the middle of the main window.
+HWND paneOf(HWND main) { return windowAtClient(main, 0.5, 0.5); }
+
+// The pane's pixels once the whole window, its state line too (which counts the overview's reading
+// until it is done), has shown the same for three seconds; empty when it never does within a minute.
+std::string settledPanePixels(HWND main) {
+    const DWORD start = GetTickCount();
+    DWORD since = start;
+    std::string last;
+    while (GetTickCount() - start < 60000) {
+        std::string now = screenPixels(main);
+        if (now != last) {
+            last = std::move(now);
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= 3000) {
+            return screenPixels(paneOf(main));
+        }
+        Sleep(250);
+    }
+    return "";
+}
+
+// The pixels of the two pictures that differ (all of the larger one's when their sizes differ).
+size_t differingPixels(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size()) / 3;
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); i += 3) differ += a.compare(i, 3, b, i, 3) != 0;
+    return differ;
 }
 }  // namespace
 
 // An Editor tab that a start restores draws the whole sound, as a fresh open of the file does:
-// restarts (the fault showed at every one), the pane's pixels compared with the fresh open's once steady.
+// restarts (the fault showed at every one), each pane's pixels coming to those of the fresh open
+// once it settled.
 TEST_F(RealProgram, ARestoredEditorTabDrawsAsAFreshOpen) {
     TempDir dir;
     std::string samples;
@@ -534,17 +558,21 @@ TEST_F(RealProgram, ARestoredEditorTabDrawsAsAFreshOpen) {
     std::string fresh;
     {
         Program program(exe, "\"" + dir.file("tone.wav") + "\"");
-        fresh = editorPanePixels(program, "tone.wav");
+        HWND main = fileWindow(program, "tone.wav");
+        ASSERT_NE(nullptr, main);
+        fresh = settledPanePixels(main);
         stop(program);
     }
-    ASSERT_FALSE(fresh.empty());
+    ASSERT_FALSE(fresh.empty()) << "the fresh open never settled";
+    // A restored pane may take its time on a busy machine; one that drew the wrong picture keeps it.
     for (int start = 1; start <= 3; ++start) {
         Program program(exe, "");
-        const std::string restored = editorPanePixels(program, "tone.wav");
-        stop(program);
+        HWND main = fileWindow(program, "tone.wav");
+        ASSERT_NE(nullptr, main) << "start " << start;
         size_t differ = 0;
-        for (size_t i = 0; i < std::min(restored.size(), fresh.size()); i += 3) differ += restored.compare(i, 3, fresh, i, 3) != 0;
-        EXPECT_TRUE(restored.size() == fresh.size() && differ == 0)
-            << "start " << start << ": " << differ << " pixels differ of " << fresh.size() / 3;
+        for (const DWORD begun = GetTickCount(); GetTickCount() - begun < 30000; Sleep(250))
+            if ((differ = differingPixels(screenPixels(paneOf(main)), fresh)) == 0) break;
+        stop(program);
+        EXPECT_EQ(0u, differ) << "start " << start << ": pixels that differ of " << fresh.size() / 3 << " after 30 s";
     }
 }

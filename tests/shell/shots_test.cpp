@@ -220,6 +220,62 @@ protected:
         }
         return nullptr;
     }
+    // The options' page list: the window at the dialog's left edge, the tallest there.
+    static HWND pageList(HWND dialog) {
+        std::vector<HWND> children;
+        EnumChildWindows(dialog, collectChild, (LPARAM)&children);
+        HWND list = nullptr;
+        RECT best = {};
+        for (HWND child : children) {
+            RECT r;
+            GetWindowRect(child, &r);
+            if (!list || r.left < best.left || (r.left == best.left && r.bottom - r.top > best.bottom - best.top))
+                list = child, best = r;
+        }
+        return list;
+    }
+    // The middles of the list's rows (client coordinates), where their tree lines run in from the
+    // left edge: four dark pixels at least in the first fourteen columns.
+    static std::vector<int> rowsOf(HWND list) {
+        RECT area;
+        GetClientRect(list, &area);
+        MapWindowPoints(list, nullptr, (POINT*)&area, 2);
+        const std::unique_ptr<DibCanvas> shot = shootScreen(area);
+        std::vector<int> rows;
+        for (int y = 0; y < shot->height; ++y) {
+            int dark = 0;
+            for (int x = 0; x < 14 && x < shot->width; ++x) {
+                const COLORREF c = shot->pixel(x, y);
+                dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 64;
+            }
+            if (dark >= 4) rows.push_back(y);
+        }
+        return rows;
+    }
+    // The windows of the page shown beside the list, above the dialog's buttons, in the order they
+    // were made.
+    static std::vector<HWND> pageWindows(HWND dialog, HWND list) {
+        RECT beside;
+        GetWindowRect(list, &beside);
+        std::vector<HWND> children, page;
+        EnumChildWindows(dialog, collectChild, (LPARAM)&children);
+        for (HWND child : children) {
+            RECT r;
+            GetWindowRect(child, &r);
+            if (r.left > beside.right + 8 && r.bottom <= beside.bottom && GetParent(child) == dialog) page.push_back(child);
+        }
+        return page;
+    }
+    // The volume columns the page beside the list shows: windows much taller than wide.
+    static int volumeColumns(HWND dialog, HWND list) {
+        int columns = 0;
+        for (HWND child : pageWindows(dialog, list)) {
+            RECT r;
+            GetWindowRect(child, &r);
+            columns += r.bottom - r.top > 3 * (r.right - r.left);
+        }
+        return columns;
+    }
     static void click(HWND w) {
         RECT r;
         GetClientRect(w, &r);
@@ -281,7 +337,8 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     dialogs("welcome", {{563, "options"}, {493, "customize_menus"}, {494, "customize_toolbars"},
                         {495, "keys"}, {496, "colours"}, {301, "about"}, {623, "update"}});
 
-    // The options' mixer page, chosen with a click in the page list (its third row).
+    // The options' note names page, its octave choices dropped down, and its mixer page, each
+    // chosen with a click on its row of the page list.
     {
         std::vector<HWND> before = others();
         command(563);
@@ -293,15 +350,39 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         });
         ASSERT_NE(nullptr, dialog);
         settledChildCount(dialog);
-        RECT r;
-        GetWindowRect(dialog, &r);
-        POINT at{r.left + 60, r.top + 87};
-        HWND list = WindowFromPoint(at);
-        ScreenToClient(list, &at);
-        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-        PostMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-        Sleep(500);
-        settledChildCount(dialog);
+        const HWND list = pageList(dialog);
+        ASSERT_NE(nullptr, list);
+        const std::vector<int> rows = rowsOf(list);
+        ASSERT_GE(rows.size(), 3u) << "rows of the page list";
+        auto choose = [&](int row) {
+            RECT area;
+            GetClientRect(list, &area);
+            PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(area.right / 2, rows[row]));
+            PostMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(area.right / 2, rows[row]));
+        };
+        // The note names page: two names and their two choices, the folders page's windows gone.
+        const std::vector<HWND> folders = pageWindows(dialog, list);
+        choose(1);
+        std::vector<HWND> notes;
+        ASSERT_TRUE(waitFor([&] { return (notes = pageWindows(dialog, list)).size() == 4 && notes != folders; }, 5000))
+            << "the note names page's windows";
+        RECT octaves;
+        GetClientRect(notes[3], &octaves);
+        const std::vector<HWND> open = others();
+        PostMessageA(notes[3], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
+        PostMessageA(notes[3], WM_LBUTTONUP, 0, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
+        HWND dropped = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            for (HWND w : others())
+                if (std::find(open.begin(), open.end(), w) == open.end()) dropped = w;
+            return dropped != nullptr;
+        }, 5000)) << "the octave choices dropped down";
+        save(dialog, "welcome_options_notes", "Options, the note names page with its octave choices (welcome)");
+        PostMessageA(notes[3], WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(waitFor([&] { return !dropped || !IsWindowVisible(dropped); }, 5000)) << "the octave choices closed";
+        // The mixer page.
+        choose(2);
+        ASSERT_TRUE(waitFor([&] { return volumeColumns(dialog, list) >= 3; }, 5000)) << "the mixer page's volume columns";
         save(dialog, "welcome_options_mixer", "Options, the mixer page (welcome)");
         closeAll(before);
     }

@@ -430,14 +430,18 @@ TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
     const RECT plot = plotAreaRect(*pane);
     const POINT target{plot.left + 40, (plot.top + plot.bottom) / 2};
     POINT at{};
+    // The pane once it shows its crosshair where the system put the pointer.
     auto crossAt = [&] {
         sendPointer(onScreen(pane->hwnd, target.x + 1, target.y));
-        settle();
         sendPointer(onScreen(pane->hwnd, target.x, target.y));
-        settle();
-        GetCursorPos(&at);
-        ScreenToClient(pane->hwnd, &at);
-        return shownPixels(pane->hwnd);
+        std::string shown;
+        EXPECT_TRUE(pumpUntil([&] {
+            GetCursorPos(&at);
+            ScreenToClient(pane->hwnd, &at);
+            shown = shownPixels(pane->hwnd);
+            return std::abs(at.x - target.x) <= 1 && pane->crossHairShown() && paintedPixels(pane, &at) == shown;
+        }, 5000));
+        return shown;
     };
     const std::string off = crossAt();
     const i32 step = at.x - pane->pixelOf(0.0);
@@ -461,8 +465,13 @@ TEST_F(SpectrumPageTest, TheZoomKeysOverThePaneZoomIt) {
     ASSERT_NE(nullptr, spectrum);
     SpectPane* pane = spectrum->pane;
     ASSERT_EQ(pane, focusWindow);
+    // Zoomed in first, so that the fit is seen to be made.
+    const double start = pane->scaleX;
+    typeKey(VK_ADD, Ctrl);
+    ASSERT_TRUE(pumpUntil([&] { return pane->scaleX > start; }, 5000));
+    const double zoomed = pane->scaleX;
     typeKey('0', Ctrl);
-    settle();
+    ASSERT_TRUE(pumpUntil([&] { return pane->scaleX != zoomed; }, 5000));
     const double fit = pane->scaleX;
     const struct {
         WORD key;
@@ -472,21 +481,21 @@ TEST_F(SpectrumPageTest, TheZoomKeysOverThePaneZoomIt) {
         SCOPED_TRACE(z.key);
         const double x = pane->scaleX;
         typeKey(z.key, Ctrl);
-        EXPECT_TRUE(pumpUntil([&] { return z.in ? pane->scaleX > x : pane->scaleX < x; })) << pane->scaleX;
+        EXPECT_TRUE(pumpUntil([&] { return z.in ? pane->scaleX > x : pane->scaleX < x; }, 5000)) << pane->scaleX;
     }
     typeKey(VK_NUMPAD0, Ctrl);
-    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; })) << pane->scaleX << " " << fit;
+    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; }, 5000)) << pane->scaleX << " " << fit;
     typeKey(VK_ADD, Ctrl);
-    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > fit * 1.01; }));
+    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > fit * 1.01; }, 5000));
     typeKey('0', Ctrl);
-    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; })) << pane->scaleX << " " << fit;
+    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; }, 5000)) << pane->scaleX << " " << fit;
 }
 
 // Each note and octave choice of the options, picked in the dialog, with the toolkit's name lists as
 // they come and with translated ones: the names that 440, 261.63 and 466.16 Hz then get in the table
 // and on the ruler as drawn are the chosen labels' names at their places. A note label ends with
-// the names of the twelve notes from C; an octave label names the octave of 440 Hz after "in" and,
-// where rulers name it otherwise, that name before "on rulers".
+// the names of the twelve notes from C; an octave label names the octave of 440 Hz after "octave"
+// and, where rulers name it otherwise, that name before "on rulers".
 TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
     const std::string path = dir.file("three.wav");
     std::vector<std::string> parts;
@@ -505,11 +514,24 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
     sendPointer(onScreen(spectrum->table->hwnd, 5, 5));
     pane->setScale(1.5, pane->scaleY);
     pane->scrollToRange(240.0, 490.0);
-    const NoteSchemes saved = noteSchemes();
-    const ShowSettings shown = multimediaSettings().show;
     const GuiText listIds[] = {GuiText::NoteNames, GuiText::OctaveNamesFirst, GuiText::OctaveNamesSecond};
-    const char* lists[3];
-    for (u32 i = 0; i < 3; ++i) lists[i] = kxguiTexts[(u32)listIds[i]];
+    // The name lists, the schemes and the choices as they came, back however the test ends.
+    struct Restore {
+        const GuiText* ids;
+        const char* lists[3];
+        NoteSchemes schemes = noteSchemes();
+        ShowSettings shown = multimediaSettings().show;
+        explicit Restore(const GuiText* ids) : ids(ids) {
+            for (u32 i = 0; i < 3; ++i) lists[i] = kxguiTexts[(u32)ids[i]];
+        }
+        ~Restore() {
+            for (u32 i = 0; i < 3; ++i) kxguiTexts[(u32)ids[i]] = lists[i];
+            fillNumberNames();
+            multimediaSettings().show = shown;
+            noteSchemes() = schemes;
+        }
+    } restore(listIds);
+    const char* const* lists = restore.lists;
     const char* const translated[3] = {
         "Do|Do#|Re|Mib|Mi|Fa|Fa#|Sol|Sol#|La|Sib|Si",
         "Subsub|Sub|Kontra|Gross|Klein|Eins|Zwei|Drei|Vier|Funf|Sechs|Sieben|Acht|Neun|Zehn|Elf",
@@ -568,7 +590,7 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
         ASSERT_EQ((u32)c.choice, multimediaSettings().show.octaveStyle);
         const std::vector<std::string> noteWords = wordsOf(noteLabel.c_str()), octaveWords = wordsOf(octaveLabel.c_str());
         ASSERT_GE(noteWords.size(), 12u) << noteLabel.c_str();
-        const i32 in = wordIndex(octaveWords, "in"), on = wordIndex(octaveWords, "on");
+        const i32 in = wordIndex(octaveWords, "octave"), on = wordIndex(octaveWords, "on");
         ASSERT_TRUE(in >= 0 && in + 1 < (i32)octaveWords.size()) << octaveLabel.c_str();
         const std::string octave = octaveWords[(size_t)in + 1], rulerOctave = on > 0 ? octaveWords[(size_t)on - 1] : octave;
         windowPixels(pane->hwnd);
@@ -584,10 +606,6 @@ TEST_F(SpectrumPageTest, EachNoteChoiceIsLabelledByTheNamesItShows) {
             EXPECT_TRUE(rulerShows(pane, t.number, note + "/" + rulerOctave)) << note << "/" << rulerOctave;
         }
     }
-    for (u32 i = 0; i < 3; ++i) kxguiTexts[(u32)listIds[i]] = lists[i];
-    fillNumberNames();
-    multimediaSettings().show = shown;
-    noteSchemes() = saved;
 }
 
 // The spectrum's value dialogs and the Editor's dialogs placed the same way (sample rate, go to,
@@ -675,41 +693,41 @@ TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     RECT table;
     GetClientRect(spectrum->table->hwnd, &table);
     const POINT away = onScreen(spectrum->table->hwnd, table.right / 2, table.bottom / 2);
+    // No crosshair, the pane as painted afresh.
+    auto showsNone = [&] {
+        return pumpUntil([&] { return !pane->crossHairShown() && paintedPixels(pane) == shownPixels(pane->hwnd); }, 5000);
+    };
     sendPointer(away);
-    settle();
-    EXPECT_FALSE(pane->crossHairShown());
-    EXPECT_TRUE(paintedPixels(pane) == windowPixels(pane->hwnd));
+    EXPECT_TRUE(showsNone());
     const i32 y = (plot.top + plot.bottom) / 2;
     const POINT at[] = {{plot.left + 30, y}, {plot.left + 50, y + 10}, {plot.left + 80, y - 10}};
-    // One crosshair where the system put the pointer (a pixel off the point, as it rounds).
-    auto showsOneCross = [&] {
-        EXPECT_TRUE(pane->crossHairShown());
-        POINT p;
-        GetCursorPos(&p);
-        ScreenToClient(pane->hwnd, &p);
-        return paintedPixels(pane, &p) == shownPixels(pane->hwnd);
+    // One crosshair where the system put the pointer (a pixel off the point, as it rounds), once the
+    // pointer has reached the point.
+    auto showsOneCross = [&](POINT target) {
+        return pumpUntil([&] {
+            POINT p;
+            GetCursorPos(&p);
+            ScreenToClient(pane->hwnd, &p);
+            return std::abs(p.x - target.x) <= 1 && std::abs(p.y - target.y) <= 1 && pane->crossHairShown() &&
+                   paintedPixels(pane, &p) == shownPixels(pane->hwnd);
+        }, 5000);
     };
     for (const POINT& p : at) {
         sendPointer(onScreen(pane->hwnd, p.x, p.y));
-        settle();
-        EXPECT_TRUE(showsOneCross()) << p.x << "," << p.y;
+        EXPECT_TRUE(showsOneCross(p)) << p.x << "," << p.y;
     }
     // A click, then moves.
     clickAt(pane->hwnd, at[2].x, at[2].y);
-    EXPECT_TRUE(showsOneCross());
+    EXPECT_TRUE(showsOneCross(at[2]));
     for (const POINT& p : {at[1], at[0]}) {
         sendPointer(onScreen(pane->hwnd, p.x, p.y));
-        settle();
-        EXPECT_TRUE(showsOneCross()) << p.x << "," << p.y;
+        EXPECT_TRUE(showsOneCross(p)) << p.x << "," << p.y;
     }
     // A zoom key while over the pane, then away.
     const double scale = pane->scaleX;
     typeKey(VK_ADD, Ctrl);
-    settle();
-    EXPECT_NE(scale, pane->scaleX);
-    EXPECT_TRUE(showsOneCross());
+    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX != scale; }, 5000));
+    EXPECT_TRUE(showsOneCross(at[0]));
     sendPointer(away);
-    settle();
-    EXPECT_FALSE(pane->crossHairShown());
-    EXPECT_TRUE(paintedPixels(pane) == shownPixels(pane->hwnd));
+    EXPECT_TRUE(showsNone());
 }
