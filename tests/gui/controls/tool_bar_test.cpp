@@ -2,7 +2,6 @@
 
 #include "gui/controls/tool_bar.h"
 #include "gui/input/hot_tracker.h"
-#include "gui/kernel/message_box.h"
 #include "gui/layout/strip_item.h"
 #include "gui/menus/command_range.h"
 #include "gui/menus/grip_tracker.h"
@@ -12,6 +11,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/gui/menu_fixture.h"
+#include "tests/gui/error_boxes.h"
 #include "tests/gui/thrown_failures.h"
 
 namespace {
@@ -210,27 +210,12 @@ TEST_F(ToolBars, StatesFromTheActions) {
     EXPECT_EQ(bar->buttons[0]->id, C);
 }
 
-namespace {
-std::vector<std::string> boxTexts;
-i32 recordBox(const MessageBoxDescription*, GWindow*, const char* text) {
-    boxTexts.push_back(text);
-    return 0;
-}
-}  // namespace
-
 // A state query that throws while the shown bars follow the states on idle ends neither the loop
 // nor the program: a box says why, once for a run of failures, again after a refresh went through.
 TEST_F(ToolBars, AStateQueryThatThrowsOnIdleIsReportedOnceAndTheLoopGoesOn) {
     GToolBar* bar = makeBar({A, B});
     ASSERT_TRUE(IsWindowVisible(bar->hwnd));
-    setMessageBoxSink(recordBox);
-    struct Restore {
-        BarFrame& frame;
-        ~Restore() {
-            frame.stateThrower = nullptr;
-            setMessageBoxSink(nullptr);
-        }
-    } restore{frame};
+    ErrorBoxes boxes;
     // Runs the loop until the bar was refreshed `times` more times; false when it did not get
     // there or something left the loop.
     auto refreshed = [&](u32 times) {
@@ -241,7 +226,7 @@ TEST_F(ToolBars, AStateQueryThatThrowsOnIdleIsReportedOnceAndTheLoopGoesOn) {
     };
     for (const ThrownFailure& f : thrownFailures()) {
         SCOPED_TRACE(f.name);
-        boxTexts.clear();
+        boxes.texts().clear();
         for (int run = 0; run < 2; ++run) {
             frame.stateThrower = f.thrower;
             EXPECT_TRUE(refreshed(3));
@@ -250,7 +235,7 @@ TEST_F(ToolBars, AStateQueryThatThrowsOnIdleIsReportedOnceAndTheLoopGoesOn) {
         }
         std::vector<std::string> twice = f.boxes;
         twice.insert(twice.end(), f.boxes.begin(), f.boxes.end());
-        EXPECT_EQ(twice, boxTexts);
+        EXPECT_EQ(twice, boxes.texts());
     }
     // The bar follows the states again.
     frame.enabled.erase(B);

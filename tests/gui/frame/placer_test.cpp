@@ -12,8 +12,8 @@
 #include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/progress.h"
-#include "gui/kernel/message_box.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/error_boxes.h"
 #include "tests/gui/thrown_failures.h"
 
 namespace {
@@ -178,14 +178,6 @@ TEST(Placer, AJobRunNowThatThrowsEndsItsSink) {
     }
 }
 
-namespace {
-std::vector<std::string> boxTexts;
-i32 recordBox(const MessageBoxDescription*, GWindow*, const char* text) {
-    boxTexts.push_back(text);
-    return 0;
-}
-}  // namespace
-
 // A background job prepares on the interface thread, performs on a worker and ends on the
 // interface thread. Whatever its prepare, perform or end step throws, the job ends as failed (no
 // success step), the call and the loop go on, and a box says why.
@@ -207,13 +199,10 @@ TEST(Placer, ABackgroundJobPerformsOnAWorkerAndAThrowingStepFailsIt) {
                                              std::make_tuple(End, "end", "prepare;after;failed;")})
         for (const ThrownFailure& f : thrownFailures())
             cases.push_back({std::string(name) + " throws " + f.name, where, true, f.thrower, steps, f.boxes});
-    setMessageBoxSink(recordBox);
-    struct Restore {
-        ~Restore() { setMessageBoxSink(nullptr); }
-    } restore;
+    ErrorBoxes boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxTexts.clear();
+        boxes.texts().clear();
         TestPlacer placer(EditorKind);
         placer.answer = c.answer;
         if (c.where == Prepare) {
@@ -233,7 +222,7 @@ TEST(Placer, ABackgroundJobPerformsOnAWorkerAndAThrowingStepFailsIt) {
         if (started) EXPECT_EQ(34, job->started);
         EXPECT_NO_THROW(EXPECT_TRUE(pumpUntil([&] { return deleted; })));
         EXPECT_EQ(c.steps, placer.steps);
-        EXPECT_EQ(c.boxes, boxTexts);
+        EXPECT_EQ(c.boxes, boxes.texts());
         EXPECT_FALSE(placer.busy());
         EXPECT_EQ(nullptr, placer.job);
         EXPECT_EQ(GetCurrentThreadId(), placer.prepareThread);
