@@ -238,7 +238,22 @@ void CrossThreadTask::run() {
     SetEvent(waiter);
 }
 
-bool callAndWait(CrossThreadRequest* request, TaskRing& ring, TaskQueue* queue) {
+namespace {
+// The waiter's event and result, kept by the task too: a waiter that stops waiting leaves them
+// to the task.
+struct CallWaiter {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    u8 result = 0;
+    CallWaiter() = default;
+    CallWaiter(const CallWaiter&) = delete;
+    CallWaiter& operator=(const CallWaiter&) = delete;
+    ~CallWaiter() {
+        if (event) CloseHandle(event);
+    }
+};
+}  // namespace
+
+bool callAndWait(CrossThreadRequest* request, TaskRing& ring, TaskQueue* queue, void* abort) {
     if (!queue) {
         delete request;
         return false;
@@ -252,18 +267,19 @@ bool callAndWait(CrossThreadRequest* request, TaskRing& ring, TaskQueue* queue) 
         delete request;
         return done;
     }
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!event) {
+    std::shared_ptr<CallWaiter> waiter = std::make_shared<CallWaiter>();
+    if (!waiter->event) {
         delete request;
         return false;
     }
-    u8 result = 0;
-    CrossThreadTask* task = new CrossThreadTask(request, event, &result);
+    CrossThreadTask* task = new CrossThreadTask(request, waiter->event, &waiter->result);
+    task->keep = waiter;
     task->queue = queue;
     TaskQueue::enqueue(ring, task);
-    WaitForSingleObject(event, INFINITE);
-    CloseHandle(event);
-    return result != 0;
+    // Both set: the first one, the call's own, counts.
+    HANDLE events[2] = {waiter->event, static_cast<HANDLE>(abort)};
+    if (WaitForMultipleObjects(abort ? 2 : 1, events, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
+    return waiter->result != 0;
 }
 
 bool callAndWait(CrossThreadRequest* request) { return callAndWait(request, g_callRing, uiTaskQueue()); }

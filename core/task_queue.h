@@ -5,6 +5,7 @@
 // queued. One process-wide lock guards every queue and every ring; task bodies and destructors run
 // outside it, so a task may queue further tasks.
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "core/arrays.h"
@@ -113,12 +114,14 @@ public:
     CrossThreadRequest* request;
     void* event;  // the waiter's event, null once released
     u8* result;
+    std::shared_ptr<void> keep;  // what event and result live in when the waiter may leave first
 };
 
 // Runs the request on the queue's consumer thread and waits for it; true when it ran to its end.
 // On the consumer thread itself the request runs at once. Without a queue nothing runs (false).
-// The request is destroyed in every case.
-bool callAndWait(CrossThreadRequest* request, TaskRing& ring, TaskQueue* queue);
+// The request is destroyed in every case. A set `abort` event (a handle, or null for none) ends
+// the wait with false: the request may still run later, so what it writes must outlive the caller.
+bool callAndWait(CrossThreadRequest* request, TaskRing& ring, TaskQueue* queue, void* abort = nullptr);
 // The same through the interface queue and a ring of the process's own.
 bool callAndWait(CrossThreadRequest* request);
 

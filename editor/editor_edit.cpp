@@ -138,7 +138,7 @@ bool EditorWindow::runNow() {
         finishTrial(done);
     else
         finishRun(done);
-    if (failure) reportJobFailure(window, failure);
+    if (failure) reportFailure(window, failure);
     return done;
 }
 

@@ -220,8 +220,9 @@ bool InstallJob::run(JobProgress* progress) {
             return reportToHandler(handler, installerText(InstallerText::FileUnkept), nullptr, path.c_str(),
                                    (int)GetLastError());
     if (!writeInstallation(progress, exe, administrator, steps.step)) {
-        // A step that failed without a word is named.
-        if (!steps.reports) reportFormatted(steps.target, installerText(steps.step), target.c_str());
+        // A step that failed without a word is named; a stop has said its own.
+        if (!steps.reports && !(progress && progress->isCancelled()))
+            reportFormatted(steps.target, installerText(steps.step), target.c_str());
         return false;
     }
     if (progress) progress->setProgress(100, installerText(InstallerText::InstallDone));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/installer_texts.h"
 #include "core/gfile.h"
+#include "core/paths.h"
 #include "setup/registry_key.h"
 
 InstallUndo::Tree InstallUndo::Tree::read(HKEY root, const char* subkey) {
@@ -75,25 +77,16 @@ bool InstallUndo::Tree::writeInto(HKEY key) const {
 }
 
 namespace {
-// The whole file, or false when it cannot be opened.
-bool readFileBytes(const char* path, std::string& out) {
-    out.clear();
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    char buffer[1 << 14];
-    DWORD n = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr) != 0) && n) out.append(buffer, n);
-    CloseHandle(file);
-    return ok;
-}
-
-bool writeFileBytes(const char* path, const std::string& bytes) {
+bool writeFileBytes(const char* path, const GString& bytes) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD n = 0;
-    bool ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &n, nullptr) && n == bytes.size();
+    bool ok = WriteFile(file, bytes.c_str(), bytes.length, &n, nullptr) && n == bytes.length;
     return CloseHandle(file) && ok;
+}
+
+bool sameBytes(const GString& a, const GString& b) {
+    return a.length == b.length && memcmp(a.c_str(), b.c_str(), a.length) == 0;
 }
 
 // Whether both files can be read and hold the same bytes.
@@ -127,13 +120,18 @@ struct InstallUndo::Entry {
     Tree tree;
     bool present = false;
     bool readable = false;
-    std::string bytes;
+    GString bytes;
     std::string aside;  // the copy's path
     DWORD attributes = 0;
 
-    // What the entry keeps, for the user: the file or folder, or the key with its root.
+    // What the entry keeps, for the user: the file or folder, the key with its root, or the file
+    // with its copy set aside (which keeps its old bytes while it could not be put back).
     std::string place() const {
-        return kind == Key ? std::string(RegistryKey::pathOf(root, path.c_str()).c_str()) : path;
+        if (kind == Key) return RegistryKey::pathOf(root, path.c_str()).c_str();
+        if (kind != Aside) return path;
+        GString text;
+        stringFormat(text, installerText(InstallerText::UndoPreviousCopy), path.c_str(), aside.c_str());
+        return text.c_str();
     }
     bool restore() const {
         switch (kind) {
@@ -152,9 +150,9 @@ struct InstallUndo::Entry {
             return ok;
         }
         case File: {
-            std::string now;
-            bool there = pathIsFile(path.c_str()) && readFileBytes(path.c_str(), now);
-            if (there == present && now == bytes) return true;
+            GString now;
+            bool there = pathIsFile(path.c_str()) && readWholeFile(path.c_str(), now);
+            if (there == present && sameBytes(now, bytes)) return true;
             if (!present) return DeleteFileA(path.c_str()) != 0;
             if (!readable) return false;
             return writeFileBytes(path.c_str(), bytes);
@@ -193,7 +191,7 @@ void InstallUndo::keepKey(HKEY root, const char* subkey) {
 void InstallUndo::keepFile(const char* path) {
     if (Entry* entry = add(Entry::File, nullptr, path)) {
         entry->present = pathIsFile(path);
-        entry->readable = entry->present && readFileBytes(path, entry->bytes);
+        entry->readable = entry->present && readWholeFile(path, entry->bytes);
     }
 }
 

@@ -26,7 +26,8 @@ public:
     void keepFolder(const char* path);
     // Puts back everything kept, the latest first; what is as it was is left untouched. False
     // when something could not be put back (a copy set aside then stays); its file, folder or key
-    // ("HKLM\...") is added to notRestored when given. Forgets what it kept.
+    // ("HKLM\..."), a file with the copy that holds its old bytes ("<file> (previous copy:
+    // <copy>)"), is added to notRestored when given. Forgets what it kept.
     bool restore(std::vector<std::string>* notRestored = nullptr);
     // Forgets what it kept and deletes the copies set aside. Destroying it without restore or
     // clear leaves those copies on disk.

@@ -44,29 +44,18 @@ void showFileError(const char* message, const char* fileName) {
     showMessageBox(&mbError, nullptr, text.c_str());
 }
 
-// A question's outcome, shared by the worker and the task: a stopped worker no longer waits for it.
-struct Reply {
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    u8 ran = 0;
-    bool answer = false;
-    Reply() = default;
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    ~Reply() {
-        if (event) CloseHandle(event);
-    }
-};
-
+// A question for the interface thread. Its answer is shared with the asking worker, which a stop
+// lets go before the question has run.
 class QuestionRequest : public CrossThreadRequest {
 public:
-    QuestionRequest(HttpDownloader* worker, u32 code, const char* text, u32 number, std::shared_ptr<Reply> reply)
-        : worker(worker), code(code), text(text ? text : ""), number(number), reply(std::move(reply)) {}
-    void run() override { reply->answer = showUpdateQuestion(worker, code, text.c_str(), number); }
+    QuestionRequest(HttpDownloader* worker, u32 code, const char* text, u32 number, std::shared_ptr<bool> answer)
+        : worker(worker), code(code), text(text ? text : ""), number(number), answer(std::move(answer)) {}
+    void run() override { *answer = showUpdateQuestion(worker, code, text.c_str(), number); }
     HttpDownloader* worker;
     u32 code;
     GString text;
     u32 number;
-    std::shared_ptr<Reply> reply;
+    std::shared_ptr<bool> answer;
 };
 
 // The start of an accepted download, queued by the ending worker; it holds nothing of the worker.
@@ -86,20 +75,14 @@ UpdateLauncher updateLauncher = shellStart;
 void (*updateQuit)() = quitProgram;
 const char* updateUninstallKey = "";
 
+// The thread calls the overrides below until its done event.
+UpdateChecker::~UpdateChecker() { stopWorker(); }
+
 bool UpdateChecker::askUser(u32 code, const char* text, u32 number) {
-    TaskQueue* queue = uiTaskQueue();
-    std::shared_ptr<Reply> reply = std::make_shared<Reply>();
-    if (!queue || !reply->event) return false;
-    if (GetCurrentThreadId() == queue->consumerThread)
-        return callAndWait(new QuestionRequest(this, code, text, number, reply), tasks, queue) && reply->answer;
-    CrossThreadTask* task =
-        new CrossThreadTask(new QuestionRequest(this, code, text, number, reply), reply->event, &reply->ran);
-    task->queue = queue;
-    TaskQueue::enqueue(tasks, task);
+    std::shared_ptr<bool> answer = std::make_shared<bool>(false);
     // A stop ends the wait: the question is dropped by the stop, or its answer goes to nobody.
-    HANDLE events[2] = {reply->event, stopEvent};
-    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
-    return reply->ran && reply->answer;
+    return callAndWait(new QuestionRequest(this, code, text, number, answer), tasks, uiTaskQueue(), stopEvent) &&
+           *answer;
 }
 
 void UpdateChecker::runUpdate(const char* fileName, const char* version) {

@@ -5,6 +5,7 @@
 
 class UpdateChecker : public HttpDownloader {
 public:
+    ~UpdateChecker() override;
     bool askUser(u32 code, const char* text, u32 number) override;
     void runUpdate(const char* fileName, const char* version) override;
     void noticeFirstCheck() override;

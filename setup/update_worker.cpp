@@ -119,7 +119,7 @@ HttpDownloader::~HttpDownloader() {
 
 void HttpDownloader::joinThread() {
     if (!thread) return;
-    // After its done event the thread only hands over a result, which it does not wait for.
+    // After its done event the thread touches nothing of the object.
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     thread = nullptr;
@@ -171,14 +171,15 @@ bool HttpDownloader::saveState(const char* path) {
 
 namespace {
 // Whether the transfer file's name carries the id of another process that still runs: another
-// copy of the program, whose download may wait for its user's answer.
+// copy of the program, whose download may wait for its user's answer. One this process may not
+// open runs (an elevated copy).
 bool heldByOtherProcess(const char* name) {
     const char* p = name + sizeof kTransferPrefix - 1;
     char* end = nullptr;
     unsigned long id = strtoul(p, &end, 16);
     if (end == p || *end != '_' || id == GetCurrentProcessId()) return false;
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)id);
-    if (!process) return false;
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
     bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return running;
@@ -298,6 +299,14 @@ unsigned __stdcall HttpDownloader::threadMain(void* self) {
             worker->log.notify("%s", netText(NetText::WorkerFailed));
         });
     }
+    // The hand-over waits for nothing; it comes before the done event, after which a quit may
+    // destroy the object.
+    if (!result.empty()) {
+        try {
+            worker->runUpdate(result.c_str(), resultVersion.c_str());
+        } catch (...) {
+        }
+    }
     try {
         if (worker->workerHolds)
             worker->finish(result);
@@ -306,12 +315,6 @@ unsigned __stdcall HttpDownloader::threadMain(void* self) {
     } catch (...) {
         if (worker->workerHolds) worker->release();
         SetEvent(worker->doneEvent);
-    }
-    if (!result.empty()) {
-        try {
-            worker->runUpdate(result.c_str(), resultVersion.c_str());
-        } catch (...) {
-        }
     }
     return 0;
 }

@@ -38,8 +38,8 @@ extern bool (*checkDownloadSignature)(const char* fileName, const char* version,
 // the gaps there.
 extern void (*updateWorkerPause)(u32 point, u32 code);
 
-// The bounds of the version file (two lines of at most 100 and 512 bytes with their ends) and of
-// a download's signature file.
+// The bound of the version file: two lines of at most 100 and 512 bytes with their ends. (The
+// bound of a download's signature file is longestUpdateSignature, update_signature.h.)
 const u32 kVersionFileLimit = 100 + 512 + 4;
 
 struct UpdateStatus {
@@ -51,6 +51,8 @@ struct UpdateStatus {
     u32 downloadLength = 0;
 };
 
+// A subclass stops the worker in its own destructor: the thread calls its overrides until the
+// done event.
 class HttpDownloader {
 public:
     HttpDownloader();

@@ -45,28 +45,15 @@ std::vector<GToolBar*>& liveBars() {
 }
 
 // Keeps the shown bars' buttons in step with their commands' states: when the queue runs empty.
-class BarStateRefresh : public GItemBase {
-public:
-    bool onIdle() override {
-        const std::vector<GToolBar*> bars = liveBars();
-        for (GToolBar* bar : bars) {
-            const std::vector<GToolBar*>& live = liveBars();
-            if (std::find(live.begin(), live.end(), bar) == live.end()) continue;
-            if (bar->hwnd && IsWindowVisible(bar->hwnd)) bar->refreshStates();
-        }
-        return false;
+void refreshShownBars() {
+    const std::vector<GToolBar*> bars = liveBars();
+    for (GToolBar* bar : bars) {
+        const std::vector<GToolBar*>& live = liveBars();
+        if (std::find(live.begin(), live.end(), bar) == live.end()) continue;
+        if (bar->hwnd && IsWindowVisible(bar->hwnd)) bar->refreshStates();
     }
-};
-BarStateRefresh* g_barStates = nullptr;
-
-void installBarStateRefresh() {
-    GApplication* app = application();
-    if (!app) return;
-    if (g_barStates && g_barStates->lifeRecord()->owner == &app->idleList) return;
-    delete g_barStates;
-    g_barStates = new BarStateRefresh;
-    ListenerChain::append(app->idleList, g_barStates->lifeRecord());
 }
+GItemBase* g_barStates = nullptr;
 }  // namespace
 
 void forgetToolBarSpec(GToolBarSpec* spec) {
@@ -103,7 +90,7 @@ GToolBar* GToolBar::create(GWindow* parent, const char* name, i32 width, i32 hei
     SendMessageA(bar->hwnd, WM_SETFONT, (WPARAM)getMessageFont()->font, FALSE);
     bar->hotTracker = new GHotTracker(bar);
     bar->gripTracker = new ToolBarGripTracker(bar);
-    installBarStateRefresh();
+    installIdleCall(g_barStates, refreshShownBars);
     return bar;
 }
 

@@ -3,7 +3,9 @@
 // when its container wants one, hot tracking, drop-down buttons for popup actions, tips and a
 // context-menu request. Commands and states go through the state queries, so the bar never knows
 // who handles a command. Its owner window owns it like any child window; it owns its buttons, its
-// hot tracker and its grip tracker (listeners on its own chain).
+// hot tracker and its grip tracker (listeners on its own chain). The first bar of an application
+// puts one refresh on its idle chain, which brings the states of every shown bar up to date
+// whenever the queue runs empty.
 #include <vector>
 
 #include "core/gstring.h"

@@ -1,13 +1,8 @@
 #include "gui/frame/placer.h"
 
-#include <new>
-#include <stdexcept>
-
-#include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/task_queue.h"
-#include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_behaviour.h"
@@ -19,22 +14,6 @@ GPlacer* placerHead = nullptr;
 GPlacer* placerTail = nullptr;
 i32 activationCounter = 0;
 }  // namespace
-
-void reportJobFailure(GWindow* owner, const std::exception_ptr& failure) {
-    GString text;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GException&) {
-        return;
-    } catch (const std::bad_alloc&) {
-        stringAssignText(text, guiText(GuiText::JobOutOfMemory));
-    } catch (const std::exception& e) {
-        stringFormat(text, guiText(GuiText::JobFailed), e.what());
-    } catch (...) {
-        stringAssignText(text, guiText(GuiText::JobFailedUnknown));
-    }
-    showMessageBox(&mbError, owner, text.c_str());
-}
 
 // Queued to the interface thread when the perform step has ended; a null placer: the job was
 // ended before it ran.
@@ -204,7 +183,7 @@ bool GPlacer::runJobInBackground(PlacerJob* current) {
         const std::exception_ptr failure = std::current_exception();
         placerFlags &= ~PlacerBusy;
         jobFinished();
-        reportJobFailure(window, failure);
+        reportFailure(window, failure);
         return false;
     }
     worker = new PlacerWorker(this);
@@ -241,7 +220,7 @@ void GPlacer::completeBackgroundJob() {
     }
     jobFinished();
     // A step that threw has failed (and gone back) like any failed run; the program goes on.
-    if (failure) reportJobFailure(window, failure);
+    if (failure) reportFailure(window, failure);
 }
 
 void GPlacer::joinWorker() {

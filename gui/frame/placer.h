@@ -147,8 +147,5 @@ private:
 };
 
 GPlacer* firstPlacer();
-// A box over the owner that says why a job failed by throwing (nothing for a GException: the handler
-// that threw has said it).
-void reportJobFailure(GWindow* owner, const std::exception_ptr& failure);
 // Among the placers of the kind that are not busy, the one activated last; null when none.
 GPlacer* findRecentPlacer(u32 kind);

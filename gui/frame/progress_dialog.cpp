@@ -205,7 +205,7 @@ bool GProgressDialog::command(u32 id) {
         } end{hwnd};
         const std::shared_ptr<ProgressWork> shared = work;
         // A job that threw has failed: a box says why before its finishing step hears of it.
-        if (shared->failure) reportJobFailure(this, shared->failure);
+        if (shared->failure) reportFailure(this, shared->failure);
         shared->job(shared->failure ? -1 : 0, &shared->state, shared->argument);
         return true;
     }

@@ -57,6 +57,38 @@ bool MessageBoxErrorHandler::report(const char* text, int) {
 }
 
 namespace {
+class IdleCall : public GItemBase {
+public:
+    explicit IdleCall(void (*call)()) : call(call) {}
+    bool onIdle() override {
+        try {
+            call();
+            failing = false;
+        } catch (...) {
+            // One box for a run of failures: the box's own loop calls again.
+            if (!failing) {
+                failing = true;
+                const std::exception_ptr failure = std::current_exception();
+                callGuarded(nullptr, [&] { reportFailure(nullptr, failure); });
+            }
+        }
+        return false;
+    }
+    void (*call)();
+    bool failing = false;
+};
+}  // namespace
+
+void installIdleCall(GItemBase*& slot, void (*call)()) {
+    GApplication* app = application();
+    if (!app) return;
+    if (slot && slot->lifeRecord()->owner == &app->idleList) return;
+    delete slot;
+    slot = new IdleCall(call);
+    ListenerChain::append(app->idleList, slot->lifeRecord());
+}
+
+namespace {
 bool doneOr(bool* done) { return done && *done; }
 u32 g_loopDepth = 0;
 }  // namespace

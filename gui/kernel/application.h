@@ -8,6 +8,8 @@
 #include "core/task_queue.h"
 #include "gui/kernel/life_record.h"
 
+class GItemBase;
+
 // The interface thread's task queue: adding to an empty queue posts thread message 0.
 class UiTaskQueue : public TaskQueue {
 public:
@@ -57,6 +59,10 @@ int startApplication(HINSTANCE instance, const char* commandLine, i32 showComman
 // Starts the steps, runs the loop, stops the steps, restarts when asked. 0 after a normal end, -1
 // after a failed start or an exception ("Unhandled Exception").
 int runApplication(GApplication* app, HINSTANCE instance, const char* commandLine, i32 showCommand);
+// Puts a call on the running application's idle chain, once per application: `slot` keeps its
+// listener (a later application gets a new one). Nothing the call throws leaves the chain: a
+// failure is said in an error box (reportFailure), once until a call goes through again.
+void installIdleCall(GItemBase*& slot, void (*call)());
 // Runs turns until the quit message, a failed GetMessage or *done. An exception from a handler,
 // a window procedure or a task passes on to the caller.
 void messageLoop(bool* done);

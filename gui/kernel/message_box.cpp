@@ -6,8 +6,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "core/error.h"
+#include "core/exceptions.h"
 #include "core/task_queue.h"
 #include "gui/dialogs/message_box_window.h"
 #include "gui/kernel/child_window.h"
@@ -116,6 +119,22 @@ i32 showMessageBox(const MessageBoxDescription* d, GWindow* owner, const char* t
 void showMessageBoxNow(const char* message) {
     std::unique_ptr<GMessageBox> box(new GMessageBox(nullptr));
     if (box->build(message, nullptr, &mbError)) runMessageBox(box.get(), PlaceCentreOnOwner);
+}
+
+void reportFailure(GWindow* owner, const std::exception_ptr& failure) {
+    GString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GException&) {
+        return;
+    } catch (const std::bad_alloc&) {
+        stringAssignText(text, guiText(GuiText::JobOutOfMemory));
+    } catch (const std::exception& e) {
+        stringFormat(text, guiText(GuiText::JobFailed), e.what());
+    } catch (...) {
+        stringAssignText(text, guiText(GuiText::JobFailedUnknown));
+    }
+    showMessageBox(&mbError, owner, text.c_str());
 }
 
 i32 showErrorF(GWindow* owner, const char* format, ...) {

@@ -1,6 +1,8 @@
 #pragma once
 // The one entry for message boxes, callable from any thread. Boxes are the toolkit's GMessageBox,
 // built and run on the interface thread; errors wait in the pending-error list (error_queue.h).
+#include <exception>
+
 #include "core/types.h"
 
 class GMessageBox;
@@ -40,6 +42,9 @@ i32 showMessageBox(const MessageBoxDescription* description, GWindow* owner, con
 i32 showErrorF(GWindow* owner, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 // An error box with no owner and no queue, run at once on the calling (interface) thread.
 void showMessageBoxNow(const char* message);
+// The error box over the owner that says why an operation failed by throwing (nothing for a
+// GException: the handler that threw has said it).
+void reportFailure(GWindow* owner, const std::exception_ptr& failure);
 
 // Replaces the box window for every request (tests record the texts through it); null restores it.
 typedef i32 (*MessageBoxSink)(const MessageBoxDescription* description, GWindow* owner, const char* text);

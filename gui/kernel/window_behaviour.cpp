@@ -107,24 +107,10 @@ void giveFocus(GChildWindow* window) {
 // ---- idle refresh ----
 
 namespace {
-class IdleRefresh : public GItemBase {
-public:
-    bool onIdle() override {
-        refreshDirtyWindows();
-        return false;
-    }
-};
-IdleRefresh* g_idleRefresh = nullptr;
+GItemBase* g_idleRefresh = nullptr;
 }  // namespace
 
-void installIdleRefresh() {
-    GApplication* app = application();
-    if (!app) return;
-    if (g_idleRefresh && g_idleRefresh->lifeRecord()->owner == &app->idleList) return;
-    delete g_idleRefresh;
-    g_idleRefresh = new IdleRefresh;
-    ListenerChain::append(app->idleList, g_idleRefresh->lifeRecord());
-}
+void installIdleRefresh() { installIdleCall(g_idleRefresh, refreshDirtyWindows); }
 
 void refreshDirtyWindows() {
     if (!relayoutPending) return;

@@ -1,7 +1,7 @@
 #pragma once
-// Image lists of action bitmaps, made on first request and kept until clearImageListCache (exit):
-// the cache owns every list. A bitmap strip of height h gives square images of h x h; magenta is
-// transparent.
+// Image lists of action bitmaps, and icons made from their first images (the tabs' icons), each
+// made on first request and kept until clearImageListCache (exit): the cache owns every list and
+// every icon. A bitmap strip of height h gives square images of h x h; magenta is transparent.
 #include <windows.h>
 
 #include "core/types.h"

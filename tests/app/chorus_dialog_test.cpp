@@ -25,9 +25,9 @@
 #include "gui/kernel/modal_run.h"
 #include "gui/kernel/window_placement.h"
 #include "tests/app/nested_answer.h"
-#include "tests/app/error_boxes.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dib_canvas.h"
+#include "tests/gui/error_boxes.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
 

@@ -19,10 +19,10 @@
 #include "gui/controls/regulator.h"
 #include "gui/controls/value_field.h"
 #include "gui/kernel/message_box.h"
-#include "tests/app/error_boxes.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dialogs/scripted_file_dialog.h"
 #include "tests/gui/dib_canvas.h"
+#include "tests/gui/error_boxes.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/test_support.h"
 

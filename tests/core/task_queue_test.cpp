@@ -237,6 +237,48 @@ TEST_F(TaskQueueTest, WaitersAreReleasedWhenTasksNeverRun) {
     EXPECT_TRUE(queue.empty());
 }
 
+// A set abort event ends a caller's wait at once with false; the request it left behind runs later
+// or is dropped with the ring. An abort event that stays clear changes nothing.
+TEST_F(TaskQueueTest, AnAbortEndsTheWaitAndLeavesTheRequestBehind) {
+    HANDLE abort = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const u32 consumer = GetCurrentThreadId();
+    for (bool runLater : {true, false}) {
+        SCOPED_TRACE(runLater ? "run later" : "dropped");
+        ResetEvent(abort);
+        g_destroyed = 0;
+        counter = 0;
+        std::atomic<int> answer{-1};
+        std::thread caller([&] {
+            answer = callAndWait(new CountRequest(counter, consumer, wrongThread), ring, &queue, abort) ? 1 : 0;
+        });
+        for (int i = 0; i < 10000 && queue.pending() == 0; ++i) Sleep(1);
+        ASSERT_EQ(1u, queue.pending());
+        EXPECT_EQ(-1, answer.load());
+        SetEvent(abort);
+        caller.join();
+        EXPECT_EQ(0, answer.load());
+        if (runLater)
+            TaskQueue::runPending(queue);
+        else
+            TaskQueue::clear(ring);
+        EXPECT_EQ(runLater ? 1 : 0, counter);
+        EXPECT_EQ(1, g_destroyed.load());
+        EXPECT_TRUE(queue.empty());
+        EXPECT_EQ(nullptr, ring.last);
+    }
+    ResetEvent(abort);
+    std::atomic<int> answer{-1};
+    std::thread caller([&] {
+        answer = callAndWait(new CountRequest(counter, consumer, wrongThread), ring, &queue, abort) ? 1 : 0;
+    });
+    consume(queue, [&] { return answer != -1; });
+    caller.join();
+    EXPECT_EQ(1, answer.load());
+    EXPECT_EQ(1, counter);
+    EXPECT_EQ(0, wrongThread.load());
+    CloseHandle(abort);
+}
+
 TEST_F(TaskQueueTest, FailingCallsAndSpecialCallers) {
     std::atomic<int> answer{-1};
     std::thread worker([&] { answer = callAndWait(new ThrowingRequest, ring, &queue) ? 1 : 0; });

@@ -273,7 +273,8 @@ TEST_F(InstallPageTest, ADamagedIndexIsReportedAndTheJobUndone) {
 }
 
 // An undo that cannot put back a file the install replaced (the new one is held open without
-// delete sharing from the failure's report on) says which file stays changed.
+// delete sharing from the failure's report on) says which file stays changed and where the copy
+// with its old bytes is.
 TEST_F(InstallPageTest, AnIncompleteUndoNamesWhatStaysChanged) {
     std::string installer = fixture("failing");
     InstallRecord failing;
@@ -301,9 +302,15 @@ TEST_F(InstallPageTest, AnIncompleteUndoNamesWhatStaysChanged) {
     if (wasHeld) CloseHandle(held);
     EXPECT_TRUE(wasHeld);
     EXPECT_FALSE(d.job.succeeded);
-    EXPECT_EQ(std::vector<std::string>{program}, d.job.notRestored);
+    ASSERT_EQ(1u, d.job.notRestored.size());
+    const std::string stays = d.job.notRestored[0], prefix = program + " (previous copy: ";
+    ASSERT_EQ(0u, stays.find(prefix)) << stays;
+    ASSERT_EQ(')', stays.back());
+    const std::string copy = stays.substr(prefix.size(), stays.size() - prefix.size() - 1);
+    EXPECT_EQ(0u, copy.find(target + "\\~rv")) << copy;
+    EXPECT_EQ("an older program", readWholeFile(copy));
     ASSERT_EQ(2u, boxes.size());
-    EXPECT_EQ("Not everything the failed installation changed could be put back.\r\n\r\n" + program, boxes[1]);
+    EXPECT_EQ("Not everything the failed installation changed could be put back.\r\n\r\n" + stays, boxes[1]);
     // What could be taken back was.
     EXPECT_FALSE(dir.exists("Prog\\one.txt") || dir.exists("Prog\\Data"));
     destroyHidden(d.hwnd);

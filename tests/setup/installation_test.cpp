@@ -197,19 +197,49 @@ TEST_F(InstallFixture, AFileThatCannotBeKeptStopsTheInstallBeforeAnyWrite) {
     EXPECT_EQ("<no key>", entryValue("DisplayName"));
 }
 
-TEST_F(InstallFixture, AStopBeforeTheCopyStopsTheJob) {
-    // Stopped as the job starts: the totals the job sets keep the stop, no program is written.
-    std::string target = dir.file("Stopped");
-    prepare("product", target);
-    JobProgress progress;
-    progress.begin(1);
-    progress.cancel();
-    EXPECT_FALSE(job.run(&progress));
-    EXPECT_FALSE(job.succeeded);
-    EXPECT_FALSE(isFile(target + "\\readme.txt"));
-    EXPECT_TRUE(progress.isCancelled());
-    job.undo();
-    EXPECT_FALSE(isFolder(target));
+namespace {
+// Stops the job at its first report of the program's copy (no text) or of a member (its path).
+struct StopAtReport : JobProgress {
+    explicit StopAtReport(bool atMember) : atMember(atMember) {}
+    bool report(u64 done, const char* text) override {
+        if ((text != nullptr) == atMember) cancel();
+        return JobProgress::report(done, text);
+    }
+    bool atMember;
+};
+}  // namespace
+
+// A stop ends the job with its own word only ("Operation was canceled" from the progress), not
+// with an error of the step it ended; the job is taken back whole.
+TEST_F(InstallFixture, AStopBeforeOrDuringTheCopyEndsTheJobWithoutAnError) {
+    const struct {
+        const char* name;
+        bool before, atMember;
+    } cases[] = {{"before the copy", true, false}, {"in the program's copy", false, false}, {"in a member", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.reports.clear();
+        std::string target = dir.file("Stopped");
+        InstallJob job;
+        prepare(job, "product", target);
+        StopAtReport progress(c.atMember);
+        RecordingHandler stopped;
+        progress.listener = &stopped;
+        if (c.before) {
+            // The totals the job sets keep the stop.
+            progress.begin(1);
+            progress.cancel();
+        }
+        EXPECT_FALSE(job.run(&progress));
+        EXPECT_FALSE(job.succeeded);
+        EXPECT_TRUE(progress.isCancelled());
+        EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
+        ASSERT_EQ(1u, stopped.reports.size());
+        EXPECT_EQ(0u, stopped.lastText().find("Operation was canceled")) << stopped.lastText();
+        EXPECT_FALSE(isFile(target + "\\Data\\a.txt"));
+        EXPECT_TRUE(job.undo());
+        EXPECT_FALSE(isFolder(target));
+    }
 }
 
 TEST_F(InstallFixture, KeepingTheRunningFilesLeavesOnlyListedTopLevelProgramFiles) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -25,6 +26,7 @@ const i64 kNow = 1700000000;
 // Records the questions; the answers are set per test. Waits on nothing: the user is idle.
 class RecordingWorker : public HttpDownloader {
 public:
+    ~RecordingWorker() override { stopWorker(); }
     bool askUser(u32 code, const char* text, u32 number) override {
         asked.push_back(code);
         askedText = text ? text : "";
@@ -35,6 +37,8 @@ public:
     void runUpdate(const char* fileName, const char* version) override {
         started = fileName;
         startedVersion = version;
+        // After the done event a quit may destroy the object under the call.
+        doneBeforeHandOver = WaitForSingleObject(doneEvent, 0) == WAIT_OBJECT_0;
     }
     void noticeFirstCheck() override { asked.push_back(0); }
     bool isUserIdle(u32) override { return true; }
@@ -45,6 +49,7 @@ public:
     bool answer = true;
     u32 answerModeTo = ~0u;
     std::string started, startedVersion;
+    bool doneBeforeHandOver = false;
 };
 
 struct Worker : ::testing::Test {
@@ -73,7 +78,6 @@ struct Worker : ::testing::Test {
                 if (worker.state == 2) return;
             }
             if (WaitForSingleObject(worker.doneEvent, 0) == WAIT_OBJECT_0) {
-                // The thread hands its result over after the done event.
                 WaitForSingleObject(worker.thread, 10000);
                 return;
             }
@@ -81,9 +85,16 @@ struct Worker : ::testing::Test {
         }
         FAIL() << "the check did not end";
     }
+    // The log is read and cleared under its lock: the worker, or a transfer it left behind, may
+    // write to it meanwhile.
+    void clearLog() {
+        std::lock_guard<std::recursive_mutex> hold(worker.log.logLock);
+        worker.log.entries.clear();
+    }
     bool logged(NetText id) {
         std::string text = netText(id);
         text = text.substr(0, text.find('%'));
+        std::lock_guard<std::recursive_mutex> hold(worker.log.logLock);
         for (auto& entry : worker.log.entries)
             if (std::string(entry.text.c_str()).find(text) != std::string::npos) return true;
         return false;
@@ -96,6 +107,7 @@ struct Worker : ::testing::Test {
     }
     int tried(const char* path) {
         int n = 0;
+        std::lock_guard<std::recursive_mutex> hold(worker.log.logLock);
         for (auto& entry : worker.log.entries)
             if (std::string(entry.text.c_str()).find(path) != std::string::npos) ++n;
         return n;
@@ -124,7 +136,7 @@ TEST_F(Worker, VersionLinesDecide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line1);
         worker.asked.clear();
-        worker.log.entries.clear();
+        clearLog();
         worker.answer = false;
         server.setFile("/ver_0.1.9.txt", std::string(c.line1) + "\r\n" + server.url("/new.exe") + "\r\n");
         checkOnce();
@@ -146,7 +158,7 @@ TEST_F(Worker, BadVersionFilesTryTheSecondAddress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        worker.log.entries.clear();
+        clearLog();
         server.setFile("/ver_0.1.9.txt", c.body);
         server.setFile("/latest.txt", "0.1.9\r\n");
         checkOnce();
@@ -165,6 +177,8 @@ TEST_F(Worker, ModesAskAndDownload) {
     EXPECT_EQ("0.2.0", worker.askedText);
     EXPECT_EQ(12u, worker.askedNumber);
     EXPECT_EQ("0.2.0", worker.startedVersion);
+    // Handed over while the object is sure to live: before the done event.
+    EXPECT_FALSE(worker.doneBeforeHandOver);
     // The kept download, its signature beside it; the version file is gone.
     std::string started = worker.started.substr(worker.started.rfind('\\') + 1);
     EXPECT_EQ(dir.file(started), worker.started);
@@ -226,33 +240,32 @@ TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
 }
 
 // A stop while the download's signature is checked ends the check between two pieces of the file:
-// the hash is held at its first piece until the stop, and each later piece would take 3 s.
+// the hash is held at its first piece until the stop, and no later piece is begun.
 TEST_F(Worker, QuitDuringTheSignatureCheckReturnsAtOnce) {
-    static HANDLE hashing, stop, rest;
+    static HANDLE hashing, stop;
+    static std::atomic<u32> highest;
     hashing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    rest = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     stop = worker.stopEvent;
+    highest = 0;
     updateHashPause = [](u32 piece) {
-        if (piece > 0) {
-            WaitForSingleObject(rest, 3000);
-            return;
-        }
+        if (piece > highest) highest = piece;
+        if (piece > 0) return;
         SetEvent(hashing);
         WaitForSingleObject(stop, 10000);
     };
+    struct Restore {
+        ~Restore() {
+            updateHashPause = nullptr;
+            CloseHandle(hashing);
+        }
+    } restore;
     worker.mode = 3;
-    serveUpdate("0.2.0", "MZ" + std::string(300000, 'i'));
+    serveUpdate("0.2.0", "MZ" + std::string(300000, 'i'));  // five pieces
     worker.checkNow();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hashing, 10000));
-    DWORD before = GetTickCount();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hashing, 10000));
     worker.stopWorker();
-    DWORD took = GetTickCount() - before;
-    SetEvent(rest);
-    WaitForSingleObject(worker.thread, 10000);
-    updateHashPause = nullptr;
-    CloseHandle(hashing);
-    CloseHandle(rest);
-    EXPECT_LT(took, 2000u);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.thread, 10000));
+    EXPECT_EQ(0u, highest.load());
     EXPECT_EQ(0u, worker.state);
     EXPECT_TRUE(worker.asked.empty());
     EXPECT_TRUE(worker.started.empty());
@@ -301,32 +314,41 @@ TEST_F(Worker, AnExceptionOnTheThreadStillEndsIt) {
     EXPECT_EQ(std::vector<u32>{7}, worker.asked);
 }
 
-// A version file or a signature announced longer than it may be is refused before it is written;
-// at its bound it is taken.
+// A version file or a signature announced longer than it may be is refused before it is written,
+// and the log says so; at its bound it is taken.
 TEST_F(Worker, FilesAboveTheirBoundsAreRefused) {
     worker.mode = 3;
     const std::string lines = "0.2.0\r\n" + server.url("/new.exe") + "\r\n";
+    const std::string announced = "The server announced ";
     const struct {
         const char* name;
         size_t versionSize, signatureSize;
         std::vector<NetText> logged, notLogged;
+        std::string shown;  // the refusal as the log shows it
     } cases[] = {
-        {"version file at its bound", kVersionFileLimit, 256, {NetText::SignatureBad}, {NetText::TooLarge}},
+        {"version file at its bound", kVersionFileLimit, 256, {NetText::SignatureBad}, {NetText::TooLarge}, ""},
         {"version file a byte longer", kVersionFileLimit + 1, 256, {NetText::TooLarge, NetText::NotNewer},
-         {NetText::DownloadBegins}},
-        {"signature at its bound", lines.size(), 4096, {NetText::SignatureBad}, {NetText::TooLarge}},
-        {"signature a byte longer", lines.size(), 4097, {NetText::TooLarge}, {NetText::SignatureBad}},
+         {NetText::DownloadBegins},
+         announced + "617 bytes for " + server.url("/ver_0.1.9.txt") + ", more than the 616 bytes such a file may have."},
+        {"signature at its bound", lines.size(), 4096, {NetText::SignatureBad}, {NetText::TooLarge}, ""},
+        {"signature a byte longer", lines.size(), 4097, {NetText::TooLarge}, {NetText::SignatureBad},
+         announced + "4097 bytes for " + server.url("/new.exe.sig") + ", more than the 4096 bytes such a file may have."},
     };
     server.setFile("/latest.txt", "0.1.9\r\n");
     server.setFile("/new.exe", "MZ installer");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        worker.log.entries.clear();
+        clearLog();
         server.setFile("/ver_0.1.9.txt", lines + std::string(c.versionSize - lines.size(), 'x'));
         server.setFile("/new.exe.sig", std::string(c.signatureSize, 's'));
         checkOnce();
         for (NetText id : c.logged) EXPECT_TRUE(logged(id)) << (u32)id;
         for (NetText id : c.notLogged) EXPECT_FALSE(logged(id)) << (u32)id;
+        if (!c.shown.empty()) {
+            UpdateStatus status;
+            worker.getStatus(status);
+            EXPECT_NE(std::string::npos, std::string(status.log.c_str()).find(c.shown + "\r\n")) << status.log.c_str();
+        }
         EXPECT_TRUE(worker.asked.empty());
         worker.stopWorker();
         EXPECT_TRUE(files().empty());
@@ -345,7 +367,7 @@ TEST_F(Worker, AStopThenANewCheckEachWithItsOwnFile) {
     std::string left = files()[0];
     worker.stopWorker();
 
-    worker.log.entries.clear();
+    clearLog();
     server.setFile("/ver_0.1.9.txt", "0.1.9\r\n");
     checkOnce();
     EXPECT_TRUE(logged(NetText::NotNewer));
@@ -511,23 +533,40 @@ TEST_F(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
     EXPECT_TRUE(queue.empty());
 }
 
+namespace {
+// Queued only to see when a clear of its ring has dropped it.
+class DropMarker : public QueuedTask {
+public:
+    explicit DropMarker(HANDLE dropped) : dropped(dropped) {}
+    ~DropMarker() override { SetEvent(dropped); }
+    void run() override {}
+    HANDLE dropped;
+};
+}  // namespace
+
 // A question the worker queues just after the stop dropped the queue (the gap widened here): the
 // stop does not wait for it, and it is not left to be shown.
 TEST_F(UpdateQuit, AQuestionQueuedAfterTheStopIsNotWaitedFor) {
     static UpdateChecker* current;
-    static HANDLE asking;
+    static HANDLE asking, dropped;
     asking = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    dropped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     updateWorkerPause = [](u32 point, u32) {
         if (point != 1) return;
         SetEvent(asking);
-        for (int i = 0; i < 10000; ++i) {
-            std::lock_guard<std::recursive_mutex> hold(current->stateLock);
-            if (current->state == 1) break;
-            Sleep(1);
-        }
-        // By now the stop has dropped what was queued.
-        Sleep(300);
+        // The question waits until the stop has begun and its clearing of the queue has dropped a
+        // marker queued after that.
+        WaitForSingleObject(current->stopEvent, 10000);
+        TaskQueue::enqueue(current->tasks, new DropMarker(dropped));
+        WaitForSingleObject(dropped, 10000);
     };
+    struct Restore {
+        ~Restore() {
+            updateWorkerPause = nullptr;
+            CloseHandle(asking);
+            CloseHandle(dropped);
+        }
+    } restore;
     const struct {
         const char* name;
         u8 firstCheckPending;
@@ -535,6 +574,7 @@ TEST_F(UpdateQuit, AQuestionQueuedAfterTheStopIsNotWaitedFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetEvent(asking);
+        ResetEvent(dropped);
         UpdateChecker checker;
         current = &checker;
         checker.addressTemplates = {server.url("/ver_$v.txt")};
@@ -543,24 +583,24 @@ TEST_F(UpdateQuit, AQuestionQueuedAfterTheStopIsNotWaitedFor) {
         checker.mode = 2;
         checker.checkNow();
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asking, 10000));
-        // A stop that waits for the question is let go after 5 s, to fail rather than hang.
+        // A stop that waits for the question is let go by a watchdog, to fail rather than hang.
         HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<bool> fired{false};
         std::thread watchdog([&] {
-            if (WaitForSingleObject(stopped, 5000) == WAIT_TIMEOUT) TaskQueue::clear(checker.tasks);
+            if (WaitForSingleObject(stopped, 20000) != WAIT_TIMEOUT) return;
+            fired = true;
+            TaskQueue::clear(checker.tasks);
         });
-        DWORD before = GetTickCount();
         checker.stopWorker();
-        DWORD took = GetTickCount() - before;
         SetEvent(stopped);
         watchdog.join();
         CloseHandle(stopped);
-        EXPECT_LT(took, 2000u);
+        EXPECT_FALSE(fired);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(dropped, 0));
         EXPECT_EQ(0u, checker.state);
         TaskQueueLock hold;
         EXPECT_TRUE(queue.empty());
     }
-    updateWorkerPause = nullptr;
-    CloseHandle(asking);
 }
 
 TEST(UpdateState, RoundTripAndDefaults) {

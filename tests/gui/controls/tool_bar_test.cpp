@@ -11,6 +11,8 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/gui/menu_fixture.h"
+#include "tests/gui/error_boxes.h"
+#include "tests/gui/thrown_failures.h"
 
 namespace {
 enum : i32 { A = 501, B = 502, C = 503, Popup = 506, Colour = 507 };
@@ -19,6 +21,11 @@ enum : i32 { A = 501, B = 502, C = 503, Popup = 506, Colour = 507 };
 class BarFrame : public KindFrame {
 public:
     explicit BarFrame(u32 type = EditorKindId) : KindFrame(type) {}
+    i32 commandState(u32 command) override {
+        ++stateQueries;
+        if (stateThrower) stateThrower();
+        return KindFrame::commandState(command);
+    }
     bool onCommand(u32 command, GStateQuery* query) override {
         if (command == ToolBarMenuCommand) {
             ToolBarMenuRequest* request = static_cast<ToolBarMenuRequest*>(query);
@@ -31,6 +38,8 @@ public:
     }
     std::vector<i32> executed;
     std::vector<std::string> requests;
+    u32 stateQueries = 0;
+    void (*stateThrower)() = nullptr;  // what a state query throws, if anything
 };
 
 bool sameRect(const RECT& a, const RECT& b) {
@@ -199,6 +208,39 @@ TEST_F(ToolBars, StatesFromTheActions) {
     bar->setSpec(&spec);
     ASSERT_EQ(bar->buttons.size(), 1u);
     EXPECT_EQ(bar->buttons[0]->id, C);
+}
+
+// A state query that throws while the shown bars follow the states on idle ends neither the loop
+// nor the program: a box says why, once for a run of failures, again after a refresh went through.
+TEST_F(ToolBars, AStateQueryThatThrowsOnIdleIsReportedOnceAndTheLoopGoesOn) {
+    GToolBar* bar = makeBar({A, B});
+    ASSERT_TRUE(IsWindowVisible(bar->hwnd));
+    ErrorBoxes boxes;
+    // Runs the loop until the bar was refreshed `times` more times; false when it did not get
+    // there or something left the loop.
+    auto refreshed = [&](u32 times) {
+        const u32 until = frame.stateQueries + 2 * times;
+        bool got = false;
+        EXPECT_NO_THROW(got = pumpUntil([&] { return frame.stateQueries >= until; }));
+        return got;
+    };
+    for (const ThrownFailure& f : thrownFailures()) {
+        SCOPED_TRACE(f.name);
+        boxes.texts().clear();
+        for (int run = 0; run < 2; ++run) {
+            frame.stateThrower = f.thrower;
+            EXPECT_TRUE(refreshed(3));
+            frame.stateThrower = nullptr;
+            EXPECT_TRUE(refreshed(1));
+        }
+        std::vector<std::string> twice = f.boxes;
+        twice.insert(twice.end(), f.boxes.begin(), f.boxes.end());
+        EXPECT_EQ(twice, boxes.texts());
+    }
+    // The bar follows the states again.
+    frame.enabled.erase(B);
+    frame.disabled.insert(B);
+    EXPECT_TRUE(pumpUntil([&] { return bar->buttons[1]->style == ButtonDisabled; }));
 }
 
 std::vector<COLORREF> pixels(HWND hwnd, const RECT& r) {

@@ -33,9 +33,17 @@ std::string slashes(std::string path) {
 }  // namespace
 
 TEST(Help, PagesOpenAsFileAddressesOfTheHelpFolder) {
-    const NoticeOnceHook storeHook = noticeOnce;
+    static NoticeOnceHook storeHook;
+    storeHook = noticeOnce;
     shellOpen = recordOpen;
     noticeOnce = firstTime;
+    struct Restore {
+        ~Restore() {
+            restoreDefaultTexts(kxguiModule);
+            noticeOnce = storeHook;
+            recordedBoxes().clear();
+        }
+    } restore;
     // Empty built-ins: only a language file gives these texts words.
     EXPECT_STREQ(kxguiModule.defaults[(u32)GuiText::HelpPageMissing], "");
     EXPECT_STREQ(kxguiModule.defaults[(u32)GuiText::HelpBrowserNotice], "");
@@ -66,15 +74,17 @@ TEST(Help, PagesOpenAsFileAddressesOfTheHelpFolder) {
     EXPECT_EQ(recordedBoxes()[1].title, "Error");
     EXPECT_EQ(recordedBoxes()[1].text, "Help page not found: " + slashes(folder) + "/absent.htm");
     EXPECT_EQ(noticesAsked, (std::vector<u32>{2, 2, 2, 2}));
-
-    restoreDefaultTexts(kxguiModule);
-    noticeOnce = storeHook;
-    recordedBoxes().clear();
 }
 
 // Without a hook of its own the opener asks the store of shown notices: once ever.
 TEST(Help, TheNoticeComesFromTheStoreOfShownNotices) {
     shellOpen = recordOpen;
+    struct Restore {
+        ~Restore() {
+            restoreDefaultTexts(kxguiModule);
+            recordedBoxes().clear();
+        }
+    } restore;
     kxguiTexts[(u32)GuiText::HelpBrowserNotice] = "Opens in your browser.";
     recordedBoxes().clear();
     loadNotices("");  // an empty set
@@ -83,6 +93,4 @@ TEST(Help, TheNoticeComesFromTheStoreOfShownNotices) {
     ASSERT_EQ(recordedBoxes().size(), 1u);
     EXPECT_EQ(recordedBoxes()[0].text, "Opens in your browser.");
     EXPECT_GE(findNotice(2), 0);
-    restoreDefaultTexts(kxguiModule);
-    recordedBoxes().clear();
 }

@@ -4,17 +4,17 @@
 #include <windows.h>
 
 #include <atomic>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/progress.h"
-#include "gui/kernel/message_box.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/error_boxes.h"
+#include "tests/gui/thrown_failures.h"
 
 namespace {
 
@@ -178,100 +178,56 @@ TEST(Placer, AJobRunNowThatThrowsEndsItsSink) {
     }
 }
 
-namespace {
-std::vector<std::string> boxTexts;
-i32 recordBox(const MessageBoxDescription*, GWindow*, const char* text) {
-    boxTexts.push_back(text);
-    return 0;
-}
-}  // namespace
-
-// Whatever a perform step throws, the job ends as failed on the interface thread, the run goes on,
-// and a box says why (a GException was said by the handler that threw it).
-TEST(Placer, ABackgroundJobPerformsOnAWorkerAndEndsOnTheInterfaceThread) {
+// A background job prepares on the interface thread, performs on a worker and ends on the
+// interface thread. Whatever its prepare, perform or end step throws, the job ends as failed (no
+// success step), the call and the loop go on, and a box says why.
+TEST(Placer, ABackgroundJobPerformsOnAWorkerAndAThrowingStepFailsIt) {
     TestApplication app;
+    enum Where { Nowhere, Prepare, Perform, End };
     struct Case {
-        const char* name;
-        bool answer, throws;
+        std::string name;
+        Where where;
+        bool answer;
         void (*thrower)();
         std::string steps;
         std::vector<std::string> boxes;
-    } cases[] = {
-        {"succeeds", true, false, nullptr, "prepare;after;succeeded;", {}},
-        {"fails", false, false, nullptr, "prepare;after;failed;", {}},
-        {"throws GException", true, true, [] { throw GException(); }, "prepare;after;failed;", {}},
-        {"throws bad_alloc", true, true, [] { throw std::bad_alloc(); }, "prepare;after;failed;",
-         {"There was not enough memory for the operation. It was not done."}},
-        {"throws runtime_error", true, true, [] { throw std::runtime_error("disk on fire"); }, "prepare;after;failed;",
-         {"The operation failed (disk on fire). It was not done."}},
-        {"throws an int", true, true, [] { throw 7; }, "prepare;after;failed;",
-         {"The operation failed. It was not done."}},
     };
-    setMessageBoxSink(recordBox);
+    std::vector<Case> cases = {{"succeeds", Nowhere, true, nullptr, "prepare;after;succeeded;", {}},
+                               {"fails", Nowhere, false, nullptr, "prepare;after;failed;", {}}};
+    for (const auto& [where, name, steps] : {std::make_tuple(Prepare, "prepare", "prepare;failed;"),
+                                             std::make_tuple(Perform, "perform", "prepare;after;failed;"),
+                                             std::make_tuple(End, "end", "prepare;after;failed;")})
+        for (const ThrownFailure& f : thrownFailures())
+            cases.push_back({std::string(name) + " throws " + f.name, where, true, f.thrower, steps, f.boxes});
+    ErrorBoxes boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxTexts.clear();
+        boxes.texts().clear();
         TestPlacer placer(EditorKind);
         placer.answer = c.answer;
-        placer.throws = c.throws;
-        if (c.thrower) placer.thrower = c.thrower;
-        bool deleted = false;
-        CountedJob* job = new CountedJob(&deleted);
-        ASSERT_TRUE(placer.runJobInBackground(job));
-        EXPECT_EQ(34, job->started);
-        EXPECT_NO_THROW(EXPECT_TRUE(pumpUntil([&] { return deleted; })));
-        EXPECT_TRUE(deleted);
-        EXPECT_EQ(c.steps, placer.steps);
-        EXPECT_EQ(c.boxes, boxTexts);
-        EXPECT_FALSE(placer.busy());
-        EXPECT_EQ(nullptr, placer.job);
-        EXPECT_EQ(GetCurrentThreadId(), placer.prepareThread);
-        EXPECT_NE(GetCurrentThreadId(), placer.performThread.load());
-    }
-    setMessageBoxSink(nullptr);
-}
-
-// A prepare step or an end step that throws on the interface thread: the job ends as failed (no
-// success step), a box says why as for a throwing perform step, and the call or the loop goes on.
-TEST(Placer, AThrowingPrepareOrEndStepFailsTheJobAndTheProgramGoesOn) {
-    TestApplication app;
-    const char* memory = "There was not enough memory for the operation. It was not done.";
-    struct Case {
-        const char* name;
-        bool inPrepare;
-        void (*thrower)();
-        std::string steps;
-        std::vector<std::string> boxes;
-    } cases[] = {
-        {"prepare, GException", true, [] { throw GException(); }, "prepare;failed;", {}},
-        {"prepare, bad_alloc", true, [] { throw std::bad_alloc(); }, "prepare;failed;", {memory}},
-        {"end, GException", false, [] { throw GException(); }, "prepare;after;failed;", {}},
-        {"end, bad_alloc", false, [] { throw std::bad_alloc(); }, "prepare;after;failed;", {memory}},
-        {"end, runtime_error", false, [] { throw std::runtime_error("disk on fire"); }, "prepare;after;failed;",
-         {"The operation failed (disk on fire). It was not done."}},
-    };
-    setMessageBoxSink(recordBox);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        boxTexts.clear();
-        TestPlacer placer(EditorKind);
-        if (c.inPrepare) {
+        if (c.where == Prepare) {
             placer.prepareThrows = true;
             placer.prepareThrower = c.thrower;
-        } else {
+        } else if (c.where == Perform) {
+            placer.throws = true;
+            placer.thrower = c.thrower;
+        } else if (c.where == End) {
             placer.afterThrower = c.thrower;
         }
         bool deleted = false;
-        bool started = true;
-        EXPECT_NO_THROW(started = placer.runJobInBackground(new CountedJob(&deleted)));
-        EXPECT_EQ(!c.inPrepare, started);
+        CountedJob* job = new CountedJob(&deleted);
+        bool started = false;
+        EXPECT_NO_THROW(started = placer.runJobInBackground(job));
+        EXPECT_EQ(c.where != Prepare, started);
+        if (started) EXPECT_EQ(34, job->started);
         EXPECT_NO_THROW(EXPECT_TRUE(pumpUntil([&] { return deleted; })));
         EXPECT_EQ(c.steps, placer.steps);
-        EXPECT_EQ(c.boxes, boxTexts);
+        EXPECT_EQ(c.boxes, boxes.texts());
         EXPECT_FALSE(placer.busy());
         EXPECT_EQ(nullptr, placer.job);
+        EXPECT_EQ(GetCurrentThreadId(), placer.prepareThread);
+        if (started) EXPECT_NE(GetCurrentThreadId(), placer.performThread.load());
     }
-    setMessageBoxSink(nullptr);
 }
 
 TEST(Placer, DestroyingAPlacerWhileItsJobRunsWaitsForTheWorker) {

@@ -6,8 +6,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "gui/kernel/ui_thread.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/thrown_failures.h"
 
 namespace {
 
@@ -138,18 +137,7 @@ TEST_F(ProgressDialogTest, AShortJobShowsNothingAndFinishesOnTheUiThread) {
 // GException was said by the handler that threw it) and the finishing step hears of the failure on
 // the interface thread.
 TEST_F(ProgressDialogTest, AJobThatThrowsEndsAsFailedWithItsMessage) {
-    struct Case {
-        const char* name;
-        void (*thrower)();
-        std::vector<std::string> boxes;
-    } cases[] = {
-        {"bad_alloc", [] { throw std::bad_alloc(); }, {"There was not enough memory for the operation. It was not done."}},
-        {"runtime_error", [] { throw std::runtime_error("disk on fire"); },
-         {"The operation failed (disk on fire). It was not done."}},
-        {"an int", [] { throw 7; }, {"The operation failed. It was not done."}},
-        {"GException", [] { throw GException(); }, {}},
-    };
-    for (const Case& c : cases) {
+    for (const ThrownFailure& c : thrownFailures()) {
         SCOPED_TRACE(c.name);
         job.open = false;
         job.failedAtFinish = job.finishedOnUiThread = false;

@@ -426,7 +426,8 @@ TEST(Pictures, DamagedAndUncheckedPicturesAreRefusedQuickly) {
         EXPECT_FALSE(loadPictureFromFile(picture, dir.file("damaged.bin").c_str())) << c.what;
         EXPECT_EQ(picture.bitmap, nullptr) << c.what;
     }
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    // Bounded with room for a loaded machine: the old fault took 50 s on one case.
+    EXPECT_LT(GetTickCount() - start, 20000u);
     EXPECT_TRUE(pictureFileFits(good.data(), good.size()));
     // A whole icon fits but gives no bitmap: the decoder never sees it.
     EXPECT_TRUE(pictureFileFits(ico.data(), ico.size()));

@@ -1,5 +1,6 @@
 #pragma once
-// The texts of the message boxes shown while it lives, recorded instead of shown (each answered 1).
+// The texts of the message boxes shown while it lives, recorded instead of shown (each answered 1);
+// the sink is given back at its end, whatever failed.
 #include <string>
 #include <vector>
 
