@@ -145,19 +145,25 @@ protected:
         return list;
     }
 
+    // Waits for a window of the program that is not among `before`; null when none comes.
+    HWND newWindow(const std::vector<HWND>& before, DWORD timeoutMs) {
+        HWND found = nullptr;
+        waitFor(
+            [&] {
+                for (HWND w : others())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+                return found != nullptr;
+            },
+            timeoutMs);
+        return found;
+    }
+
     // Runs the commands one by one; each window that opens is shot, checked and closed.
     void dialogs(const std::string& pageName, const std::vector<Command>& commands) {
         for (const Command& command : commands) {
             std::vector<HWND> before = others();
             PostMessageA(main, WM_COMMAND, MAKEWPARAM(command.id, 0), 0);
-            HWND dialog = nullptr;
-            waitFor(
-                [&] {
-                    for (HWND w : others())
-                        if (std::find(before.begin(), before.end(), w) == before.end()) dialog = w;
-                    return dialog != nullptr;
-                },
-                4000);
+            HWND dialog = newWindow(before, 4000);
             if (!dialog) {
                 ADD_FAILURE() << pageName << ": command " << command.id << " (" << command.name << ") opened no window";
                 continue;
@@ -294,12 +300,7 @@ protected:
     void openInDialog(int id, const std::string& path) {
         std::vector<HWND> before = others();
         command(id);
-        HWND dialog = nullptr;
-        waitFor([&] {
-            for (HWND w : others())
-                if (std::find(before.begin(), before.end(), w) == before.end()) dialog = w;
-            return dialog != nullptr;
-        });
+        HWND dialog = newWindow(before, 15000);
         ASSERT_NE(nullptr, dialog);
         settledChildCount(dialog);
         SendMessageA(GetDlgItem(dialog, 0x47c), WM_SETTEXT, 0, (LPARAM)path.c_str());
@@ -342,12 +343,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     {
         std::vector<HWND> before = others();
         command(563);
-        HWND dialog = nullptr;
-        waitFor([&] {
-            for (HWND w : others())
-                if (std::find(before.begin(), before.end(), w) == before.end()) dialog = w;
-            return dialog != nullptr;
-        });
+        HWND dialog = newWindow(before, 15000);
         ASSERT_NE(nullptr, dialog);
         settledChildCount(dialog);
         const HWND list = pageList(dialog);
@@ -371,12 +367,8 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         const std::vector<HWND> open = others();
         PostMessageA(notes[3], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
         PostMessageA(notes[3], WM_LBUTTONUP, 0, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
-        HWND dropped = nullptr;
-        EXPECT_TRUE(waitFor([&] {
-            for (HWND w : others())
-                if (std::find(open.begin(), open.end(), w) == open.end()) dropped = w;
-            return dropped != nullptr;
-        }, 5000)) << "the octave choices dropped down";
+        const HWND dropped = newWindow(open, 5000);
+        EXPECT_NE(nullptr, dropped) << "the octave choices dropped down";
         save(dialog, "welcome_options_notes", "Options, the note names page with its octave choices (welcome)");
         PostMessageA(notes[3], WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_TRUE(waitFor([&] { return !dropped || !IsWindowVisible(dropped); }, 5000)) << "the octave choices closed";
