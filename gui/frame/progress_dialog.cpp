@@ -12,7 +12,6 @@
 #include "gui/controls/label.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/frame/help.h"
-#include "gui/frame/placer.h"
 #include "gui/input/system_input.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/message_box.h"
