@@ -325,7 +325,9 @@ TEST(Localizer, AFailedLoadKeepsEveryModuleAndTheCodePage) {
         EXPECT_EQ(mm.texts(), c.mm);
         EXPECT_EQ(core.module.block, block);
         EXPECT_EQ(processCodePage(), 850u);
-        if (c.before) EXPECT_STREQ(c.before, loadedLanguage().c_str());
+        if (c.before) {
+            EXPECT_STREQ(c.before, loadedLanguage().c_str());
+        }
         folder.handler.reports.clear();
     }
 }
