@@ -102,7 +102,7 @@ struct EchoTap {
     std::vector<BiquadState> shelves;  // one per selected track
     bool flat = true;                  // every shelf is the identity
     std::unique_ptr<PageWalk> reader;  // a far tap's own walk
-    size_t far = 0;                    // a far tap's place among them
+    size_t farSlot = 0;                // a far tap's place among them
 };
 
 template <class Traits>
@@ -116,7 +116,7 @@ public:
         : taps(taps), in(in), out(out), channels((size_t)p.channelCount), frameBytes((size_t)p.frameBytes),
           blockFrames(blockFrames), slots(slots), ringFrames(ringBlocks * blockFrames), farTaps(farTaps),
           stages(stages), byTracks(byTracks), mask(p.channelMask), all(p.selectedChannelCount == p.channelCount),
-          ring(ringFrames * frameBytes), far(slots * farTaps * blockFrames * frameBytes),
+          ring(ringFrames * frameBytes), farData(slots * farTaps * blockFrames * frameBytes),
           written(slots * blockFrames * frameBytes), counts(slots), acc(stages * blockFrames * channels),
           clipped(stages, 0) {
         for (size_t c = 0, k = 0; c < channels; ++c) selectedIndex.push_back(mask[c] ? (i32)k++ : -1);
@@ -130,7 +130,7 @@ public:
         for (EchoTap& tap : taps) {
             if (!tap.reader || first + n <= tap.delay) continue;
             const size_t m = (size_t)std::min<u64>(n, first + n - tap.delay);
-            u8* to = farFrames(slot, tap.far) + (n - m) * frameBytes;
+            u8* to = farFrames(slot, tap.farSlot) + (n - m) * frameBytes;
             const size_t got = readWalkFrames(*tap.reader, to, m);
             memset(to + got * frameBytes, 0, (m - got) * frameBytes);
         }
@@ -157,7 +157,7 @@ public:
 private:
     U* direct(u64 k) { return (U*)(ring.data() + (size_t)(k * blockFrames % ringFrames) * frameBytes); }
     u8* farFrames(size_t slot, size_t index) {
-        return far.data() + (slot * farTaps + index) * blockFrames * frameBytes;
+        return farData.data() + (slot * farTaps + index) * blockFrames * frameBytes;
     }
     U* output(size_t slot) { return (U*)(written.data() + slot * blockFrames * frameBytes); }
 
@@ -168,7 +168,7 @@ private:
         const u64 first = k * blockFrames;
         if (first + to <= tap.delay) return;
         from = (size_t)std::max<u64>(from, tap.delay > first ? tap.delay - first : 0);
-        if (tap.reader) return piece(from, (const U*)farFrames(slot, tap.far) + from * channels, to - from);
+        if (tap.reader) return piece(from, (const U*)farFrames(slot, tap.farSlot) + from * channels, to - from);
         for (u64 g = first + from - tap.delay; from < to;) {
             const size_t at = (size_t)(g % ringFrames), m = std::min(to - from, ringFrames - at);
             piece(from, (const U*)(ring.data() + at * frameBytes), m);
@@ -236,7 +236,7 @@ private:
     const u8* mask;
     const bool all;
     std::vector<u8> ring;         // the old range's latest frames, block k at frame k x blockFrames
-    std::vector<u8> far;          // per slot, the far taps' frames
+    std::vector<u8> farData;      // per slot, the far taps' frames
     std::vector<u8> written;      // per slot, the new frames
     std::vector<size_t> counts;   // frames of each slot's block
     std::vector<f64> acc;         // per stage
@@ -295,7 +295,7 @@ void runEcho(SoundBlockProcessor& p, const EchoReflectionList& list) {
             longest = std::max(longest, tap.delay);
             continue;
         }
-        tap.far = farTaps++;
+        tap.farSlot = farTaps++;
         tap.reader.reset(
             new PageWalk(openBlockReader, p.store, p.frameBytes, change.oldCursor, change.newLength, nullptr));
     }

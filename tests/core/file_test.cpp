@@ -230,22 +230,22 @@ TEST(GFile, SeekAndTellPast4GiB) {
     TempDir dir;
     GFile f;
     ASSERT_TRUE(fileOpen(f, dir.file("sparse.bin").c_str(), FileFlag::Read | FileFlag::Write | FileFlag::Create));
-    const i64 far = 5LL << 30;
-    ASSERT_TRUE(fileSeek(f, far, SEEK_SET));
+    const i64 past4G = 5LL << 30;
+    ASSERT_TRUE(fileSeek(f, past4G, SEEK_SET));
     ASSERT_TRUE(fileWrite(f, "END", 3));
     i64 position = 0;
     ASSERT_TRUE(fileTell(f, &position));
-    EXPECT_EQ(position, far + 3);
-    EXPECT_EQ(fileSize(f), far + 3);
+    EXPECT_EQ(position, past4G + 3);
+    EXPECT_EQ(fileSize(f), past4G + 3);
     ASSERT_TRUE(fileSeek(f, -3, SEEK_END));
     char tail[3];
     ASSERT_TRUE(fileRead(f, tail, 3));
     EXPECT_EQ(std::string(tail, 3), "END");
-    ASSERT_TRUE(fileSeek(f, far - 1, SEEK_SET));
+    ASSERT_TRUE(fileSeek(f, past4G - 1, SEEK_SET));
     ASSERT_TRUE(fileRead(f, tail, 1));
     EXPECT_EQ(tail[0], 0);
     ASSERT_TRUE(fileClose(f));
-    EXPECT_EQ(fileSizeByName(dir.file("sparse.bin").c_str()), far + 3);
+    EXPECT_EQ(fileSizeByName(dir.file("sparse.bin").c_str()), past4G + 3);
 }
 
 TEST(GFile, ReadLine) {
