@@ -126,7 +126,7 @@ bool EditorWindow::playFileRange(u64 from, u64 to) {
     if (!fileOpen(file, path, FileMode::Read)) return false;
     SoundFileLayout layout;
     std::vector<SoundCandidate> candidates;
-    if (readSoundFileLayout(file, &layout)) collectSoundCandidates(layout.root, candidates);
+    if (readSoundFileLayout(file, &layout)) collectSoundCandidates(layout, candidates);
     // The block shown, not the file's first sound.
     const size_t at = currentBlock > 0 ? (size_t)currentBlock : 0;
     if (at >= candidates.size() || !candidates[at].parts.dataFound || !candidates[at].parts.format) {

@@ -264,7 +264,7 @@ bool readCandidates(EditorWindow* e, SoundFileLayout& layout, std::vector<SoundC
     if (!OpenFileRegistry::withStream(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait,
                                       [&] { return readSoundFileLayout(file, &layout); }))
         return false;
-    collectSoundCandidates(layout.root, candidates);
+    collectSoundCandidates(layout, candidates);
     return !candidates.empty();
 }
 }  // namespace

@@ -217,7 +217,7 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     SoundFileLayout layout;
     std::vector<SoundCandidate> candidates;
     if (!readSoundFileLayout(source.file, &layout)) return false;
-    collectSoundCandidates(layout.root, candidates);
+    collectSoundCandidates(layout, candidates);
     if (!all) {
         const i32 at = e->currentBlock;
         if (at < 0 || at >= (i32)candidates.size()) return false;

@@ -56,8 +56,16 @@ public:
 
 }  // namespace
 
-void collectSoundCandidates(BlockBase* root, std::vector<SoundCandidate>& out) {
-    if (!root) return;
+void collectSoundCandidates(const SoundFileLayout& layout, std::vector<SoundCandidate>& out) {
+    for (const SoundStreamInfo& stream : layout.streams) {
+        out.emplace_back();
+        SoundCandidate& c = out.back();
+        c.form = stream.topBlock;
+        c.name = stream.title;
+        findStreamParts(stream, &c.parts, &c.dataOffset);
+    }
+    BlockBase* root = layout.root;
+    if (!out.empty() || !root) return;
     auto* list = dynamic_cast<RiffListBlock*>(root);
     if (dynamic_cast<RavoFormBlock*>(root) || (list && list->isWaveForm())) {
         addCandidate(root, out);

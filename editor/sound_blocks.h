@@ -1,7 +1,8 @@
 #pragma once
-// The sounds of a file offered to the Editor: every WAVE form of a file's block tree (at any depth)
-// or its own sound form, each with what was found of it, and the dialog that chooses one of
-// several. The candidates point into the tree, which the caller keeps and deletes.
+// The sounds of a file offered to the Editor: every WAVE form of a file's block tree (at any depth),
+// its own sound form, or the sound streams of a file read as a structure, each with what was found
+// of it, and the dialog that chooses one of several. The candidates point into the tree, which the
+// caller keeps and deletes.
 #include <vector>
 
 #include "core/gstring.h"
@@ -9,17 +10,18 @@
 
 class BlockBase;
 class GWindow;
+struct SoundFileLayout;
 
 struct SoundCandidate {
-    BlockBase* form = nullptr;
+    BlockBase* form = nullptr;  // the sound's form, or its stream's top-level block
     GString name;  // its "INAM" text, empty when none
     SoundFileParts parts = {};
     u64 dataOffset = 0;
 };
 
-// The candidates in file order. A tree holding no sound form gives the root as its only candidate
-// (its checks then tell what is missing).
-void collectSoundCandidates(BlockBase* root, std::vector<SoundCandidate>& out);
+// The candidates of a file read, in file order: its streams, else its sound forms. A tree holding
+// no sound form gives the root as its only candidate (its checks then tell what is missing).
+void collectSoundCandidates(const SoundFileLayout& layout, std::vector<SoundCandidate>& out);
 
 // A candidate that may be opened: its missing parts and its format block checked (failures shown).
 bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner);

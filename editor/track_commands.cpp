@@ -76,7 +76,7 @@ bool soundBlockBounds(EditorWindow* e, u64* before, u64* after) {
         size < 0)
         return false;
     std::vector<SoundCandidate> candidates;
-    collectSoundCandidates(layout.root, candidates);
+    collectSoundCandidates(layout, candidates);
     const size_t chosen = e->currentBlock >= 0 ? (size_t)e->currentBlock : 0;
     if (chosen >= candidates.size() || !candidates[chosen].form) return false;
     const BlockBase* form = candidates[chosen].form;

@@ -144,6 +144,16 @@ void findSoundParts(BlockBase* form, SoundFileParts* parts, u64* dataOffset) {
     else if (RiffListBlock* list = dynamic_cast<RiffListBlock*>(form)) findWaveParts(list, *parts, dataOffset);
 }
 
+void findStreamParts(const SoundStreamInfo& stream, SoundFileParts* parts, u64* dataOffset) {
+    *parts = SoundFileParts{};
+    parts->rootFound = parts->formatFound = parts->dataFound = 1;
+    parts->format = const_cast<WAVEFORMATEX*>(stream.format);
+    parts->dataSize = stream.dataSize;
+    *dataOffset = stream.dataOffset;
+}
+
+BlockBase* (*readSoundStructure)(GFile& file, u32* kind, std::vector<SoundStreamInfo>& streams) = nullptr;
+
 static bool readLayout(GFile& file, SoundFileLayout* layout) {
     u32 formId = 0;
     i64 size = fileSize(file);
@@ -160,6 +170,12 @@ static bool readLayout(GFile& file, SoundFileLayout* layout) {
         if (fileRewind(file) && root->read(nullptr, file, (u64)size))
             findSoundParts(root, &layout->parts, &layout->dataOffset);
         layout->kind = soundFileRavo;
+    } else if (readSoundStructure) {
+        layout->root = readSoundStructure(file, &layout->kind, layout->streams);
+        if (layout->root && !layout->streams.empty())
+            findStreamParts(layout->streams.front(), &layout->parts, &layout->dataOffset);
+        else if (!file.failed())
+            failBlockFile(file, MmText::WrongFileType);
     } else {
         failBlockFile(file, MmText::WrongFileType);
     }
@@ -170,6 +186,7 @@ bool readSoundFileLayout(GFile& file, SoundFileLayout* layout) {
     try {
         return readLayout(file, layout);
     } catch (const std::bad_alloc&) {
+        layout->streams.clear();
         delete layout->root;
         layout->root = nullptr;
         return failBlockFile(file, MmText::FileTooLargeForMemory);

@@ -10,7 +10,9 @@
 #include "editor/track_dialogs.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/object_window.h"
+#include "mm/sound_file.h"
 #include "tools/converter_window.h"
+#include "tools/file_structure.h"
 #include "tools/plugin_conversion_task.h"
 
 namespace {
@@ -49,4 +51,6 @@ void registerEditorPage() {
     tracksDialogHook = runModifyTracks;
     decompressHook = decompressWithCodec;
     rangeDialogHook = runRangeWindow;
+    // Files the Editor's own reader does not know open as the analyzer reads them.
+    readSoundStructure = readStructureStreams;
 }

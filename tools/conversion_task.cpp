@@ -229,18 +229,6 @@ bool runConversionBatch(ConversionList& list, GWindow* window, JobProgress* prog
 
 // ---- streams ----
 
-FileStructure* parseSourceStrict(GFile& sourceFile) {
-    struct QuietSink : BlockSink {
-        void note(const BlockBase*, const char*) override {}
-    } sink;
-    FileStructure* structure = new FileStructure;
-    if (!structure->read(&sink, sourceFile, 0) && (sourceFile.failed() || !sourceFile.isOpen())) {
-        delete structure;
-        return nullptr;
-    }
-    return structure;
-}
-
 bool selectSoundStream(FileStructure* structure, GFile& sourceFile, SoundStreamInfo& stream) {
     const u32 kind = structure->fileKind;
     if (kind == ChunkId::Dls || kind == ChunkId::InstrumentForm) {

@@ -78,5 +78,3 @@ bool sameFile(const char* a, const char* b);
 // The single sound stream of a parsed source; the file errors (none, several, a DLS or instrument
 // file) go through the source file's error path, and the answer is false.
 bool selectSoundStream(FileStructure* structure, GFile& sourceFile, SoundStreamInfo& stream);
-// Parses the open source in strict mode; null after the file reported why.
-FileStructure* parseSourceStrict(GFile& sourceFile);

@@ -477,3 +477,25 @@ FileStructure* parseFileStructure(const char* path, BlockSink* sink, ErrorHandle
     fileCloseQuietly(file);
     return structure;
 }
+
+FileStructure* parseSourceStrict(GFile& sourceFile) {
+    struct QuietSink : BlockSink {
+        void note(const BlockBase*, const char*) override {}
+    } sink;
+    FileStructure* structure = new FileStructure;
+    if (!structure->read(&sink, sourceFile, 0) && (sourceFile.failed() || !sourceFile.isOpen())) {
+        delete structure;
+        return nullptr;
+    }
+    return structure;
+}
+
+BlockBase* readStructureStreams(GFile& file, u32* kind, std::vector<SoundStreamInfo>& streams) {
+    FileStructure* structure = parseSourceStrict(file);
+    if (!structure) return nullptr;
+    *kind = structure->fileKind;
+    SoundStreamWalker walker(structure);
+    SoundStreamInfo stream;
+    while (walker.next(stream)) streams.push_back(stream);
+    return structure;
+}

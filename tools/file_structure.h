@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <mmreg.h>
 
+#include <vector>
+
 #include "core/block_base.h"
 #include "mm/codec_interface.h"
 #include "mm/riff_block.h"
@@ -122,6 +124,12 @@ void freeSoundStreams(PointerArray& streams);
 // Parses a file by name into a new structure (lenient when sink is null); null when it cannot be
 // opened. The file is closed again.
 FileStructure* parseFileStructure(const char* path, BlockSink* sink, ErrorHandler* handler);
+// Parses the open source in strict mode; null after the file reported why.
+FileStructure* parseSourceStrict(GFile& sourceFile);
+// The strict parse of the open file with its kind and its sound streams in file order, as the
+// Editor reads a file that is neither WAVE nor its own form (readSoundStructure); null after the
+// file reported why.
+BlockBase* readStructureStreams(GFile& file, u32* kind, std::vector<SoundStreamInfo>& streams);
 
 // Installs the analyzer's makers in the RIFF reader (MPEG and Ogg data, "mif " chunks); once.
 void installAnalyzerBlockClasses();

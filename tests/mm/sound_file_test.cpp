@@ -151,6 +151,97 @@ TEST(SoundFile, RefusesWhatIsNotASound) {
     }
 }
 
+namespace {
+WAVEFORMATEX streamFormat = {};
+u32 structureStreams = 0;
+bool structureRefused = false;
+// A structure of the streams asked for, each of 50 bytes from byte 4 on.
+BlockBase* readTestStructure(GFile& file, u32* kind, std::vector<SoundStreamInfo>& streams) {
+    if (structureRefused) {
+        reportFileError(file, "Not a structure", nullptr, 0);
+        return nullptr;
+    }
+    auto* root = new BlockBase;
+    *kind = fourCC("MP3 ");
+    for (u32 i = 0; i < structureStreams; ++i) {
+        SoundStreamInfo stream;
+        stream.format = &streamFormat;
+        stream.dataOffset = 4 + 50 * i;
+        stream.dataSize = 50;
+        stream.topBlock = new BlockBase(root, fourCC("MP3 "), stream.dataOffset, 50);
+        streams.push_back(stream);
+    }
+    return root;
+}
+}  // namespace
+
+// A file of neither kind is read through the structure reader (the file analyzer's, installed by
+// the shell): its first stream opens as the bytes of a format the program does not decode; a
+// structure without a stream is of the wrong type, and a refused one says why once. Without the
+// reader the file is of the wrong type.
+TEST(SoundFile, OpensTheFirstStreamOfAStructure) {
+    streamFormat.wFormatTag = 0x55;
+    streamFormat.nChannels = 2;
+    streamFormat.nSamplesPerSec = 22050;
+    streamFormat.nAvgBytesPerSec = 4000;
+    streamFormat.nBlockAlign = 1;
+    struct Scope {
+        ~Scope() { readSoundStructure = nullptr; }
+    } scope;
+    std::string bytes = "ID3x";
+    for (u32 i = 0; i < 100; ++i) bytes += (char)i;
+    struct Case {
+        const char* what;
+        bool installed, refused;
+        u32 streams;
+        const char* report;
+    } cases[] = {
+        {"two streams", true, false, 2, ""},
+        {"no stream", true, false, 0, "Wrong file type"},
+        {"refused", true, true, 0, "Not a structure"},
+        {"no reader", false, false, 2, "Wrong file type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        readSoundStructure = c.installed ? readTestStructure : nullptr;
+        structureStreams = c.streams;
+        structureRefused = c.refused;
+        TempDir dir;
+        dir.write("in.mp3", bytes);
+        RecordingHandler handler;
+        GFile file(&handler);
+        ASSERT_TRUE(fileOpen(file, dir.file("in.mp3").c_str(), FileMode::Read));
+        SoundFileLayout layout;
+        const bool read = readSoundFileLayout(file, &layout);
+        fileCloseQuietly(file);
+        SoundFormat format;
+        SoundStore store;
+        const bool opened = openSoundFile(dir.file("in.mp3").c_str(), &format, &store, &handler, nullptr);
+        EXPECT_EQ(boxes(), "");
+        if (*c.report) {
+            EXPECT_FALSE(read);
+            EXPECT_FALSE(opened);
+            // Once for each read.
+            ASSERT_EQ(handler.reports.size(), 2u);
+            EXPECT_NE(handler.reports[0].first.find(c.report), std::string::npos) << handler.reports[0].first;
+            continue;
+        }
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(handler.reports.empty());
+        EXPECT_EQ(layout.kind, fourCC("MP3 "));
+        ASSERT_EQ(layout.streams.size(), 2u);
+        EXPECT_EQ(layout.parts.format, &streamFormat);
+        EXPECT_EQ(layout.parts.dataSize, 50u);
+        EXPECT_EQ(layout.dataOffset, 4u);
+        EXPECT_EQ(format.encoding, encodingCompressed);
+        EXPECT_EQ(format.sampleRate, 22050u);
+        EXPECT_EQ(format.bytesPerSecond, 4000u);
+        EXPECT_EQ(store.dataOffset, 4u);
+        EXPECT_EQ(storeBytes(store), bytes.substr(4, 50));
+    }
+}
+
 TEST(SoundFile, SavedAsWaveAndOwnFileAndOpenedAgain) {
     TempDir dir;
     RecordingHandler handler;

@@ -33,7 +33,7 @@
 
 namespace {
 
-enum : u32 { Record = 315, PlaySelection = 316 };
+enum : u32 { PlayStop = 314, Record = 315, PlaySelection = 316 };
 const u32 fb = 4;  // 16-bit stereo
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
@@ -76,6 +76,35 @@ bool stateSays(EditorWindow* page, const char* text) {
 
 std::string storeBytes(EditorWindow* page) {
     return storeSamples(page->store);
+}
+
+// Questions answered Yes, every box recorded.
+i32 answerYes(const MessageBoxDescription* d, GWindow*, const char* text) {
+    boxes().push_back(text);
+    return d == &mbQuestion ? IDYES : (i32)d->defaultButton;
+}
+
+// "" when what the device played of a stereo 44100 Hz tone made at the level holds about the
+// seconds of it, its left track rising through a quarter of the level hz times a second and peaking
+// near the level; else what differs. Silent frames (a device left waiting) are not counted.
+std::string toneFault(const std::string& played, u32 hz, double seconds, double level) {
+    const i32 edge = (i32)(level * 32767 / 4);
+    u32 frames = 0, rises = 0;
+    i32 peak = 0, side = 0;
+    for (size_t i = 0; i + 4 <= played.size(); i += 4) {
+        const i16 left = sampleAt(played, i / 2), right = sampleAt(played, i / 2 + 1);
+        if (!left && !right) continue;
+        ++frames;
+        peak = std::max(peak, std::abs((i32)left));
+        if (left > edge && side < 0) ++rises;
+        if (left > edge) side = 1;
+        else if (left < -edge) side = -1;
+    }
+    // A decoder adds some frames of its delay and padding, nearly silent.
+    if (frames < seconds * 44100 * 0.95 || frames > seconds * 44100 * 1.1) return "frames " + std::to_string(frames);
+    if (std::abs((double)rises - hz * seconds) > 2) return "rises " + std::to_string(rises);
+    if (std::abs(peak - level * 32767) > level * 32767 * 0.08) return "peak " + std::to_string(peak);
+    return "";
 }
 
 // RecordDialog is answered with OK as it opens; the recording then ends by its length.
@@ -329,4 +358,60 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     setMessageBoxSink(nullptr);
     const std::string none = ravoText(RavoText::EditorNoSelection);
     EXPECT_EQ(std::find(boxes().begin(), boxes().end(), none), boxes().end());
+}
+
+// A bare MP3 made by lame and a bare Ogg Vorbis made by oggenc open in the Editor as the analyzer
+// reads them: shown as raw bytes under their format's name, offered a decompression, which the codec
+// library cannot do and whose message names the converter's command, and played whole through the
+// system's codecs.
+TEST_F(EditorTransportTest, BareMp3AndOggOpenShownAndPlayed) {
+    const std::string wave = dir.file("tone.wav"), mp3 = dir.file("tone.mp3"), ogg = dir.file("tone.ogg");
+    ASSERT_EQ(runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(wave) + "\" synth 1 sine 440 vol 0.8"), 0);
+    ASSERT_EQ(runUnixTool("lame --quiet -b 128 \"" + unixPath(wave) + "\" \"" + unixPath(mp3) + "\""), 0);
+    ASSERT_EQ(runUnixTool("oggenc -Q -o \"" + unixPath(ogg) + "\" \"" + unixPath(wave) + "\""), 0);
+    std::string convert = ravoText(RavoText::ConvertFile);
+    convert.erase(std::remove(convert.begin(), convert.end(), '&'), convert.end());
+    appSettings.Editor.convertAuto = 1;
+    appSettings.Editor.convertWarning = 1;
+    w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    setMessageBoxSink(answerYes);
+    struct Case {
+        const std::string& path;
+        const char* format;
+        const char* shot;
+    } cases[] = {{mp3, "MP3", "main_window_mp3.bmp"}, {ogg, "Ogg", "main_window_ogg.bmp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        boxes().clear();
+        auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, c.path.c_str()));
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(page->hasDocument);
+        // The offer, answered Yes; the codec library finds nothing, and the message says where to go.
+        ASSERT_TRUE(pumpUntil([&] { return boxes().size() >= 2; }, 10000)) << boxes().size();
+        EXPECT_EQ(boxes()[0], ravoText(RavoText::EditorOfferDecompress));
+        GString nothing;
+        stringFormat(nothing, ravoText(RavoText::FileRowNothingToDecode), page->documentPath());
+        EXPECT_EQ(boxes()[1], nothing.c_str());
+        EXPECT_NE(boxes()[1].find(convert), std::string::npos) << boxes()[1];
+        EXPECT_EQ(boxes().size(), 2u);
+
+        // Shown as the bytes of its stream, the whole file, under the format's name.
+        EXPECT_EQ(page->pane->dataKind, (u32)WaveRawBytes);
+        EXPECT_EQ(page->dataLength, (u64)readWholeFile(c.path).size());
+        EXPECT_FALSE(page->samplesPresent);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(stateSays(page, ravoText(RavoText::EditorStatusNoSamples)));
+        EXPECT_EQ(stripText(page, 0).rfind(c.format, 0), 0u) << stripText(page, 0);
+        saveWindowShot(w->hwnd, c.shot);
+
+        // Played from its start to its end: the tone.
+        DeleteFileA(deviceOutputPath().c_str());
+        command(w, PlayStop);
+        ASSERT_TRUE(page->playing);
+        ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 15000));
+        EXPECT_EQ("", toneFault(readWholeFile(deviceOutputPath()), 440, 1.0, 0.8));
+        EXPECT_EQ(boxes().size(), 2u);
+    }
+    setMessageBoxSink(nullptr);
 }

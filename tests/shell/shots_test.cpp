@@ -397,7 +397,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
 
     open(data, "tone.dat");
     page("analyzer_wave", "Analyzer with a WAVE");
-    // The editor does not read MP3: the analyzer's own Open.
+    // The analyzer's own Open: an MP3 opened from the main window goes to the Editor.
     command(337);
     showsTitle("Analyzer");
     openInDialog(346, mp3);

@@ -274,6 +274,58 @@ TEST(FileStructure, SoundStreams) {
     }
 }
 
+// The Editor's reading of a file that is neither WAVE nor its own form: the strict parse's kind and
+// its streams, where their data lie; a file without a stream gives none, a file the strict parse
+// refuses no structure after its report.
+TEST(FileStructure, StructureStreamsForTheEditor) {
+    // A link: the page that begins it, then pages of data.
+    const std::string link = oggPage(vorbisIdentification(1, 8000, 0xFFFFFFFF, 64000, 0), 2) +
+                             oggPage(std::string(50, 'a'), 0, 1000, 1) + oggPage(std::string(50, 'a'), 4, 2000, 2);
+    const std::string frames = mpegFrame(frame3, 417) + mpegFrame(frame3, 417);
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        u32 kind;
+        std::vector<std::pair<u64, u64>> streams;  // data offset and size
+        u16 tag;
+        bool parsed;
+    } cases[] = {
+        {"MPEG behind an ID3v2 tag and before an ID3v1 tail", "song.mp3",
+         id3v2(bytesOf({0, 0, 0, 20}), std::string(20, 'i')) + frames + id3v1("s"), BlockId::Mp3, {{30, 834}}, 0x55,
+         true},
+        {"bare MPEG", "a.bin", frames, BlockId::Mp3, {{0, 834}}, 0x55, true},
+        {"two Ogg links", "a.ogg", link + link, BlockId::Ogg, {{0, link.size()}, {link.size(), link.size()}}, 0x674F,
+         true},
+        {"text", "a.txt", std::string(40, 't'), BlockId::Unknown, {}, 0, true},
+        {"too short", "a.mp3", "0123456789", 0, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write(c.name, c.bytes);
+        RecordingHandler handler;
+        GFile file(&handler);
+        ASSERT_TRUE(fileOpen(file, dir.file(c.name).c_str(), FileMode::Read));
+        u32 kind = 0;
+        std::vector<SoundStreamInfo> streams;
+        std::unique_ptr<BlockBase> root(readStructureStreams(file, &kind, streams));
+        fileCloseQuietly(file);
+        EXPECT_EQ(root != nullptr, c.parsed);
+        EXPECT_EQ(handler.reports.size(), c.parsed ? 0u : 1u);
+        EXPECT_EQ(fourCCString(kind), fourCCString(c.kind));
+        ASSERT_EQ(streams.size(), c.streams.size());
+        for (size_t i = 0; i < streams.size(); ++i) {
+            EXPECT_EQ(streams[i].dataOffset, c.streams[i].first);
+            EXPECT_EQ(streams[i].dataSize, c.streams[i].second);
+            ASSERT_NE(streams[i].format, nullptr);
+            EXPECT_EQ(streams[i].format->wFormatTag, c.tag);
+            ASSERT_NE(streams[i].topBlock, nullptr);
+            EXPECT_EQ(streams[i].topBlock->start, c.streams[i].first);
+        }
+    }
+}
+
 TEST(FileStructure, OwnSoundFileStream) {
     const std::string format = pcmFmt(2, 8000, 16);
     const std::string bytes = std::string("RAVO") + le32(0) + le32(32) + le32(0) + le64(format.size()) + le64(8) +
