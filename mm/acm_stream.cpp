@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mm/acm_drivers.h"
+#include "mm/format_validation.h"
 #include "mm/mm_error.h"
 #include "mm/mm_texts.h"
 #include "mm/plugin_guard.h"
@@ -34,6 +35,17 @@ u32 codecCall(F&& call) {
         r = mmErrorCodecFailed;
     }
     return r;
+}
+
+// A source of PCM or float samples whose sizes disagree never reaches a codec: the system's
+// converters compute their buffers from them (and may end the process on a byte rate of 0).
+bool sizesAgree(const WAVEFORMATEX* from, ErrorHandler* sink) {
+    FormatProblem p = checkSampleBlockSizes(from, WideByteRate::refused);
+    if (!p) return true;
+    GString text;
+    formatProblemText(text, p);
+    reportMessage(sink, text.c_str(), 0);
+    return false;
 }
 }  // namespace
 
@@ -123,7 +135,7 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
     if (driver != useDriver) ownsDriver = false;
     driver = useDriver;
 
-    if (!openStream()) return false;
+    if (!sizesAgree(from, errorSink) || !openStream()) return false;
     const u32 align = from->nBlockAlign ? from->nBlockAlign : 1;
     u32 block = byteCount < sourceBlockLimit ? (u32)byteCount : (sourceBlockLimit + align - 1) / align * align;
     if (!block) block = align;
@@ -176,6 +188,7 @@ bool AcmStream::askSize(u32 block, DWORD* size) {
 
 bool AcmStream::openToPcm(SoundSource* source, const WAVEFORMATEX* from, u64 byteCount) {
     setInner(source);
+    if (!sizesAgree(from, errorSink)) return false;
     AcmFormatWish required = {WAVE_FORMAT_PCM, 0, 0, 0};
     AcmFormatWish preferred = {WAVE_FORMAT_PCM, from->nChannels, from->nSamplesPerSec, 16};
     AcmConversion found;

@@ -64,12 +64,28 @@ FormatProblem ownGainProblem(const OwnFormatHeader* h) {
     return {};
 }
 
-// Rate, block align and byte rate of a PCM or own block, in that order. The stored byte rate is a
-// u32; blocks of very wide sounds hold it wrapped, as they are written.
-FormatProblem rateAndSizesProblem(const WAVEFORMATEX* b, MmText rate, MmText align, MmText byteRate) {
-    if (b->nSamplesPerSec == 0 || b->nSamplesPerSec > maxSampleRate) return problem(rate, b->nSamplesPerSec);
-    if (b->nBlockAlign != (u32)(b->wBitsPerSample / 8) * b->nChannels) return problem(align, b->nBlockAlign);
-    if (b->nAvgBytesPerSec != (u32)b->nBlockAlign * b->nSamplesPerSec) return problem(byteRate, b->nAvgBytesPerSec);
+// The messages of the size checks of one kind of block.
+struct SizeTexts {
+    MmText channels, bits, rate, align, byteRate;
+};
+const SizeTexts pcmTexts = {MmText::PcmWrongChannelCount, MmText::PcmWrongBitsPerSample, MmText::PcmWrongSampleRate,
+                            MmText::PcmWrongBlockAlign, MmText::PcmWrongByteRate};
+const SizeTexts floatTexts = {MmText::FloatWrongChannelCount, MmText::FloatWrongBitsPerSample,
+                              MmText::FloatWrongSampleRate, MmText::FloatWrongBlockAlign, MmText::FloatWrongByteRate};
+const SizeTexts ownTexts = {MmText::OwnWrongChannelCount, MmText::OwnWrongBitsPerSample, MmText::OwnWrongSampleRate,
+                            MmText::OwnWrongBlockAlign, MmText::OwnWrongByteRate};
+
+// Tracks, bits and rate not 0, block align = whole bytes per sample x tracks, byte rate = block
+// align x rate, in that order.
+FormatProblem sizesProblem(const WAVEFORMATEX* b, const SizeTexts& t, WideByteRate wide) {
+    if (b->nChannels == 0) return problem(t.channels, 0);
+    if (b->wBitsPerSample == 0) return problem(t.bits, 0);
+    if (b->nSamplesPerSec == 0) return problem(t.rate, 0);
+    const u32 frame = (b->wBitsPerSample + 7u) / 8 * b->nChannels;
+    if (b->nBlockAlign != frame) return problem(t.align, b->nBlockAlign);
+    const u64 byteRate = (u64)frame * b->nSamplesPerSec;
+    if (b->nAvgBytesPerSec != (wide == WideByteRate::wrapped ? (u32)byteRate : byteRate))
+        return problem(t.byteRate, b->nAvgBytesPerSec);
     return {};
 }
 
@@ -80,17 +96,17 @@ FormatProblem dataSizeProblem(u64 dataSize, u64 limit, u32 blockAlign, MmText to
 }
 
 FormatProblem pcmProblem(const WAVEFORMATEX* b, u64 dataSize) {
-    // More tracks, or 32-bit samples: the sizes agree, the samples are taken as they are.
-    if (waveSampleEncoding(b)) return {};
-    // 24-bit samples are shown and played, of any track count.
-    if (!isPcm24(b)) {
+    // More tracks, or 24 or 32-bit samples, are taken when their sizes agree.
+    const u32 samples = waveSampleEncoding(b);
+    if (!samples && !isPcm24(b)) {
         if (b->nChannels < 1 || b->nChannels > 2) return problem(MmText::PcmWrongChannelCount, b->nChannels);
         if (b->wBitsPerSample != 8 && b->wBitsPerSample != 16)
             return problem(MmText::PcmWrongBitsPerSample, b->wBitsPerSample);
     }
-    if (FormatProblem p = rateAndSizesProblem(b, MmText::PcmWrongSampleRate, MmText::PcmWrongBlockAlign,
-                                              MmText::PcmWrongByteRate))
-        return p;
+    if (b->nSamplesPerSec > maxSampleRate) return problem(MmText::PcmWrongSampleRate, b->nSamplesPerSec);
+    if (FormatProblem p = sizesProblem(b, pcmTexts, WideByteRate::wrapped)) return p;
+    // Samples of more tracks or 32 bits are taken as they are, a cut last frame too.
+    if (samples) return {};
     return dataSizeProblem(dataSize, 0x80000000ull, b->nBlockAlign, MmText::PcmTooBigData, MmText::PcmDataNotAligned);
 }
 
@@ -99,9 +115,8 @@ FormatProblem ownProblem(const WAVEFORMATEX* b, u64 dataSize) {
     if (FormatProblem p = ownChannelProblem(h)) return p;
     if (h->wBitsPerSample != 16 && h->wBitsPerSample != 32 && h->wBitsPerSample != 64)
         return problem(MmText::OwnWrongBitsPerSample, h->wBitsPerSample);
-    if (FormatProblem p = rateAndSizesProblem(b, MmText::OwnWrongSampleRate, MmText::OwnWrongBlockAlign,
-                                              MmText::OwnWrongByteRate))
-        return p;
+    if (h->nSamplesPerSec > maxSampleRate) return problem(MmText::OwnWrongSampleRate, h->nSamplesPerSec);
+    if (FormatProblem p = sizesProblem(b, ownTexts, WideByteRate::wrapped)) return p;
     if (FormatProblem p = ownBlockSizeProblem(h)) return p;
     if (FormatProblem p = dataSizeProblem(dataSize, 1000000000000ull, h->nBlockAlign, MmText::OwnTooBigData,
                                           MmText::OwnDataNotAligned))
@@ -139,10 +154,17 @@ void showFormatProblem(const FormatProblem& p, GWindow* window) {
     showMessageBox(&mbError, window, text.c_str());
 }
 
+FormatProblem checkSampleBlockSizes(const WAVEFORMATEX* block, WideByteRate wide) {
+    const u32 tag = block ? waveFormatTagOf(block) : 0;
+    if (tag == pcmFormatTag) return sizesProblem(block, pcmTexts, wide);
+    if (tag == floatFormatTag) return sizesProblem(block, floatTexts, wide);
+    return {};
+}
+
 FormatProblem checkFormatBlock(const WAVEFORMATEX* block, u64 dataSize) {
     if (block && block->wFormatTag == pcmFormatTag) return pcmProblem(block, dataSize);
     if (block && block->wFormatTag == ownFormatTag) return ownProblem(block, dataSize);
-    return {};
+    return checkSampleBlockSizes(block, WideByteRate::wrapped);
 }
 
 bool validateFormatBlock(const WAVEFORMATEX* block, GWindow* window, u64 dataSize) {

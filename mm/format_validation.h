@@ -30,8 +30,17 @@ struct FormatProblem {
 // The structural checks of an own block that every reader applies: track count, block size,
 // layers, encoding, rate and gain. Sizes and data are not looked at.
 FormatProblem checkOwnBlockStructure(const WAVEFORMATEX* block);
-// The first failed check of validateFormatBlock, without showing it.
+// The first failed check of validateFormatBlock, without showing it. Blocks of float samples, and
+// extensible blocks of PCM or float samples, are checked as checkSampleBlockSizes does.
 FormatProblem checkFormatBlock(const WAVEFORMATEX* block, u64 dataSize);
+
+// How a byte rate that does not fit its 32 bits is taken: wrapped, as the program writes the blocks
+// of very wide sounds, or refused (a system converter computes with the field as it stands).
+enum class WideByteRate { wrapped, refused };
+// The sizes of a block of PCM or float samples, plain or extensible, of any track count and sample
+// width: tracks, bits and rate not 0, block align = whole bytes per sample x tracks, byte rate =
+// block align x rate. Other blocks pass; the data size is not looked at.
+FormatProblem checkSampleBlockSizes(const WAVEFORMATEX* block, WideByteRate wide);
 // The message of a problem with its value filled in ("" when there is none).
 void formatProblemText(GString& out, const FormatProblem& problem);
 void showFormatProblem(const FormatProblem& problem, GWindow* window);

@@ -10,6 +10,7 @@
 
 #include "core/exceptions.h"
 #include "mm/acm_drivers.h"
+#include "mm/format_validation.h"
 #include "mm/mm_texts.h"
 #include "mm/riff_block.h"
 #include "tools/conversion_blocks.h"
@@ -177,6 +178,13 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
         }
     } driverScope{driver};
     if (!format.empty()) {
+        // A source whose sizes disagree reaches no codec, not even a query.
+        if (FormatProblem p = checkSampleBlockSizes(stream.format, WideByteRate::refused)) {
+            GString text;
+            formatProblemText(text, p);
+            reportFileError(sourceFile, text.c_str(), nullptr, 0);
+            throw GException();
+        }
         if (driverId && !openAcmDriver(&driver, driverId, &errors)) throw GException();
         AcmFormatBytes from = copyAcmFormat(stream.format);
         HACMSTREAM query = nullptr;

@@ -31,15 +31,7 @@ std::string runTexts[3];
 // Splits a '|'-separated text into its copy; names past the end of the text stay missing.
 void splitNames(const char* text, std::string& copy, const char** names, u32 count) {
     copy = text ? text : "";
-    for (char& c : copy)
-        if (c == '|') c = 0;
-    const char* at = copy.c_str();
-    const char* end = at + copy.size();
-    for (u32 i = 0; i < count; ++i) {
-        names[i] = at <= end && *at ? at : nullptr;
-        at += strlen(at) + 1;
-        if (at > end) at = end + 1;
-    }
+    splitNameList(&copy[0], copy.size(), names, count);
 }
 
 void buildChoices(GBag& bag, u32 count, const char* (*name)(i32)) {
@@ -126,6 +118,21 @@ const char* octaveNameIn(u32 scheme, i32 octave) {
                        : scheme == 4 ? runOctavesFirst[octave]
                                      : nullptr;
     return name ? name : "?";
+}
+
+void splitNameList(char* list, size_t size, const char** names, u32 count) {
+    for (size_t i = 0; i < size; ++i)
+        if (list[i] == '|') list[i] = 0;
+    const char* at = list;
+    const char* end = list + size;
+    for (u32 i = 0; i < count; ++i) {
+        if (at >= end) {
+            names[i] = nullptr;
+            continue;
+        }
+        names[i] = *at ? at : nullptr;
+        at += strlen(at) + 1;
+    }
 }
 
 void fillNumberNames() {

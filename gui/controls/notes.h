@@ -30,6 +30,10 @@ const char* octaveNameIn(u32 scheme, i32 octave);
 // The octave scheme that note rulers show for a scheme: scheme 3's short names stand for scheme 4's.
 inline u32 rulerOctaveScheme(u32 scheme) { return scheme == 4 ? 3 : scheme; }
 
+// Turns the '|' of size bytes at list into zeros and points the names at the parts in turn; an
+// empty part, and every name past the list's end, is missing (null). list[size] is the list's zero;
+// nothing past it is read.
+void splitNameList(char* list, size_t size, const char** names, u32 count);
 // Splits the three name-list texts of the toolkit table into the run-time lists (12 notes, then 16
 // and 16 octaves). A list that ends early leaves its remaining names missing.
 void fillNumberNames();

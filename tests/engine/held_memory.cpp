@@ -1,4 +1,5 @@
-// operator new and delete of the engine tests: malloc behind a header that holds the block's size.
+// operator new and delete of the engine and tools tests: malloc behind a header that holds the
+// block's size.
 #include "tests/engine/held_memory.h"
 
 #include <atomic>

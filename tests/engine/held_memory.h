@@ -1,6 +1,6 @@
 #pragma once
-// The engine tests' operator new keeps count of the bytes the program holds: a test marks where it
-// starts and reads the most held above that since.
+// The engine and tools tests' operator new keeps count of the bytes the program holds: a test
+// marks where it starts and reads the most held above that since.
 #include "core/types.h"
 
 class HeldMemory {

@@ -279,6 +279,46 @@ TEST(AcmStream, FailuresReachTheSink) {
     EXPECT_EQ(sink.lastCode(), 512);  // the conversion is not possible
 }
 
+// A source of PCM or float samples whose sizes disagree is refused before any codec is asked: the
+// system's converter computes its buffers from them (a byte rate of 0 ended the process).
+TEST(AcmStream, ASourceWhoseSizesDisagreeReachesNoCodec) {
+    const auto byteRate = &WAVEFORMATEX::nAvgBytesPerSec;
+    const std::vector<u8> mono = sampleBlock(WAVE_FORMAT_PCM, 1, 16, 0, 22050);
+    // 2^31 frames a second of 4 bytes: the byte rate wraps to the 0 it holds.
+    const std::vector<u8> wrapping = withField(sampleBlock(WAVE_FORMAT_PCM, 2, 16, 0, 0x80000000u), byteRate, 0);
+    const struct Case {
+        const char* what;
+        std::vector<u8> block;
+        const char* message;
+    } cases[] = {
+        {"byte rate 0", withField(mono, byteRate, 0), "Bad PCM sound block: Wrong average bytes per second value: 0"},
+        {"block align 0", withField(mono, &WAVEFORMATEX::nBlockAlign, 0),
+         "Bad PCM sound block: Wrong block align value: 0"},
+        {"a byte rate that contradicts the rate", withField(mono, byteRate, 1),
+         "Bad PCM sound block: Wrong average bytes per second value: 1"},
+        {"extensible 24-bit, byte rate 0", withField(sampleBlock(extensibleFormatTag, 2, 24, 1, 22050), byteRate, 0),
+         "Bad PCM sound block: Wrong average bytes per second value: 0"},
+        {"float, byte rate 0", withField(sampleBlock(WAVE_FORMAT_IEEE_FLOAT, 2, 32, 0, 22050), byteRate, 0),
+         "Bad float sound block: Wrong average bytes per second value: 0"},
+        {"a rate whose byte rate wraps to 0", wrapping, "Bad PCM sound block: Wrong average bytes per second value: 0"},
+    };
+    WAVEFORMATEX to = pcmFormat(1, 22050, 16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> block = c.block;
+        for (bool toPcm : {false, true}) {
+            RecordingHandler sink;
+            AcmStream s;
+            s.errorSink = &sink;
+            auto* source = new MemorySource(std::vector<u8>(400));
+            EXPECT_FALSE(toPcm ? s.openToPcm(source, wave(block), 400) : s.open(source, wave(block), 400, &to));
+            ASSERT_EQ(sink.reports.size(), 1u);
+            EXPECT_EQ(sink.lastText(), std::string(c.message) + ".");
+            EXPECT_EQ(s.sourceBlockBytes(), 0u);
+        }
+    }
+}
+
 TEST(AcmSearch, EqualScoresGoToTheNearerRate) {
     AcmFormatWish preferred = {WAVE_FORMAT_PCM, 2, 44100, 16};
     WAVEFORMATEX r22 = pcmFormat(2, 22050, 16), r48 = pcmFormat(2, 48000, 16), r44 = pcmFormat(2, 44100, 16);

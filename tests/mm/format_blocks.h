@@ -31,6 +31,29 @@ inline std::vector<u8> pcmBlockBytes(const WAVEFORMATEX& w) {
     return b;
 }
 
+// A WAVE block of a tag with the sizes that agree; an extensible block names its subformat.
+inline std::vector<u8> sampleBlock(u16 tag, u16 channels, u16 bits, u32 subformat = 0, u32 rate = 8000) {
+    WAVEFORMATEX w = pcmFormat(channels, rate, bits);
+    w.wFormatTag = tag;
+    std::vector<u8> b = pcmBlockBytes(w);
+    if (tag == extensibleFormatTag) {
+        static const u8 suffix[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        b.resize(18 + 22, 0);
+        wave(b)->cbSize = 22;
+        memcpy(&b[18], &bits, 2);
+        memcpy(&b[24], &subformat, 4);
+        memcpy(&b[28], suffix, 12);
+    }
+    return b;
+}
+
+// A copy of the block with one field set.
+template <class T, class V>
+std::vector<u8> withField(std::vector<u8> b, T WAVEFORMATEX::*field, V value) {
+    wave(b)->*field = (T)value;
+    return b;
+}
+
 // The stored block of a fresh own sound.
 inline std::vector<u8> ownBlockBytes(u32 tracks, u32 encoding = encodingInt16, u32 rate = 44100) {
     SoundFormat f;

@@ -211,3 +211,55 @@ TEST(ValidateFormatBlock, GainThatIsNotANumberIsRefused) {
         EXPECT_EQ(box.text.rfind("Bad Ravo sound block: Wrong gain multiplier: ", 0), 0u) << box.text;
     recordedBoxes().clear();
 }
+
+// Blocks of PCM and float samples of every kind, track count and width: the Editor's check and the
+// one before a system converter share the size checks; only a byte rate too wide for its field is
+// taken wrapped by the Editor (as the program writes it) and refused before a converter.
+TEST(ValidateFormatBlock, SampleBlocksOfEveryKindShareTheSizeChecks) {
+    const u16 pcm = pcmFormatTag, floats = floatFormatTag, ext = extensibleFormatTag;
+    const auto byteRate = &WAVEFORMATEX::nAvgBytesPerSec;
+    const std::string pcmBlock = "Bad PCM sound block: ", floatBlock = "Bad float sound block: ";
+    const std::string byteRate0 = "Wrong average bytes per second value: 0";
+    struct Case {
+        const char* what;
+        std::vector<u8> block;
+        std::string editor, converter;  // "" when the block passes
+    } cases[] = {
+        {"16-bit pcm of 4 tracks", sampleBlock(pcm, 4, 16), "", ""},
+        {"16-bit pcm of 4 tracks, byte rate 0", withField(sampleBlock(pcm, 4, 16), byteRate, 0),
+         pcmBlock + byteRate0, pcmBlock + byteRate0},
+        {"32-bit pcm, byte rate of 16 bits", withField(sampleBlock(pcm, 2, 32), byteRate, 32000),
+         pcmBlock + "Wrong average bytes per second value: 32000",
+         pcmBlock + "Wrong average bytes per second value: 32000"},
+        {"16-bit stereo pcm, block align 0", withField(sampleBlock(pcm, 2, 16), &WAVEFORMATEX::nBlockAlign, 0),
+         pcmBlock + "Wrong block align value: 0", pcmBlock + "Wrong block align value: 0"},
+        {"float stereo, byte rate 0", withField(sampleBlock(floats, 2, 32), byteRate, 0), floatBlock + byteRate0,
+         floatBlock + byteRate0},
+        {"float, 0 bits", withField(sampleBlock(floats, 2, 32), &WAVEFORMATEX::wBitsPerSample, 0),
+         floatBlock + "Wrong bits per sample value: 0", floatBlock + "Wrong bits per sample value: 0"},
+        {"float, rate 0", withField(sampleBlock(floats, 1, 64), &WAVEFORMATEX::nSamplesPerSec, 0),
+         floatBlock + "Wrong samples per second value: 0", floatBlock + "Wrong samples per second value: 0"},
+        {"extensible pcm, byte rate 0", withField(sampleBlock(ext, 2, 16, 1), byteRate, 0), pcmBlock + byteRate0,
+         pcmBlock + byteRate0},
+        {"extensible 24-bit, byte rate 0", withField(sampleBlock(ext, 6, 24, 1), byteRate, 0), pcmBlock + byteRate0,
+         pcmBlock + byteRate0},
+        {"extensible float of 4, 0 tracks", withField(sampleBlock(ext, 4, 32, 3), &WAVEFORMATEX::nChannels, 0),
+         floatBlock + "Wrong channel count: 0", floatBlock + "Wrong channel count: 0"},
+        {"20 bits in 3 bytes", withField(sampleBlock(ext, 2, 24, 1), &WAVEFORMATEX::wBitsPerSample, 20), "", ""},
+        {"20 bits in 2 bytes", withField(sampleBlock(ext, 2, 16, 1), &WAVEFORMATEX::wBitsPerSample, 20),
+         pcmBlock + "Wrong block align value: 4", pcmBlock + "Wrong block align value: 4"},
+        {"extensible of another subformat, byte rate 0", withField(sampleBlock(ext, 2, 16, 2), byteRate, 0), "", ""},
+        // 32768 bytes a frame at 200 kHz: 6553600000 bytes a second, held as 2258632704.
+        {"a byte rate wider than its field", sampleBlock(ext, 8192, 32, 3, 200000), "",
+         floatBlock + "Wrong average bytes per second value: -2036334592"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> block = c.block;
+        GString text;
+        formatProblemText(text, checkFormatBlock(wave(block), 0));
+        EXPECT_EQ(text.c_str(), c.editor);
+        formatProblemText(text, checkSampleBlockSizes(wave(block), WideByteRate::refused));
+        EXPECT_EQ(text.c_str(), c.converter);
+    }
+}

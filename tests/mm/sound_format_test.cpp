@@ -216,24 +216,6 @@ TEST(FormatBlock, EncodingOf) {
     EXPECT_EQ(encodingOf(wave(own)), (u32)encodingCompressed);
 }
 
-namespace {
-// A WAVE block of a tag with the sizes that agree; an extensible block names its subformat.
-std::vector<u8> sampleBlock(u16 tag, u16 channels, u16 bits, u32 subformat = 0) {
-    WAVEFORMATEX w = pcmFormat(channels, 8000, bits);
-    w.wFormatTag = tag;
-    std::vector<u8> b = pcmBlockBytes(w);
-    if (tag == extensibleFormatTag) {
-        static const u8 suffix[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-        b.resize(18 + 22, 0);
-        wave(b)->cbSize = 22;
-        memcpy(&b[18], &bits, 2);
-        memcpy(&b[24], &subformat, 4);
-        memcpy(&b[28], suffix, 12);
-    }
-    return b;
-}
-}  // namespace
-
 TEST(FormatBlock, WaveSampleKindsComeInAsTracksAndGoOutAsTheirKind) {
     const struct Case {
         const char* what;

@@ -2,7 +2,8 @@
 // and back, MS ADPCM and MPEG decoding, rate and channel changes; the last partial block of every
 // target of several frames a block; a "fact" count at the target's rate (through the tests' codec);
 // the strip flags; a refused conversion leaving the target as it was; a bare MPEG stream re-wrapped
-// into RIFF; low-rate MPEG made by lame; a WAVE of many chunks.
+// into RIFF; low-rate MPEG made by lame; a WAVE of many chunks; sources whose format blocks'
+// sizes disagree, refused before any codec.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
@@ -13,7 +14,9 @@
 #include <set>
 #include <memory>
 
+#include "core/gfile.h"
 #include "mm/acm_drivers.h"
+#include "tests/engine/held_memory.h"
 #include "tests/mm/format_blocks.h"
 #include "tests/mm/memory_source.h"
 #include "tests/mm/riff_bytes.h"
@@ -311,6 +314,61 @@ TEST(AcmConversion, RefusedConversionLeavesTheTarget) {
     EXPECT_NE(boxes.all().find(dir.file("in.wav")), std::string::npos);
     EXPECT_EQ(dir.read("out.wav"), "the old target");
     EXPECT_EQ(dir.list().size(), 2u);
+}
+
+// A source whose format block's sizes disagree reaches no codec: the task fails with a box naming
+// the source and the fault, writes no target and holds nothing large; the batch ends there.
+TEST(AcmConversion, ASourceWhoseSizesDisagreeIsRefused) {
+    // The "fmt " content: 16 bytes of a plain PCM block.
+    auto fmt = [](const std::vector<u8>& b) {
+        return std::string(b.begin(), b.begin() + (b.size() == 18 ? 16 : b.size()));
+    };
+    const auto byteRate = &WAVEFORMATEX::nAvgBytesPerSec;
+    const std::vector<u8> mono = sampleBlock(WAVE_FORMAT_PCM, 1, 16, 0, 22050);
+    const struct Case {
+        const char* what;
+        std::string fmt;
+        const char* fault;
+    } cases[] = {
+        {"byte rate 0", fmt(withField(mono, byteRate, 0)), "Wrong average bytes per second value: 0"},
+        {"block align 0", fmt(withField(mono, &WAVEFORMATEX::nBlockAlign, 0)), "Wrong block align value: 0"},
+        {"16 bits of 4 tracks, byte rate 0", fmt(withField(sampleBlock(WAVE_FORMAT_PCM, 4, 16, 0, 22050), byteRate, 0)),
+         "Wrong average bytes per second value: 0"},
+        {"extensible pcm, byte rate 0", fmt(withField(sampleBlock(extensibleFormatTag, 2, 16, 1, 22050), byteRate, 0)),
+         "Wrong average bytes per second value: 0"},
+        {"a byte rate below its rate", fmt(withField(mono, byteRate, 1)), "Wrong average bytes per second value: 1"},
+        {"a byte rate above its rate", fmt(withField(mono, byteRate, 0x40000000)),
+         "Wrong average bytes per second value: 1073741824"},
+    };
+    WAVEFORMATEX target = pcmFormat(2, 44100, 16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("in.wav", riffList("RIFF", "WAVE", chunk("fmt ", c.fmt) + chunk("data", std::string(400, '\x11'))));
+        BoxScope boxes;
+        HeldMemory held;
+        EXPECT_FALSE(convert(dir.file("in.wav"), dir.file("out.wav"), &target));
+        // The parse of 444 bytes and the box; a codec's buffers for a byte rate of 1 held 350 KB.
+        EXPECT_LT(held.peak(), 160u << 10);
+        EXPECT_NE(boxes.all().find(c.fault), std::string::npos) << boxes.all();
+        EXPECT_NE(boxes.all().find(dir.file("in.wav")), std::string::npos) << boxes.all();
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.wav"});
+    }
+
+    // The batch ends at the refused task: the next one does not run.
+    TempDir dir;
+    dir.write("bad.wav", riffList("RIFF", "WAVE", chunk("fmt ", cases[0].fmt) + chunk("data", std::string(400, 0))));
+    ASSERT_EQ(runSox("-n -r 22050 -c 1 -b 16 " + soxPath(dir.file("good.wav")) + " synth 0.1 sine 300"), 0);
+    BoxScope boxes;
+    ConversionList list;
+    for (const char* name : {"bad", "good"}) {
+        const std::string from = dir.file(std::string(name) + ".wav"), to = dir.file(std::string(name) + " out.wav");
+        list.tasks.push_back(new AcmConversionTask(from.c_str(), to.c_str(), 0, nullptr, &target));
+    }
+    EXPECT_THROW(runConversionBatch(list, nullptr, nullptr, false), GException);
+    for (ConversionTask* t : list.tasks) delete t;
+    EXPECT_EQ(dir.list().size(), 2u);
+    EXPECT_FALSE(pathExists(dir.file("good out.wav").c_str()));
 }
 
 TEST(AcmConversion, BareMpegRewrappedIntoRiffAndBack) {

@@ -1,9 +1,12 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gui/controls/notes.h"
 #include "gui/kernel/gui_texts.h"
@@ -92,6 +95,17 @@ TEST(Notes, RunTimeListsAndShortTexts) {
         buildNoteChoices(bag);
         EXPECT_EQ(bagBytes(bag).substr(0, 22), std::string("0: do\0" "1: re\0" "2: mi\0" "3: \0", 22));
     }
+    // An empty list names nothing.
+    kxguiTexts[(u32)GuiText::NoteNames] = "";
+    fillNumberNames();
+    {
+        SchemeScope s(4, 3);
+        EXPECT_STREQ(noteName(0), "?");
+        EXPECT_STREQ(noteName(11), "?");
+        GBag bag;
+        buildNoteChoices(bag);
+        EXPECT_EQ(bagBytes(bag).substr(0, 8), std::string("0: \0" "1: \0", 8));
+    }
     kxguiTexts[(u32)GuiText::NoteNames] = savedNotes;
     kxguiTexts[(u32)GuiText::OctaveNamesSecond] = savedSecond;
     fillNumberNames();
@@ -104,6 +118,43 @@ TEST(Notes, RunTimeListsAndShortTexts) {
         EXPECT_EQ(std::string(savedFirst).compare(0, strlen(octaveName(0)), octaveName(0)), 0);
         EXPECT_STRNE(octaveName(0), "?");
     }
+}
+
+// Each list ends at the last byte of a readable page, so that a read past its zero faults.
+TEST(Notes, SplitNameListReadsNothingPastItsEnd) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const size_t page = system.dwPageSize;
+    char* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old;
+    ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &old));
+    struct Case {
+        const char* list;
+        std::vector<const char*> names;  // the rest of the 12 are missing
+    } cases[] = {
+        {"", {}},
+        {"C|C#|D|Eb|E|F|F#|G|G#|A|B", {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "B"}},
+        {"do|re", {"do", "re"}},
+        {"do|", {"do"}},
+        {"|re||fa", {nullptr, "re", nullptr, "fa"}},
+        {"C|C#|D|Eb|E|F|F#|G|G#|A|B|H|extra", {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "B", "H"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const size_t size = strlen(c.list);
+        char* list = pages + page - size - 1;
+        memcpy(list, c.list, size + 1);
+        const char* names[12];
+        for (const char*& n : names) n = "stale";
+        splitNameList(list, size, names, 12);
+        for (u32 i = 0; i < 12; ++i) {
+            const char* expected = i < c.names.size() ? c.names[i] : nullptr;
+            if (expected) EXPECT_STREQ(names[i], expected) << i;
+            else EXPECT_EQ(names[i], nullptr) << i;
+        }
+    }
+    VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 TEST(Notes, ChoiceBags) {
