@@ -27,6 +27,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/frame/progress_line.h"
 #include "gui/frame/shown_notices.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/menus/action_table.h"
@@ -261,9 +262,10 @@ namespace {
 // The sound forms of the document's file, read through its registered stream.
 bool readCandidates(EditorWindow* e, SoundFileLayout& layout, std::vector<SoundCandidate>& candidates) {
     GFile file(&e->errorHandler);
-    if (!OpenFileRegistry::withStream(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait,
-                                      [&] { return readSoundFileLayout(file, &layout); }))
-        return false;
+    {
+        StreamLoan loan(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+        if (!loan.lent() || !readSoundFileLayout(file, &layout)) return false;
+    }
     collectSoundCandidates(layout.root, candidates);
     return !candidates.empty();
 }

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
 #include "app/app_settings.h"
 #include "app/effect_dialogs.h"
 #include "app/sound_format_dialogs.h"
+#include "core/exceptions.h"
 #include "core/level_value.h"
 #include "editor/effect_command.h"
 #include "editor/rate_change.h"
@@ -23,8 +28,12 @@
 #include "gui/controls/spinner_field.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/input_edit_dialog.h"
+#include "gui/frame/open_file_registry.h"
 #include "gui/frame/placer.h"
+#include "gui/frame/progress_state.h"
+#include "gui/kernel/gui_texts.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/ui_thread.h"
 #include "gui/menus/action_table.h"
 #include "mm/riff_block.h"
 #include "tests/editor/editor_fixture.h"
@@ -239,6 +248,63 @@ TEST(EditorSave, AFailedWriteLeavesTheFileAsItWas) {
     // The document still reads its samples, and saves once the file may be written.
     ASSERT_TRUE(f.saved(FileCommandSave));
     EXPECT_TRUE(soxSamples(f.dir, path) == f.bytes());
+}
+
+namespace {
+// Throws the given exception once, at the first progress report of a job's thread (the progress
+// seam), for its scope.
+struct ThrowAtReport {
+    explicit ThrowAtReport(std::exception_ptr e) {
+        thrown = e;
+        throws = 0;
+        progressReportHook = report;
+    }
+    ~ThrowAtReport() { progressReportHook = nullptr; }
+    static void report(ProgressState*) {
+        if (GetCurrentThreadId() != uiThreadId() && throws++ == 0) std::rethrow_exception(thrown);
+    }
+    static inline std::exception_ptr thrown;
+    static inline std::atomic<int> throws{0};
+};
+}  // namespace
+
+// A save over the document's own file that throws midway fails as any failed save: the file is as
+// it was and the page keeps its changes. The file it borrowed for the write is given back: the next
+// save goes through, and the page lets go of the file cleanly.
+TEST(EditorSave, ASaveThatThrowsGivesTheFileBack) {
+    const struct {
+        const char* name;
+        std::exception_ptr thrown;
+        bool boxed;  // out of memory is said; a GException was said where it was raised
+    } cases[] = {{"out of memory", std::make_exception_ptr(std::bad_alloc()), true},
+                 {"GException", std::make_exception_ptr(GException()), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFixture f;
+        std::string path = f.make("-r 8000 -c 1 -b 16", "synth 2 sine 440");
+        ASSERT_TRUE(f.open(path));
+        ASSERT_TRUE(f.amplify(0, 8000));
+        const std::string before = readAll(path);
+        {
+            ThrowAtReport thrower(c.thrown);
+            ASSERT_TRUE(f.saved(FileCommandSave));
+            EXPECT_EQ(1, ThrowAtReport::throws.load());
+        }
+        EXPECT_TRUE(readAll(path) == before);
+        EXPECT_TRUE(f.page->modified);
+        const std::string outOfMemory = guiText(GuiText::JobOutOfMemory);
+        EXPECT_EQ(c.boxed, std::find(boxes.begin(), boxes.end(), outOfMemory) != boxes.end());
+
+        boxes.clear();
+        ASSERT_TRUE(f.saved(FileCommandSave));
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        EXPECT_FALSE(f.page->modified);
+        EXPECT_TRUE(soxSamples(f.dir, path) == f.bytes());
+
+        f.command(FileCommandClose);
+        EXPECT_FALSE(f.page->hasDocument);
+        EXPECT_EQ(nullptr, OpenFileRegistry::recordOf(path.c_str()));
+    }
 }
 
 TEST(EditorSave, RefusedTargetsWriteNothing) {
