@@ -146,7 +146,7 @@ bool startFileJob(EditorWindow* e, LineFileJob* job, u32 action, u64 total) {
     job->lineSink.total = std::max<u64>(total, 1);
     job->lineSink.caption = runningCaption(action);
     job->sink = &job->lineSink;
-    e->pane->suspendReading();
+    job->pause = ReadingPause(e->pane);
     return e->runJobInBackground(job);
 }
 

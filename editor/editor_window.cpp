@@ -177,8 +177,11 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
 
 EditorWindow::~EditorWindow() {
     // The worker ends before the store and the processor go; its end steps go with the page.
+    // The pane may have ended before the page: what a dropped job or run paused stays so.
+    runPause.forget();
+    if (auto* file = dynamic_cast<EditorFileJob*>(job)) file->pause.forget();
     dropJob();
-    if (store.locked) store.unlock();
+    runLock = StoreLock();
     TaskQueue::clear(commandTasks);
     tearDownPlayback();
     delete processor;
