@@ -235,8 +235,10 @@ void EditorWindow::jobFailed(PlacerJob* j) {
 }
 
 void EditorWindow::finishFileJob(EditorFileJob* file, bool succeeded) {
-    file->pause.end();
+    // The cache reads the store's files again only once done has made the store whole; a done that
+    // throws resumes it as the job goes.
     file->done(this, succeeded);
+    file->pause.end();
     updateViews();
 }
 
