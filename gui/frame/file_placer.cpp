@@ -70,7 +70,7 @@ i32 askPagesToClose(GPlacer* placer) {
     const bool quit = app && app->quitting;
     for (GPlacer* p = firstPlacer(); p; p = p->nextPlacer) {
         GFilePlacer* page = documentOf(p);
-        if (page && (quit || p == placer || tabPlacerOf(p) == placer)) page->closeCancelled();
+        if (page && (quit || p == placer || tabPlacerOf(p) == placer)) page->dropHeldAnswers();
     }
     return answer;
 }
@@ -337,7 +337,7 @@ i32 GFilePlacer::queryClose() {
     return answer;
 }
 
-void GFilePlacer::closeCancelled() {
+void GFilePlacer::dropHeldAnswers() {
     closeDeclined = 0;
     closeSaving = 0;
 }
