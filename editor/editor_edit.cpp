@@ -98,24 +98,26 @@ SoundBlockProcessor* EditorWindow::createSoundBlockProcessor(u32 id) {
 
 bool EditorWindow::beginRun(SoundBlockProcessor* made) {
     if (running() || job) return false;
-    pane->suspendReading();
-    if (!store.lock(&errorHandler)) {
-        pane->resumeReading();
-        return false;
+    // The pause and the lock go to the run, whose end gives them back (the lock in afterJob).
+    ReadingPause pause(pane);
+    StoreLock lock(store, &errorHandler);
+    if (!lock.held()) return false;
+    auto* edit = new EditRecord;
+    edit->selectionBefore[0] = pane->selStart;
+    edit->selectionBefore[1] = pane->selEnd;
+    edit->cursorBefore = pane->cursor;
+    {
+        std::lock_guard<std::mutex> hold(changeLock);
+        changes.clear();
     }
     processor = made;
     processor->owner = this;
     // A stopped run goes back whole: nothing after the stop needs writing.
     processor->ownerRollsBackStops = true;
-    record = new EditRecord;
-    record->selectionBefore[0] = pane->selStart;
-    record->selectionBefore[1] = pane->selEnd;
-    record->cursorBefore = pane->cursor;
+    record = edit;
     processor->undoRecord = processor->ownedUndoRecord = record;
-    {
-        std::lock_guard<std::mutex> hold(changeLock);
-        changes.clear();
-    }
+    runPause = std::move(pause);
+    runLock = std::move(lock);
     return true;
 }
 
@@ -173,6 +175,7 @@ EditRecord* EditorWindow::runTrial(SoundBlockProcessor* p) {
 }
 
 void EditorWindow::finishTrial(bool succeeded) {
+    ReadingPause pause = std::move(runPause);
     recordPositionChanges();
     processor->ownedUndoRecord = nullptr;
     processor->undoRecord = nullptr;
@@ -186,18 +189,18 @@ void EditorWindow::finishTrial(bool succeeded) {
         delete edit;
     }
     takeDataLength();
-    pane->resumeReading();
+    pause.end();
     updateViews();
 }
 
 void EditorWindow::undoTrial(EditRecord* made) {
     if (!made) return;
-    pane->suspendReading();
+    ReadingPause pause(pane);
     made->undo(0, nullptr);
     applyRecordPositions(made, false);
     delete made;
     takeDataLength();
-    pane->resumeReading();
+    pause.end();
     updateViews();
 }
 
@@ -218,7 +221,7 @@ bool EditorWindow::performJob(PlacerJob* j) {
 
 void EditorWindow::afterJob(PlacerJob* j) {
     if (dynamic_cast<EditorFileJob*>(j)) return;
-    if (store.locked) store.unlock();
+    runLock.end();
 }
 
 void EditorWindow::jobSucceeded(PlacerJob* j) {
@@ -232,8 +235,10 @@ void EditorWindow::jobFailed(PlacerJob* j) {
 }
 
 void EditorWindow::finishFileJob(EditorFileJob* file, bool succeeded) {
-    pane->resumeReading();
+    // The cache reads the store's files again only once done has made the store whole; a done that
+    // throws resumes it as the job goes.
     file->done(this, succeeded);
+    file->pause.end();
     updateViews();
 }
 
@@ -266,6 +271,7 @@ void EditorWindow::recordPositionChanges() {
 }
 
 void EditorWindow::finishRun(bool succeeded) {
+    ReadingPause pause = std::move(runPause);
     recordPositionChanges();
     SoundBlockProcessor* p = processor;
     EditRecord* edit = record;
@@ -301,7 +307,6 @@ void EditorWindow::finishRun(bool succeeded) {
             if (result & UndoFailed) {
                 processor = nullptr;
                 delete p;
-                pane->resumeReading();
                 throw GException();
             }
         }
@@ -310,7 +315,7 @@ void EditorWindow::finishRun(bool succeeded) {
     }
     processor = nullptr;
     delete p;
-    pane->resumeReading();
+    pause.end();
     updateViews();
 }
 
@@ -333,12 +338,12 @@ void EditorWindow::applyRecordPositions(EditRecord* edit, bool after) {
 u32 EditorWindow::undo() {
     if (running() || !history.canUndo()) return 1;
     auto* edit = dynamic_cast<EditRecord*>(history.current);
-    pane->suspendReading();
+    ReadingPause pause(pane);
     u32 result = history.undo();
     takeDataLength();
     applyRecordPositions(edit, false);
     setModified(history.canUndo());
-    pane->resumeReading();
+    pause.end();
     return result;
 }
 
@@ -346,11 +351,11 @@ u32 EditorWindow::redo() {
     if (running() || !history.canRedo()) return 1;
     NamedOperation* next = history.current ? history.current->next : history.commands.head;
     auto* edit = dynamic_cast<EditRecord*>(next);
-    pane->suspendReading();
+    ReadingPause pause(pane);
     u32 result = history.redo();
     takeDataLength();
     applyRecordPositions(edit, true);
     setModified(true);
-    pane->resumeReading();
+    pause.end();
     return result;
 }

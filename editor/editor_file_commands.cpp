@@ -23,6 +23,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/input_edit_dialog.h"
 #include "gui/frame/progress_line.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/kernel/modal_run.h"
@@ -145,7 +146,7 @@ bool startFileJob(EditorWindow* e, LineFileJob* job, u32 action, u64 total) {
     job->lineSink.total = std::max<u64>(total, 1);
     job->lineSink.caption = runningCaption(action);
     job->sink = &job->lineSink;
-    e->pane->suspendReading();
+    job->pause = ReadingPause(e->pane);
     return e->runJobInBackground(job);
 }
 
@@ -154,15 +155,15 @@ bool startFileJob(EditorWindow* e, LineFileJob* job, u32 action, u64 total) {
 struct SaveJob : LineFileJob {
     bool perform(EditorWindow* e) override {
         const u32 kind = (e->format.flags & formatOwn) ? soundFileRavo : soundFileWave;
+        if (!(mode & SaveOwnFile) || !e->fileHolder.record)
+            return saveSoundFile(path.c_str(), kind, &e->format, &e->store, progress, &handler, nullptr, &written);
         // The document's own file is written as its registry record's borrower: the other holders
-        // hear of the write.
+        // hear of the write. The loan ends however the write ends.
         GFile lent;
-        const bool own = (mode & SaveOwnFile) && e->fileHolder.record;
-        if (own && !OpenFileRegistry::reopen(lent, &e->fileHolder, RegistryMode::SafeReplace | RegistryMode::OthersWait))
-            return false;
+        StreamLoan loan(lent, &e->fileHolder, RegistryMode::SafeReplace | RegistryMode::OthersWait);
+        if (!loan.lent()) return false;
         bool ok = saveSoundFile(path.c_str(), kind, &e->format, &e->store, progress, &handler, nullptr, &written);
-        if (own) ok = OpenFileRegistry::endReopen(lent) && ok;
-        return ok;
+        return loan.end() && ok;
     }
     void done(EditorWindow* e, bool ok) override {
         if (!ok) return;

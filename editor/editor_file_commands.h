@@ -4,6 +4,7 @@
 // views after the format changed. File work that takes long runs as the Editor's job with the
 // progress line; such a job is deleted by the Editor's placer when it ends.
 #include "core/gstring.h"
+#include "editor/reading_pause.h"
 #include "gui/frame/placer.h"
 
 class EditorWindow;
@@ -21,6 +22,9 @@ struct EditorFileJob : PlacerJob {
 
     JobProgress* progress = nullptr;
     u64 total = 0;
+    // The pane's reading, paused from the job's start until done has made the store whole again (a
+    // Save As re-bases it on the new file), or until the job goes.
+    ReadingPause pause;
 };
 
 // The path with "bak" appended after one dot.

@@ -82,9 +82,10 @@ void EditorWindow::recordFragment() {
     processor->setPositions(&store, inserting, start, end, dataStart + dataLength, r.writeMode == 1, silenceLevel,
                             silenceMs);
 
-    pane->suspendReading();
-    const bool locked = store.lock(&errorHandler);
-    if (locked) {
+    // Given back however the recording ends.
+    ReadingPause pause(pane);
+    StoreLock lock(store, &errorHandler);
+    if (lock.held()) {
         RecordProcessDialog run(window, processor.get());
         if (run.build(format)) placeWindowAuto(&run, PlaceCentreOnOwner);
     }
@@ -117,8 +118,8 @@ void EditorWindow::recordFragment() {
         setModified(true);
         history.execute(edit);
     }
-    if (locked) store.unlock();
-    pane->resumeReading();
+    lock.end();
+    pause.end();
     relayoutViews();
     updateViews();
 }

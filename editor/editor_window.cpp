@@ -27,6 +27,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/frame/progress_line.h"
 #include "gui/frame/shown_notices.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/menus/action_table.h"
@@ -176,8 +177,11 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
 
 EditorWindow::~EditorWindow() {
     // The worker ends before the store and the processor go; its end steps go with the page.
+    // The pane may have ended before the page: what a dropped job or run paused stays so.
+    runPause.forget();
+    if (auto* file = dynamic_cast<EditorFileJob*>(job)) file->pause.forget();
     dropJob();
-    if (store.locked) store.unlock();
+    runLock = StoreLock();
     TaskQueue::clear(commandTasks);
     tearDownPlayback();
     delete processor;
@@ -261,9 +265,10 @@ namespace {
 // The sound forms of the document's file, read through its registered stream.
 bool readCandidates(EditorWindow* e, SoundFileLayout& layout, std::vector<SoundCandidate>& candidates) {
     GFile file(&e->errorHandler);
-    if (!OpenFileRegistry::withStream(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait,
-                                      [&] { return readSoundFileLayout(file, &layout); }))
-        return false;
+    {
+        StreamLoan loan(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+        if (!loan.lent() || !readSoundFileLayout(file, &layout)) return false;
+    }
     collectSoundCandidates(layout, candidates);
     return !candidates.empty();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/task_queue.h"
+#include "editor/reading_pause.h"
 #include "engine/processor.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/undo_history.h"
@@ -246,4 +247,7 @@ private:
     // While a trial runs: its processor is not deleted, its record is kept in trialRecord.
     bool trial = false;
     EditRecord* trialRecord = nullptr;
+    // What a run holds from beginRun to its end: the pane's reading paused, the store locked.
+    ReadingPause runPause;
+    StoreLock runLock;
 };

@@ -15,7 +15,7 @@
 #include "engine/find_params.h"
 #include "engine/processor.h"
 #include "gui/dialogs/file_dialog.h"
-#include "gui/frame/open_file_registry.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/kernel/modal_run.h"
@@ -117,13 +117,8 @@ i32 runFftGenerate(EditorWindow* editor, SoundBlockProcessor* p) {
     try {
         if (OpenFileRegistry::attach(path.c_str(), &holder)) {
             GFile file(&editor->errorHandler);
-            if (OpenFileRegistry::reopen(file, &holder, FileFlag::Read | RegistryMode::OthersWait)) {
-                try {
-                    read = readSpectrumFile(&source->header, source->harmonics, file);
-                } catch (GException&) {
-                }
-                OpenFileRegistry::endReopen(file);
-            }
+            StreamLoan loan(file, &holder, FileFlag::Read | RegistryMode::OthersWait);
+            read = loan.lent() && readSpectrumFile(&source->header, source->harmonics, file);
         }
     } catch (GException&) {
     }

@@ -19,7 +19,7 @@
 #include "editor/sound_blocks.h"
 #include "engine/processor.h"
 #include "gui/dialogs/file_dialog.h"
-#include "gui/frame/open_file_registry.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/menus/action_table.h"
@@ -198,22 +198,12 @@ i32 prepareSplit(EditorWindow* e, SoundBlockProcessor* p, const char* document) 
     return 1;
 }
 
-// The document's file lent to the job while the blocks are written.
-struct LentFile {
-    LentFile(EditorWindow* e, ErrorHandler* handler) : file(handler) {
-        lent = OpenFileRegistry::reopen(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait);
-    }
-    ~LentFile() {
-        if (lent) OpenFileRegistry::endReopen(file);
-    }
-    GFile file;
-    bool lent = false;
-};
-
 bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     WindowErrorHandler handler(e->window, 2);
-    LentFile source(e, &handler);
-    if (!source.lent) return false;
+    // The document's file is lent to the job while the blocks are written.
+    GFile file(&handler);
+    StreamLoan source(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+    if (!source.lent()) return false;
     SoundFileLayout layout;
     std::vector<SoundCandidate> candidates;
     if (!readSoundFileLayout(source.file, &layout)) return false;

@@ -10,6 +10,7 @@
 #include "editor/sound_blocks.h"
 #include "editor/stroke_commands.h"
 #include "editor/track_dialogs.h"
+#include "gui/frame/stream_loan.h"
 #include "engine/file_requests.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/kernel/message_box.h"
@@ -68,13 +69,12 @@ bool soundBlockBounds(EditorWindow* e, u64* before, u64* after) {
     SoundFileLayout layout;
     GFile file(&e->errorHandler);
     i64 size = -1;
-    if (!OpenFileRegistry::withStream(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait, [&] {
-            const bool read = readSoundFileLayout(file, &layout);
-            size = fileSize(file);
-            return read;
-        }) ||
-        size < 0)
-        return false;
+    {
+        StreamLoan loan(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+        if (!loan.lent() || !readSoundFileLayout(file, &layout)) return false;
+        size = fileSize(file);
+    }
+    if (size < 0) return false;
     std::vector<SoundCandidate> candidates;
     collectSoundCandidates(layout, candidates);
     const size_t chosen = e->currentBlock >= 0 ? (size_t)e->currentBlock : 0;

@@ -114,16 +114,16 @@ bool writeSoundFile(BlockBase* root, GFile* source, const char* name, SoundStore
                     ErrorHandler* handler, bool* overSource) {
     GFile file(handler);
     if (!fileOpen(file, name, FileMode::WriteReplace)) return false;
-    if (!store->lock(handler)) return commitSavedFile(file, name, false);
     bool ok;
     try {
+        StoreLock lock(*store, handler);
+        if (!lock.held()) return commitSavedFile(file, name, false);
         ok = root->write(source, file, progress);
+        lock.end();
     } catch (...) {
-        store->unlock();
         commitSavedFile(file, name, false);
         throw;
     }
-    store->unlock();
     if (source) fileCloseQuietly(*source);
     // Over the store's own source (a caller may still hold the lock, keeping it open) the store lets
     // go of the file for the replacement; the caller re-bases it on the new file.

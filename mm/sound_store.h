@@ -10,6 +10,7 @@
 #include "core/arrays.h"
 #include "core/gfile.h"
 #include "core/gstring.h"
+#include "core/scoped_hold.h"
 #include "core/types.h"
 
 class ErrorHandler;
@@ -190,6 +191,16 @@ private:
     // The file and file position of a segment position.
     GFile& fileOf(i64 p, u64* filePos) { return fileOf(p, filePos, workFile, sourceFile); }
     GFile& fileOf(i64 p, u64* filePos, GFile& work, GFile& source) const;
+};
+
+inline void unlockStore(SoundStore& store) { store.unlock(); }
+
+// The store's lock (SoundStore::lock) for a scope, or handed on to whoever gives it back.
+class StoreLock : public ScopedHold<SoundStore, unlockStore> {
+public:
+    StoreLock() = default;
+    // Locks; held() tells whether the lock was taken. An exception of the lock leaves it untaken.
+    StoreLock(SoundStore& store, ErrorHandler* handler) : ScopedHold(store.lock(handler) ? &store : nullptr) {}
 };
 
 // Opens both file objects of the pair for reading on the store's file names.

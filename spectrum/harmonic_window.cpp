@@ -17,7 +17,7 @@
 #include "gui/controls/notes.h"
 #include "gui/controls/status_line.h"
 #include "gui/dialogs/file_dialog.h"
-#include "gui/frame/open_file_registry.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/frame/progress_line.h"
 #include "gui/input/system_input.h"
 #include "gui/kernel/message_box.h"
@@ -336,15 +336,12 @@ void SpectrumWindow::openSpectrumFile(const char* path, GBag& viewState) {
     bool read = false;
     {
         GFile file(&errorHandler);
-        bool lent = OpenFileRegistry::reopen(file, &fileHolder, FileFlag::Read | RegistryMode::OthersWait);
-        if (lent) {
-            // The handler reports and may throw; the borrow ends either way.
-            try {
-                read = readSpectrumFile(&head, list, file);
-            } catch (GException&) {
-                read = false;
-            }
-            OpenFileRegistry::endReopen(file);
+        StreamLoan loan(file, &fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+        // The handler reports and may throw; the borrow ends either way.
+        try {
+            read = loan.lent() && readSpectrumFile(&head, list, file);
+        } catch (GException&) {
+            read = false;
         }
     }
     // A file that could not be read leaves the window without document and path.

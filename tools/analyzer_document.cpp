@@ -2,6 +2,7 @@
 
 #include "app/program_file_dialogs.h"
 #include "app/window_kinds.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/views/file_data_source.h"
 
 FileStructureDocument::FileStructureDocument(ErrorHandler* handler) : holder(handler), handler(handler) {}
@@ -12,13 +13,15 @@ bool FileStructureDocument::open(const char* path) {
     close();
     if (!OpenFileRegistry::attach(path, &holder)) return false;
     GFile file(handler);
-    // A file that fails part way keeps the blocks read so far.
-    auto parse = [&] {
-        structure = new FileStructure;
-        structure->read(nullptr, file, 0);
-        return true;
-    };
-    if (OpenFileRegistry::withStream(file, &holder, FileFlag::Read, parse)) return true;
+    {
+        StreamLoan loan(file, &holder, FileFlag::Read);
+        if (loan.lent()) {
+            // A file that fails part way keeps the blocks read so far.
+            structure = new FileStructure;
+            structure->read(nullptr, file, 0);
+            return true;
+        }
+    }
     OpenFileRegistry::detach(&holder);
     return false;
 }

@@ -541,6 +541,13 @@ void GAudioConverterPlacer::convert() {
 bool GAudioConverterPlacer::performJob(PlacerJob* placerJob) {
     auto* run = static_cast<ConversionJob*>(placerJob);
     ConversionList list;
+    // The tasks (and the sources they borrowed) go however the batch ends.
+    struct OwnedTasks {
+        std::vector<ConversionTask*>& tasks;
+        ~OwnedTasks() {
+            for (ConversionTask* t : tasks) delete t;
+        }
+    } owned{list.tasks};
     list.checkTarget = targetCheck;
     bool result = false;
     try {
@@ -574,7 +581,6 @@ bool GAudioConverterPlacer::performJob(PlacerJob* placerJob) {
         // Its message was shown.
         result = false;
     }
-    for (ConversionTask* t : list.tasks) delete t;
     return result && !(progress && progress->stopRequested());
 }
 

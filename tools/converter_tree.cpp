@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/error.h"
-#include "gui/frame/open_file_registry.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/kernel/message_box.h"
 #include "gui/paint/image_list_cache.h"
 #include "mm/codec_plugin.h"
@@ -242,10 +242,9 @@ FileStructure* parseSource(const char* path, GWindow* owner) {
     if (!OpenFileRegistry::attach(path, &holder)) return nullptr;
     GFile file(&errors);
     FileStructure* structure = nullptr;
-    if (OpenFileRegistry::reopen(file, &holder, 0)) {
-        structure = parseSourceStrict(file);
-        if (file.flags & RegistryMode::Held) OpenFileRegistry::endReopen(file);
-        else fileCloseQuietly(file);
+    {
+        StreamLoan loan(file, &holder, 0);
+        if (loan.lent()) structure = parseSourceStrict(file);
     }
     OpenFileRegistry::detach(&holder);
     return structure;

@@ -8,7 +8,7 @@
 
 #include "core/exceptions.h"
 #include "core/paths.h"
-#include "gui/frame/open_file_registry.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/input/busy_cursor.h"
 #include "gui/kernel/gui_texts.h"
@@ -238,10 +238,11 @@ void GFileAnalyzerPlacer::saveFile(GFile& file, u32 flags) {
     if (flags & SaveCreate) return;
     if (!hasDocument || !fileHolder.record) throw GException();
     GFile source;
-    if (!OpenFileRegistry::reopen(source, &fileHolder, FileFlag::Read | RegistryMode::OthersWait)) throw GException();
+    StreamLoan loan(source, &fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+    if (!loan.lent()) throw GException();
     i64 size = fileSize(source);
     bool ok = size >= 0 && fileCopyRange(source, 0, file, 0, size, nullptr);
-    ok = OpenFileRegistry::endReopen(source) && ok;
+    ok = loan.end() && ok;
     if (!ok) throw GException();
 }
 

@@ -7,6 +7,7 @@
 #include "gui/dialogs/path_notice.h"
 #include "gui/dialogs/quick_pick_dialog.h"
 #include "gui/frame/object_window.h"
+#include "gui/frame/stream_loan.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/input/busy_cursor.h"
 #include "gui/kernel/application.h"
@@ -40,23 +41,6 @@ GParentWindow* topWindowOf(GWindow* window) {
 GFilePlacer* documentOf(GPlacer* placer) {
     return placer ? static_cast<GFilePlacer*>(placer->asDocumentPlacer()) : nullptr;
 }
-
-// Ends a registry borrow on every path.
-struct Borrow {
-    GFile file;
-    bool lent = false;
-    bool end() {
-        if (!lent) return true;
-        lent = false;
-        return OpenFileRegistry::endReopen(file);
-    }
-    ~Borrow() {
-        try {
-            end();
-        } catch (...) {
-        }
-    }
-};
 }  // namespace
 
 GAppWindow* (*documentWindowFactory)(i32 typeId) = nullptr;
@@ -86,7 +70,7 @@ i32 askPagesToClose(GPlacer* placer) {
     const bool quit = app && app->quitting;
     for (GPlacer* p = firstPlacer(); p; p = p->nextPlacer) {
         GFilePlacer* page = documentOf(p);
-        if (page && (quit || p == placer || tabPlacerOf(p) == placer)) page->closeCancelled();
+        if (page && (quit || p == placer || tabPlacerOf(p) == placer)) page->dropHeldAnswers();
     }
     return answer;
 }
@@ -275,9 +259,9 @@ void GFilePlacer::writeFile(const char* path, u32 flags) {
     bool ok;
     // Only the attached file is borrowed: its other holders hear of the write, no one else's do.
     if ((flags & SaveOwnFile) && hasDocument && fileHolder.record) {
-        Borrow borrow;
-        borrow.lent = OpenFileRegistry::reopen(borrow.file, &fileHolder, RegistryMode::SafeReplace | RegistryMode::OthersWait);
-        ok = borrow.lent && fileCommit(file, path);
+        GFile lent;
+        StreamLoan borrow(lent, &fileHolder, RegistryMode::SafeReplace | RegistryMode::OthersWait);
+        ok = borrow.lent() && fileCommit(file, path);
         ok = borrow.end() && ok;
     } else {
         ok = fileCommit(file, path);
@@ -299,8 +283,8 @@ void GFilePlacer::openFile(const char* path, GBag& state) {
     newDocument();
     if (!OpenFileRegistry::attach(path, &fileHolder)) return;
     {
-        Borrow borrow;
-        borrow.lent = OpenFileRegistry::reopen(borrow.file, &fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+        GFile lent;
+        StreamLoan borrow(lent, &fileHolder, FileFlag::Read | RegistryMode::OthersWait);
     }
     hasDocument = 1;
     notifyPage(PageTitleChanged);
@@ -353,7 +337,7 @@ i32 GFilePlacer::queryClose() {
     return answer;
 }
 
-void GFilePlacer::closeCancelled() {
+void GFilePlacer::dropHeldAnswers() {
     closeDeclined = 0;
     closeSaving = 0;
 }

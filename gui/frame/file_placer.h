@@ -98,8 +98,9 @@ public:
     void finishSave(const char* path, u32 flags);
     // 0 may close, 1 cancelled or failed, 2 a job runs (asked to stop unless it saves).
     i32 queryClose();
-    // The window's close or the quit that asked was cancelled: its held answers are dropped.
-    void closeCancelled();
+    // The held answers (a No, a running close save) of the window's close or the quit that asked go:
+    // that close was cancelled, or the page left its window.
+    void dropHeldAnswers();
     void setModified(bool flag);
     // Null while no file is attached.
     const char* documentPath() const { return fileHolder.record ? fileHolder.path.c_str() : nullptr; }
@@ -110,7 +111,8 @@ public:
     u8 modified = 0;
     u8 hasDocument = 0;
     u8 closeSaving = 0;    // the save of a window's close question runs as a job
-    // Answered No in a window's close or the quit: discarded when it goes ahead; an edit asks again.
+    // Answered No in a window's close or the quit: discarded when it goes ahead; an edit, or a move
+    // to another window outside a quit, asks again.
     u8 closeDeclined = 0;
     GFileDialog* openDialog;
     GFileDialog* saveDialog;
@@ -130,7 +132,7 @@ private:
 // job runs: a Yes whose save runs as a job holds the close, and when that save fails the next
 // question answers 1 (the window stays). A No is held (the page stays modified and is not asked
 // again) until the close goes ahead; an answer 1 cancels it for the placer's pages, and in a quit
-// for every page.
+// for every page. A page dragged into another window outside a quit loses it and is asked again.
 i32 askPagesToClose(GPlacer* placer);
 // Walks the placers in order: saves each modified document; the first that stays modified ends the
 // walk with the error box; then the information box.

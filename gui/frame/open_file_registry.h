@@ -51,25 +51,10 @@ bool fileInfo(OpenFileHolder* holder);
 // Lends the record's stream to the caller's file; mode bit Write reopens it for writing.
 bool reopen(GFile& userFile, OpenFileHolder* holder, u32 mode);
 // Gives the lent stream back and frees the record for others, also when the caller's file gave its
-// stream up already.
+// stream up already. A borrower gives back through a StreamLoan (gui/frame/stream_loan.h).
 bool endReopen(GFile& userFile);
 // The file layer's replacement hook.
 bool replaceHook(GFile& newFile, const char* target);
-// Lends the holder's stream to the file for the work and gives it back however the work ends (an
-// exception goes on afterwards); false when nothing was lent, else what the work returns.
-template <class Work> bool withStream(GFile& file, OpenFileHolder* holder, u32 mode, Work work) {
-    if (!reopen(file, holder, mode)) return false;
-    bool result;
-    try {
-        result = work();
-    } catch (...) {
-        endReopen(file);
-        throw;
-    }
-    endReopen(file);
-    return result;
-}
-
 // The wait of a borrower on a busy record (tests count the waits).
 typedef u32 (*WaitFunction)(void* event, u32 milliseconds);
 extern WaitFunction waitForRecord;

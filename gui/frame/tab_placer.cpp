@@ -5,6 +5,7 @@
 #include "gui/frame/page_factory.h"
 #include "gui/input/input_event.h"
 #include "gui/input/system_input.h"
+#include "gui/kernel/application.h"
 #include "gui/kernel/parent_window.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_placement.h"
@@ -212,6 +213,11 @@ void GTabPlacer::dropDraggedTab(i32 index, i32 x, i32 y) {
         --pages->current;
     reparentCell(page, target->window);
     page->window = target->window;
+    // Held answers belong to the close that asked them: out of its window the page is asked again at
+    // the next close. A quit asked every window, so within one they stay.
+    GApplication* app = application();
+    if (!(app && app->quitting))
+        if (auto* document = static_cast<GFilePlacer*>(page->asDocumentPlacer())) document->dropHeldAnswers();
     target->placePage(page, at);
     target->strip->select(page->index);
     if (GParentWindow* top = topWindowOf(target->window)) activateWindow(top);

@@ -2,21 +2,15 @@
 
 #include <cstdio>
 
-#include "gui/frame/open_file_registry.h"
+#include "gui/frame/stream_loan.h"
 
 namespace {
-// The lent stream goes back and the flag word returns on every path.
-struct Lend {
+// The file's flag word returns on every path, after its loan.
+struct KeptFlags {
     GFile& file;
     u32 saved;
-    explicit Lend(GFile& file) : file(file), saved(file.flags) { file.flags = 0; }
-    ~Lend() {
-        try {
-            OpenFileRegistry::endReopen(file);
-        } catch (...) {
-        }
-        file.flags = saved;
-    }
+    explicit KeptFlags(GFile& file) : file(file), saved(file.flags) { file.flags = 0; }
+    ~KeptFlags() { file.flags = saved; }
 };
 }  // namespace
 
@@ -32,9 +26,9 @@ FileDataSource::~FileDataSource() {
 
 template <class Step> bool FileDataSource::borrowed(Step step) {
     if (!holder) return false;
-    Lend lend(file);
-    if (!OpenFileRegistry::reopen(file, holder, FileFlag::Read | RegistryMode::OthersWait)) return false;
-    return step();
+    KeptFlags kept(file);
+    StreamLoan loan(file, holder, FileFlag::Read | RegistryMode::OthersWait);
+    return loan.lent() && step();
 }
 
 bool FileDataSource::attach(OpenFileHolder* fileHolder) {

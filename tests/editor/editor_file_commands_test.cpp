@@ -6,16 +6,24 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/app_settings.h"
 #include "app/effect_dialogs.h"
 #include "app/sound_format_dialogs.h"
+#include "core/exceptions.h"
 #include "core/level_value.h"
 #include "editor/effect_command.h"
+#include "editor/peak_cache.h"
 #include "editor/rate_change.h"
 #include "gui/controls/digit_field.h"
 #include "gui/controls/edit_line.h"
@@ -23,8 +31,12 @@
 #include "gui/controls/spinner_field.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/input_edit_dialog.h"
+#include "gui/frame/open_file_registry.h"
 #include "gui/frame/placer.h"
+#include "gui/frame/progress_state.h"
+#include "gui/kernel/gui_texts.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/ui_thread.h"
 #include "gui/menus/action_table.h"
 #include "mm/riff_block.h"
 #include "tests/editor/editor_fixture.h"
@@ -239,6 +251,182 @@ TEST(EditorSave, AFailedWriteLeavesTheFileAsItWas) {
     // The document still reads its samples, and saves once the file may be written.
     ASSERT_TRUE(f.saved(FileCommandSave));
     EXPECT_TRUE(soxSamples(f.dir, path) == f.bytes());
+}
+
+namespace {
+// Throws the given exception once, at the first progress report of a job's thread (the progress
+// seam), for its scope.
+struct ThrowAtReport {
+    explicit ThrowAtReport(std::exception_ptr e) {
+        thrown = e;
+        throws = 0;
+        progressReportHook = report;
+    }
+    ~ThrowAtReport() { progressReportHook = nullptr; }
+    static void report(ProgressState*) {
+        if (GetCurrentThreadId() != uiThreadId() && throws++ == 0) std::rethrow_exception(thrown);
+    }
+    static inline std::exception_ptr thrown;
+    static inline std::atomic<int> throws{0};
+};
+}  // namespace
+
+// A save over the document's own file that throws midway fails as any failed save: the file is as
+// it was and the page keeps its changes. The file it borrowed for the write is given back: the next
+// save goes through, and the page lets go of the file cleanly.
+TEST(EditorSave, ASaveThatThrowsGivesTheFileBack) {
+    const struct {
+        const char* name;
+        std::exception_ptr thrown;
+        bool boxed;  // out of memory is said; a GException was said where it was raised
+    } cases[] = {{"out of memory", std::make_exception_ptr(std::bad_alloc()), true},
+                 {"GException", std::make_exception_ptr(GException()), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileFixture f;
+        std::string path = f.make("-r 8000 -c 1 -b 16", "synth 2 sine 440");
+        ASSERT_TRUE(f.open(path));
+        ASSERT_TRUE(f.amplify(0, 8000));
+        const std::string before = readAll(path);
+        {
+            ThrowAtReport thrower(c.thrown);
+            ASSERT_TRUE(f.saved(FileCommandSave));
+            EXPECT_EQ(1, ThrowAtReport::throws.load());
+        }
+        EXPECT_TRUE(readAll(path) == before);
+        EXPECT_TRUE(f.page->modified);
+        const std::string outOfMemory = guiText(GuiText::JobOutOfMemory);
+        EXPECT_EQ(c.boxed, std::find(boxes.begin(), boxes.end(), outOfMemory) != boxes.end());
+
+        boxes.clear();
+        ASSERT_TRUE(f.saved(FileCommandSave));
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        EXPECT_FALSE(f.page->modified);
+        EXPECT_TRUE(soxSamples(f.dir, path) == f.bytes());
+
+        f.command(FileCommandClose);
+        EXPECT_FALSE(f.page->hasDocument);
+        EXPECT_EQ(nullptr, OpenFileRegistry::recordOf(path.c_str()));
+    }
+}
+
+namespace {
+// The peak worker's steps: the name of the store's file each step found once the log is armed, and
+// while holding, each step held until let go. The events outlive the tests (a step may still be in
+// the hook when a test ends).
+struct PeakSteps {
+    PeakSteps() {
+        static HANDLE made[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        entered = made[0];
+        going = made[1];
+        ResetEvent(entered);
+        ResetEvent(going);
+        names.clear();
+        armed = false;
+        holding = true;
+        peakLaneCount = 1;
+        peakStepHook = step;
+    }
+    ~PeakSteps() {
+        holding = false;
+        SetEvent(going);
+        peakStepHook = nullptr;
+        peakLaneCount = 0;
+    }
+    static void step(PeakEntry* entry, u64, u64) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            if (armed) names.push_back(entry->owner->sourceName.c_str());
+        }
+        if (!holding) return;
+        SetEvent(entered);
+        WaitForSingleObject(going, 30000);
+    }
+    static std::vector<std::string> taken() {
+        std::lock_guard<std::mutex> held(lock);
+        return names;
+    }
+    static inline std::mutex lock;
+    static inline std::vector<std::string> names;
+    static inline bool armed = false;
+    static inline std::atomic<bool> holding{false};
+    static inline HANDLE entered = nullptr, going = nullptr;
+};
+
+// A history entry that notes, when the history lets go of it, whether the page's peaks were paused.
+struct PauseProbe : NamedOperation {
+    explicit PauseProbe(EditorWindow* page, int* paused) : page(page), paused(paused) {}
+    ~PauseProbe() override {
+        PeakHandle* handle = page->pane->source ? page->pane->source->handle : nullptr;
+        *paused = handle && handle->isPaused() ? 1 : 0;
+    }
+    u32 undo(u32, JobProgress*) override { return 0; }
+    u32 redo(u32, JobProgress*) override { return 0; }
+    u64 byteCount() override { return 0; }
+    EditorWindow* page;
+    int* paused;
+};
+}  // namespace
+
+// A Save As while the overview of the sound is still computed: the cache stays paused until the
+// store is re-based on the saved file (the history goes first, with the cache still paused), and the
+// first step after the save reads the saved file.
+TEST(EditorSave, SaveAsWhilePeaksArePendingResumesThemOnTheSavedFile) {
+    FileFixture f;
+    PeakSteps steps;
+    // Two steps of the worker; the first is held while the pane pauses the cache.
+    std::string path = f.make("-r 8000 -c 1 -b 16", "synth 510 sine 440 vol 0.5");
+    ASSERT_TRUE(f.open(path));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(PeakSteps::entered, 30000));
+    PeakHandle* handle = f.page->pane->source->handle;
+    ASSERT_NE(nullptr, handle);
+    std::thread pauser([&] { handle->pause(); });
+    ASSERT_TRUE(pumpUntil([&] { return handle->isPaused(); }, 10000));
+    PeakSteps::holding = false;
+    SetEvent(PeakSteps::going);
+    pauser.join();
+    ASSERT_FALSE(handle->isComplete());
+    ASSERT_LT(f.page->pane->source->loadProgress(), 100);
+
+    int pausedAtReset = -1;
+    f.page->history.execute(new PauseProbe(f.page, &pausedAtReset));
+    {
+        std::lock_guard<std::mutex> held(PeakSteps::lock);
+        PeakSteps::armed = true;
+    }
+    const std::string copy = f.dir.file("copy.wav");
+    scriptedFileChoice() = copy;
+    ASSERT_TRUE(f.saved(FileCommandSaveAs));
+    ASSERT_STREQ(f.page->documentPath(), copy.c_str());
+    EXPECT_EQ(1, pausedAtReset);
+    ASSERT_TRUE(pumpUntil([&] { return !PeakSteps::taken().empty(); }, 30000));
+    EXPECT_EQ(copy, PeakSteps::taken()[0]);
+    PeakHandle* now = f.page->pane->source->handle;
+    ASSERT_NE(nullptr, now);
+    EXPECT_FALSE(now->isPaused());
+    EXPECT_TRUE(pumpUntil([&] { return f.page->pane->source->loadProgress() == 100; }, 30000));
+    EXPECT_EQ(0u, f.page->pane->suspension);
+}
+
+namespace {
+struct ThrowingDone : EditorFileJob {
+    bool perform(EditorWindow*) override { return true; }
+    void done(EditorWindow*, bool) override { throw GException(); }
+};
+}  // namespace
+
+// A file job's end that throws still resumes the pane it paused.
+TEST(EditorSave, AFileJobWhoseEndThrowsResumesThePane) {
+    FileFixture f;
+    std::string path = f.make("-r 8000 -c 1 -b 16", "synth 1 sine 440");
+    ASSERT_TRUE(f.open(path));
+    auto* job = new ThrowingDone;
+    job->pause = ReadingPause(f.page->pane);
+    ASSERT_TRUE(f.page->pane->source->handle->isPaused());
+    ASSERT_TRUE(f.page->runJobInBackground(job));
+    ASSERT_TRUE(f.finished());
+    EXPECT_FALSE(f.page->pane->source->handle->isPaused());
+    EXPECT_EQ(0u, f.page->pane->suspension);
 }
 
 TEST(EditorSave, RefusedTargetsWriteNothing) {

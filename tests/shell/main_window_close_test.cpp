@@ -3,7 +3,8 @@
 // fails each keep or end the window with the sound, its history and its file as the answer says;
 // a close under a running edit waits for the edit's end; File > Exit from the menu keys with the
 // real question box clicked; two edited tabs whose close is cancelled after the first answered; a
-// tab edited after its No while the window waits for another tab's save is asked again.
+// tab edited after its No while the window waits for another tab's save is asked again, and so is
+// a tab dragged into another window meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -449,11 +450,13 @@ struct HeldSave : OpenFileHolder {
         SetEvent(go);
     }
     static u32 wait(void* event, u32 milliseconds) {
+        // The holder may go while the save waits here (a test that failed early).
+        const OpenFileRegistry::WaitFunction next = self->saved;
         if (GetCurrentThreadId() != uiThreadId()) {
             self->waiting = true;
             WaitForSingleObject(self->go, 20000);
         }
-        return self->saved(event, milliseconds);
+        return next(event, milliseconds);
     }
     static HeldSave* self;
     OpenFileRegistry::WaitFunction saved;
@@ -511,4 +514,91 @@ TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
     EXPECT_EQ(original, fileSamples(pathB));
     EXPECT_FALSE(a->modified);
     EXPECT_EQ(halved, fileSamples(pathA));
+}
+
+namespace {
+// Drags the page's tab out of its window's strip and drops it on the other window's strip: the
+// mouse messages of a drag sent to the strip, the pointer placed through the input seam.
+void dragTabInto(ProgramWindow* from, GPlacer* page, ProgramWindow* to) {
+    GTab* strip = from->tabPlacer()->strip;
+    GTab* target = to->tabPlacer()->strip;
+    RECT client{0, 0, 0, 0};
+    GetClientRect(strip->hwnd, &client);
+    strip->layout(client.right);
+    const RECT tab = strip->tabRect(page->index);
+    POINT press{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    RECT over{0, 0, 0, 0};
+    GetClientRect(target->hwnd, &over);
+    POINT drop{over.right / 2, over.bottom / 2};
+    ClientToScreen(target->hwnd, &drop);
+    POINT release = drop;
+    ScreenToClient(strip->hwnd, &release);
+    InputSeam seam;
+    seam.active = from->hwnd;
+    seam.pointAt(strip->hwnd, press.x, press.y);
+    SendMessageA(strip->hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(press.x, press.y));
+    SendMessageA(strip->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    seam.cursor = drop;
+    SendMessageA(strip->hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(release.x, release.y));
+    SendMessageA(strip->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
+}
+}  // namespace
+
+// Two windows. The first one's close (Alt+F4) asks about its two edited tabs: Yes to the first (its
+// save held in the background, so the close waits) and No to the second, which is then dragged into
+// the second window. The No belonged to the first window's close: that window closes when the save
+// ends, and the second window's close asks about the moved tab; its Cancel keeps the window and the
+// edit.
+TEST_F(TypedClosingTest, ATabDraggedOutOfAWaitingCloseIsAskedAgain) {
+    TempDir dir;
+    const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(pathA) + "\" synth 1 sine 300 vol 0.9"));
+    ASSERT_TRUE(CopyFileA(pathA.c_str(), pathB.c_str(), FALSE));
+    const std::string original = fileSamples(pathA);
+    CloseEnd endSecond{app.app}, endFirst{app.app};
+    ProgramWindow* second = make(KindWelcome);
+    ASSERT_NE(nullptr, second);
+    endSecond.window = second->hwnd;
+    EditorWindow *a, *b;
+    ProgramWindow* first = twoHalvedTabs(pathA, pathB, &a, &b);
+    ASSERT_NE(nullptr, first);
+    endFirst.window = first->hwnd;
+    const HWND firstWindow = first->hwnd;
+    SetWindowPos(first->hwnd, HWND_TOPMOST, 0, 0, 600, 480, SWP_NOACTIVATE);
+    SetWindowPos(second->hwnd, HWND_TOPMOST, 640, 0, 600, 480, SWP_NOACTIVATE);
+    activate(first, b);
+    const std::string halved = storeSamples(b->store);
+
+    HeldSave held(pathA);
+    ASSERT_TRUE(held.lent);
+    questions.clear();
+    inTurn = {6, 7};
+    setMessageBoxSink(answerInTurn);
+    typeKey(VK_F4, {VK_MENU});
+    ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && held.waiting; }, 10000));
+    ASSERT_TRUE(a->job);
+    ASSERT_TRUE(IsWindow(first->hwnd));
+
+    const i32 count = first->tabPlacer()->pageCount();
+    dragTabInto(first, b, second);
+    ASSERT_EQ(second->tabPlacer(), tabPlacerOf(b));
+    ASSERT_EQ(count - 1, first->tabPlacer()->pageCount());
+    hideAll();
+    held.release();
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(firstWindow); }, 10000));
+    EXPECT_EQ(halved, fileSamples(pathA));
+
+    // The second window's close asks about the moved tab.
+    questions.clear();
+    inTurn = {2};
+    const HWND secondWindow = second->hwnd;
+    PostMessageA(secondWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(secondWindow) || (!questions.empty() && noCloseToCome(second)); },
+                          10000));
+    ASSERT_TRUE(IsWindow(secondWindow)) << "closed without asking about the moved tab";
+    ASSERT_EQ(1u, questions.size());
+    EXPECT_NE(std::string::npos, questions[0].find("b.wav")) << questions[0];
+    EXPECT_TRUE(b->modified);
+    EXPECT_EQ(halved, storeSamples(b->store));
+    EXPECT_EQ(original, fileSamples(pathB));
 }

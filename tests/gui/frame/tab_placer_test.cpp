@@ -10,8 +10,10 @@
 
 #include "core/exceptions.h"
 #include "gui/controls/page_stack.h"
+#include "gui/frame/file_placer.h"
 #include "gui/frame/page_factory.h"
 #include "gui/input/system_input.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_transaction.h"
@@ -69,9 +71,16 @@ public:
 };
 int RecordingPage::made = 0;
 
+// Kind 3: a document page without a file.
+class DocumentPage : public GFilePlacer {
+public:
+    explicit DocumentPage(GWindow* parent) : GFilePlacer(nullptr, parent, nullptr, nullptr, nullptr) {}
+};
+
 class Factory : public PageFactory {
 public:
     GPlacer* create(GWindow* parent, u32 kind) override {
+        if (kind == 3) return new DocumentPage(parent);
         if (kind != 1 && kind != 2) return nullptr;
         return new RecordingPage(parent, kind);
     }
@@ -264,6 +273,20 @@ BOOL placedCursor(POINT* p) {
 }
 }  // namespace
 
+// Drags tab i of the window's strip out and releases it with the pointer at the screen point.
+void dragOut(Window& from, i32 index, POINT screen) {
+    GTab* strip = from.placer->strip;
+    strip->layout(300);
+    cursorAt = screen;
+    systemInput.cursorPos = placedCursor;
+    strip->beginDrag(index);
+    POINT client = cursorAt;
+    ScreenToClient(strip->hwnd, &client);
+    strip->dragTo(client.x, client.y);
+    strip->endDrag(client.x, client.y, false);
+    systemInput.cursorPos = systemInputDefaults.cursorPos;
+}
+
 TEST(TabPlacer, ADraggedTabMovesIntoTheOtherWindowsPlacer) {
     Fixture f;
     Window first(0), second(400);
@@ -280,13 +303,7 @@ TEST(TabPlacer, ADraggedTabMovesIntoTheOtherWindowsPlacer) {
     EXPECT_EQ(1, first.placer->dragFeedback(0));
     cursorAt = POINT{405, 5};
     EXPECT_EQ(3, first.placer->dragFeedback(0));
-
-    strip->beginDrag(0);
-    POINT client = cursorAt;
-    ScreenToClient(strip->hwnd, &client);
-    strip->dragTo(client.x, client.y);
-    strip->endDrag(client.x, client.y, false);
-    systemInput.cursorPos = systemInputDefaults.cursorPos;
+    dragOut(first, 0, cursorAt);
 
     EXPECT_EQ("", first.names());
     EXPECT_EQ(-1, first.placer->strip->current);
@@ -297,6 +314,42 @@ TEST(TabPlacer, ADraggedTabMovesIntoTheOtherWindowsPlacer) {
     EXPECT_EQ(&second.window, moved->window);
     EXPECT_EQ(&kindA, second.window.currentKind);
     EXPECT_EQ(second.window.hwnd, GetForegroundWindow());
+}
+
+// A No answered in a window's close is held by that close: a page dragged into another window
+// meanwhile is asked again at that window's close. A quit asked every window: there it stays.
+TEST(TabPlacer, ADraggedPageKeepsAHeldNoOnlyWithinAQuit) {
+    static std::vector<i32> answers;
+    static int asked = 0;
+    setMessageBoxSink([](const MessageBoxDescription*, GWindow*, const char*) {
+        ++asked;
+        const i32 answer = answers.empty() ? 2 : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return answer;
+    });
+    tabFlagWord = DefaultTabFlags;
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "in a quit" : "in a window's close");
+        Fixture f;
+        Window first(0), second(400);
+        first.placer->addPageOfKind(1);
+        auto* page = static_cast<GFilePlacer*>(first.placer->addPageOfKind(3)->asDocumentPlacer());
+        ASSERT_NE(nullptr, page);
+        page->setModified(true);
+        f.app.app.quitting = quit;
+        asked = 0;
+        answers = {7};
+        EXPECT_EQ(0, askPagesToClose(first.placer));
+        EXPECT_EQ(1, asked);
+        dragOut(first, page->index, POINT{405, 5});
+        ASSERT_EQ(second.placer, tabPlacerOf(page));
+        answers = {2};
+        EXPECT_EQ(quit ? 0 : 1, askPagesToClose(second.placer));
+        EXPECT_EQ(quit ? 1 : 2, asked);
+        EXPECT_TRUE(page->modified);
+        f.app.app.quitting = false;
+    }
+    setMessageBoxSink(nullptr);
 }
 
 namespace {
