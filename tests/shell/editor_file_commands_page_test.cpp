@@ -250,12 +250,19 @@ std::string floatSamples(const std::vector<float>& values) {
 }
 }  // namespace
 
-// A 24-bit, an 8-bit and a float WAVE, each opened in the real main window: the offer answered Yes
-// decodes it through the codec library into a 16-bit WAVE in the work folder, which opens held as
-// samples; cropped and saved, the file holds the decoded frames of the selection (integers as sox
-// decodes them at 16 bits without dither, floats full at 1.0 = 32767).
+// A 24-bit, an 8-bit and a float WAVE, each opened in the real main window: the offer's real box
+// answered Yes decodes it through the codec library into a 16-bit WAVE in the work folder, which
+// opens held as samples; cropped and saved, the file holds the decoded frames of the selection
+// (integers as sox decodes them at 16 bits without dither, floats full at 1.0 = 32767).
 TEST_F(MainWindowTest, WavesShownOnlyAreDecompressedEditedAndSaved) {
-    setMessageBoxSink(answerYes);
+    setMessageBoxSink(nullptr);
+    setMessageBoxRunner(nullptr);
+    std::vector<std::string> texts;
+    ModalScript yes(TypeMessageBox, {[&](GDialog& d) {
+                        texts.push_back(static_cast<GMessageBox&>(d).message.c_str());
+                        saveWindowShot(d.hwnd, "decompress_offer.bmp");
+                        ModalScript::click(d, IDYES);
+                    }});
     ASSERT_TRUE(loadCodecPlugin());
     const EditorSettings keep = appSettings.Editor;
     appSettings.Editor.convertAuto = 1;
@@ -300,10 +307,9 @@ TEST_F(MainWindowTest, WavesShownOnlyAreDecompressedEditedAndSaved) {
             ASSERT_EQ(0, runSox("-D '" + unixPath(source) + "' -t raw -e signed-integer -b 16 '" + unixPath(raw) + "'"));
             decoded = dir.read("decoded.raw");
         }
-        shownBoxes.clear();
+        texts.clear();
         auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, source.c_str()));
         ASSERT_NE(nullptr, page);
-        EXPECT_EQ(shownBoxes.size() > 0 ? shownBoxes[0] : "", ravoText(RavoText::EditorOfferDecompress));
         ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }, 20000));
         const std::string target = page->documentPath();
         EXPECT_EQ(_stricmp(target.c_str(), decompressTargetPath(work.c_str(), source.c_str()).c_str()), 0) << target;
@@ -317,12 +323,12 @@ TEST_F(MainWindowTest, WavesShownOnlyAreDecompressedEditedAndSaved) {
         ASSERT_TRUE(pumpUntil([&] { return !page->job && !page->modified; }, 20000));
         ASSERT_EQ(0, runSox("'" + unixPath(target) + "' -t raw '" + unixPath(raw) + "'"));
         EXPECT_TRUE(dir.read("decoded.raw") == decoded.substr(frame, 2000 * frame));
-        EXPECT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(texts, std::vector<std::string>{ravoText(RavoText::EditorOfferDecompress)});
     }
     setWorkDirectory(keepFolder.c_str());
     appSettings.Editor = keep;
     unloadCodecPlugin();
-    setMessageBoxSink(nullptr);
+    setMessageBoxRunner(recordMessageBox);
 }
 
 namespace {
