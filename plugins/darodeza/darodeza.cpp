@@ -2,7 +2,8 @@
 // PCM streams, see mm/codec_interface.h) and WAVE files of 8-, 16-, 24- and 32-bit PCM and 32- and
 // 64-bit float samples, plain or extensible, of any rate and track count that a 16-bit PCM WAVE
 // holds (up to 32767 tracks and 4 GB a second), and writes 16-bit PCM WAVE files. For tests the
-// result of a conversion and its message may be forced through DARODEZA_RESULT and DARODEZA_MESSAGE.
+// result of a conversion and its message may be forced through DARODEZA_RESULT and DARODEZA_MESSAGE,
+// and the target's disk made full after DARODEZA_DISK_BYTES bytes.
 #include <windows.h>
 
 #include <cerrno>
@@ -127,7 +128,32 @@ void putHalf(uint8_t* p, uint32_t v) {
     p[1] = (uint8_t)(v >> 8);
 }
 
-bool writeWaveHeader(FILE* out, const CodecStandInStream& s) {
+// A variable of the process's environment; false when it is not set.
+bool environment(const char* name, char* out, DWORD size) {
+    DWORD n = GetEnvironmentVariableA(name, out, size);
+    return n > 0 && n < size;
+}
+
+// The file written; for tests its disk may be full after DARODEZA_DISK_BYTES bytes.
+struct Target {
+    explicit Target(FILE* file) : file(file) {
+        char text[32];
+        if (environment("DARODEZA_DISK_BYTES", text, sizeof text)) room = _strtoui64(text, nullptr, 10);
+    }
+    // False, errno telling why, unless all n bytes were written.
+    bool put(const void* data, size_t n) {
+        const size_t fits = n < room ? n : (size_t)room;
+        room -= fits;
+        if (fwrite(data, 1, fits, file) != fits) return false;
+        if (fits == n) return true;
+        errno = ENOSPC;
+        return false;
+    }
+    FILE* file;
+    uint64_t room = UINT64_MAX;
+};
+
+bool writeWaveHeader(Target& out, const CodecStandInStream& s) {
     uint8_t h[waveHeaderBytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
     putWord(h + 4, waveHeaderBytes - 8 + s.bytes);
     putHalf(h + 22, s.channels);
@@ -137,7 +163,7 @@ bool writeWaveHeader(FILE* out, const CodecStandInStream& s) {
     h[34] = 16;
     memcpy(h + 36, "data", 4);
     putWord(h + 40, s.bytes);
-    return fwrite(h, sizeof h, 1, out) == 1;
+    return out.put(h, sizeof h);
 }
 
 // Decodes the source's samples from in into a 16-bit PCM WAVE at to, telling the progress callback
@@ -148,8 +174,9 @@ int32_t writeTarget(FILE* in, const char* from, const char* to, const Source& so
         return failWith(message, "The sound of %s takes more than 4 GB as 16-bit samples; the library writes WAVE "
                                  "files of at most 4 GB", from);
     if (!seekTo(in, source.dataStart)) return failWith(message, "%s could not be read: %s", from, strerror(errno));
-    FILE* out = fopen(to, "wb");
-    if (!out) return failWith(message, "The file %s could not be made: %s", to, strerror(errno));
+    FILE* file = fopen(to, "wb");
+    if (!file) return failWith(message, "The file %s could not be made: %s", to, strerror(errno));
+    Target out(file);
     static uint8_t buffer[progressStep];
     static int16_t samples[progressStep];
     const uint32_t bytes = sampleBytes(source.kind);
@@ -165,13 +192,13 @@ int32_t writeTarget(FILE* in, const char* from, const char* to, const Source& so
             break;
         }
         decodeSamples(source.kind, buffer, want / bytes, samples);
-        written = fwrite(samples, 2, want / bytes, out) == want / bytes;
+        written = out.put(samples, want / bytes * 2);
         if (!written) cause = errno;
         done += want;
         if (written && progress && progress((uint64_t)source.progressFrom + done)) result = 2;
         if (result) break;
     }
-    if (fclose(out) != 0 && written) {
+    if (fclose(file) != 0 && written) {
         written = false;
         cause = errno;
     }
@@ -191,12 +218,6 @@ int32_t convert(const char* from, const char* to, CodecProgress progress, char* 
     if (result == 0) result = writeTarget(in, from, to, source, progress, message);
     fclose(in);
     return result;
-}
-
-// A variable of the process's environment; false when it is not set.
-bool environment(const char* name, char* out, DWORD size) {
-    DWORD n = GetEnvironmentVariableA(name, out, size);
-    return n > 0 && n < size;
 }
 
 // The forced result, or -1.

@@ -168,8 +168,8 @@ TEST(CodecLibrary, Conversions) {
 }
 
 // A stand-in stream is decoded in whole frames, its header counting what is written; one wider
-// than 4 GB a second, or one that claims more bytes than its file holds, fails with a text that
-// names the cause (and the file) and leaves no target.
+// than 4 GB a second, one that claims more bytes than its file holds, or one whose target's disk
+// fills, fails with a text that names the cause (and the file) and leaves no target.
 TEST(CodecLibrary, StandInStreamsOfWholeFramesOnly) {
     Library library;
     ASSERT_TRUE(library.loaded);
@@ -207,9 +207,18 @@ TEST(CodecLibrary, StandInStreamsOfWholeFramesOnly) {
         EXPECT_EQ(written.substr(0, 8), "RIFF" + le32(36 + c.written));
         EXPECT_EQ(written.substr(36, 8), "data" + le32(c.written));
         EXPECT_EQ(written.substr(44), file.substr(file.size() - c.head.bytes, c.written));
-        // The program reads it: a whole number of frames.
-        EXPECT_EQ(fileSizeByName(out.c_str()), (i64)(44 + c.written));
     }
+    // A disk that fills during the write: a text naming the source and the cause, no target.
+    TempDir dir;
+    dir.write("in.dzs", standInFile({{8000, 2, 300000, "Long"}}));
+    const std::string in = dir.file("in.dzs"), out = dir.file("out.wav");
+    SetEnvironmentVariableA("DARODEZA_DISK_BYTES", "100000");
+    GString message;
+    EXPECT_EQ(convertFile(in, out, message), CodecOutcome::FailedWithText);
+    SetEnvironmentVariableA("DARODEZA_DISK_BYTES", nullptr);
+    EXPECT_EQ(std::string(message.c_str()),
+              "The sound of " + in + " could not be written to " + out + ": No space left on device");
+    EXPECT_FALSE(dir.exists("out.wav"));
 }
 
 // Crafted WAVE files: the library walks the chunks as the program's parse does (a pad byte skipped
