@@ -250,6 +250,8 @@ void EditorWindow::openFile(const char* path, GBag& state) {
     if (blockNames.size() > 1 && fileKind != kBlockFileKind && e.extractAuto &&
         confirmEditorStep(window, e.extractWarning, ravoText(RavoText::EditorOfferExtract)))
         queueCommand(EditorExtractAuto);
+    // A sound not held as samples is offered a decompression; without the offer, a WAVE of floats
+    // or 32-bit integers gets the notice of why it is only shown.
     const bool offered = decompressible() && e.convertAuto;
     if (offered && confirmEditorStep(window, e.convertWarning, ravoText(RavoText::EditorOfferDecompress)))
         queueCommand(EditorDecompressAuto);
