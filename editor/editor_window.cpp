@@ -254,11 +254,17 @@ void EditorWindow::openFile(const char* path, GBag& state) {
     if (blockNames.size() > 1 && fileKind != kBlockFileKind && e.extractAuto &&
         confirmEditorStep(window, e.extractWarning, ravoText(RavoText::EditorOfferExtract)))
         queueCommand(EditorExtractAuto);
-    if (format.encoding < encodingInt16 && e.convertAuto &&
-        confirmEditorStep(window, e.convertWarning, ravoText(RavoText::EditorOfferDecompress)))
+    // A sound not held as samples is offered a decompression; without the offer, a WAVE of floats
+    // or 32-bit integers gets the notice of why it is only shown.
+    const bool offered = decompressible() && e.convertAuto;
+    if (offered && confirmEditorStep(window, e.convertWarning, ravoText(RavoText::EditorOfferDecompress)))
         queueCommand(EditorDecompressAuto);
-    if (format.encoding >= encodingInt16 && !format.editableScale())
+    if (!offered && format.encoding >= encodingInt16 && !format.editableScale())
         showNoticeOnce(NoticeWaveShownOnly, ravoText(RavoText::EditorWaveShownOnly));
+}
+
+bool EditorWindow::decompressible() const {
+    return hasDocument && !samplesPresent && (blockNames.size() == 1 || fileKind == kBlockFileKind);
 }
 
 namespace {
@@ -493,10 +499,7 @@ i32 EditorWindow::commandState(u32 id) {
     const bool severalBlocks = blockNames.size() > 1;
     if (id == EditorExtract || id == EditorExtractAuto || id == (u32)actionIdByName("SPLIT_FILE"))
         return severalBlocks && fileKind != kBlockFileKind ? 0 : 1;
-    if (id == EditorDecompress || id == EditorDecompressAuto) {
-        if (samplesPresent) return 1;
-        return blockNames.size() == 1 || fileKind == kBlockFileKind ? 0 : 1;
-    }
+    if (id == EditorDecompress || id == EditorDecompressAuto) return decompressible() ? 0 : 1;
     if (id >= EditorNoDraw && id <= EditorCurveDraw) return pane->drawMode >= WavePlayback ? 1 : 0;
     if (id == EditorFindNext) return lastFindKind == 0 || lastFindKind == 1 ? 0 : 1;
     if (id == (u32)actionIdByName("SELECT_PREV")) return currentBlock <= 0 ? 1 : 0;

@@ -143,6 +143,9 @@ public:
     u32 undo();
     u32 redo();
     bool running() const { return processor != nullptr; }
+    // A sound not held as samples that DECOMPRESS can decode into one that is: the file's one
+    // sound, or a stream of the codec library's file.
+    bool decompressible() const;
     // Refreshes the pane after the store's length may have changed.
     void takeDataLength();
     void updateViews();

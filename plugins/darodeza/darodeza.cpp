@@ -1,23 +1,28 @@
 // The program's own codec library: it parses and decodes a small stream file of its own (16-bit
-// PCM streams, see mm/codec_interface.h) and 8- and 16-bit PCM WAVE files of any rate and track
-// count that a 16-bit PCM WAVE holds (up to 32767 tracks and 4 GB a second), and writes 16-bit PCM
-// WAVE files. For tests the result of
-// a conversion and its message may be forced through DARODEZA_RESULT and DARODEZA_MESSAGE.
+// PCM streams, see mm/codec_interface.h) and WAVE files of 8-, 16-, 24- and 32-bit PCM and 32- and
+// 64-bit float samples, plain or extensible, of any rate and track count that a 16-bit PCM WAVE
+// holds (up to 32767 tracks and 4 GB a second), and writes 16-bit PCM WAVE files. For tests the
+// result of a conversion and its message may be forced through DARODEZA_RESULT and DARODEZA_MESSAGE,
+// and the target's disk made full after DARODEZA_DISK_BYTES bytes.
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "mm/codec_interface.h"
+#include "plugins/darodeza/samples16.h"
+#include "plugins/darodeza/wave_walk.h"
 
 #define EXPORT extern "C" __declspec(dllexport)
 
 namespace {
 const uint32_t maxStreams = 16;
 const uint32_t progressStep = 65536;
-// A 16-bit frame of the target fills a 16-bit block size.
-const uint32_t maxTracks = 32767;
+// The bytes of a 16-bit PCM WAVE's header before its samples.
+const uint32_t waveHeaderBytes = 44;
 CodecStreamEntry parsed[maxStreams];
 
 struct StandInHeader {
@@ -37,102 +42,84 @@ uint32_t readHeaders(FILE* f, CodecStandInStream* streams) {
     return head.count;
 }
 
-uint16_t half(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-bool seekTo(FILE* f, int64_t position) { return _fseeki64(f, position, SEEK_SET) == 0; }
-
-// Why a walk of the chunks ended: a stream found, not a WAVE, a damaged chunk, a stop, a WAVE of
-// samples the library cannot read, or one of more tracks or bytes a second than its target holds.
-enum class Walk { Found, NotWave, Damaged, Stopped, Unsupported, TooWide };
-
-// What a WAVE's format chunk says: its tag (the sub-format's of an extensible one) and sample bits.
-struct WaveKind {
-    uint16_t tag = 0;
-    uint16_t bits = 0;
+// The stream a conversion decodes: its 16-bit form (bytes: of whole frames) and where its samples lie.
+struct Source {
+    CodecStandInStream stream = {};
+    SampleKind kind = SampleKind::Pcm16;
+    int64_t dataStart = 0;
+    uint32_t inBytes = 0;
+    // Where the progress counts from: a WAVE's data, or 0 (the bytes of a stand-in stream).
+    int64_t progressFrom = 0;
 };
 
-// The 16-bit target's bytes a second.
-uint64_t targetByteRate(const CodecStandInStream& s) { return (uint64_t)s.rate * s.channels * 2; }
-
-// The text of a source too wide for the target, in message.
-void describeTooWide(const CodecStandInStream& s, char* message) {
-    if (s.channels > maxTracks)
-        snprintf(message, codecMessageBytes, "The file has %u tracks; the library writes WAVE files of at most %u tracks",
-                 s.channels, maxTracks);
-    else
-        snprintf(message, codecMessageBytes,
-                 "The file's %u tracks at %u Hz take more than 4 GB a second as 16-bit samples; the library writes "
-                 "WAVE files of at most 4 GB a second",
-                 s.channels, s.rate);
-}
-
-// The text of an unsupported source, in message.
-void describeUnsupported(const WaveKind& kind, char* message) {
-    char what[64];
-    if (kind.tag == 1) snprintf(what, sizeof what, "%u-bit PCM samples", kind.bits);
-    else if (kind.tag == 3) snprintf(what, sizeof what, "%u-bit floating-point samples", kind.bits);
-    else snprintf(what, sizeof what, "compressed samples (format %u)", kind.tag);
-    snprintf(message, codecMessageBytes,
-             "The file holds %s; the library reads only 8- and 16-bit PCM WAVE files and its own stream files",
-             what);
-}
-
-// An 8- or 16-bit PCM WAVE as one stream (bytes: of its 16-bit form); the file is left at its data,
-// of which inBytes are read. Chunks are walked as the program does: 64-bit positions, each chunk
-// cut to the form, a pad byte skipped only when it is zero, every step forward. The progress
-// callback, when given, hears the position at every chunk; its stop ends the walk.
-Walk readPcmWave(FILE* f, CodecStandInStream* s, uint32_t* inBytes, WaveKind* kind,
-                 CodecProgress progress = nullptr) {
-    uint8_t head[12];
-    if (!seekTo(f, 0) || fread(head, 1, 12, f) != 12 || memcmp(head, "RIFF", 4) || memcmp(head + 8, "WAVE", 4))
-        return Walk::NotWave;
-    if (_fseeki64(f, 0, SEEK_END)) return Walk::Damaged;
-    const int64_t fileEnd = _ftelli64(f);
-    uint32_t formSize;
-    memcpy(&formSize, head + 4, 4);
-    const int64_t end = 8 + (int64_t)formSize < fileEnd ? 8 + (int64_t)formSize : fileEnd;
-    bool format = false;
-    for (int64_t position = 12; end - position >= 8;) {
-        if (progress && progress((uint64_t)position)) return Walk::Stopped;
-        uint8_t h[8];
-        if (!seekTo(f, position) || fread(h, 1, 8, f) != 8) return Walk::Damaged;
-        uint32_t stored;
-        memcpy(&stored, h + 4, 4);
-        const int64_t n = (int64_t)stored < end - position - 8 ? (int64_t)stored : end - position - 8;
-        if (!memcmp(h, "fmt ", 4) && n >= 16) {
-            uint8_t w[40];
-            const size_t want = n >= 40 ? 40 : 16;
-            if (fread(w, 1, want, f) != want) return Walk::Damaged;
-            memset(s, 0, sizeof *s);
-            memcpy(&s->rate, w + 4, 4);
-            s->channels = half(w + 2);
-            kind->tag = half(w);
-            kind->bits = half(w + 14);
-            // An extensible format names its samples by the first two bytes of its sub-format.
-            if (kind->tag == 0xFFFE && want == 40) kind->tag = half(w + 24);
-            if (s->channels == 0 || s->rate == 0) return Walk::NotWave;
-            if (kind->tag != 1 || (kind->bits != 8 && kind->bits != 16))
-                return Walk::Unsupported;
-            if (s->channels > maxTracks || targetByteRate(*s) > 0xFFFFFFFFu) return Walk::TooWide;
-            snprintf(s->title, sizeof s->title, "%u-bit PCM", kind->bits);
-            format = true;
-        } else if (!memcmp(h, "data", 4)) {
-            if (!format || n > 0x7FFFFFFF) return Walk::NotWave;
-            // Whole frames only.
-            const uint32_t frame = s->channels * kind->bits / 8;
-            *inBytes = (uint32_t)(n - n % frame);
-            s->bytes = kind->bits == 8 ? *inBytes * 2 : *inBytes;
-            return Walk::Found;
-        }
-        position += 8 + n;
-        if ((position & 1) && position < end) {
-            uint8_t pad = 1;
-            if (!seekTo(f, position) || fread(&pad, 1, 1, f) != 1) return Walk::Damaged;
-            if (pad == 0) ++position;
-        }
+// The failure's text in message (unless it is null); 1.
+int32_t failWith(char* message, const char* format, ...) {
+    if (message) {
+        va_list args;
+        va_start(args, format);
+        vsnprintf(message, codecMessageBytes, format, args);
+        va_end(args);
     }
-    // A form whose chunks end without data.
-    return Walk::Damaged;
+    return 1;
+}
+
+// The failure of a source too wide for the target.
+int32_t failTooWide(const CodecStandInStream& s, char* message) {
+    if (s.channels > maxTracks)
+        return failWith(message, "The file has %u tracks; the library writes WAVE files of at most %u tracks",
+                        s.channels, maxTracks);
+    return failWith(message,
+                    "The file's %u tracks at %u Hz take more than 4 GB a second as 16-bit samples; the library "
+                    "writes WAVE files of at most 4 GB a second",
+                    s.channels, s.rate);
+}
+
+// What the library reads.
+const char* const reads =
+    "8-, 16-, 24- and 32-bit PCM and 32- and 64-bit floating-point WAVE files and its own stream files";
+
+// The failure of a WAVE walk that found no stream.
+int32_t failWalk(Walk walk, const WaveSource& wave, char* message) {
+    if (walk == Walk::Stopped) return 2;
+    if (walk == Walk::TooWide) return failTooWide(wave.stream, message);
+    if (walk == Walk::Damaged) return failWith(message, "A chunk of the file is damaged");
+    if (walk == Walk::NotWave) return failWith(message, "The library reads only %s", reads);
+    if (wave.tag == 1)
+        return failWith(message, "The file holds %u-bit PCM samples; the library reads only %s", wave.bits, reads);
+    if (wave.tag == 3)
+        return failWith(message, "The file holds %u-bit floating-point samples; the library reads only %s",
+                        wave.bits, reads);
+    return failWith(message, "The file holds compressed samples (format %u); the library reads only %s", wave.tag,
+                    reads);
+}
+
+// The first stream of a stand-in file or the stream of a WAVE, found in the file from: 0, or the
+// conversion's result.
+int32_t findSource(FILE* in, const char* from, CodecProgress progress, Source* source, char* message) {
+    CodecStandInStream streams[maxStreams];
+    if (uint32_t n = readHeaders(in, streams)) {
+        CodecStandInStream& s = streams[0];
+        if (targetByteRate(s.rate, s.channels) > 0xFFFFFFFFu) return failTooWide(s, message);
+        source->stream = s;
+        source->dataStart = (int64_t)(sizeof(StandInHeader) + n * sizeof(CodecStandInStream));
+        if (_fseeki64(in, 0, SEEK_END)) return failWith(message, "%s could not be read: %s", from, strerror(errno));
+        const int64_t held = _ftelli64(in) - source->dataStart;
+        if ((int64_t)s.bytes > held)
+            return failWith(message, "The stream in %s claims %u bytes of samples; the file holds only %lld", from,
+                            s.bytes, (long long)held);
+        // Whole frames only.
+        source->inBytes = s.bytes - s.bytes % (s.channels * 2);
+        source->stream.bytes = source->inBytes;
+        return 0;
+    }
+    WaveSource wave;
+    const Walk walk = walkWave(in, &wave, progress);
+    if (walk != Walk::Found) return failWalk(walk, wave, message);
+    source->stream = wave.stream;
+    source->kind = wave.kind;
+    source->dataStart = source->progressFrom = wave.dataStart;
+    source->inBytes = wave.inBytes;
+    return 0;
 }
 
 void putWord(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
@@ -141,23 +128,96 @@ void putHalf(uint8_t* p, uint32_t v) {
     p[1] = (uint8_t)(v >> 8);
 }
 
-bool writeWaveHeader(FILE* out, const CodecStandInStream& s, uint32_t bytes) {
-    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
-    putWord(h + 4, 36 + bytes);
-    putHalf(h + 22, s.channels);
-    putWord(h + 24, s.rate);
-    putWord(h + 28, (uint32_t)targetByteRate(s));
-    putHalf(h + 32, s.channels * 2);
-    h[34] = 16;
-    memcpy(h + 36, "data", 4);
-    putWord(h + 40, bytes);
-    return fwrite(h, sizeof h, 1, out) == 1;
-}
-
 // A variable of the process's environment; false when it is not set.
 bool environment(const char* name, char* out, DWORD size) {
     DWORD n = GetEnvironmentVariableA(name, out, size);
     return n > 0 && n < size;
+}
+
+// The file written; for tests its disk may be full after DARODEZA_DISK_BYTES bytes.
+struct Target {
+    explicit Target(FILE* file) : file(file) {
+        char text[32];
+        if (environment("DARODEZA_DISK_BYTES", text, sizeof text)) room = _strtoui64(text, nullptr, 10);
+    }
+    // False, errno telling why, unless all n bytes were written.
+    bool put(const void* data, size_t n) {
+        const size_t fits = n < room ? n : (size_t)room;
+        room -= fits;
+        if (fwrite(data, 1, fits, file) != fits) return false;
+        if (fits == n) return true;
+        errno = ENOSPC;
+        return false;
+    }
+    FILE* file;
+    uint64_t room = UINT64_MAX;
+};
+
+bool writeWaveHeader(Target& out, const CodecStandInStream& s) {
+    uint8_t h[waveHeaderBytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+    putWord(h + 4, waveHeaderBytes - 8 + s.bytes);
+    putHalf(h + 22, s.channels);
+    putWord(h + 24, s.rate);
+    putWord(h + 28, (uint32_t)targetByteRate(s.rate, s.channels));
+    putHalf(h + 32, s.channels * 2);
+    h[34] = 16;
+    memcpy(h + 36, "data", 4);
+    putWord(h + 40, s.bytes);
+    return out.put(h, sizeof h);
+}
+
+// Decodes the source's samples from in into a 16-bit PCM WAVE at to, telling the progress callback
+// every 64 KiB: 0, or the conversion's result. A failed target is removed.
+int32_t writeTarget(FILE* in, const char* from, const char* to, const Source& source, CodecProgress progress,
+                    char* message) {
+    if (source.stream.bytes > 0xFFFFFFFFu - (waveHeaderBytes - 8))
+        return failWith(message, "The sound of %s takes more than 4 GB as 16-bit samples; the library writes WAVE "
+                                 "files of at most 4 GB", from);
+    if (!seekTo(in, source.dataStart)) return failWith(message, "%s could not be read: %s", from, strerror(errno));
+    FILE* file = fopen(to, "wb");
+    if (!file) return failWith(message, "The file %s could not be made: %s", to, strerror(errno));
+    Target out(file);
+    static uint8_t buffer[progressStep];
+    static int16_t samples[progressStep];
+    const uint32_t bytes = sampleBytes(source.kind);
+    const uint32_t step = progressStep - progressStep % bytes;
+    int32_t result = 0;
+    bool written = writeWaveHeader(out, source.stream);
+    int cause = written ? 0 : errno;
+    for (uint32_t done = 0; written && done < source.inBytes;) {
+        const uint32_t want = source.inBytes - done < step ? source.inBytes - done : step;
+        if (fread(buffer, 1, want, in) != want) {
+            result = failWith(message, "%s could not be read: %s", from,
+                              feof(in) ? "it ends before its samples" : strerror(errno));
+            break;
+        }
+        decodeSamples(source.kind, buffer, want / bytes, samples);
+        written = out.put(samples, want / bytes * 2);
+        if (!written) cause = errno;
+        done += want;
+        if (written && progress && progress((uint64_t)source.progressFrom + done)) result = 2;
+        if (result) break;
+    }
+    if (fclose(file) != 0 && written) {
+        written = false;
+        cause = errno;
+    }
+    if (!written && !result)
+        result = failWith(message, "The sound of %s could not be written to %s: %s", from, to, strerror(cause));
+    if (result) DeleteFileA(to);
+    return result;
+}
+
+// Converts the first stream of from into a 16-bit PCM WAVE at to; message is null when the text is
+// forced.
+int32_t convert(const char* from, const char* to, CodecProgress progress, char* message) {
+    FILE* in = fopen(from, "rb");
+    if (!in) return failWith(message, "%s could not be opened: %s", from, strerror(errno));
+    Source source;
+    int32_t result = findSource(in, from, progress, &source, message);
+    if (result == 0) result = writeTarget(in, from, to, source, progress, message);
+    fclose(in);
+    return result;
 }
 
 // The forced result, or -1.
@@ -174,10 +234,15 @@ EXPORT int32_t __cdecl ffmpeg_parseFile(const char* fileName, const CodecStreamE
     FILE* f = fileName ? fopen(fileName, "rb") : nullptr;
     if (!f) return 0;
     CodecStandInStream streams[maxStreams];
+    // The bits of a sample of each stream.
+    uint32_t bits = 16;
     uint32_t n = readHeaders(f, streams);
-    uint32_t inBytes = 0;
-    WaveKind kind;
-    if (!n && readPcmWave(f, streams, &inBytes, &kind) == Walk::Found) n = 1;
+    WaveSource wave;
+    if (!n && walkWave(f, &wave) == Walk::Found) {
+        n = 1;
+        streams[0] = wave.stream;
+        bits = wave.bits;
+    }
     fclose(f);
     memset(parsed, 0, sizeof parsed);
     for (uint32_t i = 0; i < n; ++i) {
@@ -187,8 +252,8 @@ EXPORT int32_t __cdecl ffmpeg_parseFile(const char* fileName, const CodecStreamE
         memcpy(text, streams[i].title, sizeof streams[i].title);
         text[sizeof streams[i].title - 1] = 0;
         w[28] = streams[i].rate;
-        const uint64_t bits = targetByteRate(streams[i]) * 8;
-        w[29] = bits > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)bits;
+        const uint64_t perSecond = (uint64_t)streams[i].rate * streams[i].channels * bits;
+        w[29] = perSecond > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)perSecond;
         w[30] = streams[i].channels;
     }
     return (int32_t)n;
@@ -213,13 +278,13 @@ EXPORT bool __cdecl ffmpeg_enumerateEncoders(uint32_t* cursor, CodecEncoderEntry
     return true;
 }
 
-// Decodes the first stream of a stand-in file (or an 8- or 16-bit PCM WAVE) into a 16-bit PCM WAVE
-// file, telling the progress callback every 64 KiB and at every chunk of a WAVE; its stop ends the
-// conversion with 2.
+// Decodes the first stream of a stand-in file (or a WAVE's) into a 16-bit PCM WAVE file, telling the
+// progress callback every 64 KiB and at every chunk of a WAVE; its stop ends the conversion with 2.
+// A failure leaves no target and, with 1, a text that names the source or target and the cause.
 EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const CodecTargetDescriptor* target,
                                       char* message) {
     CodecProgress progress = reinterpret_cast<const CodecProgress*>(target)[-1];
-    int forced = forcedResult();
+    const int forced = forcedResult();
     char text[256];
     const bool forcedText = environment("DARODEZA_MESSAGE", text, sizeof text);
     if (forcedText) {
@@ -227,61 +292,6 @@ EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const
         if (strcmp(text, "*") == 0) memset(message, 'x', codecMessageBytes);
         else snprintf(message, codecMessageBytes, "%s", text);
     }
-    FILE* in = fopen(source->fileName, "rb");
-    if (!in) return forced >= 0 ? forced : 1;
-    CodecStandInStream streams[maxStreams];
-    uint32_t n = readHeaders(in, streams);
-    // Bytes of WAVE samples to read; 0 for a stand-in stream, copied as it is.
-    uint32_t waveBytes = 0;
-    WaveKind kind;
-    int64_t dataStart = 0;
-    Walk walk = Walk::NotWave;
-    if (!n) {
-        walk = readPcmWave(in, streams, &waveBytes, &kind, progress);
-        if (walk == Walk::Found) {
-            n = 1;
-            dataStart = _ftelli64(in);
-        }
-    }
-    FILE* out = n ? fopen(target->fileName, "wb") : nullptr;
-    if (!out) {
-        fclose(in);
-        if (walk == Walk::Stopped) return forced >= 0 ? forced : 2;
-        if (!n && !forcedText) {
-            if (walk == Walk::Unsupported) describeUnsupported(kind, message);
-            else if (walk == Walk::TooWide) describeTooWide(streams[0], message);
-            else
-                snprintf(message, codecMessageBytes,
-                         walk == Walk::Damaged ? "A chunk of the file is damaged"
-                                               : "The library reads only its own stream files and 8- and 16-bit PCM "
-                                                 "WAVE files");
-        }
-        return forced >= 0 ? forced : 1;
-    }
-    int32_t result = writeWaveHeader(out, streams[0], streams[0].bytes) ? 0 : 1;
-    static char buffer[progressStep];
-    static uint8_t wide[progressStep * 2];
-    const bool widen = walk == Walk::Found && kind.bits == 8;
-    const uint32_t total = walk == Walk::Found ? waveBytes : streams[0].bytes;
-    uint32_t done = 0;
-    while (result == 0 && done < total) {
-        uint32_t want = total - done < progressStep ? total - done : progressStep;
-        size_t got = fread(buffer, 1, want, in);
-        size_t written = 0;
-        if (widen) {
-            for (size_t i = 0; i < got; ++i) {
-                wide[2 * i] = 0;
-                wide[2 * i + 1] = (uint8_t)((uint8_t)buffer[i] ^ 0x80);
-            }
-            written = fwrite(wide, 2, got, out);
-        } else
-            written = fwrite(buffer, 1, got, out);
-        if (got == 0 || written != got) result = 1;
-        done += (uint32_t)got;
-        if (progress && progress((uint64_t)dataStart + done)) result = 2;
-    }
-    fclose(in);
-    fclose(out);
-    if (result != 0) DeleteFileA(target->fileName);
+    const int32_t result = convert(source->fileName, target->fileName, progress, forcedText ? nullptr : message);
     return forced >= 0 ? forced : result;
 }

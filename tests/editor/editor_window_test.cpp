@@ -28,6 +28,7 @@
 #include "gui/input/system_input.h"
 #include "gui/kernel/message_box.h"
 #include "gui/frame/open_file_registry.h"
+#include "gui/frame/shown_notices.h"
 #include "mm/sound_file.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/editor/editor_fixture.h"
@@ -473,6 +474,51 @@ TEST(EditorWindow, ACompressedSoundOffersToDecompress) {
         fileRowHandler = [](EditorWindow*, SoundBlockProcessor*) { return false; };
         EXPECT_EQ(rows > 0, c.queued);
     }
+    appSettings.Editor = saved;
+}
+
+// The offer follows whether the samples are held, whatever their encoding: 8-, 24- and 32-bit
+// integers and floats are shown only and offered, 16-bit samples of two or four tracks are held and
+// not; with the offer switched off, a WAVE of floats gets the notice of why it is shown only.
+TEST(EditorWindow, TheDecompressOfferFollowsWhetherSamplesAreHeld) {
+    EditorFixture f;
+    EditorSettings saved = appSettings.Editor;
+    const std::vector<u32> notices = shownNotices();
+    loadNotices("");
+    appSettings.Editor.convertAuto = 1;
+    appSettings.Editor.convertWarning = 1;
+    boxAnswer = 7;
+    struct Case {
+        const char* format;
+        bool offered;
+    } cases[] = {
+        {"-r 8000 -c 1 -b 8", true},
+        {"-r 8000 -c 2 -b 24", true},
+        {"-r 8000 -c 1 -b 32 -e signed-integer", true},
+        {"-r 8000 -c 2 -b 32 -e floating-point", true},
+        {"-r 8000 -c 1 -b 64 -e floating-point", true},
+        {"-r 8000 -c 2 -b 16", false},
+        {"-r 8000 -c 4 -b 16", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        boxes.clear();
+        f.page->newDocument();
+        ASSERT_TRUE(f.open(f.make(c.format, "synth 0.1 sine 440")));
+        EXPECT_EQ(shown(RavoText::EditorOfferDecompress), c.offered);
+        EXPECT_EQ(f.page->samplesPresent != 0, !c.offered);
+        EXPECT_EQ(f.page->commandState(EditorDecompressAuto), c.offered ? 0 : 1);
+        EXPECT_FALSE(shown(RavoText::EditorWaveShownOnly));
+    }
+    appSettings.Editor.convertAuto = 0;
+    boxes.clear();
+    f.page->newDocument();
+    ASSERT_TRUE(f.open(f.make("-r 8000 -c 1 -b 32 -e floating-point", "synth 0.1 sine 440")));
+    EXPECT_FALSE(shown(RavoText::EditorOfferDecompress));
+    EXPECT_TRUE(shown(RavoText::EditorWaveShownOnly));
+    loadNotices("");
+    for (u32 key : notices) markNoticeShown(key);
+    boxAnswer = 6;
     appSettings.Editor = saved;
 }
 

@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/effect_dialogs.h"
 #include "app/format_panels.h"
+#include "app/app_settings.h"
+#include "app/work_folder.h"
+#include "editor/file_rows.h"
 #include "app/program_texts.h"
 #include "core/texts.h"
 #include "editor/editor_window.h"
@@ -236,6 +241,94 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
     unloadCodecPlugin();
     fileDialogSystem = fileDialogSystemDefaults;
     setMessageBoxSink(nullptr);
+}
+
+namespace {
+// Little-endian 32-bit floats.
+std::string floatSamples(const std::vector<float>& values) {
+    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+}
+}  // namespace
+
+// A 24-bit, an 8-bit and a float WAVE, each opened in the real main window: the offer's real box
+// answered Yes decodes it through the codec library into a 16-bit WAVE in the work folder, which
+// opens held as samples; cropped and saved, the file holds the decoded frames of the selection
+// (integers as sox decodes them at 16 bits without dither, floats full at 1.0 = 32767).
+TEST_F(MainWindowTest, WavesShownOnlyAreDecompressedEditedAndSaved) {
+    setMessageBoxSink(nullptr);
+    setMessageBoxRunner(nullptr);
+    std::vector<std::string> texts;
+    ModalScript yes(TypeMessageBox, {[&](GDialog& d) {
+                        texts.push_back(static_cast<GMessageBox&>(d).message.c_str());
+                        saveWindowShot(d.hwnd, "decompress_offer.bmp");
+                        ModalScript::click(d, IDYES);
+                    }});
+    ASSERT_TRUE(loadCodecPlugin());
+    const EditorSettings keep = appSettings.Editor;
+    appSettings.Editor.convertAuto = 1;
+    appSettings.Editor.convertWarning = 1;
+    TempDir dir;
+    GString keepFolder;
+    loadWorkDirectory(keepFolder);
+    const std::string work = dir.file("work");
+    ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+    setWorkDirectory(work.c_str());
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+
+    // Floats: the ends, halves, beyond the ends, then a sine at 0.7.
+    std::vector<float> floats = {1.0f, -1.0f, 0.5f, -0.5f, 1.5f, -2.0f, 0.25f, 0.0f};
+    for (int i = 0; floats.size() < 2 * 3000; ++i) floats.push_back(0.7f * (float)std::sin(i * 0.0345));
+    std::string floatDecoded;
+    for (float x : floats) {
+        const double r = std::floor((double)x * 32767.0 + 0.5);
+        const i16 v = (i16)(r > 32767 ? 32767 : r < -32767 ? -32767 : r);
+        floatDecoded.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    dir.write("floats.wav", riffList("RIFF", "WAVE",
+                                     chunk("fmt ", std::string("\x03\0\x02\0", 4) + le32(8000) + le32(64000) +
+                                                       std::string("\x08\0\x20\0", 4)) +
+                                         chunk("data", floatSamples(floats))));
+    struct Case {
+        const char* name;
+        const char* sox;  // the sox format of the source; null: the floats above
+        u32 tracks;
+    } cases[] = {
+        {"deep.wav", "-r 8000 -c 2 -b 24", 2},
+        {"small.wav", "-r 8000 -c 1 -b 8", 1},
+        {"floats.wav", nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.file(c.name), raw = dir.file("decoded.raw");
+        std::string decoded = floatDecoded;
+        if (c.sox) {
+            ASSERT_EQ(0, runSox("-n " + std::string(c.sox) + " '" + unixPath(source) + "' synth 0.75 sine 440 vol 0.9"));
+            ASSERT_EQ(0, runSox("-D '" + unixPath(source) + "' -t raw -e signed-integer -b 16 '" + unixPath(raw) + "'"));
+            decoded = dir.read("decoded.raw");
+        }
+        texts.clear();
+        auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, source.c_str()));
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }, 20000));
+        const std::string target = page->documentPath();
+        EXPECT_EQ(_stricmp(target.c_str(), decompressTargetPath(work.c_str(), source.c_str()).c_str()), 0) << target;
+        const u32 frame = 2 * c.tracks;
+        ASSERT_EQ(page->dataLength, decoded.size());
+        // The frames 1..2000 kept.
+        page->pane->setSelection(1, 2001);
+        command(w, EditorCrop);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+        command(w, FileCommandSave);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && !page->modified; }, 20000));
+        ASSERT_EQ(0, runSox("'" + unixPath(target) + "' -t raw '" + unixPath(raw) + "'"));
+        EXPECT_TRUE(dir.read("decoded.raw") == decoded.substr(frame, 2000 * frame));
+        EXPECT_EQ(texts, std::vector<std::string>{ravoText(RavoText::EditorOfferDecompress)});
+    }
+    setWorkDirectory(keepFolder.c_str());
+    appSettings.Editor = keep;
+    unloadCodecPlugin();
+    setMessageBoxRunner(recordMessageBox);
 }
 
 namespace {

@@ -1,15 +1,19 @@
 // The program's own codec library, loaded for real: its parse gives the analyzer's kind-12 blocks,
 // its enumerations, and conversions through the busy byte with progress, stop, forced results and
-// a message that fills its buffer; crafted WAVE files walked as the program parses them, and a stop
-// inside that walk.
+// a message that fills its buffer; stand-in streams of whole frames and their false claims; crafted
+// WAVE files walked as the program parses them, a stop inside that walk, and each kind of sample
+// the library decodes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "core/progress.h"
 #include "mm/codec_plugin.h"
 #include "mm/riff_block.h"
+#include "tests/mm/sound_bytes.h"
+#include "tests/mm/sox_tool.h"
 #include "tests/tools/analyzer_bytes.h"
 #include "tools/codec_calls.h"
 
@@ -21,6 +25,27 @@ std::string standInFile(std::initializer_list<CodecStandInStream> streams) {
     for (const CodecStandInStream& h : streams)
         for (u32 i = 0; i < h.bytes; ++i) s += (char)(i * 7);
     return s;
+}
+
+// A 16-byte "fmt " content of the tag given.
+std::string fmtOf(u16 tag, u16 channels, u32 rate, u16 bits) {
+    std::string f = pcmFmt(channels, rate, bits);
+    f[0] = (char)tag;
+    f[1] = (char)(tag >> 8);
+    return f;
+}
+
+// An extensible "fmt " content: cbSize 22, valid bits, mask, the sub-format of the tag given.
+std::string extensibleFmt(u16 tag, u16 channels, u32 rate, u16 bits) {
+    return fmtOf(0xFFFE, channels, rate, bits) + std::string("\x16\0", 2) + (char)bits + '\0' + le32(3) +
+           (char)tag + (char)(tag >> 8) + std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
+}
+
+// The outcome and message of converting the file at path into out.
+CodecOutcome convertFile(const std::string& path, const std::string& out, GString& message) {
+    CodecSourceDescriptor source{path.c_str(), "wav"};
+    CodecTargetDescriptor target{out.c_str(), "wav"};
+    return runCodecConvert(codecPlugin().convert, source, target, fileSizeByName(path.c_str()), nullptr, message);
 }
 
 // The library beside the test program, for the test's length.
@@ -142,6 +167,60 @@ TEST(CodecLibrary, Conversions) {
     SetEnvironmentVariableA("DARODEZA_MESSAGE", nullptr);
 }
 
+// A stand-in stream is decoded in whole frames, its header counting what is written; one wider
+// than 4 GB a second, one that claims more bytes than its file holds, or one whose target's disk
+// fills, fails with a text that names the cause (and the file) and leaves no target.
+TEST(CodecLibrary, StandInStreamsOfWholeFramesOnly) {
+    Library library;
+    ASSERT_TRUE(library.loaded);
+    struct Case {
+        const char* what;
+        CodecStandInStream head;
+        u32 held;     // bytes of samples in the file
+        u32 written;  // bytes of the target's data; 0: the conversion fails
+        std::string message;
+    } cases[] = {
+        {"a partial last frame", {8000, 3, 1001, "Odd"}, 1001, 996, ""},
+        {"whole frames", {8000, 3, 996, "Even"}, 996, 996, ""},
+        {"wider than 4 GB a second", {0x80000000u, 2, 1000, "Wide"}, 1000, 0,
+         "The file's 2 tracks at 2147483648 Hz take more than 4 GB a second as 16-bit samples; the library writes "
+         "WAVE files of at most 4 GB a second"},
+        {"claiming more than the file holds", {8000, 2, 5000, "Short"}, 1000, 0,
+         "The stream in %s claims 5000 bytes of samples; the file holds only 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = standInFile({c.head});
+        dir.write("in.dzs", file.substr(0, file.size() - c.head.bytes + c.held));
+        const std::string in = dir.file("in.dzs"), out = dir.file("out.wav");
+        GString message, expected;
+        stringFormat(expected, c.message.c_str(), in.c_str());
+        EXPECT_EQ(convertFile(in, out, message), c.written ? CodecOutcome::Done : CodecOutcome::FailedWithText);
+        EXPECT_STREQ(message.c_str(), expected.c_str());
+        if (!c.written) {
+            EXPECT_FALSE(dir.exists("out.wav"));
+            continue;
+        }
+        const std::string written = dir.read("out.wav");
+        ASSERT_EQ(written.size(), 44u + c.written);
+        EXPECT_EQ(written.substr(0, 8), "RIFF" + le32(36 + c.written));
+        EXPECT_EQ(written.substr(36, 8), "data" + le32(c.written));
+        EXPECT_EQ(written.substr(44), file.substr(file.size() - c.head.bytes, c.written));
+    }
+    // A disk that fills during the write: a text naming the source and the cause, no target.
+    TempDir dir;
+    dir.write("in.dzs", standInFile({{8000, 2, 300000, "Long"}}));
+    const std::string in = dir.file("in.dzs"), out = dir.file("out.wav");
+    SetEnvironmentVariableA("DARODEZA_DISK_BYTES", "100000");
+    GString message;
+    EXPECT_EQ(convertFile(in, out, message), CodecOutcome::FailedWithText);
+    SetEnvironmentVariableA("DARODEZA_DISK_BYTES", nullptr);
+    EXPECT_EQ(std::string(message.c_str()),
+              "The sound of " + in + " could not be written to " + out + ": No space left on device");
+    EXPECT_FALSE(dir.exists("out.wav"));
+}
+
 // Crafted WAVE files: the library walks the chunks as the program's parse does (a pad byte skipped
 // only when it is zero, every step forward, 64-bit positions), so both find the same stream, and a
 // chunk size of 0xFFFFFFF8 ends the walk instead of leading back to its own header.
@@ -226,30 +305,17 @@ TEST(CodecLibrary, StopInsideTheChunkWalk) {
     EXPECT_EQ(dir.read("out.wav").substr(44), widenedSamples(samples));
 }
 
-// WAVE sources of every PCM width the library reads, at any rate and track count a 16-bit WAVE
-// holds, become 16-bit PCM WAVE of the same rate, tracks and samples (whole frames; from 128 tracks
-// the block size and from 256 the track count take both bytes of their fields); other samples fail
-// with what the library reads, and wider sources with what it writes.
+// WAVE sources at any rate and track count a 16-bit WAVE holds become 16-bit PCM WAVE of the same
+// rate, tracks and samples (whole frames; from 128 tracks the block size and from 256 the track
+// count take both bytes of their fields); other samples fail with what the library reads, and wider
+// sources with what it writes.
 TEST(CodecLibrary, WaveSourcesByTheirSamples) {
     Library library;
     ASSERT_TRUE(library.loaded);
     std::string bytes(1201, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (char)(i * 29 + 3);
-    auto fmtOf = [](u16 tag, u16 channels, u32 rate, u16 bits) {
-        std::string f = pcmFmt(channels, rate, bits);
-        f[0] = (char)tag;
-        f[1] = (char)(tag >> 8);
-        return f;
-    };
-    // An extensible format of PCM samples: cbSize 22, valid bits, mask, sub-format (PCM's GUID).
-    auto extensible = [](u16 channels, u32 rate, u16 bits) {
-        std::string f = pcmFmt(channels, rate, bits);
-        f[0] = (char)0xFE;
-        f[1] = (char)0xFF;
-        return f + std::string("\x16\0", 2) + (char)bits + '\0' + le32(3) +
-               std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
-    };
-    const char* reads = "the library reads only 8- and 16-bit PCM WAVE files and its own stream files";
+    const char* reads = "the library reads only 8-, 16-, 24- and 32-bit PCM and 32- and 64-bit floating-point WAVE "
+                        "files and its own stream files";
     struct Case {
         const char* what;
         std::string fmt;
@@ -260,7 +326,7 @@ TEST(CodecLibrary, WaveSourcesByTheirSamples) {
         {"8-bit stereo at 11025 Hz", fmtOf(1, 2, 11025, 8), 11025, 2, widenedSamples(bytes.substr(0, 1200)), ""},
         {"16-bit mono at 8000 Hz", fmtOf(1, 1, 8000, 16), 8000, 1, bytes.substr(0, 1200), ""},
         {"16-bit, six tracks at 48000 Hz", fmtOf(1, 6, 48000, 16), 48000, 6, bytes.substr(0, 1200), ""},
-        {"16-bit stereo, extensible", extensible(2, 44100, 16), 44100, 2, bytes.substr(0, 1200), ""},
+        {"16-bit stereo, extensible", extensibleFmt(1, 2, 44100, 16), 44100, 2, bytes.substr(0, 1200), ""},
         {"16-bit, 12 tracks at 44100 Hz", fmtOf(1, 12, 44100, 16), 44100, 12, bytes.substr(0, 1200), ""},
         {"8-bit, 200 tracks at 8000 Hz", fmtOf(1, 200, 8000, 8), 8000, 200, widenedSamples(bytes.substr(0, 1200)), ""},
         {"16-bit, 300 tracks at 22050 Hz", fmtOf(1, 300, 22050, 16), 22050, 300, bytes.substr(0, 1200), ""},
@@ -269,11 +335,9 @@ TEST(CodecLibrary, WaveSourcesByTheirSamples) {
         {"16-bit, 32767 tracks at 96000 Hz", fmtOf(1, 32767, 96000, 16), 0, 0, "",
          "The file's 32767 tracks at 96000 Hz take more than 4 GB a second as 16-bit samples; the library writes "
          "WAVE files of at most 4 GB a second"},
-        {"24-bit PCM", fmtOf(1, 2, 44100, 24), 0, 0, "", std::string("The file holds 24-bit PCM samples; ") + reads},
-        {"32-bit PCM, extensible", extensible(1, 8000, 32), 0, 0, "",
-         std::string("The file holds 32-bit PCM samples; ") + reads},
-        {"32-bit float", fmtOf(3, 1, 8000, 32), 0, 0, "",
-         std::string("The file holds 32-bit floating-point samples; ") + reads},
+        {"12-bit PCM", fmtOf(1, 2, 44100, 12), 0, 0, "", std::string("The file holds 12-bit PCM samples; ") + reads},
+        {"16-bit float, extensible", extensibleFmt(3, 1, 8000, 16), 0, 0, "",
+         std::string("The file holds 16-bit floating-point samples; ") + reads},
         {"IMA ADPCM", fmtOf(0x11, 1, 8000, 4), 0, 0, "",
          std::string("The file holds compressed samples (format 17); ") + reads},
     };
@@ -297,5 +361,120 @@ TEST(CodecLibrary, WaveSourcesByTheirSamples) {
                                              .replace(4, 4, le32(36 + (u32)c.samples.size())));
         EXPECT_EQ(written.substr(36, 8), "data" + le32((u32)c.samples.size()));
         EXPECT_EQ(written.substr(44), c.samples);
+    }
+}
+
+namespace {
+// Little-endian bytes of each value, `width` bytes each.
+std::string integerBytes(const std::vector<i64>& values, u32 width) {
+    std::string s;
+    for (i64 v : values)
+        for (u32 b = 0; b < width; ++b) s += (char)(u8)((u64)v >> (8 * b));
+    return s;
+}
+template <class F>
+std::string floatBytes(const std::vector<double>& values) {
+    std::string s;
+    for (double v : values) {
+        const F f = (F)v;
+        s.append(reinterpret_cast<const char*>(&f), sizeof f);
+    }
+    return s;
+}
+// The values at the edges of the nearest 16-bit value (halves, the ends, the clip point) of samples
+// of the given bits, then a sweep over the whole range.
+std::vector<i64> integerEdges(u32 bits) {
+    const i64 unit = (i64)1 << (bits - 16), top = ((i64)1 << (bits - 1)) - 1;
+    std::vector<i64> v = {0, unit / 2 - 1, unit / 2, unit / 2 + 1, -unit / 2, -unit / 2 - 1, -unit / 2 + 1,
+                          top, top - unit / 2, top - unit / 2 + 1, -top - 1, -top, 5 * unit + unit / 2,
+                          -5 * unit - unit / 2};
+    for (i64 i = 0; i < 2000; ++i) v.push_back((i * 2654435761LL) % (2 * top) - top);
+    if (v.size() & 1) v.push_back(1);
+    return v;
+}
+const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+// Float samples and their 16-bit values: 1.0 is 32767, rounded, clipped at +-32767.
+const std::vector<double> floats = {1.0, -1.0, 0.5, -0.5, 0.25, 1.5, -1.5, 0.0, 1.0 / 32767, 0.4 / 32767,
+                                    -0.6 / 32767, 0.999999, -0.999999, nan, inf, -inf, 100.0, -100.0};
+const std::vector<i64> floatValues = {32767, -32767, 16384, -16383, 8192, 32767, -32767, 0, 1, 0,
+                                      -1, 32767, -32767, 0, 32767, -32767, 32767, -32767};
+}  // namespace
+
+// Each kind of WAVE sample the library reads, plain or extensible, gives one parse entry (number and
+// name, rate, bits a second of the source, tracks) and decodes into 16-bit samples: integers as
+// sox gives them at 16 bits without dither, floats full at 1.0 = 32767; an unknown tag gives no
+// entry and fails with what the library reads.
+TEST(CodecLibrary, EachSampleKindParsedAndDecoded) {
+    Library library;
+    ASSERT_TRUE(library.loaded);
+    std::vector<i64> bytes8;
+    for (i64 i = 0; i < 256; ++i) bytes8.push_back(i);
+    struct Case {
+        const char* what;
+        std::string fmt;
+        std::string samples;
+        const char* title;    // the entry's name; null: no entry, the conversion fails
+        u32 bits;             // of a source sample
+        bool bySox;           // the 16-bit samples as sox decodes them, else the float values
+    } cases[] = {
+        {"8-bit PCM", fmtOf(1, 2, 11025, 8), integerBytes(bytes8, 1), "8-bit PCM", 8, true},
+        {"16-bit PCM", fmtOf(1, 2, 11025, 16), integerBytes(integerEdges(16), 2), "16-bit PCM", 16, true},
+        {"24-bit PCM", fmtOf(1, 2, 11025, 24), integerBytes(integerEdges(24), 3), "24-bit PCM", 24, true},
+        {"32-bit PCM", fmtOf(1, 2, 11025, 32), integerBytes(integerEdges(32), 4), "32-bit PCM", 32, true},
+        {"24-bit PCM, extensible", extensibleFmt(1, 2, 11025, 24), integerBytes(integerEdges(24), 3), "24-bit PCM",
+         24, true},
+        {"32-bit float", fmtOf(3, 2, 11025, 32), floatBytes<float>(floats), "32-bit float", 32, false},
+        {"64-bit float", fmtOf(3, 2, 11025, 64), floatBytes<double>(floats), "64-bit float", 64, false},
+        {"64-bit float, extensible", extensibleFmt(3, 2, 11025, 64), floatBytes<double>(floats), "64-bit float", 64,
+         false},
+        {"an unknown tag", fmtOf(0x1234, 2, 11025, 16), integerBytes(integerEdges(16), 2), nullptr, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("in.wav", riffList("RIFF", "WAVE", chunk("fmt ", c.fmt) + chunk("data", c.samples)));
+        const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+        const CodecStreamEntry* entries = nullptr;
+        const i32 streams = codecPlugin().parseFile(in.c_str(), &entries);
+        GString message;
+        const CodecOutcome outcome = convertFile(in, out, message);
+        if (!c.title) {
+            EXPECT_EQ(streams, 0);
+            EXPECT_EQ(outcome, CodecOutcome::FailedWithText);
+            EXPECT_STREQ(message.c_str(), "The file holds compressed samples (format 4660); the library reads only 8-, "
+                                          "16-, 24- and 32-bit PCM and 32- and 64-bit floating-point WAVE files and its "
+                                          "own stream files");
+            EXPECT_FALSE(dir.exists("out.wav"));
+            continue;
+        }
+        ASSERT_EQ(streams, 1);
+        const u32* w = entries[0].words;
+        EXPECT_EQ(w[2], 1u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(w + 3), c.title);
+        EXPECT_EQ(w[28], 11025u);
+        EXPECT_EQ(w[29], 11025u * 2 * c.bits);
+        EXPECT_EQ(w[30], 2u);
+
+        ASSERT_EQ(outcome, CodecOutcome::Done) << message.c_str();
+        std::string expected;
+        if (c.bySox) {
+            const std::string raw = dir.file("sox.raw");
+            ASSERT_EQ(runSox("-D '" + unixPath(in) + "' -t raw -e signed-integer -b 16 '" + unixPath(raw) + "'"), 0);
+            expected = dir.read("sox.raw");
+            EXPECT_EQ(expected.size(), c.samples.size() / (c.bits / 8) * 2);
+        } else {
+            expected = integerBytes(floatValues, 2);
+        }
+        const std::string written = dir.read("out.wav");
+        EXPECT_EQ(written.substr(0, 44), riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 11025, 16)) +
+                                                                      chunk("data", std::string(expected.size(), '\0')))
+                                             .substr(0, 44));
+        EXPECT_TRUE(written.substr(44) == expected);
+        for (size_t i = 0; i * 2 < expected.size() && i * 2 + 44 < written.size(); ++i)
+            if (sampleAt(written.substr(44), i) != sampleAt(expected, i)) {
+                ADD_FAILURE() << "sample " << i << ": " << sampleAt(written.substr(44), i) << ", expected "
+                              << sampleAt(expected, i);
+                break;
+            }
     }
 }
