@@ -360,7 +360,9 @@ TEST_F(FileTypesTest, AnExtensionKeyKeepsWhatOtherProgramsPutInIt) {
         }
         for (const FileType& type : programFileTypes) {
             EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.className)) << type.className;
-            if (strcmp(type.extension, ".md")) EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.extension)) << type.extension;
+            if (strcmp(type.extension, ".md")) {
+                EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.extension)) << type.extension;
+            }
         }
         EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
     }

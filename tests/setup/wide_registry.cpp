@@ -7,8 +7,9 @@ const std::wstring kOutsideCodePage = L"\u0F40\u0416\u4E2D";
 void setWide(HKEY root, const std::wstring& key, const wchar_t* name, DWORD type, const std::string& bytes) {
     HKEY k;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
-    if (name)
+    if (name) {
         EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(k, name, 0, type, (const BYTE*)bytes.data(), (DWORD)bytes.size()));
+    }
     RegCloseKey(k);
 }
 
