@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/paths.h"
+#include "core/wide_text.h"
 #include "gui/kernel/application.h"
 #include "setup/install_record.h"
 #include "setup/install_undo.h"
@@ -25,15 +26,16 @@ enum class Claim { Absent, Ours, Free, Other };
 
 Claim claimOf(const FileType& type) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, type.extension, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return Claim::Absent;
-    char value[1024] = {};
-    DWORD kind = 0, size = sizeof value - 1;
-    LONG r = RegQueryValueExA(key, nullptr, nullptr, &kind, (BYTE*)value, &size);
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, toWide(type.extension).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return Claim::Absent;
+    wchar_t value[1024] = {};
+    DWORD kind = 0, size = sizeof value - sizeof(wchar_t);
+    LONG r = RegQueryValueExW(key, nullptr, nullptr, &kind, (BYTE*)value, &size);
     RegCloseKey(key);
     if (r == ERROR_FILE_NOT_FOUND) return Claim::Free;
     if (r != ERROR_SUCCESS || kind != REG_SZ) return Claim::Other;
     if (!value[0]) return Claim::Free;
-    return strcmp(value, type.className) == 0 ? Claim::Ours : Claim::Other;
+    return wcscmp(value, toWide(type.className).c_str()) == 0 ? Claim::Ours : Claim::Other;
 }
 
 // Gives an extension key of ours back: our default value goes, and the key itself only when nothing
@@ -57,7 +59,8 @@ bool createWithValue(RegistryKey& key, const char* subkey, const char* value) {
 }
 }  // namespace
 
-bool FileTypeRegistrar::registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder) {
+bool FileTypeRegistrar::registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder,
+                                          InstallUndo* undo) {
     if (!(hasMachineRights ? hasMachineRights : canWriteMachineRegistry)()) return true;
     GString icon(installFolder);
     pathJoin(icon, record.exeName.c_str());
@@ -68,6 +71,7 @@ bool FileTypeRegistrar::registerFileTypes(ErrorHandler* handler, const InstallRe
     stringFormat(command, "\"%s\" \"%%1\"", program.c_str());
 
     RegistryKey key(handler);
+    key.undo = undo;
     if (!removeClasses(key)) return false;
     // An extension key keeps whatever else is in it; one of another program is left alone.
     for (const FileType& type : programFileTypes)
@@ -89,24 +93,15 @@ bool FileTypeRegistrar::registerFileTypes(ErrorHandler* handler, const InstallRe
     // No language known: a choice stored before stays.
     if (!languageCode.length) return true;
     GString folder = dataFolder();
-    if (!createDirectory(folder.c_str(), handler)) return false;
     GString lang(folder);
     pathJoin(lang, "lang");
+    if (undo && folder.length) {
+        undo->keepFolder(folder.c_str());
+        undo->keepFile(lang.c_str());
+    }
+    if (!createDirectory(folder.c_str(), handler)) return false;
     CachedFile file(lang.c_str(), handler);
     return writeFileIfChanged(file, languageCode.c_str(), languageCode.length);
-}
-
-void FileTypeRegistrar::keepState(InstallUndo& undo) const {
-    for (const FileType& type : programFileTypes) {
-        undo.keepKey(HKEY_CLASSES_ROOT, type.extension);
-        undo.keepKey(HKEY_CLASSES_ROOT, type.className);
-    }
-    if (!languageCode.length) return;
-    GString folder = dataFolder();
-    if (!folder.length) return;
-    undo.keepFolder(folder.c_str());
-    pathJoin(folder, "lang");
-    undo.keepFile(folder.c_str());
 }
 
 bool FileTypeRegistrar::unregisterFileTypes(ErrorHandler* handler, const InstallRecord&, const char*) {

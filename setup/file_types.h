@@ -14,12 +14,11 @@ class FileTypeRegistrar {
 public:
     virtual ~FileTypeRegistrar() = default;
     // Without machine rights it writes nothing. Stores the language code, when there is one, in the
-    // "lang" data file.
-    virtual bool registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder);
+    // "lang" data file. What it changes (values, keys, the data folder and its "lang") is kept in
+    // undo first, when given.
+    virtual bool registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder,
+                                   InstallUndo* undo = nullptr);
     virtual bool unregisterFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* installFolder);
-    // Keeps, before a registration, what it may change: the keys of the types, the data folder and
-    // its "lang".
-    void keepState(InstallUndo& undo) const;
 
     // The code written to "lang" (the interface language of the run); empty writes nothing.
     GString languageCode;

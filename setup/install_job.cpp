@@ -241,10 +241,10 @@ bool InstallJob::writeInstallation(JobProgress* progress, const GString& exe, bo
         step = InstallerText::EntryFailed;
         GString path(kUninstallKey);
         stringAppend(path, record.uninstallKeyName.c_str());
-        changes.keepKey(HKEY_LOCAL_MACHINE, RegistryKey::subkeyOf(path.c_str()));
         GString command;
         stringAppendFormat(command, "\"%s\" -uninstall -suicide", exe.c_str());
         RegistryKey key(handler);
+        key.undo = &changes;
         if (!key.create(path.c_str())) return false;
         if (record.displayName.length && !key.setString("DisplayName", record.displayName.c_str())) return false;
         if (record.publisher.length && !key.setString("Publisher", record.publisher.c_str())) return false;
@@ -284,8 +284,7 @@ bool InstallJob::writeInstallation(JobProgress* progress, const GString& exe, bo
     }
     step = InstallerText::FileTypesFailed;
     if (!registrar) return true;
-    registrar->keepState(changes);
-    return registrar->registerFileTypes(handler, record, target.c_str());
+    return registrar->registerFileTypes(handler, record, target.c_str(), &changes);
 }
 
 bool InstallJob::undo() {

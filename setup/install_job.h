@@ -58,11 +58,11 @@ public:
 
     // The installation; false after a report to the handler (which may throw instead).
     bool run(JobProgress* progress);
-    // Takes back what a failed run made or changed: the uninstall entry, shortcuts, start-menu
-    // folder, file-type keys, data folder and "lang" as they were before; the files and folders it
-    // made and the target when it made it; the files it overwrote, from the copies it set aside
-    // (deleted when a run succeeds). False when something could not be put back: notRestored
-    // then lists it.
+    // Takes back what a failed run made or changed: the values and keys it wrote in the uninstall
+    // entry and the file-type keys (what else is in those keys stays as it is), shortcuts,
+    // start-menu folder, data folder and "lang" as they were before; the files and folders it made
+    // and the target when it made it; the files it overwrote, from the copies it set aside (deleted
+    // when a run succeeds). False when something could not be put back: notRestored then lists it.
     bool undo();
     std::vector<std::string> notRestored;
 

@@ -6,73 +6,102 @@
 #include "app/installer_texts.h"
 #include "core/gfile.h"
 #include "core/paths.h"
+#include "core/wide_text.h"
 #include "setup/registry_key.h"
 
-InstallUndo::Tree InstallUndo::Tree::read(HKEY root, const char* subkey) {
+namespace {
+typedef InstallUndo::Tree::Value KeptValue;
+
+// Reads a value of an open key with its type and bytes; ERROR_FILE_NOT_FOUND when it is missing.
+LONG readValue(HKEY key, const std::wstring& name, KeptValue& out) {
+    DWORD room = 256;
+    for (;;) {
+        std::string data(room, '\0');
+        DWORD type = 0, size = room;
+        LONG r = RegQueryValueExW(key, name.c_str(), nullptr, &type, (BYTE*)&data[0], &size);
+        if (r == ERROR_MORE_DATA && size > room) {
+            // Grown since asked: again with room for it.
+            room = size;
+            continue;
+        }
+        if (r != ERROR_SUCCESS) return r;
+        data.resize(size);
+        out.name = name;
+        out.type = type;
+        out.data = std::move(data);
+        return ERROR_SUCCESS;
+    }
+}
+
+// Gives a value of an open key its kept type and bytes; one that holds them already is left alone.
+bool putValue(HKEY key, const KeptValue& kept) {
+    KeptValue now;
+    if (readValue(key, kept.name, now) == ERROR_SUCCESS && now == kept) return true;
+    return RegSetValueExW(key, kept.name.c_str(), 0, kept.type, (const BYTE*)kept.data.data(),
+                          (DWORD)kept.data.size()) == ERROR_SUCCESS;
+}
+
+// The byte form of a registry name, for the user.
+std::string bytesOf(const std::wstring& name) {
+    GString text;
+    stringAssignCopy(text, name.c_str(), (i32)name.size());
+    return text.c_str();
+}
+}  // namespace
+
+InstallUndo::Tree InstallUndo::Tree::read(HKEY root, const std::wstring& subkey) {
     Tree tree;
     HKEY key;
-    LONG opened = RegOpenKeyExA(root, subkey, 0, KEY_READ, &key);
+    LONG opened = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, &key);
     if (opened == ERROR_FILE_NOT_FOUND) return tree;
     tree.present = true;
     if (opened != ERROR_SUCCESS) {
         tree.complete = false;
         return tree;
     }
-    DWORD nameMax = 0, dataMax = 0, keyMax = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &keyMax, nullptr, nullptr, &nameMax, &dataMax, nullptr,
-                     nullptr);
-    std::string name(std::max<DWORD>(nameMax, keyMax) + 2, '\0');
-    std::string data(dataMax + 2, '\0');
+    // Value names run to 16383 characters, key names to 255.
+    std::vector<wchar_t> name(16384);
     for (DWORD i = 0;; ++i) {
-        DWORD n = (DWORD)name.size(), size = (DWORD)data.size(), type = 0;
-        LONG r = RegEnumValueA(key, i, &name[0], &n, nullptr, &type, (BYTE*)&data[0], &size);
-        if (r == ERROR_MORE_DATA) {
-            // Grown since the count: ask again with room for it.
-            name.resize(name.size() * 2 + 256);
-            data.resize(data.size() * 2 + 4096);
-            --i;
+        DWORD n = (DWORD)name.size();
+        LONG r = RegEnumValueW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr);
+        if (r == ERROR_NO_MORE_ITEMS) break;
+        KeptValue value;
+        if (r != ERROR_SUCCESS || readValue(key, std::wstring(name.data(), n), value) != ERROR_SUCCESS) {
+            tree.complete = false;
+            if (r != ERROR_SUCCESS) break;
             continue;
         }
-        if (r != ERROR_SUCCESS) {
-            tree.complete = r == ERROR_NO_MORE_ITEMS;
-            break;
-        }
-        tree.values.push_back({std::string(name.data(), n), type, std::string(data.data(), size)});
+        tree.values.push_back(std::move(value));
     }
     for (DWORD i = 0;; ++i) {
-        char child[1024];
-        DWORD n = sizeof child;
-        LONG r = RegEnumKeyExA(key, i, child, &n, nullptr, nullptr, nullptr, nullptr);
+        DWORD n = (DWORD)name.size();
+        LONG r = RegEnumKeyExW(key, i, name.data(), &n, nullptr, nullptr, nullptr, nullptr);
         if (r != ERROR_SUCCESS) {
             tree.complete = tree.complete && r == ERROR_NO_MORE_ITEMS;
             break;
         }
-        std::string childName(child, n);
-        tree.subkeys.emplace_back(childName, read(key, childName.c_str()));
+        std::wstring child(name.data(), n);
+        tree.subkeys.emplace_back(child, read(key, child));
         tree.complete = tree.complete && tree.subkeys.back().second.complete;
     }
     RegCloseKey(key);
     std::sort(tree.values.begin(), tree.values.end(), [](const Value& a, const Value& b) { return a.name < b.name; });
     std::sort(tree.subkeys.begin(), tree.subkeys.end(),
-              [](const std::pair<std::string, Tree>& a, const std::pair<std::string, Tree>& b) { return a.first < b.first; });
+              [](const std::pair<std::wstring, Tree>& a, const std::pair<std::wstring, Tree>& b) {
+                  return a.first < b.first;
+              });
     return tree;
 }
 
-bool InstallUndo::Tree::writeInto(HKEY key) const {
+bool InstallUndo::Tree::writeBack(HKEY root, const std::wstring& subkey) const {
+    HKEY key;
+    if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
     bool ok = true;
-    for (const Value& v : values)
-        ok = RegSetValueExA(key, v.name.c_str(), 0, v.type, (const BYTE*)v.data.data(), (DWORD)v.data.size()) ==
-                 ERROR_SUCCESS && ok;
-    for (const auto& sub : subkeys) {
-        HKEY child;
-        if (RegCreateKeyExA(key, sub.first.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &child,
-                            nullptr) != ERROR_SUCCESS) {
-            ok = false;
-            continue;
-        }
-        ok = sub.second.writeInto(child) && ok;
-        RegCloseKey(child);
-    }
+    for (const Value& v : values) ok = putValue(key, v) && ok;
+    for (const auto& sub : subkeys) ok = sub.second.writeBack(key, sub.first) && ok;
+    RegCloseKey(key);
     return ok;
 }
 
@@ -113,10 +142,13 @@ bool sameFileBytes(const char* a, const char* b) {
 }  // namespace
 
 struct InstallUndo::Entry {
-    enum Kind { Key, File, Folder, Aside } kind;
+    enum Kind { KeyValue, NewKey, KeyTree, File, Folder, Aside } kind;
     explicit Entry(Kind kind) : kind(kind) {}
     HKEY root = nullptr;
-    std::string path;
+    std::string path;     // a file's or folder's
+    std::wstring subkey;  // a registry entry's key
+    KeptValue value;      // the value's name, and its type and bytes when found
+    LONG found = ERROR_FILE_NOT_FOUND;  // how the value was read: ERROR_SUCCESS when it was there
     Tree tree;
     bool present = false;
     bool readable = false;
@@ -124,10 +156,15 @@ struct InstallUndo::Entry {
     std::string aside;  // the copy's path
     DWORD attributes = 0;
 
-    // What the entry keeps, for the user: the file or folder, the key with its root, or the file
-    // with its copy set aside (which keeps its old bytes while it could not be put back).
+    // What the entry keeps, for the user: the file or folder, the key with its root, the value
+    // after its key, or the file with its copy set aside (which keeps its old bytes while it could
+    // not be put back).
     std::string place() const {
-        if (kind == Key) return RegistryKey::pathOf(root, path.c_str()).c_str();
+        if (kind == KeyValue || kind == NewKey || kind == KeyTree) {
+            std::string text = RegistryKey::pathOf(root, bytesOf(subkey).c_str()).c_str();
+            if (kind == KeyValue) text += ": " + (value.name.empty() ? std::string("(default)") : bytesOf(value.name));
+            return text;
+        }
         if (kind != Aside) return path;
         GString text;
         stringFormat(text, installerText(InstallerText::UndoPreviousCopy), path.c_str(), aside.c_str());
@@ -135,20 +172,30 @@ struct InstallUndo::Entry {
     }
     bool restore() const {
         switch (kind) {
-        case Key: {
-            if (Tree::read(root, path.c_str()) == tree) return true;
-            // What could not be read is never deleted: only written back.
-            RegistryKey remover;
-            if (tree.complete && !remover.deleteTree(root, path.c_str())) return false;
-            if (!tree.present) return true;
+        case KeyValue: {
+            // A value that could not be read is left as it is.
+            if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND) return false;
             HKEY key;
-            if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                                nullptr) != ERROR_SUCCESS)
-                return false;
-            bool ok = tree.writeInto(key);
+            LONG r = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+            if (found == ERROR_FILE_NOT_FOUND) {
+                if (r == ERROR_FILE_NOT_FOUND) return true;
+                if (r != ERROR_SUCCESS) return false;
+                r = RegDeleteValueW(key, value.name.c_str());
+                RegCloseKey(key);
+                return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
+            }
+            if (r == ERROR_FILE_NOT_FOUND)
+                r = RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+            if (r != ERROR_SUCCESS) return false;
+            bool ok = putValue(key, value);
             RegCloseKey(key);
             return ok;
         }
+        case NewKey:
+            return deleteKeyTree(root, subkey) == ERROR_SUCCESS;
+        case KeyTree:
+            return tree.writeBack(root, subkey);
         case File: {
             GString now;
             bool there = pathIsFile(path.c_str()) && readWholeFile(path.c_str(), now);
@@ -183,10 +230,54 @@ InstallUndo::Entry* InstallUndo::add(int kind, HKEY root, const char* path) {
     return entries.back().get();
 }
 
-void InstallUndo::keepKey(HKEY root, const char* subkey) {
-    if (!root) return;
-    if (Entry* entry = add(Entry::Key, root, subkey)) entry->tree = Tree::read(root, subkey);
+InstallUndo::Entry* InstallUndo::addKey(int kind, HKEY root, const std::wstring& subkey, const std::wstring& name) {
+    if (!root || subkey.empty()) return nullptr;
+    for (const auto& e : entries)
+        if (e->kind == kind && e->root == root && _wcsicmp(e->subkey.c_str(), subkey.c_str()) == 0 &&
+            _wcsicmp(e->value.name.c_str(), name.c_str()) == 0)
+            return nullptr;
+    entries.emplace_back(new Entry((Entry::Kind)kind));
+    entries.back()->root = root;
+    entries.back()->subkey = subkey;
+    entries.back()->value.name = name;
+    return entries.back().get();
 }
+
+void InstallUndo::keepValue(HKEY root, const std::wstring& subkey, const std::wstring& name) {
+    Entry* entry = addKey(Entry::KeyValue, root, subkey, name);
+    if (!entry) return;
+    HKEY key;
+    entry->found = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE, &key);
+    if (entry->found != ERROR_SUCCESS) return;
+    entry->found = readValue(key, name, entry->value);
+    RegCloseKey(key);
+}
+
+void InstallUndo::keepNewKeys(HKEY root, const std::wstring& subkey) {
+    if (!root) return;
+    // The first key along the path that is missing; the keys below it are new as well.
+    for (size_t end = 0;; ++end) {
+        end = subkey.find(L'\\', end);
+        std::wstring part = subkey.substr(0, end);
+        HKEY probe;
+        LONG r = RegOpenKeyExW(root, part.c_str(), 0, KEY_QUERY_VALUE, &probe);
+        if (r != ERROR_SUCCESS) {
+            if (r == ERROR_FILE_NOT_FOUND) addKey(Entry::NewKey, root, part);
+            return;
+        }
+        RegCloseKey(probe);
+        if (end == std::wstring::npos) return;
+    }
+}
+
+bool InstallUndo::keepTree(HKEY root, const std::wstring& subkey) {
+    Tree tree = Tree::read(root, subkey);
+    if (!tree.complete) return false;
+    if (!tree.present) return true;
+    if (Entry* entry = addKey(Entry::KeyTree, root, subkey)) entry->tree = std::move(tree);
+    return true;
+}
+
 
 void InstallUndo::keepFile(const char* path) {
     if (Entry* entry = add(Entry::File, nullptr, path)) {

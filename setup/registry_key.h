@@ -1,11 +1,16 @@
 #pragma once
 // RegistryKey: one open registry key named by a text path ("HKCR\sub\key"); every failure goes,
-// with the key or value name, to the error sink. The key is closed by the object.
+// with the key or value name, to the error sink. The key is closed by the object. Names and texts
+// go through the wide calls, converted in the program's code page.
 #include <windows.h>
 
+#include <string>
+
+#include "app/installer_texts.h"
 #include "core/gstring.h"
 
 class ErrorHandler;
+class InstallUndo;
 
 class RegistryKey {
 public:
@@ -25,14 +30,15 @@ public:
     bool create(const char* path);
     // Opens an existing subkey to read and change its values.
     bool openForChange(HKEY root, const char* subkey);
-    // Deletes the key and everything below it; a missing key is no failure.
+    // Deletes the key and everything below it; a missing key is no failure. A subkey that cannot be
+    // opened or deleted fails it.
     bool deleteTree(HKEY root, const char* subkey);
     bool setString(const char* name, const char* value);
     // Deletes a value (null: the default value); a missing value is no failure.
     bool deleteValue(const char* name);
     // True when the open key holds no value and no subkey.
     bool holdsNothing();
-    // Reads a string value of at most 1024 bytes; a missing value or another type empties `out`.
+    // Reads a string value of at most 1023 characters; a missing value or another type empties `out`.
     bool getString(const char* name, GString& out);
     // True when the subkey exists (nothing reported).
     static bool exists(HKEY root, const char* subkey);
@@ -40,7 +46,22 @@ public:
 
     HKEY key = nullptr;
     ErrorHandler* sink;
+    // When set, what create, setString, deleteValue and deleteTree change is kept there before it
+    // changes, for the undo of a failed run; a tree it cannot read whole is not deleted.
+    InstallUndo* undo = nullptr;
+
+private:
+    // After an open or create: keeps where the key is, or reports the failure with the name.
+    bool opened(LONG result, HKEY root, const std::wstring& path, InstallerText message, const char* name);
+    // Where the open key is, for undo.
+    HKEY openRoot = nullptr;
+    std::wstring openPath;
 };
+
+// Deletes root\subkey with everything below it; ERROR_SUCCESS also when it is missing. A subkey
+// that cannot be opened or deleted ends it with that error and its path in failedAt (when given),
+// so that no subkey is tried twice.
+LONG deleteKeyTree(HKEY root, const std::wstring& subkey, std::wstring* failedAt = nullptr);
 
 // "HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\", the parent of the uninstall entries.
 extern const char* const kUninstallKey;

@@ -44,18 +44,23 @@ void showFileError(const char* message, const char* fileName) {
     showMessageBox(&mbError, nullptr, text.c_str());
 }
 
-// A question for the interface thread. Its answer is shared with the asking worker, which a stop
-// lets go before the question has run.
+// What the user answered; shared with the asking worker, which a stop lets go before the question
+// has run or ended, so that the question holds nothing of the worker.
+struct QuestionAnswer {
+    bool yes = false;
+    u32 mode = ~0u;  // question 3's chosen mode; ~0u when none was chosen
+};
+
+// A question for the interface thread.
 class QuestionRequest : public CrossThreadRequest {
 public:
-    QuestionRequest(HttpDownloader* worker, u32 code, const char* text, u32 number, std::shared_ptr<bool> answer)
-        : worker(worker), code(code), text(text ? text : ""), number(number), answer(std::move(answer)) {}
-    void run() override { *answer = showUpdateQuestion(worker, code, text.c_str(), number); }
-    HttpDownloader* worker;
+    QuestionRequest(u32 code, const char* text, u32 number, std::shared_ptr<QuestionAnswer> answer)
+        : code(code), text(text ? text : ""), number(number), answer(std::move(answer)) {}
+    void run() override { answer->yes = showUpdateQuestion(code, text.c_str(), number, &answer->mode); }
     u32 code;
     GString text;
     u32 number;
-    std::shared_ptr<bool> answer;
+    std::shared_ptr<QuestionAnswer> answer;
 };
 
 // The start of an accepted download, queued by the ending worker; it holds nothing of the worker.
@@ -79,10 +84,14 @@ const char* updateUninstallKey = "";
 UpdateChecker::~UpdateChecker() { stopWorker(); }
 
 bool UpdateChecker::askUser(u32 code, const char* text, u32 number) {
-    std::shared_ptr<bool> answer = std::make_shared<bool>(false);
+    std::shared_ptr<QuestionAnswer> answer = std::make_shared<QuestionAnswer>();
     // A stop ends the wait: the question is dropped by the stop, or its answer goes to nobody.
-    return callAndWait(new QuestionRequest(this, code, text, number, answer), tasks, uiTaskQueue(), stopEvent) &&
-           *answer;
+    if (!callAndWait(new QuestionRequest(code, text, number, answer), tasks, uiTaskQueue(), stopEvent)) return false;
+    if (answer->mode != ~0u) {
+        std::lock_guard<std::recursive_mutex> hold(stateLock);
+        mode = answer->mode;
+    }
+    return answer->yes;
 }
 
 void UpdateChecker::runUpdate(const char* fileName, const char* version) {
@@ -105,7 +114,7 @@ bool UpdateChecker::isUserIdle(u32) {
     return lastKeyDownTime < now && lastMouseActionTime < now;
 }
 
-bool showUpdateQuestion(HttpDownloader* worker, u32 code, const char* text, u32 number) {
+bool showUpdateQuestion(u32 code, const char* text, u32 number, u32* mode) {
     GString message;
     switch (code) {
     case 0:
@@ -115,13 +124,10 @@ bool showUpdateQuestion(HttpDownloader* worker, u32 code, const char* text, u32 
     case 3: {
         // With the update dialog open a plain question: the dialog's radios set the mode.
         if (openUpdateDialog) return showMessageBox(&mbQuestion, nullptr, ravoText(RavoText::UpdateHowToCheck)) == 6;
-        u32 mode = 2;
-        if (!UpdateModeDialog::ask(mode)) return false;
-        if (worker) {
-            std::lock_guard<std::recursive_mutex> hold(worker->stateLock);
-            worker->mode = mode;
-        }
-        return mode != 0;
+        u32 chosen = 2;
+        if (!UpdateModeDialog::ask(chosen)) return false;
+        if (mode) *mode = chosen;
+        return chosen != 0;
     }
     case 5:
         stringFormat(message, ravoText(RavoText::UpdateAskDownload), text ? text : "", (number + 1023u) / 1024u);

@@ -12,8 +12,9 @@ public:
     bool isUserIdle(u32 code) override;
 };
 
-// The question of the code on the interface thread; the answer, and for code 3 the worker's new mode.
-bool showUpdateQuestion(HttpDownloader* worker, u32 code, const char* text, u32 number);
+// The question of the code on the interface thread; the answer, and for code 3 the chosen mode in
+// `mode` (left as it is when none was chosen).
+bool showUpdateQuestion(u32 code, const char* text, u32 number, u32* mode = nullptr);
 
 // Starts a file (ShellExecuteEx); tests replace it. True when it started.
 typedef bool (*UpdateLauncher)(const char* file, const char* parameters, const char* folder, bool runAs);

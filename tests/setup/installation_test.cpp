@@ -9,11 +9,13 @@
 #include <shlobj.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "core/error.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/wide_text.h"
 #include "gui/kernel/application.h"
 #include "setup/file_types.h"
 #include "setup/install_record.h"
@@ -21,6 +23,7 @@
 #include "setup/installation_removal.h"
 #include "setup/registry_key.h"
 #include "setup/update_step.h"
+#include "tests/setup/wide_registry.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -40,6 +43,7 @@ std::string entryValue(const char* name) {
 }
 
 bool isFile(const std::string& path) { return pathIsFile(path.c_str()); }
+std::wstring wide(const char* text) { return toWide(text).c_str(); }
 bool isFolder(const std::string& path) { return pathIsDirectory(path.c_str()); }
 
 // Every file under the folder by its relative path with its bytes; folders as "<folder>".
@@ -468,11 +472,16 @@ struct MachineState {
     bool operator==(const MachineState& o) const { return keys == o.keys && files == o.files && folders == o.folders; }
 };
 
-// Registers for real, then fails without saying so: a step that fails after all its writes.
+// Registers for real, then fails without saying so: a step that fails after all its writes. What
+// another program does meanwhile runs between the two.
 struct RegisterThenFail : FileTypeRegistrar {
-    bool registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* folder) override {
-        return FileTypeRegistrar::registerFileTypes(handler, record, folder) && false;
+    bool registerFileTypes(ErrorHandler* handler, const InstallRecord& record, const char* folder,
+                           InstallUndo* undo) override {
+        bool registered = FileTypeRegistrar::registerFileTypes(handler, record, folder, undo);
+        if (meanwhile) meanwhile();
+        return registered && false;
     }
+    std::function<void()> meanwhile;
 };
 
 // A failing installation with an uninstall entry, a desktop shortcut and a start-menu folder, under
@@ -484,7 +493,7 @@ struct FailedInstall : InstallFixture {
         aside = data + ".aside";
         ASSERT_TRUE(!pathExists(data.c_str()) || MoveFileA(data.c_str(), aside.c_str())) << GetLastError();
         for (const FileType& type : programFileTypes)
-            for (const char* key : {type.extension, type.className}) saved.keepKey(HKEY_CLASSES_ROOT, key);
+            for (const char* key : {type.extension, type.className}) saved.keepTree(HKEY_CLASSES_ROOT, wide(key));
         saved.keepFile(desktopLink().c_str());
         saved.keepFile(menuLink().c_str());
         saved.keepFolder(menu().c_str());
@@ -502,8 +511,8 @@ struct FailedInstall : InstallFixture {
     }
     void clearMachine() {
         for (const FileType& type : programFileTypes) {
-            RegDeleteTreeA(HKEY_CLASSES_ROOT, type.extension);
-            RegDeleteTreeA(HKEY_CLASSES_ROOT, type.className);
+            deleteKeyTree(HKEY_CLASSES_ROOT, wide(type.extension));
+            deleteKeyTree(HKEY_CLASSES_ROOT, wide(type.className));
         }
         DeleteFileA(desktopLink().c_str());
         removeTree(menu());
@@ -515,10 +524,10 @@ struct FailedInstall : InstallFixture {
     }
     MachineState state() {
         MachineState m;
-        m.keys[kEntry] = InstallUndo::Tree::read(HKEY_LOCAL_MACHINE, kEntry);
+        m.keys[kEntry] = InstallUndo::Tree::read(HKEY_LOCAL_MACHINE, wide(kEntry));
         for (const FileType& type : programFileTypes)
             for (const char* key : {type.extension, type.className})
-                m.keys[key] = InstallUndo::Tree::read(HKEY_CLASSES_ROOT, key);
+                m.keys[key] = InstallUndo::Tree::read(HKEY_CLASSES_ROOT, wide(key));
         for (const std::string& path : {desktopLink(), menuLink(), menu() + "\\other.txt", data, data + "\\lang"})
             m.files[path] = isFile(path) ? readWholeFile(path) : "<none>";
         m.folders[menu()] = isFolder(menu());
@@ -654,4 +663,49 @@ TEST_F(FailedInstall, OverAnEarlierOneTheOldStateComesBack) {
     EXPECT_EQ(expected, names);
     EXPECT_EQ("alpha\n", installed["Data\\a.txt"]);
     EXPECT_TRUE(installed["ravo.exe"] != oldProgram) << "the new program";
+}
+
+// Other programs' entries with names and texts outside the code page: a value and a subkey in the
+// uninstall entry, subkeys under an extension key that the run claims and under one it leaves
+// alone, a subkey of an earlier class key; and a value another program writes into a claimed
+// extension key while the run is under way. The undo ends within seconds, that late value stays,
+// and every other entry is as it was, with its type and bytes.
+TEST_F(FailedInstall, OtherProgramsEntriesOutsideTheCodePageStayAsTheyWere) {
+    const std::wstring outside = kOutsideCodePage, entry = wide(kEntry);
+    setWide(HKEY_LOCAL_MACHINE, entry, L"DisplayName", REG_SZ, wideBytes(L"Old " + outside));
+    setWide(HKEY_LOCAL_MACHINE, entry, outside.c_str(), REG_SZ, wideBytes(outside));
+    setWide(HKEY_LOCAL_MACHINE, entry, L"EstimatedSize", REG_DWORD, u32le(1234));
+    setWide(HKEY_LOCAL_MACHINE, entry + L"\\" + outside, L"", REG_SZ, wideBytes(outside));
+    setWide(HKEY_CLASSES_ROOT, L".ovt\\OpenWithProgids", (L"Other." + outside).c_str(), REG_NONE);
+    setWide(HKEY_CLASSES_ROOT, L".ovt\\" + outside, L"", REG_SZ, wideBytes(outside));
+    setWide(HKEY_CLASSES_ROOT, L".md", L"", REG_SZ, wideBytes(L"Other.md"));
+    setWide(HKEY_CLASSES_ROOT, L".md\\" + outside, outside.c_str(), REG_BINARY, std::string("\x01\0\x02", 3));
+    setWide(HKEY_CLASSES_ROOT, L"Ravo.ravo", L"", REG_SZ, wideBytes(L"Old " + outside));
+    setWide(HKEY_CLASSES_ROOT, L"Ravo.ravo\\shell\\" + outside + L"\\command", L"", REG_EXPAND_SZ,
+            wideBytes(L"%ProgramFiles%\\" + outside + L".exe \"%1\""));
+    MachineState before = state();
+
+    std::string target = dir.file("Prog");
+    prepareWithShortcuts(target);
+    RegisterThenFail registrar;
+    registrar.hasMachineRights = [] { return true; };
+    const std::wstring late = L"Late " + outside;
+    registrar.meanwhile = [&] { setWide(HKEY_CLASSES_ROOT, L".ovt", late.c_str(), REG_SZ, wideBytes(outside)); };
+    job.registrar = &registrar;
+    EXPECT_FALSE(job.run(nullptr));
+    ASSERT_EQ(1u, sink.reports.size());
+    EXPECT_EQ("Cannot register the file types of " + target, sink.lastText());
+    // It got that far: the entry and the extension keys were written.
+    EXPECT_EQ("Ravo Test", entryValue("DisplayName"));
+    EXPECT_EQ(wideBytes(L"Ravo.ovt"), wideValue(HKEY_CLASSES_ROOT, L".ovt", L""));
+    EXPECT_TRUE(RegistryKey::exists(HKEY_CLASSES_ROOT, "Ravo.ravo\\shell\\open\\command"));
+
+    bool undone = false;
+    EXPECT_TRUE(endsWithin(10000, [&] { undone = job.undo(); }));
+    EXPECT_TRUE(undone) << (job.notRestored.empty() ? "" : job.notRestored[0]);
+    // Another program's late value stays; without it everything is as it was.
+    ASSERT_EQ(wideBytes(outside), wideValue(HKEY_CLASSES_ROOT, L".ovt", late));
+    deleteWideValue(HKEY_CLASSES_ROOT, L".ovt", late);
+    EXPECT_TRUE(state() == before);
+    expectTargetEmpty(target);
 }

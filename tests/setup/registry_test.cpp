@@ -8,6 +8,8 @@
 #include "core/paths.h"
 #include "setup/file_types.h"
 #include "setup/install_record.h"
+#include "setup/install_undo.h"
+#include "tests/setup/wide_registry.h"
 #include "tests/support/test_support.h"
 
 // Every test runs in the build's private prefix and deletes the keys it makes.
@@ -86,6 +88,8 @@ TEST(RegistryKeyTest, RootsValuesAndFailures) {
     EXPECT_FALSE(hasKey(HKEY_CURRENT_USER, "Software\\RavoTests"));
 }
 
+// Names outside the code page are deleted like any other; a subkey that cannot be opened fails the
+// delete at once and names itself. Each ends within seconds.
 TEST(RegistryKeyTest, DeleteTreeRemovesNestedKeys) {
     RecordingHandler sink;
     RegistryKey key(&sink);
@@ -94,7 +98,13 @@ TEST(RegistryKeyTest, DeleteTreeRemovesNestedKeys) {
         EXPECT_TRUE(key.setString("v", path));
     }
     key.close();
-    EXPECT_TRUE(key.deleteTree(HKEY_CURRENT_USER, "Software\\RavoTests\\Tree"));
+    const std::wstring tree = L"Software\\RavoTests\\Tree", outside = kOutsideCodePage;
+    setWide(HKEY_CURRENT_USER, tree + L"\\" + outside + L"\\" + outside, outside.c_str(), REG_SZ, wideBytes(outside));
+    setWide(HKEY_CURRENT_USER, tree + L"\\A\\" + outside);
+    bool deleted = false;
+    auto deleteAll = [&] { deleted = key.deleteTree(HKEY_CURRENT_USER, "Software\\RavoTests\\Tree"); };
+    EXPECT_TRUE(endsWithin(10000, deleteAll));
+    EXPECT_TRUE(deleted);
     EXPECT_FALSE(hasKey(HKEY_CURRENT_USER, "Software\\RavoTests\\Tree"));
     // A missing key is no failure; no root or an empty subkey deletes nothing.
     EXPECT_TRUE(key.deleteTree(HKEY_CURRENT_USER, "Software\\RavoTests\\Tree"));
@@ -102,7 +112,113 @@ TEST(RegistryKeyTest, DeleteTreeRemovesNestedKeys) {
     EXPECT_FALSE(key.deleteTree(HKEY_CURRENT_USER, ""));
     EXPECT_TRUE(hasKey(HKEY_CURRENT_USER, "Software"));
     EXPECT_TRUE(sink.reports.empty());
+
+    setWide(HKEY_CURRENT_USER, tree + L"\\A");
+    {
+        LockedKey locked(HKEY_CURRENT_USER, tree + L"\\A\\Locked");
+        ASSERT_TRUE(locked.locked);
+        EXPECT_TRUE(endsWithin(10000, deleteAll));
+        EXPECT_FALSE(deleted);
+        ASSERT_EQ(1u, sink.reports.size());
+        EXPECT_EQ(0u, sink.lastText().find("Cannot delete registry key.\nSoftware\\RavoTests\\Tree\\A\\Locked: "))
+            << sink.lastText();
+        EXPECT_TRUE(hasKey(HKEY_CURRENT_USER, "Software\\RavoTests\\Tree\\A"));
+    }
     key.deleteTree(HKEY_CURRENT_USER, "Software\\RavoTests");
+}
+
+// A run changes a key through a journaling RegistryKey, while another program writes into the same
+// key; the undo puts back each value the run wrote with its type and bytes, deletes what it made,
+// writes back the tree it deleted, and leaves every other value and subkey as it finds them, names
+// and texts outside the code page included. It ends within seconds.
+TEST(InstallUndoTest, PutsBackOnlyWhatTheRunWrote) {
+    const HKEY user = HKEY_CURRENT_USER;
+    const std::wstring base = L"Software\\RavoTests\\Undo", outside = kOutsideCodePage, theirs = base + L"\\" + outside;
+    deleteKeyTree(user, L"Software\\RavoTests");
+    setWide(user, base, L"", REG_EXPAND_SZ, wideBytes(L"%TEMP%\\" + outside));
+    setWide(user, base, outside.c_str(), REG_SZ, wideBytes(outside + L" text"));
+    setWide(user, base, L"Number", REG_DWORD, u32le(7));
+    setWide(user, base, L"Bytes", REG_BINARY, std::string("\0\x01\xff", 3));
+    setWide(user, base, L"List", REG_MULTI_SZ, wideBytes(L"a") + wideBytes(outside) + std::string(2, '\0'));
+    setWide(user, theirs, outside.c_str(), REG_SZ, wideBytes(outside));
+    setWide(user, theirs + L"\\" + outside, L"", REG_SZ, wideBytes(L"deep"));
+    // An earlier run's tree, which this run deletes.
+    setWide(user, base + L"\\Ours\\" + outside, outside.c_str(), REG_BINARY, std::string("\x02\0", 2));
+    setWide(user, base + L"\\Ours", L"", REG_SZ, wideBytes(L"old"));
+    const InstallUndo::Tree before = InstallUndo::Tree::read(user, base);
+    ASSERT_TRUE(before.complete);
+    ASSERT_EQ(2u, before.subkeys.size());
+
+    InstallUndo undo;
+    RecordingHandler sink;
+    RegistryKey key(&sink);
+    key.undo = &undo;
+    ASSERT_TRUE(key.deleteTree(user, "Software\\RavoTests\\Undo\\Ours"));
+    ASSERT_TRUE(key.create(user, "Software\\RavoTests\\Undo\\Ours\\shell\\open"));
+    EXPECT_TRUE(key.setString(nullptr, "new"));
+    ASSERT_TRUE(key.create(user, "Software\\RavoTests\\Undo"));
+    EXPECT_TRUE(key.setString(nullptr, "replaced"));
+    EXPECT_TRUE(key.setString("Number", "seven"));
+    EXPECT_TRUE(key.setString("Added", "x"));
+    EXPECT_TRUE(key.deleteValue("Bytes"));
+    EXPECT_TRUE(key.setString("Number", "eight"));
+    ASSERT_TRUE(key.create(user, "Software\\RavoTests\\Undo\\New\\Deeper"));
+    EXPECT_TRUE(key.setString("v", "w"));
+    key.close();
+    EXPECT_TRUE(sink.reports.empty());
+    // Meanwhile another program writes into the same keys.
+    setWide(user, base, (L"Foreign " + outside).c_str(), REG_SZ, wideBytes(outside));
+    setWide(user, theirs, L"Later", REG_DWORD, u32le(1));
+    setWide(user, base + L"\\Foreign");
+
+    bool restored = false;
+    std::vector<std::string> notRestored;
+    EXPECT_TRUE(endsWithin(10000, [&] { restored = undo.restore(&notRestored); }));
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(notRestored.empty()) << notRestored[0];
+    EXPECT_TRUE(undo.empty());
+    // The other program's writes stay; without them the key is as it was.
+    EXPECT_TRUE(hasWideKey(user, base + L"\\Foreign"));
+    deleteWideValue(user, base, L"Foreign " + outside);
+    deleteWideValue(user, theirs, L"Later");
+    deleteKeyTree(user, base + L"\\Foreign");
+    EXPECT_TRUE(InstallUndo::Tree::read(user, base) == before);
+    deleteKeyTree(user, L"Software\\RavoTests");
+}
+
+// A tree the run cannot read whole is not deleted under a journal, and the undo names a value it
+// could not put back.
+TEST(InstallUndoTest, WhatCannotBeReadIsNeitherDeletedNorLost) {
+    const HKEY user = HKEY_CURRENT_USER;
+    const std::wstring base = L"Software\\RavoTests\\Undo", outside = kOutsideCodePage;
+    deleteKeyTree(user, L"Software\\RavoTests");
+    setWide(user, base + L"\\Tree", L"", REG_SZ, wideBytes(L"kept"));
+    InstallUndo undo;
+    RecordingHandler sink;
+    RegistryKey key(&sink);
+    key.undo = &undo;
+    {
+        LockedKey locked(user, base + L"\\Tree\\" + outside);
+        ASSERT_TRUE(locked.locked);
+        EXPECT_FALSE(key.deleteTree(user, "Software\\RavoTests\\Undo\\Tree"));
+        ASSERT_EQ(1u, sink.reports.size());
+        EXPECT_EQ(0u, sink.lastText().find("Cannot delete registry key.\nSoftware\\RavoTests\\Undo\\Tree: "))
+            << sink.lastText();
+        EXPECT_TRUE(hasWideKey(user, base + L"\\Tree"));
+        EXPECT_TRUE(undo.empty());
+    }
+    // A value the run changed and that cannot be written back then is named.
+    ASSERT_TRUE(key.create(user, "Software\\RavoTests\\Undo\\Tree"));
+    EXPECT_TRUE(key.setString(nullptr, "changed"));
+    key.close();
+    std::vector<std::string> notRestored;
+    {
+        LockedKey locked(user, base + L"\\Tree");
+        ASSERT_TRUE(locked.locked);
+        EXPECT_FALSE(undo.restore(&notRestored));
+    }
+    EXPECT_EQ(std::vector<std::string>{"HKCU\\Software\\RavoTests\\Undo\\Tree: (default)"}, notRestored);
+    deleteKeyTree(user, L"Software\\RavoTests");
 }
 
 TEST(RegistryKeyTest, ReadsInstallLocation) {
@@ -244,7 +360,9 @@ TEST_F(FileTypesTest, AnExtensionKeyKeepsWhatOtherProgramsPutInIt) {
         }
         for (const FileType& type : programFileTypes) {
             EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.className)) << type.className;
-            if (strcmp(type.extension, ".md")) EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.extension)) << type.extension;
+            if (strcmp(type.extension, ".md")) {
+                EXPECT_FALSE(hasKey(HKEY_CLASSES_ROOT, type.extension)) << type.extension;
+            }
         }
         EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
     }

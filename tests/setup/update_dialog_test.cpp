@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 #include "app/net_texts.h"
@@ -19,6 +20,7 @@
 #include "gui/controls/multi_label.h"
 #include "gui/controls/page_stack.h"
 #include "gui/controls/progress_bar.h"
+#include "gui/input/input_event.h"
 #include "gui/kernel/message_box.h"
 #include "gui/layout/group_box_item.h"
 #include "setup/update_checker.h"
@@ -229,12 +231,13 @@ TEST_F(UpdateDialogTest, OneDialogAtATime) {
         return IDYES;
     });
     bool nestedReturned = false, idleInside = false, answered = false;
+    u32 mode = 1;
     ModalScript script(TypeUpdateDialog, {[&](GDialog& d) {
                                               EXPECT_EQ(&d, openUpdateDialog);
                                               idleInside = checker.isUserIdle(5);
                                               UpdateDialog::run(nullptr, &worker);
                                               nestedReturned = true;
-                                              answered = showUpdateQuestion(&checker, 3, nullptr, 0);
+                                              answered = showUpdateQuestion(3, nullptr, 0, &mode);
                                               ModalScript::post(d, 2);
                                           }});
     UpdateDialog::run(nullptr, &checker);
@@ -243,7 +246,7 @@ TEST_F(UpdateDialogTest, OneDialogAtATime) {
     EXPECT_TRUE(idleInside);
     EXPECT_TRUE(answered);
     EXPECT_EQ(std::vector<std::string>{ravoText(RavoText::UpdateHowToCheck)}, questions);
-    EXPECT_EQ(1u, checker.mode);
+    EXPECT_EQ(1u, mode);
     EXPECT_EQ(1, script.runs);
     EXPECT_EQ(nullptr, openUpdateDialog);
 }
@@ -257,7 +260,7 @@ TEST_F(UpdateDialogTest, QuestionThreeAsksHowToCheck) {
     } cases[] = {{-1, false, 1}, {0, false, 0}, {3, true, 3}, {2, true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.radio);
-        worker.mode = 1;
+        u32 mode = 1;
         ModalScript script(TypeUpdateModeDialog, {[&](GDialog& d) {
                                                       if (c.radio >= 0) {
                                                           ASSERT_TRUE(radioOf(&d, 2)->isChecked());
@@ -265,9 +268,51 @@ TEST_F(UpdateDialogTest, QuestionThreeAsksHowToCheck) {
                                                       }
                                                       ModalScript::click(d, c.radio >= 0 ? 1 : 2);
                                                   }});
-        EXPECT_EQ(c.answer, showUpdateQuestion(&worker, 3, nullptr, 0));
+        EXPECT_EQ(c.answer, showUpdateQuestion(3, nullptr, 0, &mode));
         EXPECT_EQ(1, script.runs);
-        EXPECT_EQ(c.mode, worker.mode);
+        EXPECT_EQ(c.mode, mode);
+    }
+}
+
+// Question 3 asked by a running checker: the chosen mode reaches the checker; and when the quit has
+// stopped and deleted the checker while the question was open, the answer given after goes
+// nowhere. The checker lies in pages of its own, released with it, so that a later touch faults.
+TEST_F(UpdateDialogTest, QuestionThreeAnsweredAfterTheQuitDeletedItsCheckerGoesNowhere) {
+    lastKeyDownTime = lastMouseActionTime = 0;
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "after the quit" : "checker running");
+        void* pages = VirtualAlloc(nullptr, sizeof(UpdateChecker), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        ASSERT_NE(nullptr, pages);
+        UpdateChecker* checker = new (pages) UpdateChecker;
+        checker->addressTemplates = {server.url("/ver_$v.txt")};
+        checker->workFolder = dir.path().c_str();
+        checker->firstCheckPending = 0;
+        checker->mode = 1;
+        checker->startDelay = 0;  // never checked before: due at once
+        // The step's quit: the checker stopped, then deleted.
+        auto end = [&] {
+            checker->stopWorker();
+            checker->~UpdateChecker();
+            VirtualFree(pages, 0, MEM_RELEASE);
+            checker = nullptr;
+        };
+        bool answered = false;
+        ModalScript script(TypeUpdateModeDialog, {[&](GDialog& d) {
+                                                      if (quit) end();
+                                                      click(radioOf(&d, 3));
+                                                      ModalScript::click(d, 1);
+                                                      answered = true;
+                                                  }});
+        checker->startWorker();
+        EXPECT_TRUE(pumpUntil([&] { return answered; }, 20000));
+        EXPECT_EQ(1, script.runs);
+        if (checker) {
+            EXPECT_TRUE(pumpUntil([&] {
+                std::lock_guard<std::recursive_mutex> hold(checker->stateLock);
+                return checker->mode == 3;
+            }));
+            end();
+        }
     }
 }
 

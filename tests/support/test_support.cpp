@@ -27,6 +27,40 @@ static int recordBox(const char* title, const char* text, unsigned style) {
     }
 }
 
+namespace {
+struct TimedWork {
+    const std::function<void()>* work;
+    bool threw = false;
+};
+
+DWORD WINAPI runTimedWork(void* argument) {
+    TimedWork* timed = static_cast<TimedWork*>(argument);
+    try {
+        (*timed->work)();
+    } catch (...) {
+        timed->threw = true;
+    }
+    return 0;
+}
+}  // namespace
+
+bool endsWithin(u32 milliseconds, const std::function<void()>& work) {
+    TimedWork timed{&work};
+    HANDLE thread = CreateThread(nullptr, 0, runTimedWork, &timed, 0, nullptr);
+    if (!thread) return false;
+    if (WaitForSingleObject(thread, milliseconds) != WAIT_OBJECT_0) {
+        // The work may hold any lock of the process: only the whole program can be ended safely.
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        fprintf(stderr, "%s.%s: the work did not end within %u ms\n", test ? test->test_suite_name() : "?",
+                test ? test->name() : "?", (unsigned)milliseconds);
+        fflush(stdout);
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(thread);
+    return !timed.threw;
+}
+
 void removeTree(const std::string& folder) {
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the test programs.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,11 @@ std::string deviceOutputPath();
 // left waiting on a loaded machine plays silence between buffers: what it received and the run looked
 // for in it are compared this way.
 std::string audible(const std::string& bytes, u32 sampleBytes = 2);
+
+// Runs the work on a thread of its own and waits for its end; false when it threw. When it has not
+// ended within the time, the test program ends at once with a message naming the test: a hang
+// fails instead of stopping the run.
+bool endsWithin(u32 milliseconds, const std::function<void()>& work);
 
 // Removes the folder with everything in it.
 void removeTree(const std::string& folder);
