@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/memory_watch.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "engine/stage_clock.h"
@@ -19,15 +20,19 @@
 
 bool writeHourOfSines(GFile& f) { return writeSines(f, benchHourSeconds); }
 
-bool writeSines(GFile& f, u64 seconds) {
+bool writeSines(GFile& f, u64 seconds, u32 tracks) {
     const f64 twoPi = 6.283185307179586;
-    std::vector<i16> second(benchRate * benchChannels);
+    // Two sines of 440 and 441 Hz, then one of 220 + 37 t Hz on track t.
+    const f64 amplitudes[] = {20000, 30000, 25000}, hertz[] = {440, 441};
+    std::vector<i16> second((size_t)benchRate * tracks);
     for (u32 i = 0; i < benchRate; ++i) {
-        second[2 * i] = (i16)std::lround(20000 * std::sin(twoPi * 440.0 * i / benchRate));
-        second[2 * i + 1] = (i16)std::lround(30000 * std::sin(twoPi * 441.0 * i / benchRate));
+        for (u32 t = 0; t < tracks; ++t) {
+            const f64 h = t < 2 ? hertz[t] : 220.0 + 37 * t, a = amplitudes[std::min(t, 2u)];
+            second[(size_t)tracks * i + t] = (i16)std::lround(a * std::sin(twoPi * h * i / benchRate));
+        }
     }
     bool ok = true;
-    for (u64 s = 0; s < seconds && ok; ++s) ok = fileWrite(f, second.data(), benchRate * benchFrameBytes);
+    for (u64 s = 0; s < seconds && ok; ++s) ok = fileWrite(f, second.data(), second.size() * sizeof(i16));
     return ok;
 }
 
@@ -50,17 +55,17 @@ void put32(u8* at, u32 v) {
     put16(at + 2, v >> 16);
 }
 
-bool writeWaveHeader(GFile& f, u64 bytes) {
+bool writeWaveHeader(GFile& f, u64 bytes, u32 tracks) {
     u8 h[benchHeaderBytes];
     memcpy(h, "RIFF", 4);
     put32(h + 4, (u32)(bytes + 36));
     memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
     put16(h + 20, 1);
-    put16(h + 22, benchChannels);
+    put16(h + 22, tracks);
     put32(h + 24, benchRate);
-    put32(h + 28, benchRate * benchFrameBytes);
-    put16(h + 32, benchFrameBytes);
+    put32(h + 28, benchRate * 2 * tracks);
+    put16(h + 32, 2 * tracks);
     put16(h + 34, 16);
     memcpy(h + 36, "data", 4);
     put32(h + 40, (u32)bytes);
@@ -70,10 +75,10 @@ bool writeWaveHeader(GFile& f, u64 bytes) {
 
 bool writeHourWave(const std::string& path) { return writeSinesWave(path, benchHourSeconds); }
 
-bool writeSinesWave(const std::string& path, u64 seconds) {
+bool writeSinesWave(const std::string& path, u64 seconds, u32 tracks) {
     GFile f;
     if (!fileOpen(f, path.c_str(), FileMode::Write)) return false;
-    bool ok = writeWaveHeader(f, seconds * benchRate * benchFrameBytes) && writeSines(f, seconds);
+    bool ok = writeWaveHeader(f, seconds * benchRate * 2 * tracks, tracks) && writeSines(f, seconds, tracks);
     ok = ok && fileFlush(f) && FlushFileBuffers((HANDLE)_get_osfhandle(_fileno(f.fp)));
     return fileClose(f) && ok;
 }
@@ -123,7 +128,7 @@ BenchTiming runBenchAction(const char* name, const std::string& input, const std
     std::unique_ptr<SoundBlockProcessor> p(createProcessorForEncoding(format.encoding, &handler));
     u64 start = store.dataOffset, end = store.soundEnd();
     p->bind(actionId, &format, &store, start, start, end, end,
-            edgeFadeBytesFor(true, 0.01, benchRate, benchFrameBytes));
+            edgeFadeBytesFor(true, 0.01, format.sampleRate, format.bytesPerFrame));
     p->owner = &owner;
     p->progress = &progress;
     prepare(*p);
@@ -131,9 +136,11 @@ BenchTiming runBenchAction(const char* name, const std::string& input, const std
     const double c1 = benchProcessorSeconds();
     double t1 = benchSeconds();
     t.open = t1 - t0;
+    benchMemoryReset();
     p->runSlot(call.slot, call.argument, call.argument2);
     double t2 = benchSeconds();
     t.processor = benchProcessorSeconds() - c1;
+    t.heap = benchMemoryPeak();
     bool saved = saveSoundFile(output.c_str(), soundFileWave, &format, &store, nullptr, &handler, nullptr, nullptr);
     double t3 = benchSeconds();
     store.unlock();
@@ -148,26 +155,26 @@ BenchTiming runBenchAction(const char* name, const std::string& input, const std
     return t;
 }
 
-bool keepOrWriteSinesWave(const std::string& path, u64 seconds) {
+bool keepOrWriteSinesWave(const std::string& path, u64 seconds, u32 tracks) {
     WIN32_FILE_ATTRIBUTE_DATA a;
-    const u64 size = benchHeaderBytes + seconds * benchRate * benchFrameBytes;
+    const u64 size = benchHeaderBytes + seconds * benchRate * 2 * tracks;
     if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) &&
         ((u64)a.nFileSizeHigh << 32 | a.nFileSizeLow) == size)
         return true;
-    return writeSinesWave(path, seconds);
+    return writeSinesWave(path, seconds, tracks);
 }
 
-void measureBenchAction(const char* name, const char* verb, const std::string& folder, const char* stem,
-                        u32 actionId, const BenchPrepare& prepare) {
+double measureBenchAction(const char* name, const char* verb, const std::string& folder, const char* stem,
+                          u32 actionId, const BenchPrepare& prepare) {
     const char* only = getenv("RAVO_BENCH_ACTION");
-    if (only && strcmp(only, name) != 0) return;
+    if (only && strcmp(only, name) != 0) return -1;
     const char* runsText = getenv("RAVO_BENCH_RUNS");
     const int count = runsText ? atoi(runsText) : 3;
-    if (count < 1) return;
+    if (count < 1) return -1;
     const std::string input = folder + "\\" + stem + "_in.wav", output = folder + "\\" + stem + "_out.wav";
     std::vector<double> runs, totals, processor, opens, saves;
     std::vector<std::vector<double>> stages((u32)StageWork::kinds);
-    u64 bytes = 0;
+    u64 bytes = 0, heap = 0;
     StageClock clock;
     stageClock = &clock;
     for (int k = 0; k < count; ++k) {
@@ -181,16 +188,18 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
         saves.push_back(t.save);
         for (u32 w = 0; w < (u32)StageWork::kinds; ++w) stages[w].push_back(clock.seconds((StageWork)w));
         bytes = t.bytes;
+        heap = std::max(heap, t.heap);
     }
     stageClock = nullptr;
-    if ((int)runs.size() < count) return;
+    if ((int)runs.size() < count) return -1;
     const double run = benchMedian(runs);
     printf("%s through the store: %.3f s (%.1f Msamples/s), %.3f s of processor time on all threads\n", name, run,
            bytes / 2 / run / 1e6, benchMedian(processor));
     // Where the time went, where the engine says: the steps from start to end, the kinds of work as
     // the time of all threads that did them.
-    static const char* const kinds[] = {"vocoder step",  "resampling step", "analysis", "phase sums", "synthesis",
-                                        "overlap-add",   "interpolation",   "filtering", "page walks reading", "page walks writing"};
+    static const char* const kinds[] = {"vocoder step", "resampling step", "analysis",  "phase sums",
+                                        "synthesis",    "overlap-add",     "whole lanes", "interpolation",
+                                        "filtering",    "page walks reading", "page walks writing"};
     static_assert(sizeof kinds / sizeof kinds[0] == (size_t)StageWork::kinds, "a name for every kind of work");
     std::string line;
     for (u32 w = 0; w < (u32)StageWork::kinds; ++w) {
@@ -202,6 +211,8 @@ void measureBenchAction(const char* name, const char* verb, const std::string& f
     }
     if (!line.empty()) printf("%s, stages (medians; steps from start to end, work on all threads): %s\n", name, line.c_str());
     printf("%s, open %.3f s, save %.3f s (medians)\n", name, benchMedian(opens), benchMedian(saves));
+    printf("%s, heap peak of the %s (the most of the runs): %.1f MB\n", name, verb, heap / 1048576.0);
     printf("%s, open + %s + save (median of %d): %.3f s\n", name, verb, count, benchMedian(totals));
     fflush(stdout);
+    return (double)heap;
 }

@@ -22,11 +22,11 @@ std::string benchDataFolder();
 bool writeHourOfSines(GFile& f);
 // The hour of sound as a WAVE file, on disk before it returns (its write-back stays out of timings).
 bool writeHourWave(const std::string& path);
-// The same for the first `seconds` of it.
-bool writeSines(GFile& f, u64 seconds);
-bool writeSinesWave(const std::string& path, u64 seconds);
+// The same for the first `seconds` of it; of more tracks, a sine of its own on each.
+bool writeSines(GFile& f, u64 seconds, u32 tracks = benchChannels);
+bool writeSinesWave(const std::string& path, u64 seconds, u32 tracks = benchChannels);
 // The same, kept when a file of its size is there (runs of one measurement interleaved with a peer).
-bool keepOrWriteSinesWave(const std::string& path, u64 seconds);
+bool keepOrWriteSinesWave(const std::string& path, u64 seconds, u32 tracks = benchChannels);
 
 // Prints what is reported, after the measurement's name.
 class BenchErrorPrinter : public ErrorHandler {
@@ -61,12 +61,14 @@ struct BenchTiming {
     double total = -1;  // open + run + save
     double open = 0, save = 0;
     u64 bytes = 0;      // of the sound
+    u64 heap = 0;       // the most the action held on the heap at once
 };
 typedef std::function<void(SoundBlockProcessor&)> BenchPrepare;
 BenchTiming runBenchAction(const char* name, const std::string& input, const std::string& output, u32 actionId,
                            const BenchPrepare& prepare);
-// Three runs over folder\<stem>_in.wav; prints the median time of the action and
+// Three runs over folder\<stem>_in.wav; prints the median time of the action, its heap peak and
 // "<name>, open + <verb> + save (median of 3): <s> s", which "./dev bench" reads. RAVO_BENCH_RUNS
 // sets another count (0: none, the input only), RAVO_BENCH_ACTION runs only the action of that name.
-void measureBenchAction(const char* name, const char* verb, const std::string& folder, const char* stem,
-                        u32 actionId, const BenchPrepare& prepare);
+// The heap peak in bytes (the most of the runs); -1 when nothing was measured.
+double measureBenchAction(const char* name, const char* verb, const std::string& folder, const char* stem,
+                          u32 actionId, const BenchPrepare& prepare);

@@ -70,11 +70,13 @@ void resampleCubicKernel(SoundBlockProcessor& p, const KernelSource& from, const
     resampleFrames<Traits>(p, *in, inFrames, keep.get(), *out, outFrames, interpolated, ratio);
 }
 
-// The vocoder in blocks of frames on threads of their own: per track, the analysis of a block's frames
-// on `analysers` threads (each a stretch of them, working out again the phases of the frame before),
-// the phase sums on one, the synthesis on `synthesisers` threads, the overlap of the frames' outputs
-// on one. The same steps as PhaseVocoder takes frame after frame, with the same results. Block k takes
-// the inputs from frames x step onwards and gives the vocoder's outputs for them.
+// The vocoder in blocks of frames on threads of their own. Per track either every step of a block's
+// frames on one stage (whole lanes, where the tracks alone give the threads work), or: the analysis
+// on `analysers` stages (each a stretch of the frames, working out again the phases of the frame
+// before, unless one analyser carries them from the block before), the phase sums on one, the
+// synthesis on `synthesisers` stages, the overlap of the frames' outputs on one. The same steps as
+// PhaseVocoder takes frame after frame, with the same results. Block k takes the inputs from frames x
+// step onwards and gives the vocoder's outputs for them.
 template <class Traits>
 class PitchBlocks : public BlockPipeline::Work {
 public:
@@ -82,17 +84,18 @@ public:
     typedef Unaligned<S> U;
 
     PitchBlocks(SoundBlockProcessor& p, const std::vector<i32>& selected, const VocoderSteps& steps, f64 factor,
-                FrameFeed& in, FrameFeed* keep, PageWalk& out, u64 inputs, u32 analysers, u32 synthesisers,
-                u32 slots, u32 frames)
+                FrameFeed& in, FrameFeed* keep, PageWalk& out, u64 inputs, const PitchPlan& plan)
         : p(p), selected(selected), steps(steps), factor(factor), in(in), keep(keep), out(out),
-          channels((size_t)p.channelCount), inputs(inputs), analysers(analysers), synthesisers(synthesisers),
-          slots(slots), frames(frames), samples((size_t)frames * steps.step),
+          channels((size_t)p.channelCount), inputs(inputs), whole(plan.whole), analysers(whole ? 1 : plan.each),
+          synthesisers(whole ? 1 : plan.each), slots(plan.slots), frames(plan.blockFrames),
+          samples((size_t)frames * steps.step),
           chunk(std::max<size_t>(1, std::min<size_t>(samples, kPitchChunkBytes / (size_t)p.frameBytes))),
           raw(chunk * (size_t)p.frameBytes), written(chunk * (size_t)p.frameBytes), clipped(0) {
         for (size_t i = 0; i < selected.size(); ++i) lanes.emplace_back(new Lane(*this));
     }
     // Per track: its stages, the first after the read.
     std::vector<std::vector<i32>> stages() const {
+        if (whole) return BlockPipeline::side((u32)lanes.size());
         std::vector<std::vector<i32>> after;
         for (size_t i = 0; i < lanes.size(); ++i) {
             const i32 base = (i32)after.size(), sums = base + (i32)analysers, overlap = sums + 1 + (i32)synthesisers;
@@ -105,6 +108,7 @@ public:
         }
         return after;
     }
+    u64 blocks() const { return inputs / samples; }
     bool load(u64 k) override {
         if (k * samples >= inputs) return false;
         StageTimer timer(StageWork::reading);
@@ -127,10 +131,15 @@ public:
         return true;
     }
     void run(u32 stage, u64 k) override {
+        const size_t slot = (size_t)(k % slots);
+        if (whole) {
+            StageTimer timer(StageWork::lanes);
+            lanes[stage]->process(k, slot);
+            return;
+        }
         const u32 perLane = analysers + synthesisers + 2;
         Lane& lane = *lanes[stage / perLane];
         const u32 s = stage % perLane;
-        const size_t slot = (size_t)(k % slots);
         if (s < analysers) {
             StageTimer timer(StageWork::analysis);
             lane.analyse(s, k, slot);
@@ -142,7 +151,7 @@ public:
             lane.synthesise(s - analysers - 1, slot);
         } else {
             StageTimer timer(StageWork::overlap);
-            lane.overlap(k, slot);
+            lane.overlap(slot);
         }
     }
     // The outputs of inputs from the frame size on are the range's frames (the vocoder lags by that).
@@ -167,14 +176,23 @@ public:
     u32 clipFlags() const { return clipped; }
 
 private:
-    // One track's blocks and the state its stages carry from block to block.
+    // One track's blocks and the state its stages carry from block to block. Whole lanes keep one
+    // frame between the steps, split ones every frame of the blocks in flight.
     struct Lane {
+        struct Analysis {
+            explicit Analysis(const VocoderSteps& steps)
+                : scratch(steps), magnitude(steps.bins), phase(steps.bins), previous(steps.bins), trueBin(steps.bins) {}
+            VocoderSteps::Scratch scratch;
+            std::vector<f64> magnitude, phase, previous, trueBin;
+        };
         explicit Lane(PitchBlocks& b)
-            : b(b), bins(b.steps.bins), inputs(b.slots * (b.steps.n + b.samples)), magnitudes(b.slots * b.frames * bins),
-              phases(b.slots * b.frames * bins), outputs(b.slots * b.frames * b.steps.n), emits(b.slots * b.samples),
-              sum(bins, 0.0), sums(b.steps.n, 0.0), pending(b.steps.step, 0.0) {
+            : b(b), bins(b.steps.bins), kept(b.whole ? 1 : b.slots * b.frames),
+              inputs(b.slots * (b.steps.n + b.samples)), magnitudes(kept * bins), phases(kept * bins),
+              outputs(kept * b.steps.n), emits(b.slots * b.samples), sum(bins, 0.0), sums(b.steps.n, 0.0),
+              pending(b.steps.step, 0.0) {
             for (u32 j = 0; j < b.analysers; ++j) analysis.emplace_back(new Analysis(b.steps));
-            for (u32 j = 0; j < b.synthesisers; ++j) synthesis.emplace_back(new VocoderSteps::Scratch(b.steps));
+            if (!b.whole)
+                for (u32 j = 0; j < b.synthesisers; ++j) synthesis.emplace_back(new VocoderSteps::Scratch(b.steps));
         }
         f64* input(size_t slot) { return inputs.data() + slot * (b.steps.n + b.samples); }
         f64* magnitude(size_t slot, size_t f) { return magnitudes.data() + (slot * b.frames + f) * bins; }
@@ -182,7 +200,22 @@ private:
         f64* output(size_t slot, size_t f) { return outputs.data() + (slot * b.frames + f) * b.steps.n; }
         f64* emitted(size_t slot) { return emits.data() + slot * b.samples; }
 
-        // Frames of stretch j: their moved magnitudes and true bins (in the phases' place).
+        // Every step of the block's frames in turn: the frame before's phases carried over.
+        void process(u64 k, size_t slot) {
+            Analysis& a = *analysis[0];
+            const VocoderSteps& steps = b.steps;
+            const f64* in = input(slot);
+            if (k == 0) std::fill(a.previous.begin(), a.previous.end(), 0.0);
+            begin(slot);
+            for (size_t f = 0; f < b.frames; ++f) {
+                analyseFrame(a, in + (f + 1) * steps.step, magnitudes.data(), phases.data());
+                steps.advance(phases.data(), sum.data());
+                steps.synthesise(magnitudes.data(), sum.data(), outputs.data(), a.scratch);
+                overlapFrame(slot, f, outputs.data());
+            }
+        }
+        // Frames of stretch j: their moved magnitudes and true bins (in the phases' place). The phases
+        // of the frame before the first: carried by a single analyser, else worked out again.
         void analyse(u32 j, u64 k, size_t slot) {
             Analysis& a = *analysis[j];
             const size_t f0 = b.frames * j / b.analysers, f1 = b.frames * (j + 1) / b.analysers;
@@ -190,13 +223,18 @@ private:
             const f64* in = input(slot);
             const VocoderSteps& steps = b.steps;
             if (k == 0 && f0 == 0) std::fill(a.previous.begin(), a.previous.end(), 0.0);
-            else steps.analyse(in + f0 * steps.step, a.magnitude.data(), a.previous.data(), a.scratch);
-            for (size_t f = f0; f < f1; ++f) {
-                steps.analyse(in + (f + 1) * steps.step, a.magnitude.data(), a.phase.data(), a.scratch);
-                steps.trueBins(a.phase.data(), a.previous.data(), a.trueBin.data());
-                steps.shift(a.magnitude.data(), a.trueBin.data(), b.factor, magnitude(slot, f), phase(slot, f));
-                std::swap(a.phase, a.previous);
-            }
+            else if (b.analysers > 1)
+                steps.analyse(in + f0 * steps.step, a.magnitude.data(), a.previous.data(), a.scratch);
+            for (size_t f = f0; f < f1; ++f)
+                analyseFrame(a, in + (f + 1) * steps.step, magnitude(slot, f), phase(slot, f));
+        }
+        // One frame's moved magnitudes and true bins; its phases become the frame before's.
+        void analyseFrame(Analysis& a, const f64* in, f64* synMagnitude, f64* synBin) {
+            const VocoderSteps& steps = b.steps;
+            steps.analyse(in, a.magnitude.data(), a.phase.data(), a.scratch);
+            steps.trueBins(a.phase.data(), a.previous.data(), a.trueBin.data());
+            steps.shift(a.magnitude.data(), a.trueBin.data(), b.factor, synMagnitude, synBin);
+            std::swap(a.phase, a.previous);
         }
         // The phase sums, frame after frame; each frame keeps its phases.
         void advance(size_t slot) {
@@ -211,27 +249,22 @@ private:
         }
         // The outputs of the block's inputs: the last step of the frame before it, then those of its
         // frames but the last, whose step goes to the next block.
-        void overlap(u64, size_t slot) {
+        void overlap(size_t slot) {
+            begin(slot);
+            for (size_t f = 0; f < b.frames; ++f) overlapFrame(slot, f, output(slot, f));
+        }
+        void begin(size_t slot) { std::copy(pending.begin(), pending.end(), emitted(slot)); }
+        void overlapFrame(size_t slot, size_t f, const f64* frameOutput) {
             const size_t step = b.steps.step, n = b.steps.n;
-            f64* e = emitted(slot);
-            std::copy(pending.begin(), pending.end(), e);
-            for (size_t f = 0; f < b.frames; ++f) {
-                b.steps.overlap(sums.data(), output(slot, f));
-                f64* to = f + 1 < b.frames ? e + (f + 1) * step : pending.data();
-                memcpy(to, sums.data(), step * sizeof(f64));
-                memmove(sums.data(), sums.data() + step, (n - step) * sizeof(f64));
-                memset(sums.data() + n - step, 0, step * sizeof(f64));
-            }
+            b.steps.overlap(sums.data(), frameOutput);
+            f64* to = f + 1 < b.frames ? emitted(slot) + (f + 1) * step : pending.data();
+            memcpy(to, sums.data(), step * sizeof(f64));
+            memmove(sums.data(), sums.data() + step, (n - step) * sizeof(f64));
+            memset(sums.data() + n - step, 0, step * sizeof(f64));
         }
 
-        struct Analysis {
-            explicit Analysis(const VocoderSteps& steps)
-                : scratch(steps), magnitude(steps.bins), phase(steps.bins), previous(steps.bins), trueBin(steps.bins) {}
-            VocoderSteps::Scratch scratch;
-            std::vector<f64> magnitude, phase, previous, trueBin;
-        };
         PitchBlocks& b;
-        const size_t bins;
+        const size_t bins, kept;
         std::vector<f64> inputs, magnitudes, phases, outputs, emits;
         std::vector<f64> sum, sums, pending;  // carried: the phase sums, the overlapping outputs, a step
         std::vector<std::unique_ptr<Analysis>> analysis;
@@ -247,6 +280,7 @@ private:
     PageWalk& out;
     const size_t channels;
     const u64 inputs;
+    const bool whole;
     const u32 analysers, synthesisers, slots;
     const size_t frames, samples;  // per block
     const size_t chunk;            // sound frames read or written at once
@@ -255,22 +289,33 @@ private:
     u32 clipped;
 };
 
-PitchPlan::PitchPlan(const VocoderSteps& steps, size_t tracks)
+PitchPlan::PitchPlan(const VocoderSteps& steps, size_t tracks, u32 processors)
     : n(steps.n), bins(steps.bins), step(steps.step), frameBytes(8 * (2 * bins + n)),
-      cores(std::max(1u, std::thread::hardware_concurrency())) {
+      cores(std::max(1u, processors ? processors : std::thread::hardware_concurrency())), whole(tracks >= cores),
+      slots(whole ? 4 : 16) {
     blockFrames = (u32)std::max<size_t>(1, std::min<size_t>(8192 / step, (1u << 20) / frameBytes));
+    // Split lanes hand every block from stage to stage and analyse again before each stretch: their
+    // blocks stay 4 frames at least.
+    const u32 shortest = whole ? 1 : std::min(4u, blockFrames);
     group = tracks;
-    while (blockFrames > 1 && bytes(group) > pitchStateBytes) blockFrames = (blockFrames + 1) / 2;
+    while (blockFrames > shortest && bytes(group) > pitchStateBytes)
+        blockFrames = std::max(shortest, (blockFrames + 1) / 2);
     while (group > 1 && bytes(group) > pitchStateBytes) --group;
-    each = threadsEach(group);
+    each = whole ? 1 : threadsEach(group);
 }
 
-u32 PitchPlan::threadsEach(size_t tracks) const { return std::max<u32>(1, (cores + 1) / (2 * (u32)tracks)); }
+// No more analysers or synthesisers than a block has frames.
+u32 PitchPlan::threadsEach(size_t tracks) const {
+    return std::max<u32>(1, std::min<u32>(blockFrames, (cores + 1) / (2 * (u32)tracks)));
+}
 
 u64 PitchPlan::laneBytes(size_t tracks) const {
     const u64 samples = (u64)blockFrames * step, scratch = 8 * (u64)n + 16 * (u64)bins;
-    return slots * (8 * (n + 2 * samples) + (u64)blockFrames * frameBytes) +
-           threadsEach(tracks) * (2 * scratch + 32 * (u64)bins) + 8 * (u64)(bins + n + step);
+    const u64 carried = 8 * (u64)(bins + n + step), blocks = slots * 8 * (n + 2 * samples);
+    // A scratch, the analysis's four arrays and one frame between the steps.
+    if (whole) return blocks + scratch + 32 * (u64)bins + frameBytes + carried;
+    return blocks + slots * (u64)blockFrames * frameBytes + threadsEach(tracks) * (2 * scratch + 32 * (u64)bins) +
+           carried;
 }
 
 // The vocoder's output is aligned with its input: as many frames as it lags are read past the source
@@ -317,9 +362,8 @@ void pitchShiftKernel(SoundBlockProcessor& p, const KernelSource& from, const Ke
                                         : tracks.size() < (size_t)channels ? from.feed(p, nullptr)
                                                                            : nullptr);
         std::unique_ptr<PageWalk> out(to.writer(p, nullptr));
-        PitchBlocks<Traits> blocks(p, tracks, steps, factor, *in, keep.get(), *out, inputs, plan.each, plan.each,
-                                   plan.slots, plan.blockFrames);
-        BlockPipeline(blocks.stages(), plan.slots, inputs / ((u64)plan.blockFrames * steps.step)).run(blocks);
+        PitchBlocks<Traits> blocks(p, tracks, steps, factor, *in, keep.get(), *out, inputs, plan);
+        BlockPipeline(blocks.stages(), plan.slots, blocks.blocks()).run(blocks);
         out->finish();
         p.flags |= blocks.clipFlags();
     }

@@ -1,7 +1,9 @@
 #pragma once
 // How pitch and tempo take their selected tracks: blocks of about 8192 inputs (up to a MB per
-// track), as many in flight as take a busy machine's pauses, threads as the processor has cores;
-// within pitchStateBytes shorter blocks, then groups of tracks, one pass each.
+// track), threads as the processor has cores. As many tracks as cores or more: each track's frames
+// through every step on one stage, a few blocks in flight. Fewer: each track's steps on stages of
+// their own, as many blocks in flight as take a busy machine's pauses. Within pitchStateBytes
+// shorter blocks (of split steps not under 4 frames), then groups of tracks, one pass each.
 #include <cstddef>
 
 #include "core/types.h"
@@ -12,7 +14,8 @@ class VocoderSteps;
 const u64 pitchStateBytes = 40u << 20;
 
 struct PitchPlan {
-    PitchPlan(const VocoderSteps& steps, size_t tracks);
+    // processors: the cores to plan for, 0 those of the machine.
+    PitchPlan(const VocoderSteps& steps, size_t tracks, u32 processors = 0);
     u32 threadsEach(size_t tracks) const;
     // The state of one track in a pass over so many, and of the whole pass: 64 bits, as a pass of
     // many tracks passes 4 GB before the plan bounds it.
@@ -20,7 +23,9 @@ struct PitchPlan {
     u64 bytes(size_t tracks) const { return (u64)tracks * laneBytes(tracks); }
 
     const size_t n, bins, step, frameBytes;  // frameBytes: a vocoder frame's magnitudes, phases, outputs
-    const u32 cores, slots = 16;
+    const u32 cores;
+    const bool whole;  // a track's steps on one stage
+    const u32 slots;   // blocks in flight
     u32 blockFrames, each;
     size_t group;
 };

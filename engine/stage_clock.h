@@ -12,6 +12,7 @@ enum class StageWork : u32 {
     phaseSums,      // the phase sums, frame after frame
     synthesis,      // spectra at the phases, transformed back
     overlap,        // the frames' outputs added up
+    lanes,          // all of these for one track's frames on one thread
     interpolation,  // the resampler's cubics
     filtering,      // the recursive filters' blocks
     reading,        // page walks: frames out of the store

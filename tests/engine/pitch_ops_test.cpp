@@ -338,12 +338,16 @@ TEST(PitchOperations, CancelRunsToTheEnd) {
     }
 }
 
-// Pitch over more tracks than one pass takes (they go through in groups): a stop in the first pass
-// ends the run with that pass. No later pass reads the sound (the run reports at most half as often as
-// a whole run of two passes or more), the tracks of the later passes are as they were, and the run
-// goes back whole.
-TEST(PitchOperations, AStopInTheFirstPassEndsARunOfSeveralPasses) {
-    const u32 tracks = 128;
+// Pitch over more tracks than one pass takes (they go through in groups): a stop in a pass ends the
+// run with that pass, in the first one or in the middle of the run. No later pass reads the sound (the
+// run reports no more than the passes up to the stop), the tracks of the later passes are as they
+// were, and the run goes back whole.
+TEST(PitchOperations, AStopInAPassEndsARunOfSeveralPasses) {
+    const u32 tracks = 400;
+    const VocoderSteps steps(2048, 4, windowFunctionOf(windowTypeHann));
+    const size_t group = PitchPlan(steps, tracks).group;
+    const u32 passes = (u32)((tracks + group - 1) / group);
+    ASSERT_GE(passes, 3u);
     const size_t frames = 20000;
     const std::vector<f64> one = sine(frames, 0.013, 9000);
     std::vector<f64> input(tracks * frames);
@@ -360,27 +364,37 @@ TEST(PitchOperations, AStopInTheFirstPassEndsARunOfSeveralPasses) {
         f.p->runSlot(Slot::pitch);
         wholeReports = never.reports;
     }
-    FramedRangeSound f(encodingInt16, tracks, std::vector<u8>(tracks, 1), input);
-    vocoderDefaults(*f.p);
-    f.p->param1 = 1.25;
-    CancellingProgress progress(2);
-    progress.setTotal(f.p->rangeLength);
-    f.p->progress = &progress;
-    f.p->runSlot(Slot::pitch);
-    EXPECT_TRUE(progress.isCancelled());
-    EXPECT_GT(wholeReports, 4u);
-    EXPECT_LE(progress.reports * 2, wholeReports);
-    // A pass takes fewer than 64 tracks (its state stays within its bound): the last half are later.
-    const std::vector<f64> got = f.sound.samples();
-    ASSERT_EQ(got.size(), (frames + 2) * tracks);
-    size_t wrong = 0;
-    for (size_t i = 0; i < frames; ++i)
-        for (u32 t = tracks / 2; t < tracks; ++t)
-            if (got[(i + 1) * tracks + t] != input[i * tracks + t] && ++wrong < 4)
-                ADD_FAILURE() << "frame " << i << " track " << t << ": " << got[(i + 1) * tracks + t];
-    EXPECT_EQ(wrong, 0u);
-    f.owner.undoAll();
-    EXPECT_TRUE(f.sound.samples() == framedRange(input, tracks));
+    // Each pass reads the whole range: as many reports each.
+    ASSERT_EQ(wholeReports % passes, 0u);
+    const u32 each = wholeReports / passes;
+    ASSERT_GT(each, 2u);
+    for (u32 stopped : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "stopped in pass " << stopped << " of " << passes);
+        FramedRangeSound f(encodingInt16, tracks, std::vector<u8>(tracks, 1), input);
+        vocoderDefaults(*f.p);
+        f.p->param1 = 1.25;
+        CancellingProgress progress((stopped - 1) * each + 2);
+        progress.setTotal(f.p->rangeLength);
+        f.p->progress = &progress;
+        f.p->runSlot(Slot::pitch);
+        EXPECT_TRUE(progress.isCancelled());
+        EXPECT_LE(progress.reports, stopped * each);
+        const std::vector<f64> got = f.sound.samples();
+        ASSERT_EQ(got.size(), (frames + 2) * tracks);
+        size_t wrong = 0, moved = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            for (u32 t = 0; t < tracks; ++t) {
+                const bool same = got[(i + 1) * tracks + t] == input[i * tracks + t];
+                if (t < stopped * group) moved += !same;
+                else if (!same && ++wrong < 4)
+                    ADD_FAILURE() << "frame " << i << " track " << t << ": " << got[(i + 1) * tracks + t];
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(moved, frames * stopped * group / 2) << "the passes up to the stop ran";
+        f.owner.undoAll();
+        EXPECT_TRUE(f.sound.samples() == framedRange(input, tracks));
+    }
 }
 
 // Two tracks, each through its own vocoder: each moves by the factor, neither takes the other's sound.
@@ -613,11 +627,13 @@ TEST(PitchOperations, BlocksOnThreadsGiveTheVocoderFrameByFrame) {
     }
 }
 
-// A run's memory does not grow with the track count nor with the factor: pitch and tempo over 32
-// tracks and over 1023 (taken in groups), and pitch scale by the largest factor the dialog allows
-// (ten octaves up) over 80 MB of sound, stay under 64 MB, and every selected track gets what it gets
-// alone, the unselected one untouched.
-TEST(PitchOperations, MemoryIsBoundedWhateverTheTrackCount) {
+// A run's memory does not grow with the track count nor with the factor: pitch and tempo over 32, 64
+// and 1023 tracks (the last in several passes), and pitch scale by the largest factor the dialog
+// allows (ten octaves up) over 80 MB of sound, stay under 64 MB; pitch and tempo on threads and on the
+// caller alone.
+// Every selected track gets what its sound gets alone, the unselected ones (one early, one near where
+// the first pass ends, the last) stay untouched, and no track takes another's sound.
+TEST(PitchOperations, ManyTracksEachGetWhatTheyGetAloneInBoundedMemory) {
     const struct {
         u32 tracks;
         size_t frames;
@@ -626,77 +642,119 @@ TEST(PitchOperations, MemoryIsBoundedWhateverTheTrackCount) {
         f64 factor;
     } cases[] = {
         {32, 30000, encodingInt16, {Slot::pitch, Slot::tempo}, 1.25},
+        {64, 30000, encodingInt16, {Slot::pitch, Slot::tempo}, 1.25},
         {1023, 3000, encodingInt16, {Slot::pitch, Slot::tempo}, 1.25},
         {32, 320000, encodingDouble, {Slot::pitchScale}, 1024.0},
     };
+    const f64 rates[] = {0.013, 0.021, 0.034, 0.055, 0.089};
+    const size_t sounds = sizeof rates / sizeof rates[0];
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tracks << " tracks, factor " << c.factor);
-        const u32 unselected = c.tracks / 2;
-        std::vector<f64> one = sine(c.frames, 0.013, 9000), input((size_t)c.tracks * c.frames);
-        for (size_t i = 0; i < c.frames; ++i) {
-            for (u32 t = 0; t < c.tracks; ++t) input[i * c.tracks + t] = t == unselected ? (f64)(i % 101) : one[i];
-        }
+        const VocoderSteps steps(2048, 4, windowFunctionOf(windowTypeHann));
+        const u32 edge = (u32)std::min<size_t>(PitchPlan(steps, c.tracks - 3).group, c.tracks - 2);
         std::vector<u8> mask(c.tracks, 1);
-        mask[unselected] = 0;
+        mask[1] = mask[edge] = mask[c.tracks - 1] = 0;
+        // Track t sounds rates[t % 5], plus t: tracks that share a rate still differ.
+        std::vector<std::vector<f64>> one;
+        for (f64 r : rates) one.push_back(sine(c.frames, r, 9000));
+        std::vector<f64> input((size_t)c.tracks * c.frames);
+        for (size_t i = 0; i < c.frames; ++i)
+            for (u32 t = 0; t < c.tracks; ++t)
+                input[i * c.tracks + t] = mask[t] ? one[t % sounds][i] : (f64)(i % 101 + t);
         for (Slot slot : c.slots) {
             SCOPED_TRACE(slot == Slot::pitch ? "pitch" : slot == Slot::tempo ? "tempo" : "pitch scale");
-            TestSound alone(c.encoding, 1, one);
-            auto single = bindProcessor(alone, 0, c.frames);
-            vocoderDefaults(*single);
-            single->param1 = c.factor;
-            single->runSlot(slot);
-            const std::vector<f64> want = alone.samples();
-
-            std::vector<f64> got;
-            {
-                TestSound s(c.encoding, c.tracks, input);
-                s.select(mask);
-                auto p = bindProcessor(s, 0, c.frames);
-                vocoderDefaults(*p);
-                p->param1 = c.factor;
-                HeldMemory held;
-                p->runSlot(slot);
-                EXPECT_LT(held.peak(), 64u << 20);
-                got = s.samples();
+            std::vector<std::vector<f64>> want;
+            for (const std::vector<f64>& sound : one) {
+                TestSound alone(c.encoding, 1, sound);
+                auto single = bindProcessor(alone, 0, c.frames);
+                vocoderDefaults(*single);
+                single->param1 = c.factor;
+                single->runSlot(slot);
+                want.push_back(alone.samples());
             }
-            // A partial selection keeps the length: after a shorter result the selected tracks are silent.
-            ASSERT_EQ(got.size(), input.size());
-            size_t wrong = 0;
-            for (size_t i = 0; i < c.frames; ++i) {
-                for (u32 t = 0; t < c.tracks; ++t) {
-                    const f64 expected = t == unselected ? (f64)(i % 101) : i < want.size() ? want[i] : 0.0;
-                    // Floating samples may differ in their last bits: two tracks are interpolated at once.
-                    if (std::fabs(got[i * c.tracks + t] - expected) > 1e-9 * std::max(1.0, std::fabs(expected)) &&
-                        ++wrong < 4)
-                        ADD_FAILURE() << "frame " << i << " track " << t << ": " << got[i * c.tracks + t] << " for "
-                                      << expected;
+            // (The resampler's blocks alone: ResamplingInBlocksOrFrameByFrameGivesTheCubicOfEverySample.)
+            for (u32 run = 0; run < (slot == Slot::pitchScale ? 1u : 2u); ++run) {
+                const bool sequential = run == 1;
+                SCOPED_TRACE(sequential ? "on the caller alone" : "on threads");
+                BlockPipeline::setSequential(sequential);
+                std::vector<f64> got;
+                {
+                    TestSound s(c.encoding, c.tracks, input);
+                    s.select(mask);
+                    auto p = bindProcessor(s, 0, c.frames);
+                    vocoderDefaults(*p);
+                    p->param1 = c.factor;
+                    HeldMemory held;
+                    p->runSlot(slot);
+                    EXPECT_LT(held.peak(), 64u << 20);
+                    got = s.samples();
                 }
+                BlockPipeline::setSequential(false);
+                // A partial selection keeps the length: after a shorter result the selected tracks are silent.
+                ASSERT_EQ(got.size(), input.size());
+                size_t wrong = 0;
+                for (size_t i = 0; i < c.frames; ++i) {
+                    for (u32 t = 0; t < c.tracks; ++t) {
+                        const std::vector<f64>& w = want[t % sounds];
+                        const f64 expected = !mask[t] ? input[i * c.tracks + t] : i < w.size() ? w[i] : 0.0;
+                        // Floating samples may differ in their last bits: two tracks are interpolated at once.
+                        if (std::fabs(got[i * c.tracks + t] - expected) > 1e-9 * std::max(1.0, std::fabs(expected)) &&
+                            ++wrong < 4)
+                            ADD_FAILURE() << "frame " << i << " track " << t << ": " << got[i * c.tracks + t]
+                                          << " for " << expected;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u);
             }
-            EXPECT_EQ(wrong, 0u);
         }
     }
 }
 
 // The plan's state stays under its bound counted in 64 bits, where a pass over many tracks of large
 // frames passes 4 GB before blocks shorten and tracks group (a count in 32 bits wraps below the bound
-// and keeps every track in one pass), and each group is the largest that fits.
+// and keeps every track in one pass), and each group is the largest that fits: with steps split over
+// stages (few tracks for the cores) and whole (many).
 TEST(PitchOperations, ThePlanFitsItsBoundPast4GB) {
     const struct {
         u32 frameSize, oversampling;
         size_t tracks;
     } cases[] = {{2048, 4, 32}, {2048, 4, 395}, {2048, 4, 1023}, {8192, 1, 1023}, {8192, 8192, 1023}, {4, 1, 1023}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "frame " << c.frameSize << " x " << c.oversampling << ", " << c.tracks
-                                        << " tracks");
-        const VocoderSteps steps(c.frameSize, c.oversampling, windowFunctionOf(windowTypeHann));
-        const PitchPlan plan(steps, c.tracks);
-        ASSERT_GE(plan.group, 1u);
-        ASSERT_LE(plan.group, c.tracks);
-        ASSERT_GE(plan.blockFrames, 1u);
-        EXPECT_LE((u64)plan.group * plan.laneBytes(plan.group), pitchStateBytes)
-            << plan.group << " tracks in blocks of " << plan.blockFrames << " frames";
-        if (plan.group < c.tracks) {
-            EXPECT_GT((u64)(plan.group + 1) * plan.laneBytes(plan.group + 1), pitchStateBytes);
+        for (u32 cores : {8u, 2048u}) {
+            SCOPED_TRACE(testing::Message() << "frame " << c.frameSize << " x " << c.oversampling << ", " << c.tracks
+                                            << " tracks, " << cores << " cores");
+            const VocoderSteps steps(c.frameSize, c.oversampling, windowFunctionOf(windowTypeHann));
+            const PitchPlan plan(steps, c.tracks, cores);
+            EXPECT_EQ(plan.whole, c.tracks >= cores);
+            ASSERT_GE(plan.group, 1u);
+            ASSERT_LE(plan.group, c.tracks);
+            ASSERT_GE(plan.blockFrames, 1u);
+            EXPECT_LE((u64)plan.group * plan.laneBytes(plan.group), pitchStateBytes)
+                << plan.group << " tracks in blocks of " << plan.blockFrames << " frames";
+            if (plan.group < c.tracks) {
+                EXPECT_GT((u64)(plan.group + 1) * plan.laneBytes(plan.group + 1), pitchStateBytes);
+            }
         }
+    }
+}
+
+// Many tracks cost per track what few do: at the default analysis on 8 cores, up to 64 tracks go
+// through in one pass of blocks of 8 frames or more, a track's steps on one stage, and 1023 in few
+// passes; fewer tracks than cores keep blocks of 4 frames or more, a track's steps on stages of their
+// own.
+TEST(PitchOperations, ThePlanTakesManyTracksInFewPassesOfLongBlocks) {
+    const struct {
+        size_t tracks;
+        bool whole;
+        u32 shortest, passes;
+    } cases[] = {{2, false, 16, 1}, {7, false, 4, 1}, {8, true, 16, 1}, {32, true, 16, 1}, {64, true, 8, 1},
+                 {1023, true, 1, 6}};
+    const VocoderSteps steps(2048, 4, windowFunctionOf(windowTypeHann));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tracks << " tracks");
+        const PitchPlan plan(steps, c.tracks, 8);
+        EXPECT_EQ(plan.whole, c.whole);
+        EXPECT_GE(plan.blockFrames, c.shortest);
+        EXPECT_LE((c.tracks + plan.group - 1) / plan.group, c.passes);
     }
 }
