@@ -99,9 +99,12 @@ public:
     // -1 removes it; drawn in XOR on the window, and brought 10 pixels into view.
     void setMarker(i32 index);
     void drawMarker(GSavedDC& dc);
-    // The frequency of a client x and the x of a frequency, through the amplitude curve.
+    // The frequency of a client x and the x of a frequency, whichever curves are shown.
     double frequencyAt(i32 x) const;
     i32 pixelOf(double frequency) const;
+    // The amplitude, or the phase in degrees, of a client y, and the y of one.
+    double valueAtY(i32 y, bool phase) const;
+    i32 pixelOfValue(double value, bool phase) const;
     // Whether a point counts for the hover: inside the plot and the value area, with the cursor
     // (null: hidden). Each move or end of the crosshair is notified (0).
     bool hitTestHover(i32 x, i32 y, HCURSOR* cursor);

@@ -28,14 +28,23 @@ struct XorScope {
 };
 }  // namespace
 
+// A hidden item keeps the place it last had: the mappings are the axes', shown while there are records.
 double SpectPane::frequencyAt(i32 x) const {
-    const GGraphItem& c = *itemAt(PaneAmplitude);
+    const GGraphItem& c = *itemAt(PaneFrequencyAxis);
     return (x - c.pixelX) / c.scaleX;
 }
 
 i32 SpectPane::pixelOf(double frequency) const {
-    const GGraphItem& c = *itemAt(PaneAmplitude);
+    const GGraphItem& c = *itemAt(PaneFrequencyAxis);
     return graphClamp(std::floor(frequency * c.scaleX + c.pixelX));
+}
+
+double SpectPane::valueAtY(i32 y, bool phase) const {
+    return (itemAt(PaneAmplitudeAxis)->pixelY - y) / itemAt(phase ? PanePhase : PaneAmplitude)->scaleY;
+}
+
+i32 SpectPane::pixelOfValue(double value, bool phase) const {
+    return graphClamp(std::floor(itemAt(PaneAmplitudeAxis)->pixelY - value * itemAt(phase ? PanePhase : PaneAmplitude)->scaleY));
 }
 
 void SpectPane::selectNearest(double f) {
@@ -116,7 +125,7 @@ bool SpectPane::hitTestHover(i32 x, i32 y, HCURSOR* cursor) {
     RECT plot = plotAreaRect(*this);
     if (!hasData || !rectContainsPoint(plot, x, y)) return false;
     const GGraphItem& c = *itemAt(PaneAmplitude);
-    double fx = (x - c.pixelX) / c.scaleX, fy = (c.pixelY - y) / c.scaleY;
+    double fx = frequencyAt(x), fy = valueAtY(y, false);
     if (!(fy >= -c.extentBelow.factor && fy < kPaneAmplitudeTop && fx >= -c.extentLeft.factor && fx < frequencyEnd() + 10))
         return false;
     *cursor = nullptr;

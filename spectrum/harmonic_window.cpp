@@ -244,9 +244,9 @@ void SpectrumWindow::refreshCursorLine() {
         const i32 note = k % 12, octave = k / 12;
         cursorLine->setFieldTextF(1, "%s%s", note > 11 ? "" : noteName(note), octave > 15 ? "" : octaveName(octave));
     }
-    const double amplitude = std::floor(pane->itemAt(PaneAmplitude)->pixelToValueY(p.y));
+    const double amplitude = std::floor(pane->valueAtY(p.y, false));
     if (amplitude <= 32766.0 && amplitude >= -2147483648.0) cursorLine->setFieldTextF(2, ravoText(RavoText::HarmonicCursorAmplitude), (int)amplitude);
-    const double degrees = std::floor(pane->itemAt(PanePhase)->pixelToValueY(p.y));
+    const double degrees = std::floor(pane->valueAtY(p.y, true));
     if (degrees >= -180.0 && degrees <= 179.0)
         cursorLine->setFieldTextF(3, ravoText(RavoText::HarmonicCursorPhase), (int)degrees);
 }
