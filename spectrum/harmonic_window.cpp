@@ -695,8 +695,11 @@ void SpectrumWindow::goToStrongest() {
             best = i;
         }
     if (best < 0) return;
-    table->scrollRowIntoView((u64)best);
+    // The row alone is chosen, as a click chooses it: the row commands then work on it.
+    table->clearSelection();
+    table->setRowSelected((u64)best, true);
     table->setCaretRow((u64)best);
+    table->invalidate();
 }
 
 void SpectrumWindow::showPower() {
