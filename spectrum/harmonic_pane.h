@@ -109,8 +109,10 @@ public:
     // (null: hidden). Each move or end of the crosshair is notified (0).
     bool hitTestHover(i32 x, i32 y, HCURSOR* cursor);
     void hoverEnded() { notify(PaneHoverMoved); }
-    // Whether the crosshair is on the screen.
+    // Whether the crosshair is on the screen, and whether the pointer is over the pane as its hover
+    // follows it.
     bool crossHairShown() const;
+    bool pointerOver() const;
     // The XOR crosshair at a point with an overtone line every step pixels (none below 1): drawn
     // twice it is gone. The step of a point: 0 while the overtone lines are off.
     void drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step);

@@ -158,6 +158,8 @@ void SpectPane::drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step) {
 
 bool SpectPane::crossHairShown() const { return hover && hover->shown; }
 
+bool SpectPane::pointerOver() const { return hover && hover->active; }
+
 // A repaint wipes the feedback from what it paints: it is drawn there again. One of the whole window
 // leaves none behind: its overtone lines then follow the scale and the switch as they are now.
 void SpectPane::paint(HDC hdc, const RECT& update, bool erase) {

@@ -570,7 +570,11 @@ bool SpectrumWindow::onControlNotify(void* notification) {
         if (n->code == 0 || n->code == 1 || n->code == 5) refreshZoomLine();
         if (n->code == PaneResized) tryPendingFit();
         if (n->code == PaneSettingsApplied) refreshViews();
-        if (n->code == PaneHoverMoved || n->code == PaneSettingsApplied) refreshCursorLine();
+        // A hover that ended takes the line along: the system may still put the pointer where it was.
+        if (n->code == PaneHoverMoved && !pane->pointerOver())
+            cursorLine->clearTexts();
+        else if (n->code == PaneHoverMoved || n->code == PaneSettingsApplied)
+            refreshCursorLine();
         if (n->code == PaneMarkerMoved && !harmonicSyncGuard && pane->markerIndex >= 0) {
             const HarmonicRecord* record = pane->recordAt(pane->markerIndex);
             HarmonicSyncScope guard;
