@@ -67,8 +67,8 @@ bool buildHarmonicBody(HarmonicOneDialog* dialog, const char* title, u32 mask, c
     HarmonicRecord& v = dialog->values;
     const RavoText labels[4] = {RavoText::HarmonicBaseLabel, RavoText::HarmonicNumberLabel,
                                 RavoText::HarmonicAmplitudeLabel, RavoText::HarmonicPhaseLabel};
-    // Wide enough for the largest amplitude and a phase of six decimals with its sign.
-    const char* numberSample = "-00000.000000";
+    // Wide enough for the widest number the fields show: fifteen digits, a sign and an exponent.
+    const GString numberSample = formatNumber(-8.88888888888888e-300);
     for (u32 row = 0; row < 4; ++row) {
         if (!(mask & rowBits[row])) continue;
         if (checks) dialog->switches[row] = GCheckBoxItem::create(b, "", 0, "<C");
@@ -77,13 +77,13 @@ bool buildHarmonicBody(HarmonicOneDialog* dialog, const char* title, u32 mask, c
         case 0: dialog->board = new GNoteBoard(b, v.baseFrequency); break;
         case 1: dialog->number = addSpinnerField(b, -20, 20, "00000000", &v.overtone, "<C"); break;
         case 2:
-            dialog->amplitude = GEditLine::createAlt(b, numberSample, "<C");
+            dialog->amplitude = GEditLine::createAlt(b, numberSample.c_str(), "<C");
             bindNumberLine(b, dialog->amplitude, 1.0, 32767.0, &v.amplitude);
             break;
         default:
             // The unit beside its field.
             setAlignmentCode(GRowItem::create(b, "04000"), "<C");
-            dialog->phase = GEditLine::createAlt(b, numberSample, "<C");
+            dialog->phase = GEditLine::createAlt(b, numberSample.c_str(), "<C");
             bindNumberLine(b, dialog->phase, -180.0, 180.0, &v.phase);
             GLabel::create(b, ravoText(RavoText::HarmonicDegrees), 0, "<C");
             b.endContainer();

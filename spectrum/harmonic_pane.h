@@ -99,15 +99,20 @@ public:
     // -1 removes it; drawn in XOR on the window, and brought 10 pixels into view.
     void setMarker(i32 index);
     void drawMarker(GSavedDC& dc);
-    // The frequency of a client x and the x of a frequency, through the amplitude curve.
+    // The frequency of a client x and the x of a frequency, whichever curves are shown.
     double frequencyAt(i32 x) const;
     i32 pixelOf(double frequency) const;
+    // The amplitude, or the phase in degrees, of a client y, and the y of one.
+    double valueAtY(i32 y, bool phase) const;
+    i32 pixelOfValue(double value, bool phase) const;
     // Whether a point counts for the hover: inside the plot and the value area, with the cursor
     // (null: hidden). Each move or end of the crosshair is notified (0).
     bool hitTestHover(i32 x, i32 y, HCURSOR* cursor);
     void hoverEnded() { notify(PaneHoverMoved); }
-    // Whether the crosshair is on the screen.
+    // Whether the crosshair is on the screen, and whether the pointer is over the pane as its hover
+    // follows it.
     bool crossHairShown() const;
+    bool pointerOver() const;
     // The XOR crosshair at a point with an overtone line every step pixels (none below 1): drawn
     // twice it is gone. The step of a point: 0 while the overtone lines are off.
     void drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step);

@@ -28,14 +28,23 @@ struct XorScope {
 };
 }  // namespace
 
+// A hidden item keeps the place it last had: the mappings are the axes', shown while there are records.
 double SpectPane::frequencyAt(i32 x) const {
-    const GGraphItem& c = *itemAt(PaneAmplitude);
+    const GGraphItem& c = *itemAt(PaneFrequencyAxis);
     return (x - c.pixelX) / c.scaleX;
 }
 
 i32 SpectPane::pixelOf(double frequency) const {
-    const GGraphItem& c = *itemAt(PaneAmplitude);
+    const GGraphItem& c = *itemAt(PaneFrequencyAxis);
     return graphClamp(std::floor(frequency * c.scaleX + c.pixelX));
+}
+
+double SpectPane::valueAtY(i32 y, bool phase) const {
+    return (itemAt(PaneAmplitudeAxis)->pixelY - y) / itemAt(phase ? PanePhase : PaneAmplitude)->scaleY;
+}
+
+i32 SpectPane::pixelOfValue(double value, bool phase) const {
+    return graphClamp(std::floor(itemAt(PaneAmplitudeAxis)->pixelY - value * itemAt(phase ? PanePhase : PaneAmplitude)->scaleY));
 }
 
 void SpectPane::selectNearest(double f) {
@@ -116,7 +125,7 @@ bool SpectPane::hitTestHover(i32 x, i32 y, HCURSOR* cursor) {
     RECT plot = plotAreaRect(*this);
     if (!hasData || !rectContainsPoint(plot, x, y)) return false;
     const GGraphItem& c = *itemAt(PaneAmplitude);
-    double fx = (x - c.pixelX) / c.scaleX, fy = (c.pixelY - y) / c.scaleY;
+    double fx = frequencyAt(x), fy = valueAtY(y, false);
     if (!(fy >= -c.extentBelow.factor && fy < kPaneAmplitudeTop && fx >= -c.extentLeft.factor && fx < frequencyEnd() + 10))
         return false;
     *cursor = nullptr;
@@ -148,6 +157,8 @@ void SpectPane::drawCrossHair(GSavedDC& dc, i32 x, i32 y, i32 step) {
 }
 
 bool SpectPane::crossHairShown() const { return hover && hover->shown; }
+
+bool SpectPane::pointerOver() const { return hover && hover->active; }
 
 // A repaint wipes the feedback from what it paints: it is drawn there again. One of the whole window
 // leaves none behind: its overtone lines then follow the scale and the switch as they are now.

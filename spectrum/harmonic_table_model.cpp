@@ -6,6 +6,7 @@
 
 #include "app/program_texts.h"
 #include "gui/controls/notes.h"
+#include "gui/views/cell_format.h"
 #include "spectrum/harmonic_page.h"
 
 namespace {
@@ -47,6 +48,10 @@ const char* HarmonicTableModel::cellText(GString& scratch, u64 row, i32 column) 
     }
     }
     return scratch.c_str();
+}
+
+GCellFormat* HarmonicTableModel::cellFormat(u64, i32 column) {
+    return column == 1 || column == 2 ? defaultCellFormat() : numberCellFormat();
 }
 
 void HarmonicTableModel::removeRows(u64 first, u64 end) {

@@ -19,6 +19,8 @@ public:
     // The empty row gives ""; a record below 1e-100 Hz (DC) shows only columns 6 and 9; null past
     // column 9.
     const char* cellText(GString& scratch, u64 row, i32 column) override;
+    // Numbers keep their exponent when their column cuts them.
+    GCellFormat* cellFormat(u64 row, i32 column) override;
     void clearRows() override { removeAllRows(); }
     // Records [first, end); nothing past the count.
     void removeRows(u64 first, u64 end) override;

@@ -244,9 +244,9 @@ void SpectrumWindow::refreshCursorLine() {
         const i32 note = k % 12, octave = k / 12;
         cursorLine->setFieldTextF(1, "%s%s", note > 11 ? "" : noteName(note), octave > 15 ? "" : octaveName(octave));
     }
-    const double amplitude = std::floor(pane->itemAt(PaneAmplitude)->pixelToValueY(p.y));
+    const double amplitude = std::floor(pane->valueAtY(p.y, false));
     if (amplitude <= 32766.0 && amplitude >= -2147483648.0) cursorLine->setFieldTextF(2, ravoText(RavoText::HarmonicCursorAmplitude), (int)amplitude);
-    const double degrees = std::floor(pane->itemAt(PanePhase)->pixelToValueY(p.y));
+    const double degrees = std::floor(pane->valueAtY(p.y, true));
     if (degrees >= -180.0 && degrees <= 179.0)
         cursorLine->setFieldTextF(3, ravoText(RavoText::HarmonicCursorPhase), (int)degrees);
 }
@@ -567,7 +567,11 @@ bool SpectrumWindow::onControlNotify(void* notification) {
         if (n->code == 0 || n->code == 1 || n->code == 5) refreshZoomLine();
         if (n->code == PaneResized) tryPendingFit();
         if (n->code == PaneSettingsApplied) refreshViews();
-        if (n->code == PaneHoverMoved || n->code == PaneSettingsApplied) refreshCursorLine();
+        // A hover that ended takes the line along: the system may still put the pointer where it was.
+        if (n->code == PaneHoverMoved && !pane->pointerOver())
+            cursorLine->clearTexts();
+        else if (n->code == PaneHoverMoved || n->code == PaneSettingsApplied)
+            refreshCursorLine();
         if (n->code == PaneMarkerMoved && !harmonicSyncGuard && pane->markerIndex >= 0) {
             const HarmonicRecord* record = pane->recordAt(pane->markerIndex);
             HarmonicSyncScope guard;
@@ -692,8 +696,11 @@ void SpectrumWindow::goToStrongest() {
             best = i;
         }
     if (best < 0) return;
-    table->scrollRowIntoView((u64)best);
+    // The row alone is chosen, as a click chooses it: the row commands then work on it.
+    table->clearSelection();
+    table->setRowSelected((u64)best, true);
     table->setCaretRow((u64)best);
+    table->invalidate();
 }
 
 void SpectrumWindow::showPower() {

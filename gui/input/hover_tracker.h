@@ -1,7 +1,8 @@
 #pragma once
 // GHoverTracker: a mouse capture that is active while the pointer is over its owner window: it
-// begins when the pointer comes in and ends when it leaves (the capture brings the moves outside).
-// Subclasses hear enter, move and leave. Owned like every GMouseCapture.
+// begins when the pointer comes in and ends when it leaves (the capture brings the moves outside
+// the window, the system's leave message a pointer gone from the program's windows). Subclasses
+// hear enter, move and leave. Owned like every GMouseCapture.
 #include "gui/input/mouse_capture.h"
 
 enum HoverKind : u8 {
@@ -26,4 +27,13 @@ public:
 
     const HoverKind kind;
     const bool cancelOnFocusLoss;
+
+private:
+    // The system's word that the pointer left the window: the hover ends when the pointer is no
+    // longer inside. A pointer gone from the program's windows brings no move outside, capture or
+    // not, and the release of the capture may echo a move to where it was last seen.
+    void systemLeave();
+
+    i32 lastX = 0, lastY = 0;  // the last point seen inside
+    bool leftBySystem = false;
 };

@@ -63,6 +63,24 @@ void markTypedText(GSavedDC& dc, const char* text, const RECT& t, const char* ty
     SetBkMode(h, mode);
 }
 
+i32 textWidth(HDC dc, const char* text, i32 length) {
+    RECT r{0, 0, 0, 0};
+    drawTextW(dc, &r, text, length, kMeasureDrawn);
+    return r.right - r.left;
+}
+
+// Where the exponent of a number text begins ("E", "e", a sign or none, digits to the end, after a
+// digit or a point); -1 when it has none.
+i32 exponentStart(const char* text) {
+    i32 n = (i32)strlen(text), i = n;
+    while (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') --i;
+    if (i == n) return -1;
+    if (i > 0 && (text[i - 1] == '+' || text[i - 1] == '-')) --i;
+    if (i < 2 || (text[i - 1] != 'E' && text[i - 1] != 'e')) return -1;
+    const char before = text[i - 2];
+    return (before >= '0' && before <= '9') || before == '.' ? i - 1 : -1;
+}
+
 i32 measureCell(GSavedDC& dc, const char* text, GDrawable* image, UINT format) {
     i32 iw = image ? image->size().cx : 0;
     if (!text || !*text) return iw ? iw + 7 : 0;
@@ -105,6 +123,9 @@ bool GTextCellFormat::draw(GSavedDC& dc, const char* text, GDrawable* image, con
     i32 x = placeImage(dc, image, formatParam, inner.left, inner.top, inner.right, inner.bottom);
     i32 right = inner.right, top = inner.top, bottom = inner.bottom;
     if (!text || !*text || x >= right || top >= bottom) return true;
+    // The text is drawn from x to 2 pixels past the inner right edge.
+    GString fitted;
+    text = fitText(dc.dc(), text, right + 2 - x, fitted);
     RECT measured{0, 0, 0, 0};
     drawTextW(dc.dc(), &measured, text, -1, kMeasureDrawn);
     i32 w = measured.right - measured.left, h = measured.bottom - measured.top;
@@ -171,6 +192,32 @@ bool GButtonCellFormat::press(GHotTracker*, i32, i32, RECT* rect, u32*, bool) {
     return true;
 }
 
+const char* fitNumberText(HDC dc, const char* text, i32 width, GString& scratch) {
+    const i32 e = text ? exponentStart(text) : -1;
+    if (e < 0 || textWidth(dc, text, -1) <= width) return text;
+    // The longest mantissa that fits before "..." and the exponent, not ending in its point; the
+    // shortest that holds a digit when none fits.
+    const char* exponent = text + e;
+    i32 shortest = 0;
+    while (shortest < e && !(text[shortest] >= '0' && text[shortest] <= '9')) ++shortest;
+    if (shortest + 1 >= e) return text;
+    for (i32 k = e - 1; k >= shortest + 1; --k) {
+        if (text[k - 1] == '.') continue;
+        stringAssign(scratch, text, (u32)k);
+        stringAppend(scratch, "...");
+        stringAppend(scratch, exponent);
+        if (textWidth(dc, scratch.c_str(), -1) <= width) return scratch.c_str();
+    }
+    stringAssign(scratch, text, (u32)(shortest + 1));
+    stringAppend(scratch, "...");
+    stringAppend(scratch, exponent);
+    return scratch.c_str();
+}
+
+const char* GNumberCellFormat::fitText(HDC dc, const char* text, i32 width, GString& scratch) {
+    return fitNumberText(dc, text, width, scratch);
+}
+
 GCellFormat* defaultCellFormat() {
     static GTextCellFormat format;
     return &format;
@@ -183,5 +230,10 @@ GCellFormat* checkCellFormat() {
 
 GCellFormat* buttonCellFormat() {
     static GButtonCellFormat format;
+    return &format;
+}
+
+GCellFormat* numberCellFormat() {
+    static GNumberCellFormat format;
     return &format;
 }

@@ -4,6 +4,7 @@
 // pointer to one per cell and nobody deletes them.
 #include <windows.h>
 
+#include "core/gstring.h"
 #include "core/types.h"
 
 class GSavedDC;
@@ -37,7 +38,21 @@ public:
     i32 measure(GSavedDC& dc, const char* text, GDrawable* image) override;
     bool press(GHotTracker*, i32, i32, RECT*, u32*, bool) override { return false; }
     u32 inputBits() override { return CellPressSelects | CellPressOwnInput; }
+
+protected:
+    // The text drawn in a width of pixels; the plain cell draws it as it is and lets the end go.
+    virtual const char* fitText(HDC, const char* text, i32 /*width*/, GString& /*scratch*/) { return text; }
 };
+
+// A number as text: one that needs its exponent keeps it whole when cut ("-2.2087...E-06").
+class GNumberCellFormat : public GTextCellFormat {
+protected:
+    const char* fitText(HDC dc, const char* text, i32 width, GString& scratch) override;
+};
+
+// The text, or, when it is wider than the width and ends in an exponent ("E-06", "e+123"), its
+// mantissa cut with "..." before the whole exponent, as much of the mantissa as fits (a digit at least).
+const char* fitNumberText(HDC dc, const char* text, i32 width, GString& scratch);
 
 // A 15-pixel check square in front of the text, toggled by a release on it.
 class GCheckCellFormat : public GCellFormat {
@@ -70,3 +85,4 @@ RECT buttonFaceRect(const RECT& cell);
 GCellFormat* defaultCellFormat();
 GCellFormat* checkCellFormat();
 GCellFormat* buttonCellFormat();
+GCellFormat* numberCellFormat();

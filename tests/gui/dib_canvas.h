@@ -129,16 +129,19 @@ inline std::string canvasPixels(const DibCanvas& canvas) {
     return out;
 }
 
-// The client area's pixels as the window shows them now, without a redraw, as canvasPixels gives them.
-inline std::string shownPixels(HWND window) {
+// The client area as the window shows it now, without a redraw.
+inline std::unique_ptr<DibCanvas> shownCanvas(HWND window) {
     RECT r;
     GetClientRect(window, &r);
-    DibCanvas canvas(r.right, r.bottom);
+    auto canvas = std::make_unique<DibCanvas>(r.right, r.bottom);
     HDC dc = GetDC(window);
-    BitBlt(canvas.dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+    BitBlt(canvas->dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
     ReleaseDC(window, dc);
-    return canvasPixels(canvas);
+    return canvas;
 }
+
+// The client area's pixels as the window shows them now, without a redraw, as canvasPixels gives them.
+inline std::string shownPixels(HWND window) { return canvasPixels(*shownCanvas(window)); }
 
 // The client area's pixels after a redraw.
 inline std::string windowPixels(HWND window) {

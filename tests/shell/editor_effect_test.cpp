@@ -534,20 +534,21 @@ std::string cutTextsIn(GDialog& d, const GLayoutCell* cell) {
     return e.seen ? e.cut : " (no edit line)";
 }
 
-// The harmonic dialog's amplitude and phase fields hold their longest values whole, with
-// "degrees" beside the phase.
+// The harmonic dialog's amplitude and phase fields hold their longest values whole (fifteen digits
+// as an analysis makes them, with a sign and an exponent), with "degrees" beside the phase.
 void harmonicFieldsWhole(GDialog& g) {
     auto& d = static_cast<HarmonicOneDialog&>(g);
     ASSERT_NE(nullptr, d.amplitude);
     ASSERT_NE(nullptr, d.phase);
-    for (auto field : {std::make_pair(d.amplitude, "16422.900"), std::make_pair(d.phase, "-8.787848")}) {
-        field.first->setTextQuiet(field.second);
-        RECT r;
-        GetClientRect(field.first->hwnd, &r);
-        const std::pair<i32, i32> drawn = drawnColumns(field.first->hwnd);
-        EXPECT_GT(drawn.first, 0) << field.second;
-        EXPECT_LT(drawn.second, r.right - 3) << field.second;
-    }
+    for (GEditLine* field : {d.amplitude, d.phase})
+        for (const char* value : {"16383.9980051234", "-2.20876933990001E-06", "-1.23456789012345E-100"}) {
+            field->setTextQuiet(value);
+            RECT r;
+            GetClientRect(field->hwnd, &r);
+            const std::pair<i32, i32> drawn = drawnColumns(field->hwnd);
+            EXPECT_GT(drawn.first, 0) << value;
+            EXPECT_LT(drawn.second, r.right - 3) << value;
+        }
     RightNeighbour unit;
     GetWindowRect(d.phase->hwnd, &unit.of);
     EnumChildWindows(d.hwnd, RightNeighbour::each, (LPARAM)&unit);

@@ -253,7 +253,7 @@ TEST_F(RealProgram, SpectrumValueCommandAndPlaybackFromTheProgram) {
     HWND table = windowAtClient(main, 0.3, 0.25);
     ASSERT_TRUE(waitFor([&] { return greenPixels(pane) > 100; }));
     const int shown = greenPixels(pane);
-    // Rows 0 and 1 (8000 and 6000) by a click and a shift-click.
+    // Rows 0 and 1 (about 8000, and 6000) by a click and a shift-click.
     PostMessageA(table, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 1 * 19 + 9));
     PostMessageA(table, WM_LBUTTONUP, 0, MAKELPARAM(40, 1 * 19 + 9));
     PostMessageA(table, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(40, 2 * 19 + 9));
@@ -268,7 +268,7 @@ TEST_F(RealProgram, SpectrumValueCommandAndPlaybackFromTheProgram) {
         return dialog != nullptr;
     }));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    // 8000 becomes 29490 (0.9 of full scale): its stem grows.
+    // About 8000 becomes 29490 (0.9 of full scale): its stem grows.
     EXPECT_TRUE(waitFor([&] { return greenPixels(pane) > before + 40; }, 5000)) << before << " " << greenPixels(pane);
 
     // Row 3 alone (660 Hz, 5000: no clipping) plays.

@@ -177,10 +177,13 @@ std::string fourHarmonics() {
     const u32 head[6] = {0x2354564F, 24, 768, 2, 44100, 16384}, count = 4;
     put(head, sizeof head);
     put(&count, 4);
-    const double freq[4] = {110, 220, 440, 660}, amp[4] = {8000, 6000, 30000, 5000};
+    // The first as an analysis makes them: an amplitude of many digits, a phase that needs an exponent.
+    const double freq[4] = {110, 220, 440, 660}, amp[4] = {7999.99800512345, 6000, 30000, 5000};
+    const double phase[4] = {-2.2087693399e-06 * 3.14159265358979323846 / 180.0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         HarmonicRecord r = {};
         r.amplitude = amp[i];
+        r.phase = phase[i];
         r.frequency = r.baseFrequency = freq[i];
         HarmonicRecord::updateNote(&r);
         put(&r, sizeof r);

@@ -393,7 +393,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     command(322);  // every row selected: the commands work on them
     dialogs("spectrum", {{396, "multiply"}, {397, "change_max_volume"}, {403, "pitch"}, {433, "randomize"},
                          {477, "edit_rows"}, {428, "insert"}, {437, "power"}, {439, "options"},
-                         {441, "restore_overtones"}, {593, "make_fourier"}});
+                         {441, "restore_overtones"}, {593, "make_fourier"}, {177, "zoom_mode_hint"}});
 
     open(data, "tone.dat");
     page("analyzer_wave", "Analyzer with a WAVE");

@@ -1,10 +1,13 @@
 // The spectrum tab as a user works it in a real main window, on a spectrum made by the Editor's FFT:
 // its tool-bar buttons, View menu and zoom keys reach the pane and show their states, the note and
 // octave choices of the options name what the table and the ruler then show, its dialogs open over
-// the main window, the pointer's crosshair leaves nothing behind, and every button shows, the
-// Editor's too.
+// the main window, the pointer's crosshair leaves nothing behind, also when the pointer leaves the
+// window, numbers keep their exponents in the table and the Harmonic dialog, the marker stands at
+// its harmonic whichever curves are shown, Go to Strongest Harmonic chooses its row, zoom mode ends
+// as its hint says, and every button shows, the Editor's too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -13,12 +16,16 @@
 
 #include "app/amp_dialog.h"
 #include "app/effect_dialogs.h"
+#include "app/harmonic_dialog.h"
 #include "app/options_dialog.h"
+#include "app/pane_color_groups.h"
 #include "app/pitch_dialogs.h"
 #include "app/program_texts.h"
 #include "editor/record_dialogs.h"
 #include "gui/controls/combo.h"
 #include "gui/controls/combo_items.h"
+#include "gui/controls/edit_line.h"
+#include "gui/controls/number_validator.h"
 #include "gui/controls/notes.h"
 #include "gui/controls/status_line.h"
 #include "gui/controls/tool_bar.h"
@@ -26,6 +33,7 @@
 #include "gui/input/input_event.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
+#include "gui/kernel/message_boxes.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/menus/menu.h"
 #include "gui/paint/colors.h"
@@ -43,6 +51,7 @@
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_keys_fixture.h"
 #include "tests/shell/menu_keys.h"
 
@@ -56,6 +65,31 @@ void sendPointer(POINT at, DWORD buttons = 0) {
     in.mi.dy = (at.y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
     SendInput(1, &in, sizeof in);
+}
+
+// The pointer moved to a screen point by the X server, as a user's mouse moves it: the program
+// hears only what the server tells the windows the pointer crosses.
+bool warpPointer(const TempDir& dir, POINT at) {
+    const std::string script = dir.file("warp.py");
+    FILE* f = fopen(script.c_str(), "wb");
+    if (!f) return false;
+    fputs("import ctypes, sys\n"
+          "x = ctypes.CDLL('libX11.so.6')\n"
+          "x.XOpenDisplay.restype = ctypes.c_void_p\n"
+          "x.XDefaultRootWindow.restype = ctypes.c_ulong\n"
+          "x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]\n"
+          "x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,\n"
+          "                           ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]\n"
+          "x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]\n"
+          "x.XCloseDisplay.argtypes = [ctypes.c_void_p]\n"
+          "d = x.XOpenDisplay(None)\n"
+          "if not d: sys.exit(1)\n"
+          "x.XWarpPointer(d, 0, x.XDefaultRootWindow(d), 0, 0, 0, 0, int(sys.argv[1]), int(sys.argv[2]))\n"
+          "x.XSync(d, 0)\n"
+          "x.XCloseDisplay(d)\n",
+          f);
+    fclose(f);
+    return runUnixTool("python3 '" + unixPath(script) + "' " + std::to_string(at.x) + " " + std::to_string(at.y)) == 0;
 }
 
 POINT onScreen(HWND hwnd, i32 x, i32 y) {
@@ -167,6 +201,69 @@ bool rulerShows(SpectPane* pane, i32 number, const std::string& text) {
     return alone.countOther(toolkitColors.background) > 0;
 }
 
+
+// Whether the window shows the text, drawn alone in the font and ink over the back colour, with its
+// left edge inside the area: its ink pixels are where the window shows the same.
+bool showsText(HWND window, const RECT& area, HFONT font, const char* text, COLORREF ink, COLORREF back) {
+    DibCanvas probe(8, 8);
+    HGDIOBJ old = SelectObject(probe.dc(), font);
+    const SIZE size = graphTextExtent(text, probe.dc());
+    SelectObject(probe.dc(), old);
+    DibCanvas alone(size.cx, size.cy, back);
+    old = SelectObject(alone.dc(), font);
+    SetTextColor(alone.dc(), ink);
+    SetBkMode(alone.dc(), TRANSPARENT);
+    WideTextBuffer wide(text);
+    TextOutW(alone.dc(), 0, 0, wide.text(), wide.length());
+    SelectObject(alone.dc(), old);
+    if (alone.countOther(back) == 0) return false;
+    const std::unique_ptr<DibCanvas> shown = shownCanvas(window);
+    for (i32 top = area.top; top < area.bottom; ++top)
+        for (i32 left = area.left; left < area.right; ++left) {
+            bool same = true;
+            for (i32 y = 0; same && y < size.cy; ++y)
+                for (i32 x = 0; same && x < size.cx; ++x) {
+                    const COLORREF p = alone.pixel(x, y);
+                    same = p == back || shown->pixel(left + x, top + y) == p;
+                }
+            if (same) return true;
+        }
+    return false;
+}
+
+// Pixels of the colour in a column of the plot.
+i32 pixelsInColumn(const DibCanvas& canvas, const RECT& plot, i32 x, COLORREF colour) {
+    i32 n = 0;
+    for (i32 y = plot.top; y < plot.bottom; ++y) n += canvas.pixel(x, y) == colour;
+    return n;
+}
+
+// The columns of the plot in which most pixels have the colour.
+std::vector<i32> columnsOfColour(const DibCanvas& canvas, const RECT& plot, COLORREF colour) {
+    std::vector<i32> columns;
+    for (i32 x = plot.left; x < plot.right; ++x)
+        if (pixelsInColumn(canvas, plot, x, colour) * 4 > (plot.bottom - plot.top) * 3) columns.push_back(x);
+    return columns;
+}
+
+// The text of an edit line and whether the line shows it whole: its first character at the left of
+// the field's text area and its last one ending inside it.
+bool fieldShowsWhole(HWND edit, std::string* text) {
+    char buffer[256] = {};
+    GetWindowTextA(edit, buffer, sizeof buffer);
+    *text = buffer;
+    if (text->empty()) return false;
+    RECT area;
+    SendMessageA(edit, EM_GETRECT, 0, (LPARAM)&area);
+    const LRESULT first = SendMessageA(edit, EM_POSFROMCHAR, 0, 0);
+    const LRESULT last = SendMessageA(edit, EM_POSFROMCHAR, text->size() - 1, 0);
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(edit, WM_GETFONT, 0, 0));
+    const SIZE end = graphTextExtent(text->substr(text->size() - 1).c_str(), dc);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    return (i16)LOWORD(first) >= area.left && (i16)LOWORD(last) + end.cx <= area.right;
+}
 }  // namespace
 
 class SpectrumPageTest : public MainWindowKeysTest {
@@ -190,6 +287,16 @@ protected:
         s.funcFlagsPhase = CurveMarkers;
         applyDrawFlagsToAllPanes();
         return s;
+    }
+    // The strongest row within 20 Hz of a frequency (the square's odd harmonics: 300, 900, 1500 Hz...).
+    static u64 strongestNear(SpectrumWindow* spectrum, double hz) {
+        const HarmonicArray& list = spectrum->list;
+        u64 best = 0;
+        for (u32 i = 0; i < list.count; ++i)
+            if (std::fabs(list[i].frequency - hz) < 20 &&
+                (std::fabs(list[(u32)best].frequency - hz) >= 20 || list[i].amplitude > list[(u32)best].amplitude))
+                best = i;
+        return best;
     }
     // Clicks the tool-bar button of the id; false when the main window shows none.
     bool clickTool(i32 id) {
@@ -730,4 +837,266 @@ TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     EXPECT_TRUE(showsOneCross(at[0]));
     sendPointer(away);
     EXPECT_TRUE(showsNone());
+}
+
+// A number that needs its exponent shows it: the phase typed into the Harmonic dialog shows in its
+// table cell with its exponent, the rest of the mantissa cut before it, and whole in the dialog's
+// field when it opens again; the field holds an amplitude the FFT made whole too, and the dialog
+// stays within an 800 x 600 screen.
+TEST_F(SpectrumPageTest, ANumberShowsItsExponentInItsCellAndItsField) {
+    SpectrumWindow* spectrum = openSpectrum();
+    ASSERT_NE(nullptr, spectrum);
+    GTable* table = spectrum->table;
+    // The third harmonic: an amplitude the dialog takes.
+    const u64 row = strongestNear(spectrum, 900);
+    ASSERT_LT(spectrum->list[(u32)row].amplitude, 32767);
+    const char* typed = "-2.20876933990001E-06";
+    // The dialog over the row: its amplitude and phase fields, the phase typed in on the first run.
+    auto edit = [&](bool type) {
+        bool seen = false;
+        ModalScript script(TypeHarmonicOneDialog, {[&](GDialog& d) {
+            seen = true;
+            auto& dialog = static_cast<HarmonicOneDialog&>(d);
+            RECT at;
+            GetWindowRect(d.hwnd, &at);
+            EXPECT_LE(at.right - at.left, 800);
+            EXPECT_LE(at.bottom - at.top, 600);
+            saveWindowShot(d.hwnd, type ? "harmonic_dialog_typed.bmp" : "harmonic_dialog_exponent.bmp");
+            std::string shown;
+            EXPECT_TRUE(fieldShowsWhole(dialog.amplitude->hwnd, &shown)) << shown;
+            EXPECT_EQ(std::string(formatNumber(spectrum->list[(u32)row].amplitude).c_str()), shown);
+            EXPECT_GE(shown.size(), 15u) << "an amplitude the FFT made";
+            if (type) {
+                SetWindowTextA(dialog.phase->hwnd, typed);
+                ModalScript::click(d, IDOK);
+                return;
+            }
+            EXPECT_TRUE(fieldShowsWhole(dialog.phase->hwnd, &shown)) << shown;
+            EXPECT_EQ(typed, shown);
+            ModalScript::click(d, IDCANCEL);
+        }});
+        command(w, SpectrumEdit);
+        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
+        // The pointer off the pane, whose moves would choose another row.
+        sendPointer(onScreen(table->hwnd, 40, 40));
+        settle();
+    };
+    table->clickRow(row, row);
+    table->setCaretRow(row);
+    edit(true);
+    ASSERT_NEAR(-2.20876933990001E-06, phaseInDegrees(spectrum->list[(u32)row].phase), 1e-19);
+
+    // The cell, with the row not highlighted: the column cuts the number, which shows its start and
+    // its exponent.
+    const u64 other = row == 0 ? 1 : row - 1;
+    table->clickRow(other, other);
+    table->setCaretRow(other);
+    settle();
+    RedrawWindow(table->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const RECT cell = table->cellRect(row, 7);
+    HFONT font = getMessageFont()->font;
+    {
+        HDC dc = GetDC(table->hwnd);
+        HGDIOBJ old = SelectObject(dc, font);
+        EXPECT_GT(graphTextExtent(typed, dc).cx, cell.right - cell.left) << "the column cuts the number";
+        SelectObject(dc, old);
+        ReleaseDC(table->hwnd, dc);
+    }
+    saveWindowShot(table->hwnd, "harmonic_table_exponent.bmp");
+    const COLORREF ink = toolkitColors.text, back = table->rowFillColour();
+    EXPECT_TRUE(showsText(table->hwnd, cell, font, "-2.2", ink, back));
+    EXPECT_TRUE(showsText(table->hwnd, cell, font, "E-06", ink, back));
+    // Not what the number would need whole.
+    EXPECT_FALSE(showsText(table->hwnd, cell, font, "0001E-06", ink, back));
+
+    // The field shows it whole.
+    table->clickRow(row, row);
+    table->setCaretRow(row);
+    edit(false);
+}
+
+// The marker's two lines stand one pixel either side of the marked harmonic's frequency with the
+// amplitude shown or not, the phase shown or not, as drawn when the row is chosen and after a full
+// repaint; a stem shown stands between them.
+TEST_F(SpectrumPageTest, TheMarkerStandsAtItsHarmonicWhicheverCurvesAreShown) {
+    SpectrumWindow* spectrum = openSpectrum();
+    ASSERT_NE(nullptr, spectrum);
+    SpectPane* pane = spectrum->pane;
+    SpectrumPaneSettings& s = factoryDisplay();
+    GTable* table = spectrum->table;
+    RECT area;
+    GetClientRect(table->hwnd, &area);
+    const COLORREF marker = spectrumPaneColors.colours.valueOf(383) & 0xFFFFFF;
+    const COLORREF amplitude = spectrumPaneColors.colours.valueOf(378) & 0xFFFFFF;
+    const COLORREF phase = spectrumPaneColors.colours.valueOf(379) & 0xFFFFFF;
+    const struct {
+        i32 click;  // the tool-bar switch to reach the case
+        bool amplitude, phase;
+        double hz;
+    } cases[] = {
+        {0, true, false, 300}, {SpectAmplitude, false, false, 900}, {SpectPhase, false, true, 1500},
+        {SpectAmplitude, true, true, 2100}, {SpectAmplitude, false, true, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amplitude) + " " + std::to_string(c.phase));
+        if (c.click) {
+            const u32 flags = s.drawFlags;
+            ASSERT_TRUE(clickTool(c.click));
+            ASSERT_TRUE(pumpUntil([&] { return s.drawFlags != flags; }, 3000));
+        }
+        ASSERT_EQ(c.amplitude, (s.drawFlags & PaneAmplitudeShown) != 0);
+        ASSERT_EQ(c.phase, (s.drawFlags & PanePhaseShown) != 0);
+        const u64 row = strongestNear(spectrum, c.hz);
+        const double f = spectrum->list[(u32)row].frequency;
+        ASSERT_NEAR(c.hz, f, 20);
+        // The row brought into view and chosen with a click on it, the pointer then resting over the table.
+        table->setScrollOrigin(row);
+        settle();
+        const RECT cell = table->cellRect(row, 0);
+        ASSERT_LT(cell.bottom, area.bottom);
+        clickAt(table->hwnd, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        ASSERT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)row && pane->markerIndex >= 0; }, 3000));
+        for (bool repainted : {false, true}) {
+            SCOPED_TRACE(repainted ? "repainted" : "as chosen");
+            if (repainted) RedrawWindow(pane->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            // The frequency's pixel as the graph places its plot.
+            const i32 x = (i32)std::floor(f * pane->scaleX + std::floor(pane->contentOffsetX - (double)pane->horizontal.origin +
+                                                                          pane->horizontal.leadingInset + 0.5));
+            const RECT plot = plotAreaRect(*pane);
+            ASSERT_GT(x - 1, plot.left);
+            ASSERT_LT(x + 1, plot.right);
+            const std::unique_ptr<DibCanvas> shown = shownCanvas(pane->hwnd);
+            saveShot(*shown, ("marker_" + std::to_string(c.amplitude) + std::to_string(c.phase) + ".bmp").c_str());
+            EXPECT_EQ((std::vector<i32>{x - 1, x + 1}), columnsOfColour(*shown, plot, marker)) << f << " Hz at " << x;
+            EXPECT_EQ(c.amplitude, pixelsInColumn(*shown, plot, x, amplitude) > 0);
+            EXPECT_EQ(c.phase, pixelsInColumn(*shown, plot, x, phase) > 0);
+        }
+    }
+}
+
+// Go to Strongest Harmonic takes the table to the strongest harmonic from far down the list: the
+// row is scrolled into view and is the caret and the one highlighted row, so that the power box
+// reports it alone.
+TEST_F(SpectrumPageTest, GoToStrongestMakesTheStrongestRowTheChosenOne) {
+    SpectrumWindow* spectrum = openSpectrum();
+    ASSERT_NE(nullptr, spectrum);
+    GTable* table = spectrum->table;
+    u32 strongest = 0;
+    for (u32 i = 1; i < spectrum->list.count; ++i)
+        if (spectrum->list[i].amplitude > spectrum->list[strongest].amplitude) strongest = i;
+    RECT client;
+    GetClientRect(table->hwnd, &client);
+    auto inView = [&](u64 row) {
+        const RECT r = table->cellRect(row, 0);
+        return r.top >= table->headerHeightPixels() && r.bottom <= client.bottom;
+    };
+    // The last harmonic chosen with the keys: the list scrolled to its end.
+    activate(table);
+    typeKey(VK_END, Ctrl);
+    const u64 last = spectrum->list.count - 1;
+    typeKey(VK_UP);
+    ASSERT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)last; }, 3000)) << spectrum->caretRow();
+    ASSERT_TRUE(table->selection()->isSelected((i64)last));
+    ASSERT_FALSE(inView(strongest)) << "rows " << spectrum->list.count;
+
+    command(w, SpectrumFftMain);
+    EXPECT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)strongest; }, 3000)) << spectrum->caretRow();
+    EXPECT_TRUE(inView(strongest));
+    EXPECT_EQ(1, table->selection()->selectedCount());
+    EXPECT_TRUE(table->selection()->isSelected(strongest));
+    // Highlighted as shown, the old row no more.
+    RedrawWindow(table->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const std::unique_ptr<DibCanvas> shown = shownCanvas(table->hwnd);
+    auto highlighted = [&](u64 row) {
+        const RECT r = table->cellRect(row, 0);
+        return shown->pixel(r.left + 2, r.top + 2) == toolkitColors.selection;
+    };
+    EXPECT_TRUE(highlighted(strongest));
+    EXPECT_TRUE(!inView(last) || !highlighted(last));
+
+    recordedBoxes().clear();
+    command(w, SpectrumGetPower);
+    ASSERT_TRUE(pumpUntil([&] { return !recordedBoxes().empty(); }, 3000));
+    char expected[256];
+    const double a = spectrum->list[strongest].amplitude;
+    snprintf(expected, sizeof expected, ravoText(RavoText::HarmonicPower), a / std::sqrt(2.0), a);
+    EXPECT_EQ(std::string(expected), recordedBoxes().back().text);
+}
+
+// The crosshair and the cursor status line go when the pointer leaves the main window straight from
+// the pane, across either of its edges: the pane then shows its picture as painted afresh.
+TEST_F(SpectrumPageTest, ThePointerLeavingTheWindowFromThePaneTakesTheCrosshairAlong) {
+    SpectrumWindow* spectrum = openSpectrum();
+    ASSERT_NE(nullptr, spectrum);
+    SpectPane* pane = spectrum->pane;
+    GStatusLine* line = spectrum->cursorLine;
+    auto lineText = [&] { return std::string(line->field(0)->text ? line->field(0)->text : ""); };
+    const RECT plot = plotAreaRect(*pane);
+    RECT main;
+    GetWindowRect(w->hwnd, &main);
+    const struct {
+        const char* edge;
+        POINT inside;   // client point of the pane near the edge
+        POINT outside;  // screen point past the edge
+    } exits[] = {
+        {"right", {plot.right - 12, (plot.top + plot.bottom) / 2}, {main.right + 40, 0}},
+        {"bottom", {(plot.left + plot.right) / 2, plot.bottom - 12}, {0, main.bottom + 40}},
+    };
+    for (const auto& e : exits) {
+        SCOPED_TRACE(e.edge);
+        const POINT in = onScreen(pane->hwnd, e.inside.x, e.inside.y);
+        sendPointer(in);
+        ASSERT_TRUE(pumpUntil([&] { return pane->crossHairShown() && !lineText().empty(); }, 5000));
+        const POINT out{e.outside.x ? e.outside.x : in.x, e.outside.y ? e.outside.y : in.y};
+        ASSERT_TRUE(warpPointer(dir, out));
+        EXPECT_TRUE(pumpUntil([&] { return !pane->crossHairShown() && lineText().empty(); }, 5000)) << lineText();
+        EXPECT_TRUE(pumpUntil([&] { return paintedPixels(pane) == shownPixels(pane->hwnd); }, 5000));
+    }
+}
+
+// Zoom mode says how it ends, and each way it names ends it from the real window: the middle button
+// over the pane and the Zoom Mode button; both restore the view it began with.
+TEST_F(SpectrumPageTest, ZoomModeEndsAsItsHintSays) {
+    SpectrumWindow* spectrum = openSpectrum();
+    ASSERT_NE(nullptr, spectrum);
+    SpectPane* pane = spectrum->pane;
+    resetReportedErrors();
+    recordedBoxes().clear();
+    const RECT plot = plotAreaRect(*pane);
+    const POINT middle = onScreen(pane->hwnd, (plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2);
+    auto middleClick = [&] {
+        sendPointer(middle);
+        settle();
+        sendPointer(middle, MOUSEEVENTF_MIDDLEDOWN);
+        sendPointer(middle, MOUSEEVENTF_MIDDLEUP);
+    };
+    const struct {
+        const char* way;
+        bool button;  // the Zoom Mode button, else the middle button
+    } ways[] = {{"middle button", false}, {"Zoom Mode button", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        const double scale = pane->scaleX;
+        const i64 origin = pane->horizontal.origin;
+        ASSERT_TRUE(clickTool(GraphZoom));
+        ASSERT_TRUE(pumpUntil([&] { return pane->zoomMode(); }, 3000));
+        command(w, GraphHScalePlus);
+        ASSERT_TRUE(pumpUntil([&] { return pane->scaleX != scale; }, 3000));
+        if (way.button)
+            ASSERT_TRUE(clickTool(GraphZoom));
+        else
+            middleClick();
+        EXPECT_TRUE(pumpUntil([&] { return !pane->zoomMode(); }, 3000));
+        EXPECT_EQ(scale, pane->scaleX);
+        EXPECT_EQ(origin, pane->horizontal.origin);
+        EXPECT_TRUE(showsChecked(GraphZoom, false));
+    }
+    // The hint, once: it names the middle button and the command, and nothing else that ends it.
+    ASSERT_EQ(1u, recordedBoxes().size());
+    const std::string hint = recordedBoxes()[0].text;
+    std::string command = guiText(GuiText::GraphZoom);
+    command.erase(std::remove(command.begin(), command.end(), '&'), command.end());
+    EXPECT_NE(std::string::npos, hint.find("middle button")) << hint;
+    EXPECT_NE(std::string::npos, hint.find(command)) << hint;
+    EXPECT_EQ(std::string::npos, hint.find("Escape")) << hint;
 }

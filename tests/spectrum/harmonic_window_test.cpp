@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/program_texts.h"
 #include "core/error.h"
 #include "core/gfile.h"
@@ -503,6 +504,13 @@ TEST_F(SpectrumWindowTest, ZoomAndCursorLinesAreWideEnoughForTheirTexts) {
 }
 
 TEST_F(SpectrumWindowTest, CursorLineNamesFrequencyNoteAmplitudeAndPhase) {
+    // The phase shown, so that its scale reaches below the amplitude's zero; the switches come back.
+    struct Shown {
+        u32& flags = appSettings.Spectrum.Pane.drawFlags;
+        const u32 saved = flags;
+        Shown() { flags |= PanePhaseShown; }
+        ~Shown() { flags = saved; }
+    } shown;
     Page p;
     p.set({rec(440.0, 3000), rec(2000.0, 20000)});
     SpectPane* pane = p.page->pane;
@@ -519,12 +527,12 @@ TEST_F(SpectrumWindowTest, CursorLineNamesFrequencyNoteAmplitudeAndPhase) {
         bool amplitudeShown, phaseShown;
         double amplitudeAim, phaseAim;
     } cases[] = {
-        {"amplitude 20000", amplitude->valueToPixelY(20000), true, true, 20000,
-         phase->pixelToValueY(amplitude->valueToPixelY(20000))},
-        {"phase -90", phase->valueToPixelY(-90), true, true, amplitude->pixelToValueY(phase->valueToPixelY(-90)), -90},
-        {"phase -170", phase->valueToPixelY(-170), true, true, amplitude->pixelToValueY(phase->valueToPixelY(-170)), -170},
-        {"phase -200", phase->valueToPixelY(-200), true, false, amplitude->pixelToValueY(phase->valueToPixelY(-200)), 0},
-        {"amplitude 36000", amplitude->valueToPixelY(36000), false, false, 0, 0},
+        {"amplitude 20000", pane->pixelOfValue(20000, false), true, true, 20000,
+         pane->valueAtY(pane->pixelOfValue(20000, false), true)},
+        {"phase -90", pane->pixelOfValue(-90, true), true, true, pane->valueAtY(pane->pixelOfValue(-90, true), false), -90},
+        {"phase -170", pane->pixelOfValue(-170, true), true, true, pane->valueAtY(pane->pixelOfValue(-170, true), false), -170},
+        {"phase -200", pane->pixelOfValue(-200, true), true, false, pane->valueAtY(pane->pixelOfValue(-200, true), false), 0},
+        {"amplitude 36000", pane->pixelOfValue(36000, false), false, false, 0, 0},
     };
     RECT screen;
     GetWindowRect(pane->hwnd, &screen);

@@ -246,13 +246,36 @@ TEST_F(Captures, HoverTrackersFollowThePointerOverTheirOwner) {
     seam.active = frame->hwnd;
     moveTo(-1, 5, MK_LBUTTON);
     EXPECT_TRUE(hover.empty());
+
+    // A pointer that leaves the program's windows brings no move: the system's leave ends the
+    // hover once the pointer is gone from the owner, not while it is still over it.
+    moveTo(5, 5);
+    SendMessageA(pane->hwnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_TRUE(plain->active);
+    seam.pointAt(frame->hwnd, 280, 190);
+    SendMessageA(pane->hwnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(hover, (Log{"enter 5,5", "leave"}));
+    expectReleased();
+    // The capture's release may echo a move to the point last seen, where the system still puts
+    // the pointer: no move. One elsewhere comes in again.
+    moveTo(5, 5);
+    EXPECT_FALSE(plain->active);
+    moveTo(6, 5);
+    moveTo(-4, 5);
+    EXPECT_EQ(hover, (Log{"enter 5,5", "leave", "enter 6,5", "leave"}));
+    expectReleased();
     delete plain;
 
     // The second kind stays inside while a button is held, and a disabled owner skips the
     // pointer-window test.
+    hover.clear();
     LoggingHover* held = new LoggingHover(pane, HoverWhileHeld, &hover, true);
     moveTo(5, 5);
     moveTo(-30, 5, MK_LBUTTON);
+    EXPECT_TRUE(held->active);
+    seam.held.insert(VK_LBUTTON);
+    SendMessageA(pane->hwnd, WM_MOUSELEAVE, 0, 0);
+    seam.held.clear();
     EXPECT_TRUE(held->active);
     // Disabling the window takes the system capture away: WM_CAPTURECHANGED leaves.
     EnableWindow(pane->hwnd, FALSE);

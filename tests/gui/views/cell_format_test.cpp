@@ -131,6 +131,43 @@ TEST(TextCellFormat, CutsLongTextsAndSkipsNarrowCells) {
     }
 }
 
+// A number cut by its cell keeps its exponent whole after as much of its mantissa as fits: it draws
+// as the plain cell draws the cut text; what fits, and what has no exponent, draws as it is.
+TEST(NumberCellFormat, KeepsTheExponentOfACutNumber) {
+    CellCanvas probe(8, 8);
+    // The cell's text starts 5 pixels in and may reach 3 pixels short of its right edge.
+    auto cellFor = [&](const char* text, i32 more) { return drawnSize(probe.dc(), text).cx + 7 + more; };
+    const struct {
+        const char* text;
+        i32 width;           // of the cell
+        const char* drawn;  // as the plain cell draws it
+    } cases[] = {
+        {"-2.20876933990001E-06", cellFor("-2.2087...E-06", 0), "-2.2087...E-06"},
+        {"-2.20876933990001E-06", cellFor("-2.20876933990001E-06", 0), "-2.20876933990001E-06"},
+        {"1.25E+123", cellFor("1...E+123", 0), "1...E+123"},  // not cut after its point
+        {"-2.5e-7", cellFor("-2...e-7", -1), "-2...e-7"},    // none fits: the plain cut of the shortest
+        {"16383.9980051234", cellFor("16383.99", 0), "16383.9980051234"},
+        {"1E+100", cellFor("1E+1", 0), "1E+100"},  // no mantissa to cut
+        {"NOTE-06", cellFor("NO", 0), "NOTE-06"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RECT rect{0, 0, c.width, 20};
+        CellCanvas number(c.width, 20), plain(c.width, 20);
+        {
+            GSavedDC dc(number.dc());
+            numberCellFormat()->draw(dc, c.text, nullptr, &rect, 0, 0, nullptr, nullptr);
+        }
+        {
+            GSavedDC dc(plain.dc());
+            defaultCellFormat()->draw(dc, c.drawn, nullptr, &rect, 0, 0, nullptr, nullptr);
+        }
+        EXPECT_TRUE(number.samePixels(plain)) << number.mask(kPaper) << "\n" << plain.mask(kPaper);
+        GString scratch;
+        EXPECT_STREQ(c.drawn, fitNumberText(probe.dc(), c.text, c.width - 7, scratch));
+    }
+}
+
 TEST(TextCellFormat, MarksTheTypedTextWhereItOccurs) {
     struct Case {
         const char* typed;
