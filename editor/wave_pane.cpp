@@ -319,6 +319,9 @@ void WavePane::suspendReading() {
     if (suspension != 0) return;
     suspension = 1;
     if (source) source->pauseCache();
+    // The sound changes under it: what was read is not shown again.
+    viewData.release();
+    if (hwnd) invalidate();
     addTimer(&suspensionTimer, kSuspensionTick, this, nullptr);
 }
 

@@ -42,6 +42,8 @@ public:
 class WaveTrackCurve : public GGraphCurve {
 public:
     WaveTrackCurve(WavePane* pane, i32 track) : pane(pane), trackIndex(track) {}
+    // Without visible data (none read yet, or freed while the pane is suspended) no curve.
+    void paint(GSavedDC& dc, GGraph& graph, const RECT& clip) override;
     double valueAt(i32 column) override;
     void rangeAt(i32 column, float* low, float* high) override;
     // The lane's span, whatever is visible.

@@ -39,6 +39,11 @@ static i64 bufferIndex(const WaveTrackCurve& c, i32 i) {
     return (i64)c.firstPixel + i - pane.frameView.firstColumn;
 }
 
+void WaveTrackCurve::paint(GSavedDC& dc, GGraph& graph, const RECT& clip) {
+    if (pane->suspension || !pane->viewData.values) return;
+    GGraphCurve::paint(dc, graph, clip);
+}
+
 double WaveTrackCurve::valueAt(i32 i) {
     const WaveViewData& data = pane->viewData;
     i64 k = bufferIndex(*this, i);

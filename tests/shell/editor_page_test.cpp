@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -28,6 +29,22 @@ i32 silence(EditorWindow*, u32, SoundBlockProcessor* p) {
 }
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
+
+// The pixels of the lanes that show a curve's colour, plain or under the selection's inversion.
+i32 curvePixels(WavePane* pane) {
+    const RECT plot = plotAreaRect(*pane);
+    const COLORREF inverted = (WavePane::colour(WaveColorSelection) ^ WavePane::colour(WaveColorBackground)) & 0xFFFFFF;
+    i32 n = 0;
+    for (i32 i = 0; i < pane->laneCount; ++i) {
+        if (pane->lanes[i].curve < 0) continue;
+        const COLORREF c = static_cast<GGraphRangeItem*>(pane->itemAt((u32)pane->lanes[i].curve))->colour & 0xFFFFFF;
+        RECT lane = pane->laneRect(i);
+        lane.top = std::max(lane.top, plot.top);
+        lane.bottom = std::min(lane.bottom, plot.bottom);
+        n += countShownPixels(pane->hwnd, lane, c) + countShownPixels(pane->hwnd, lane, c ^ inverted);
+    }
+    return n;
+}
 
 // Holds every job at its progress reports until released, 20 s at most: a test that never lets go
 // fails instead of holding the program.
@@ -134,7 +151,8 @@ TEST_F(MainWindowTest, TheEditorStripsHoldTheirTextsInASmallWindow) {
     EXPECT_GE(width(page->infoStrip), page->infoStrip->textsWidth());
 }
 
-// While an edit runs the pane shows the paused notice, in words true of any edit, and then the sound.
+// While an edit runs the pane shows the paused notice, in words true of any edit, and then the sound;
+// its lanes draw no curve meanwhile, neither before the notice's tick nor under the notice.
 TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
     TempDir dir;
     std::string path = dir.file("tone.wav");
@@ -148,22 +166,29 @@ TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
     pumpUntil([] { return false; }, 200);
     const std::string notice = ravoText(RavoText::WaveSuspendedNotice);
     EXPECT_EQ(notice.find("record"), std::string::npos) << notice;
+    WavePane* pane = page->pane;
+    ASSERT_GT(curvePixels(pane), 100) << "the sound's curves before the edit";
 
     EffectCommandHandler saved = effectCommandHandler;
     effectCommandHandler = silence;
     {
         HeldJobs held;
         command(w, EditorAmplify);
-        ASSERT_TRUE(pumpUntil([&] { return page->pane->noticeShown() == WaveSuspendedBitmap; }, 5000))
-            << "suspension " << page->pane->suspension << " running " << page->running() << " undo "
+        ASSERT_EQ(1u, pane->suspension) << "the tick came before the pane could be looked at";
+        EXPECT_EQ(0, curvePixels(pane)) << "the lanes draw a curve before the notice";
+        EXPECT_EQ(0u, pane->noticeShown());
+        ASSERT_TRUE(pumpUntil([&] { return pane->noticeShown() == WaveSuspendedBitmap; }, 5000))
+            << "suspension " << pane->suspension << " running " << page->running() << " undo "
             << page->history.canUndo();
         RECT client;
-        GetClientRect(page->pane->hwnd, &client);
-        EXPECT_TRUE(pumpUntil([&] { return countShownPixels(page->pane->hwnd, client, RGB(200, 30, 0)) > 40; }, 5000));
+        GetClientRect(pane->hwnd, &client);
+        EXPECT_TRUE(pumpUntil([&] { return countShownPixels(pane->hwnd, client, RGB(200, 30, 0)) > 40; }, 5000));
+        EXPECT_EQ(0, curvePixels(pane)) << "the lanes draw a curve under the notice";
         saveWindowShot(w->hwnd, "editor_tab_paused.bmp");
         held.release();
         ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }, 8000));
     }
     effectCommandHandler = saved;
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane) && page->pane->noticeShown() == 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(pane) && pane->noticeShown() == 0; }, 5000));
+    EXPECT_GT(curvePixels(pane), 100) << "the sound's curves after the edit";
 }
