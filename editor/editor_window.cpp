@@ -432,8 +432,9 @@ void EditorWindow::activatePage() {
 
 void EditorWindow::saveOptions(GBag* blocks) {
     if (!hasDocument) return;
-    bagWriteU32(blocks[1], (u32)std::max(currentBlock, 0));
-    pane->saveState(blocks[1]);
+    // The document block: what the next open of the file is given.
+    bagWriteU32(blocks[2], (u32)std::max(currentBlock, 0));
+    pane->saveState(blocks[2]);
 }
 
 void EditorWindow::updateViews() {

@@ -109,22 +109,34 @@ void WavePane::setSound(SoundStore* soundStore, u64 start, u64 length, SoundForm
     scaleX = normalScaleX;
     scaleY = normalScaleY;
     // The whole sound across the plot at first.
-    if (dataKind != WaveNoSound && frameCount) {
-        computeGraphLayout(*this);
-        RECT client{0, 0, 0, 0};
-        if (hwnd) GetClientRect(hwnd, &client);
-        double width = client.right - horizontal.leadingInset - horizontal.trailingInset;
-        if (width > 0) normalScaleX = std::max(std::min(width / (double)frameCount, maxScaleX), minScaleX);
-    }
+    const double fitX = widthFit();
+    if (fitX > 0) normalScaleX = fitX;
     scaleX = normalScaleX;
     initialScaleY = normalScaleY;
     invalidateLayout();
     fitLanes();
+    // Without a size yet the pane is fitted at its first one.
+    fitPending = hasSound() && !hasClientSize();
+    keepView = false;
     if (hwnd) invalidate();
 }
 
-void WavePane::fitLanes() {
-    if (dataKind != WaveSamples || !hwnd || laneCount <= 0) return;
+bool WavePane::hasClientSize() const {
+    RECT client;
+    return hwnd && GetClientRect(hwnd, &client) && client.right > 0 && client.bottom > 0;
+}
+
+double WavePane::widthFit() {
+    if (dataKind == WaveNoSound || !frameCount || !hwnd) return 0;
+    computeGraphLayout(*this);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const double room = client.right - horizontal.leadingInset - horizontal.trailingInset;
+    return room > 0 ? std::max(std::min(room / (double)frameCount, maxScaleX), minScaleX) : 0;
+}
+
+double WavePane::laneFit() const {
+    if (dataKind != WaveSamples || !hwnd || laneCount <= 0) return 0;
     RECT client;
     GetClientRect(hwnd, &client);
     // Every lane has its title strip above it; folded lanes have nothing else.
@@ -134,31 +146,38 @@ void WavePane::fitLanes() {
         if (!lanes[i].folded) factors += kWaveLaneSpan;
     }
     const double room = client.bottom - vertical.leadingInset - vertical.trailingInset - 2.0 * border - pixels - 2;
-    if (room <= 0 || factors <= 0) return;
-    scaleY = normalScaleY = std::max(std::min(room / factors, maxScaleY), minScaleY);
+    if (room <= 0 || factors <= 0) return 0;
+    return std::max(std::min(room / factors, maxScaleY), minScaleY);
+}
+
+void WavePane::fitLanes() {
+    if (dataKind != WaveSamples) return;
+    const double fit = laneFit();
+    if (fit <= 0) return;
+    scaleY = normalScaleY = fit;
     invalidateLayout();
 }
 
 bool WavePane::onSize(i32 width, i32 height) {
-    // At its normal height the lanes keep filling the plot; at its normal width the sound does (a
-    // pane given its sound before its size, as a restored tab is, is fitted at its first size).
-    const bool fitted = scaleY == normalScaleY, fittedX = scaleX == normalScaleX;
+    // The normal scales fill the plot at every size. At them the lanes and the sound keep filling
+    // it; a pane given its sound before its size, as a restored tab is, is fitted at its first size
+    // unless it restored its view.
+    const bool fittedY = fitPending ? !keepView : scaleY == normalScaleY;
+    const bool fittedX = fitPending ? !keepView : scaleX == normalScaleX;
     GGraph::onSize(width, height);
-    if (fitted) fitLanes();
-    if (fittedX && dataKind != WaveNoSound && frameCount && hwnd) {
-        computeGraphLayout(*this);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        const double room = client.right - horizontal.leadingInset - horizontal.trailingInset;
-        if (room > 0) {
-            normalScaleX = std::max(std::min(room / (double)frameCount, maxScaleX), minScaleX);
-            if (scaleX != normalScaleX) {
-                scaleX = normalScaleX;
-                invalidateLayout();
-                invalidate();
-            }
-        }
+    const double fitX = widthFit(), fitY = laneFit();
+    // The zoom figures are against the normal scales: a change of either is told.
+    bool changed = (fitX > 0 && fitX != normalScaleX) || (fitY > 0 && fitY != normalScaleY);
+    if (fitX > 0) normalScaleX = fitX;
+    if (fitY > 0) normalScaleY = fitY;
+    if (hasClientSize()) fitPending = false;
+    if ((fittedX && scaleX != normalScaleX) || (fittedY && scaleY != normalScaleY)) {
+        if (fittedX) scaleX = normalScaleX;
+        if (fittedY) scaleY = normalScaleY;
+        invalidateLayout();
+        changed = true;
     }
+    if (changed) markDirty(GraphViewChanged);
     return false;
 }
 
@@ -397,10 +416,13 @@ bool WavePane::restoreState(GBag& bag) {
     if (!(zoomX > 0) || !std::isfinite(zoomX) || !(zoomY > 0) || !std::isfinite(zoomY)) return false;
     GGraphView view;
     view.scaleX = std::max(std::min(zoomX, maxScaleX), minScaleX);
-    view.scaleY = zoomY;
+    // The vertical zoom was saved against the initial scale, the graph's is against the normal one.
+    const double absoluteY = std::max(std::min(zoomY * initialScaleY, maxScaleY), minScaleY);
+    view.scaleY = normalScaleY != 0 ? absoluteY / normalScaleY : absoluteY;
     view.originX = originX;
     view.originY = originY;
     applyView(view);
+    keepView = true;
     setSelection(start, end);
     cursor = std::min<u64>(at, frameCount);
     arrayFree(positions.bookmarks);

@@ -110,6 +110,10 @@ public:
 
     // The vertical scale at which the lanes fill the plot becomes the normal one.
     void fitLanes();
+    // The scales at which the sound fills the plot's width and the lanes its height; 0 without a size.
+    double widthFit();
+    double laneFit() const;
+    bool hasClientSize() const;
     bool onSize(i32 width, i32 height) override;
 
     // Recalculation.
@@ -219,6 +223,8 @@ public:
     bool showingCursor = false;  // the guard of showCursorAt
     bool selectionChanged = false;
     bool hadFill = false;  // visible data arrived since the sound was attached
+    bool fitPending = false;  // the sound came before the pane's size: the normal scales are not known yet
+    bool keepView = false;    // a restored view stays when the normal scales come
     bool hintPressPending = false;  // the first press showed its hint and is consumed
 };
 

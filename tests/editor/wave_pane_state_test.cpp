@@ -111,6 +111,51 @@ TEST(WavePaneState, RoundTripEmptyTruncatedAndHugeCounts) {
     EXPECT_EQ(p.selEnd, 2u);
 }
 
+// A view restored into a pane that has no size yet, as a restored tab's pane is, stays at its first
+// size: the same scales and scroll positions, and the normal scales of that size. One without a
+// restored view is fitted there.
+TEST(WavePaneState, AViewRestoredBeforeThePanesFirstSizeStays) {
+    PaneFixture f;
+    f.load("-r 8000 -c 2 -b 16 synth 2 sine 20 norm -0.1");
+    WavePane& p = *f.pane;
+    const RECT size{0, 0, f.width, f.height};
+    // Zoomed in on both scales and scrolled; the second at one frame a pixel, the size-less pane's
+    // stale normal scale.
+    for (double zoomX : {6.26 * p.normalScaleX, 1.0}) {
+        p.setScale(zoomX, 2 * p.normalScaleY);
+        GScrollRange h = p.horizontal, v = p.vertical;
+        h.setPosition(h.origin + 700);
+        v.setPosition(v.origin + 30);
+        p.setScrollState(h, v);
+        ASSERT_EQ(zoomX, p.scaleX);
+        ASSERT_GT(p.horizontal.origin, 0);
+        ASSERT_GT(p.vertical.origin, 0);
+        GBag bag;
+        p.saveState(bag);
+        for (bool restored : {true, false}) {
+            WavePane* later = new WavePane(f.host);
+            later->create(WS_CHILD | WS_VISIBLE);
+            later->setSound(&f.store, f.store.dataOffset, f.store.length, &f.format);
+            bag.pos = 0;
+            if (restored) ASSERT_TRUE(later->restoreState(bag));
+            later->setRect(size, SWP_NOZORDER);
+            EXPECT_EQ(p.normalScaleX, later->normalScaleX) << zoomX;
+            EXPECT_EQ(p.normalScaleY, later->normalScaleY) << zoomX;
+            if (restored) {
+                EXPECT_EQ(p.scaleX, later->scaleX) << zoomX;
+                EXPECT_DOUBLE_EQ(p.scaleY, later->scaleY) << zoomX;
+                EXPECT_EQ(p.horizontal.origin, later->horizontal.origin) << zoomX;
+                EXPECT_EQ(p.vertical.origin, later->vertical.origin) << zoomX;
+            } else {
+                EXPECT_EQ(later->normalScaleX, later->scaleX) << zoomX;
+                EXPECT_EQ(later->normalScaleY, later->scaleY) << zoomX;
+                EXPECT_EQ(0, later->horizontal.origin) << zoomX;
+            }
+            DestroyWindow(later->hwnd);
+        }
+    }
+}
+
 // Raw bytes of a sparse file past 4 GB: the frame count and a selection past 2^32 stay right.
 TEST(WavePaneState, FrameCountPastFourGigabytes) {
     PaneFixture f;

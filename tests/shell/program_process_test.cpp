@@ -541,6 +541,39 @@ size_t differingPixels(const std::string& a, const std::string& b) {
     for (size_t i = 0; i < a.size(); i += 3) differ += a.compare(i, 3, b, i, 3) != 0;
     return differ;
 }
+
+// Two seconds of 440 Hz left and 660 Hz right, as a WAVE.
+std::string twoTones() {
+    std::string samples;
+    for (u32 i = 0; i < 88200; ++i)
+        for (double f : {440.0, 660.0}) {
+            const i16 v = (i16)std::lround(20000 * std::sin(2 * 3.14159265358979323846 * f * i / 44100));
+            samples.append(reinterpret_cast<const char*>(&v), 2);
+        }
+    return riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 44100, 16)) + chunk("data", samples));
+}
+
+// The Editor's zoom strip ("X: ..%", "Y: ..%"): the window just under the pane's right end.
+HWND zoomStripOf(HWND main) {
+    RECT r;
+    GetWindowRect(paneOf(main), &r);
+    return WindowFromPoint(POINT{r.right - 4, r.bottom + 4});
+}
+
+// The pane's and the zoom strip's pixels.
+std::string viewPixels(HWND main) { return screenPixels(paneOf(main)) + screenPixels(zoomStripOf(main)); }
+
+// The same once the window has settled; empty when it never did.
+std::string settledView(HWND main) { return settledPanePixels(main).empty() ? "" : viewPixels(main); }
+
+// The pixels of a restored view that still differ from the expected ones after 30 s at most: a
+// restored pane may take its time on a busy machine; one that drew the wrong picture keeps it.
+size_t differingOnceRestored(const std::function<std::string()>& shot, const std::string& expected) {
+    size_t differ = 0;
+    for (const DWORD begun = GetTickCount(); GetTickCount() - begun < 30000; Sleep(250))
+        if ((differ = differingPixels(shot(), expected)) == 0) break;
+    return differ;
+}
 }  // namespace
 
 // An Editor tab that a start restores draws the whole sound, as a fresh open of the file does:
@@ -548,13 +581,7 @@ size_t differingPixels(const std::string& a, const std::string& b) {
 // once it settled.
 TEST_F(RealProgram, ARestoredEditorTabDrawsAsAFreshOpen) {
     TempDir dir;
-    std::string samples;
-    for (u32 i = 0; i < 88200; ++i)
-        for (double f : {440.0, 660.0}) {
-            const i16 v = (i16)std::lround(20000 * std::sin(2 * 3.14159265358979323846 * f * i / 44100));
-            samples.append(reinterpret_cast<const char*>(&v), 2);
-        }
-    dir.write("tone.wav", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 44100, 16)) + chunk("data", samples)));
+    dir.write("tone.wav", twoTones());
     std::string fresh;
     {
         Program program(exe, "\"" + dir.file("tone.wav") + "\"");
@@ -564,15 +591,49 @@ TEST_F(RealProgram, ARestoredEditorTabDrawsAsAFreshOpen) {
         stop(program);
     }
     ASSERT_FALSE(fresh.empty()) << "the fresh open never settled";
-    // A restored pane may take its time on a busy machine; one that drew the wrong picture keeps it.
     for (int start = 1; start <= 3; ++start) {
         Program program(exe, "");
         HWND main = fileWindow(program, "tone.wav");
         ASSERT_NE(nullptr, main) << "start " << start;
-        size_t differ = 0;
-        for (const DWORD begun = GetTickCount(); GetTickCount() - begun < 30000; Sleep(250))
-            if ((differ = differingPixels(screenPixels(paneOf(main)), fresh)) == 0) break;
+        const size_t differ = differingOnceRestored([&] { return screenPixels(paneOf(main)); }, fresh);
         stop(program);
         EXPECT_EQ(0u, differ) << "start " << start << ": pixels that differ of " << fresh.size() / 3 << " after 30 s";
+    }
+}
+
+// A zoomed and scrolled Editor tab comes back at its zoom with the same frames in view, after the
+// stop command and after File > Exit: the pane's pixels and its zoom figures as they were left.
+TEST_F(RealProgram, ARestoredEditorTabKeepsItsZoomAndScroll) {
+    TempDir dir;
+    dir.write("tone.wav", twoTones());
+    std::string zoomed;
+    {
+        Program program(exe, "\"" + dir.file("tone.wav") + "\"");
+        HWND main = fileWindow(program, "tone.wav");
+        ASSERT_NE(nullptr, main);
+        const std::string fitted = settledView(main);
+        ASSERT_FALSE(fitted.empty()) << "the fresh open never settled";
+        // The pointer away from the pane: the zoom keeps the plot's middle.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        for (int i = 0; i < 3; ++i) PostMessageA(main, WM_COMMAND, 171, 0);  // horizontal zoom in
+        PostMessageA(paneOf(main), WM_HSCROLL, SB_PAGERIGHT, 0);
+        zoomed = settledView(main);
+        stop(program);
+        ASSERT_FALSE(zoomed.empty()) << "the zoomed pane never settled";
+        ASSERT_GT(differingPixels(zoomed, fitted), 1000u) << "the zoom and scroll changed nothing";
+    }
+    for (const bool exitCommand : {true, false}) {
+        Program program(exe, "");
+        HWND main = fileWindow(program, "tone.wav");
+        ASSERT_NE(nullptr, main);
+        const size_t differ = differingOnceRestored([&] { return viewPixels(main); }, zoomed);
+        EXPECT_EQ(0u, differ) << "pixels that differ of " << zoomed.size() / 3 << " after 30 s, at the start after "
+                              << (exitCommand ? "the stop command" : "File > Exit");
+        if (exitCommand) {
+            PostMessageA(main, WM_COMMAND, 312, 0);  // EXIT
+            EXPECT_EQ(0u, program.exitCode());
+        } else {
+            stop(program);
+        }
     }
 }
