@@ -363,7 +363,8 @@ void WavePane::resumeReading() {
 }
 
 void WavePane::saveState(GBag& bag) {
-    if (!hasSound()) return;
+    // A pane not shown yet has no view of its own unless it restored one: it is fitted when shown.
+    if (!hasSound() || (fitPending && !keepView)) return;
     bagWriteF64(bag, scaleX);
     bagWriteF64(bag, initialScaleY != 0 ? scaleY / initialScaleY : scaleY);
     bagWriteU64(bag, (u64)horizontal.origin);

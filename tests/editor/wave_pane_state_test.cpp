@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/bag.h"
@@ -112,8 +114,9 @@ TEST(WavePaneState, RoundTripEmptyTruncatedAndHugeCounts) {
 }
 
 // A view restored into a pane that has no size yet, as a restored tab's pane is, stays at its first
-// size: the same scales and scroll positions, and the normal scales of that size. One without a
-// restored view is fitted there.
+// size: the same scales and scroll positions, and the normal scales of that size; saved before that
+// size, it is the view it restored. One without a restored view is fitted there, and saves no view
+// before.
 TEST(WavePaneState, AViewRestoredBeforeThePanesFirstSizeStays) {
     PaneFixture f;
     f.load("-r 8000 -c 2 -b 16 synth 2 sine 20 norm -0.1");
@@ -138,6 +141,20 @@ TEST(WavePaneState, AViewRestoredBeforeThePanesFirstSizeStays) {
             later->setSound(&f.store, f.store.dataOffset, f.store.length, &f.format);
             bag.pos = 0;
             if (restored) ASSERT_TRUE(later->restoreState(bag));
+            GBag unshown;
+            later->saveState(unshown);
+            if (restored) {
+                // The same bytes but the vertical zoom's, which goes through the scale and back.
+                ASSERT_EQ(bag.size, unshown.size);
+                const std::string was((const char*)bag.data, bag.size), is((const char*)unshown.data, unshown.size);
+                EXPECT_EQ(was.substr(0, 8) + was.substr(16), is.substr(0, 8) + is.substr(16)) << zoomX;
+                f64 zoomY = 0, unshownY = 0;
+                memcpy(&zoomY, bag.data + 8, 8);
+                memcpy(&unshownY, unshown.data + 8, 8);
+                EXPECT_DOUBLE_EQ(zoomY, unshownY);
+            } else {
+                EXPECT_EQ(0u, unshown.size);
+            }
             later->setRect(size, SWP_NOZORDER);
             EXPECT_EQ(p.normalScaleX, later->normalScaleX) << zoomX;
             EXPECT_EQ(p.normalScaleY, later->normalScaleY) << zoomX;
