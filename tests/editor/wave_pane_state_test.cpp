@@ -140,7 +140,9 @@ TEST(WavePaneState, AViewRestoredBeforeThePanesFirstSizeStays) {
             later->create(WS_CHILD | WS_VISIBLE);
             later->setSound(&f.store, f.store.dataOffset, f.store.length, &f.format);
             bag.pos = 0;
-            if (restored) ASSERT_TRUE(later->restoreState(bag));
+            if (restored) {
+                ASSERT_TRUE(later->restoreState(bag));
+            }
             GBag unshown;
             later->saveState(unshown);
             if (restored) {
