@@ -30,7 +30,11 @@ public:
     void labelText(char* out, u32 size, double value) const override;
     u32 kind = LevelValues;
     const GGraphItem* beside = nullptr;  // an item of the graph prepared before it
+    i32 clearLeft = 0;  // the pane's columns left of it its labels keep clear of
 };
+
+// A lane's title box (its check box) at the pane's left edge; the labels keep a gap to it.
+enum : i32 { WaveTitleBoxLeft = 2, WaveTitleBoxSide = 15, WaveTitleBoxClear = WaveTitleBoxLeft + WaveTitleBoxSide + 2 };
 
 // The grid lines under the curves (the last item, painted first).
 class WaveGrid : public GGraphItem {

@@ -66,6 +66,10 @@ void WaveTrackCurve::rangeAt(i32 i, float* low, float* high) {
 
 void WaveLevelAxis::prepare(GGraph& graph) {
     GGraphAxis::prepare(graph);
+    // Labels at the left stand right of the title boxes: the axis moves right, away from them.
+    const bool labelsLeft = !hidden() && (flags & AxisLabels) && !(flags & AxisLabelsFar);
+    const i32 labelsFrom = extentLeft.pixels + graph.border + labelRect.left;
+    if (labelsLeft && labelsFrom < clearLeft) extentLeft.pixels += clearLeft - labelsFrom;
     // Beside its neighbour: past the neighbour's whole width, away from the plot.
     if (!beside) return;
     const i32 width = 1 + beside->extentLeft.pixels + beside->extentRight.pixels;
@@ -234,6 +238,9 @@ void WavePane::recalculate(bool relayout) {
                 level->flags |= right ? GraphDockRight | AxisTicksFar | AxisLabelsFar : GraphDockLeft;
                 level->beside = sides[right];
                 sides[right] = level;
+                // The title boxes of these modes stand at the left edge.
+                if (dataKind == WaveSamples && (mode == WaveTrackAll || mode == WaveTrackShrink) && !right)
+                    level->clearLeft = WaveTitleBoxClear;
                 level->lineColour = level->tickColour = colour(WaveColorAxis);
                 level->labelColour = level->titleColour = colour(WaveColorDigits);
                 placeInLane(level, lane.top, kindZoom(kind, dataKind == WaveSamples ? levelScale : 1.0));

@@ -110,7 +110,7 @@ void WavePane::paintOverlays(GSavedDC& dc, const RECT& clip) {
 
 RECT WavePane::titleBox(i32 lane) const {
     i32 top = laneTop(lane) - (lanes[lane].folded ? 15 : 7);
-    return RECT{2, top, 17, top + 15};
+    return RECT{WaveTitleBoxLeft, top, WaveTitleBoxLeft + WaveTitleBoxSide, top + WaveTitleBoxSide};
 }
 
 bool WavePane::overlayAt(i32 x, i32 y, HCURSOR* shape) {

@@ -165,7 +165,11 @@ void WelcomePage::hoverAt(i32 x, i32 y) {
             }, (uintptr_t)this);
     } else {
         stringAssignText(hover, text(links[row].description));
-        if (links[row].openAction >= 0) stringAppend(hover, ravoText(RavoText::WelcomeOpenHint));
+        // A greyed tool says that it is not there, not what its ">>" would do.
+        if (!links[row].enabled)
+            stringAppend(hover, ravoText(RavoText::WelcomeUnavailableHint));
+        else if (links[row].openAction >= 0)
+            stringAppend(hover, ravoText(RavoText::WelcomeOpenHint));
     }
     if (statusWrites && stringEquals(hover, shownText.c_str())) return;
     shownText = hover;

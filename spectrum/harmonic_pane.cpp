@@ -76,7 +76,7 @@ bool SpectPane::build(u32 style) {
         {new MarkerLayer, 1, 1.0},
         {new SpectrumCurve(false), 65, 1.0},
         {new SpectrumCurve(true), 67, kPanePhaseFactor},
-        {frequencyAxis, 49665, 1.0},
+        {frequencyAxis, 49665 | AxisTitlesKept, 1.0},  // the caption past the range's end kept in view
         {new GGraphAxis, 16929, 1.0},
         {new GGraphAxis, 35, kPanePhaseFactor},
         {new NoteRuler, 9, 1.0},

@@ -35,9 +35,20 @@ StatusField* GStatusLine::field(u32 n) {
 }
 
 void GStatusLine::setFieldText(u32 n, const char* text) {
-    assignHeapText(&field(n)->text, text);
+    StatusField* record = field(n);
+    assignHeapText(&record->text, text);
+    record->overhang = -1;
     invalidate();
 }
+
+namespace {
+// The field's width beyond its text's measured width: the margins and the last glyph's overhang.
+i32 fieldPadding(StatusField* record) {
+    if (record->overhang < 0)
+        record->overhang = drawnTextOverhang(getMessageFont(), record->text, DT_SINGLELINE | DT_NOPREFIX);
+    return 6 + record->overhang;
+}
+}  // namespace
 
 void GStatusLine::setFieldTextF(u32 n, const char* format, ...) {
     char buffer[4096];
@@ -74,8 +85,9 @@ void GStatusLine::reserveWidthFor(std::initializer_list<const char*> texts) {
 i32 GStatusLine::textsWidth() const {
     i32 width = 2;
     for (u32 i = 0; i < fields.count; i++) {
-        const StatusField* record = static_cast<const StatusField*>(fields.data[i]);
-        if (record && record->text && *record->text) width += textExtent(getMessageFont(), record->text).cx + 6;
+        StatusField* record = static_cast<StatusField*>(fields.data[i]);
+        if (record && record->text && *record->text)
+            width += textExtent(getMessageFont(), record->text).cx + fieldPadding(record);
     }
     return width;
 }
@@ -87,7 +99,9 @@ void GStatusLine::getPreferredSize(i32* width, i32* height) {
         if (!reserved.empty()) {
             // Each field as paint lays it out, plus the two edge pixels.
             *width = 2;
-            for (const std::string& t : reserved) *width += textExtent(getMessageFont(), t.c_str()).cx + 6;
+            for (const std::string& t : reserved)
+                *width += textExtent(getMessageFont(), t.c_str()).cx + 6 +
+                          drawnTextOverhang(getMessageFont(), t.c_str(), DT_SINGLELINE | DT_NOPREFIX);
         }
     }
     *height = size.cy + 4;
@@ -108,8 +122,8 @@ void GStatusLine::paint(HDC handle, const RECT&, bool) {
         if (!record || !record->text || !*record->text) continue;
         RECT measured = {0, 0, 0, 0};
         drawTextW(handle, &measured, record->text, -1, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
-        // The text keeps its whole measured width inside the 3-pixel margins.
-        i32 w = measured.right - measured.left + 6;
+        // The text keeps its whole measured width and ink inside the 3-pixel margins.
+        i32 w = measured.right - measured.left + fieldPadding(record);
         RECT f = r;
         if (r.right - r.left > w) {
             switch (record->align) {

@@ -18,6 +18,7 @@ struct StatusField {
     COLORREF background;
     COLORREF textColour;
     u32 reserved = 0;
+    i32 overhang = -1;  // ink of the text past its measured width; -1 not yet measured
     char align = '<';  // '<' from the left, '>' from the right, '|' centred, 'U' the rest
 };
 

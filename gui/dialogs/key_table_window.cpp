@@ -19,7 +19,8 @@ KeyRow* makeKeyRow(const GKeyBinding& binding) {
     KeyRow* row = new KeyRow;
     row->binding = binding;
     GActionItem* action = actionById((i32)binding.actionId);
-    if (action) row->title = actionTitleWithShortcut(action);
+    // The row's own key: an action bound twice names the other key in neither row.
+    if (action) row->title = actionTitleWithKey(action, &binding);
     row->actionImage = action ? actionImageList(action, nullptr) : nullptr;
     keyToText(row->keyText, (i32)binding.virtualKey, 0);
     if (binding.modifiers) keyToText(row->modifiersText, 0, binding.modifiers);

@@ -25,15 +25,17 @@ u32 objectWindowCount = 0;
 u32 GAppWindow::currentDynamicAction = 0;
 LRESULT(WINAPI* menuKeyProcedure)(HWND, UINT, WPARAM, LPARAM) = DefWindowProcA;
 namespace {
-// The tool-bar menu lists the kind's menu and tool-bar records in list order; an entry toggles one.
+// The tool-bar menu lists the kind's menus, then its tool bars, each group in list order; an entry
+// toggles one.
 GToolBarSpec* toolBarMenuEntry(GParentWindow* window, i32 index, i32* count) {
     i32 n = 0;
     GToolBarSpec* found = nullptr;
     if (WindowKind* kind = windowKindOf(window))
-        for (GToolBarSpec* spec = kind->firstSpec; spec; spec = spec->next) {
-            if (spec->entryKind == SpecInternal) continue;
-            if (n++ == index) found = spec;
-        }
+        for (u32 group : {SpecMenu, SpecToolBar})
+            for (GToolBarSpec* spec = kind->firstSpec; spec; spec = spec->next) {
+                if (spec->entryKind != group) continue;
+                if (n++ == index) found = spec;
+            }
     if (count) *count = n;
     return found;
 }
@@ -59,10 +61,15 @@ void GAppWindow::fillDynamicMenu(u32 actionId, HMENU handle) {
     GMenu menu(handle, false);
     clearMenu(handle);
     const i32 count = toolBarMenuCount(this);
+    // A separator between the menus and the tool bars, whose titles may be the same.
+    u32 group = SpecMenu;
     for (i32 i = 0; i < count; ++i)
-        if (GToolBarSpec* spec = toolBarMenuEntry(this, i, nullptr))
+        if (GToolBarSpec* spec = toolBarMenuEntry(this, i, nullptr)) {
+            if (spec->entryKind != group && i > 0) appendMenuSeparator(menu);
+            group = spec->entryKind;
             appendMenuItem(menu, spec->displayTitle(), nullptr, (i32)(FirstToolBarMenuCommand + (u32)i),
                            spec->shown ? MF_CHECKED : 0);
+        }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/gstring.h"
 #include "core/paths.h"
 #include "gui/frame/shown_notices.h"
 #include "gui/input/busy_cursor.h"
@@ -40,13 +41,12 @@ static bool firstNoticeOfKey(u32 key) {
 NoticeOnceHook noticeOnce = firstNoticeOfKey;
 ShellOpen shellOpen = systemShellOpen;
 
-// The local path of a page, slashes only.
+// The local path of a page, backslashes only: it is named to the user as a path.
 static GString helpPath(const char* page) {
     GString path = programFolder();
-    appendJoined(path, "Data/help");
+    appendJoined(path, "Data\\help");
     appendJoined(path, page);
-    for (u32 i = 0; i < path.length; ++i)
-        if (path.data[i] == '\\') path.data[i] = '/';
+    stringReplaceAll(path, "/", "\\");
     return path;
 }
 
@@ -55,8 +55,10 @@ GString helpAddress(const char* page) {
     GString path = helpPath(page);
     GString address;
     if (!path.length || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return address;
+    // An address has slashes.
     stringAssignText(address, "file://");
     stringAppend(address, path.c_str());
+    stringReplaceAll(address, "\\", "/");
     return address;
 }
 

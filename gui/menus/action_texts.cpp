@@ -70,15 +70,19 @@ void actionTitleWithDescription(GString& out, const GActionItem* action) {
     }
 }
 
-GString actionTitleWithShortcut(const GActionItem* action) {
+GString actionTitleWithKey(const GActionItem* action, const GKeyBinding* binding) {
     GString out("");
     appendWithoutAmpersands(out, action->titleText());
-    if (action->bindingCount) {
+    if (binding) {
         stringAppend(out, " (");
-        appendKeyText(out, action->firstBinding[0]);
+        appendKeyText(out, *binding);
         stringAppendChar(out, ')');
     }
     return out;
+}
+
+GString actionTitleWithShortcut(const GActionItem* action) {
+    return actionTitleWithKey(action, action->bindingCount ? &action->firstBinding[0] : nullptr);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 class GWindow;
 class GItemBase;
 struct GActionItem;
+struct GKeyBinding;
 struct GStateQuery;
 
 // Routes a state query from the asking window up its containers and owners until one answers.
@@ -23,6 +24,8 @@ void actionToolTipText(GString& out, const GActionItem* action, GWindow* asking)
 void actionTitleWithDescription(GString& out, const GActionItem* action);
 // Title without "&", then " (" first bound key ")" when bound.
 GString actionTitleWithShortcut(const GActionItem* action);
+// Title without "&", then " (" the binding's key ")" when one is given.
+GString actionTitleWithKey(const GActionItem* action, const GKeyBinding* binding);
 
 bool isActionEnabledFor(const GActionItem* action, GWindow* asking);
 bool isActionCheckedFor(const GActionItem* action, GWindow* asking);

@@ -154,6 +154,8 @@ void GGraphAxis::paintLabels(GSavedDC& dc, GGraph& graph, const RECT& clip) {
     double distance = std::fabs(f.scale) * tickStep;
     if (!(tickStep > 0) || !(distance >= 1) || !std::isfinite(distance)) return;
     RECT plot = plotAreaRect(graph);
+    RECT client{};
+    const bool edge = graph.hwnd && GetClientRect(graph.hwnd, &client);
     // The label band, limited to the plot area along the axis.
     RECT band = f.vertical ? RECT{f.line + labelRect.left, plot.top, f.line + labelRect.right, plot.bottom}
                            : RECT{plot.left, f.line + labelRect.top, plot.right, f.line + labelRect.bottom};
@@ -179,6 +181,8 @@ void GGraphAxis::paintLabels(GSavedDC& dc, GGraph& graph, const RECT& clip) {
         if (!inPlot) continue;
         labelText(text, sizeof text, v);
         WideTextBuffer wide(text);
+        // A label the window's edge would cut is left out.
+        if (edge && !f.vertical && r.left + graphTextExtent(text, dc.dc()).cx > client.right) continue;
         u32 align = f.vertical ? ((flags & AxisLabelsFar) ? DT_LEFT : DT_RIGHT) : DT_LEFT;
         DrawTextW(dc.dc(), wide.text(), wide.length(), &r, align | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
     }

@@ -146,6 +146,42 @@ TEST(WavePanePaint, BookmarksNoticeAndTitleBoxes) {
     EXPECT_EQ(p.noticeShown(), 0u);
 }
 
+// The level labels at the left stand right of the lanes' title boxes, whatever their form; the
+// boxes stay at the pane's left edge.
+TEST(WavePanePaint, LevelLabelsStandRightOfTheTitleBoxes) {
+    const COLORREF kDigits = RGB(0, 140, 0);
+    const struct {
+        u32 view;
+        const char* name;
+    } cases[] = {{WaveTrackAll, "values"}, {WaveTrackAll | WaveDecibels, "decibels"},
+                 {WaveTrackShrink | WaveDecibels, "shrink, decibels"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneFixture f;
+        setColours();
+        wavePaneColors.colours.valueOf(WaveColorDigits) = kDigits;
+        waveViewOptions.viewFlags = WaveRulerShown | c.view;
+        f.load("-r 8000 -c 2 -b 16 synth 1 sine 20 sine 30 norm -0.1");
+        WavePane& p = *f.pane;
+        if (c.view & WaveTrackShrink) f.format.tracks[1].flags &= ~trackSelected;  // folded
+        p.recalculate(true);
+        f.paintNow();
+        DibCanvas shot(f.width, f.height);
+        f.shot(shot);
+        ASSERT_EQ(p.laneCount, 2);
+        RECT plot = plotAreaRect(p);
+        // Beside the boxes nothing of a label; between them and the plot the labels.
+        EXPECT_EQ(countIn(shot, kDigits, RECT{0, 0, WaveTitleBoxClear, f.height}), 0);
+        EXPECT_GT(countIn(shot, kDigits, RECT{WaveTitleBoxClear, plot.top, plot.left, plot.bottom}), 40);
+        for (i32 lane = 0; lane < 2; ++lane) {
+            RECT b = p.titleBox(lane);
+            EXPECT_EQ(b.left, WaveTitleBoxLeft);
+            EXPECT_EQ(b.right - b.left, WaveTitleBoxSide);
+        }
+        if (c.view & WaveDecibels) saveShot(shot, "wave_labels_boxes.bmp");
+    }
+}
+
 // With the marker in the background colour the tools' pen leaves no trace.
 TEST(WavePanePaint, ToolPenOfMarkerEqualToBackgroundIsInvisible) {
     PaneFixture f;

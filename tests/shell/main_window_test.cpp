@@ -422,8 +422,8 @@ bool nameYours(GWindow*, const char*, const char*, const char*, GString& name) {
 }
 }  // namespace
 
-// The Editor's View > Tool Bars menu as it opens: an item per menu and tool bar of the kind, each
-// checked while shown; choosing the record bar, hidden by default, shows it, and again hides it.
+// The Editor's View > Tool Bars menu as it opens: an item per menu of the kind, a separator, an item
+// per tool bar, each checked while shown; choosing the record bar, hidden by default, shows it, and again hides it.
 TEST_F(MainWindowTest, TheToolBarsMenuShowsAndHidesTheRecordBar) {
     ProgramWindow* w = make(KindEditor);
     ASSERT_NE(nullptr, w);
@@ -452,18 +452,26 @@ TEST_F(MainWindowTest, TheToolBarsMenuShowsAndHidesTheRecordBar) {
         std::vector<std::string> items;
         if (!popup) return items;
         w->updateMenuState((intptr_t)parent, at, (intptr_t)popup);
-        for (i32 i = 0; i < GetMenuItemCount(popup); ++i)
-            items.push_back(std::string(menuStringAt(popup, i).c_str()) +
-                            ((GetMenuState(popup, (UINT)i, MF_BYPOSITION) & MF_CHECKED) ? " *" : ""));
+        for (i32 i = 0; i < GetMenuItemCount(popup); ++i) {
+            const UINT state = GetMenuState(popup, (UINT)i, MF_BYPOSITION);
+            items.push_back((state & MF_SEPARATOR) ? std::string("-")
+                                                   : std::string(menuStringAt(popup, i).c_str()) + ((state & MF_CHECKED) ? " *" : ""));
+        }
         return items;
     };
+    // The menus, a separator, then the tool bars: a menu and a bar of one title are told apart.
     i32 recordItem = -1;
     auto expected = [&] {
         std::vector<std::string> items;
-        for (GToolBarSpec* s = kind->firstSpec; s; s = s->next) {
-            if (s->entryKind == SpecInternal) continue;
-            if (s == record) recordItem = (i32)items.size();
-            items.push_back(std::string(s->displayTitle()) + (s->shown ? " *" : ""));
+        i32 index = 0;
+        for (u32 group : {SpecMenu, SpecToolBar}) {
+            if (group == SpecToolBar) items.push_back("-");
+            for (GToolBarSpec* s = kind->firstSpec; s; s = s->next) {
+                if (s->entryKind != group) continue;
+                if (s == record) recordItem = index;
+                ++index;
+                items.push_back(std::string(s->displayTitle()) + (s->shown ? " *" : ""));
+            }
         }
         return items;
     };

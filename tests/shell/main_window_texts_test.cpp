@@ -316,7 +316,7 @@ TEST_F(MainWindowTextsTest, OneFileInThreePageKindsShowsThreeTabImages) {
 }
 
 // Help without its page: F1, the Help menu's commands and About > License each show the error box
-// that names the page and the folder it was looked for in, in the words of the English language
+// that names the page and the folder it was looked for in as a Windows path, in the words of the English language
 // file (the built-in text is empty).
 TEST_F(MainWindowTextsTest, HelpWithoutItsPageSaysWhichPageIsMissingAndWhere) {
     GString lang = programFolder();
@@ -329,9 +329,10 @@ TEST_F(MainWindowTextsTest, HelpWithoutItsPageSaysWhichPageIsMissingAndWhere) {
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
     ASSERT_NE(nullptr, w->helpPage);
-    std::string folder = std::string(programFolder().c_str()) + "/Data/help/";
+    // A Windows path: backslashes only.
+    std::string folder = std::string(programFolder().c_str()) + "\\Data\\help\\";
     for (char& c : folder)
-        if (c == '\\') c = '/';
+        if (c == '/') c = '\\';
     const std::string welcome = w->helpPage;
     const struct {
         const char* way;

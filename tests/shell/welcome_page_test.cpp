@@ -63,6 +63,13 @@ TEST_F(MainWindowTest, WelcomeRowsHoverTextsAndPicture) {
     moveOver(page->links[13].linkButton->hwnd, 3, 3);
     EXPECT_EQ(writes + 2, page->statusWrites);
     EXPECT_EQ(ravoText(RavoText::WelcomeAcmHint), shown());
+    // A greyed tool says that it is not available, not what its ">>" would do.
+    for (u32 row : {2u, 8u}) {
+        moveOver(page->links[row].linkButton->hwnd, 3, 3);
+        EXPECT_EQ(std::string(ravoText((RavoText)page->links[row].description)) + ravoText(RavoText::WelcomeUnavailableHint),
+                  shown())
+            << row;
+    }
     moveOver(w->hwnd, 2, 2);
     EXPECT_EQ(ravoText(RavoText::WelcomeDefaultHint), shown());
 

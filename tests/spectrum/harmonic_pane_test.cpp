@@ -239,6 +239,21 @@ TEST(SpectPane, FitSpreadsTheFrequencyRangeOverThePlotWidth) {
         // Nothing of the curve lies beyond the middle: the rest is the empty upper range.
         EXPECT_EQ(0, countColour(p->hwnd, RECT{mid + 6, plot.top, plot.right, plot.bottom}, green)) << width;
         if (width == 900) saveWindowShot(f.dialog->hwnd, "spectrum_pane_fitted.bmp");
+        // The axis caption stands whole inside the pane, and so does every frequency label: no ink in
+        // the pane's last column (read from the screen: on it).
+        if (width > 1000) continue;
+        const COLORREF title = RGB(255, 0, 255), labels = RGB(0, 0, 255);
+        static_cast<GGraphAxis*>(p->itemAt(PaneFrequencyAxis))->titleColour = title;
+        static_cast<GGraphAxis*>(p->itemAt(PaneFrequencyRuler))->labelColour = labels;
+        f.paintNow();
+        RECT client;
+        GetClientRect(p->hwnd, &client);
+        const i32 caption = graphMeasureText("Hz").cx;
+        EXPECT_GT(countColour(p->hwnd, RECT{client.right - caption - 2, 0, client.right - 1, client.bottom}, title), 10)
+            << width;
+        EXPECT_GT(countColour(p->hwnd, client, labels), 40) << width;
+        for (COLORREF ink : {title, labels})
+            EXPECT_EQ(0, countColour(p->hwnd, RECT{client.right - 1, 0, client.right, client.bottom}, ink)) << width;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "gui/kernel/parent_window.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/paint/colors.h"
+#include "gui/paint/fonts.h"
 #include "gui/paint/gui_settings.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
@@ -245,3 +246,27 @@ TEST_F(StatusLineTest, LineWindowDrawsAnEtchedLineAtItsFixedSize) {
 }
 
 }  // namespace
+
+// A field keeps the whole ink of its last glyph, also where it reaches past the measured extent.
+TEST_F(StatusLineTest, AFieldShowsTheWholeInkOfItsLastLetter) {
+    for (const char* text : {"Shown as raw bytes", "Convert sound files between formats. (>> opens a file in it)"}) {
+        SCOPED_TRACE(text);
+        line->clear();
+        line->setFieldText(0, text);
+        DibCanvas canvas(470, kHeight);
+        grab(canvas);
+        std::vector<i32> ink = inkColumns(canvas, 0, canvas.width, isInk);
+        ASSERT_FALSE(ink.empty());
+        // The same text drawn unclipped from the field's text origin.
+        DibCanvas free(canvas.width, kHeight, RGB(255, 255, 255));
+        HGDIOBJ old = SelectObject(free.dc(), getMessageFont()->font);
+        SetBkMode(free.dc(), TRANSPARENT);
+        RECT r{3, 0, canvas.width, kHeight};
+        std::wstring wide(text, text + strlen(text));
+        DrawTextW(free.dc(), wide.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
+        SelectObject(free.dc(), old);
+        std::vector<i32> whole = inkColumns(free, 0, free.width, isInk);
+        ASSERT_FALSE(whole.empty());
+        EXPECT_EQ(whole.back(), ink.back());
+    }
+}

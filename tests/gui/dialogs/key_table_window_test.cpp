@@ -10,6 +10,7 @@
 
 #include "gui/controls/button.h"
 #include "gui/dialogs/key_enter_dialog.h"
+#include "gui/input/key_names.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/modal_run.h"
@@ -256,4 +257,20 @@ TEST_F(KeyTableTest, TitlesShowTheActionImageAndPlacesTheirKindImage) {
             EXPECT_EQ(n, 0) << c.row << "," << c.column;
     }
     saveWindowShot(dialog->hwnd, "key_table_images.bmp");
+}
+
+// An action bound to two keys: each row's title names the key of that row.
+TEST_F(KeyTableTest, EachRowsTitleNamesItsOwnKey) {
+    RecordArray<GKeyBinding> bindings;
+    *bindings.append(1) = GKeyBinding{503, VK_F4, KeyCtrl, 1, -1};
+    *bindings.append(1) = GKeyBinding{503, 'W', KeyCtrl, 0, -1};
+    keys->model->fill(bindings);
+    keys->table->reload(0);
+    ASSERT_EQ(2u, keys->model->rows.size());
+    for (u64 row = 0; row < 2; ++row) {
+        const GKeyBinding& binding = keys->model->rows[row]->binding;
+        GString key, scratch;
+        keyToText(key, (i32)binding.virtualKey, binding.modifiers);
+        EXPECT_EQ(std::string("Close (") + key.c_str() + ")", keys->model->cellText(scratch, row, 0)) << row;
+    }
 }

@@ -401,6 +401,7 @@ protected:
     void TearDown() override {
         AppWindowTest::TearDown();
         for (int k = 0; k < 2; ++k) {
+            deleteUserSpecs(&kinds[k]);
             for (GToolBarSpec& s : specs[k]) unlinkSpec(&s);
             unregisterWindowKind(&kinds[k]);
         }
@@ -470,28 +471,40 @@ TEST_F(SystemMenuTest, TogglingARecordUpdatesEveryWindowOfItsKind) {
 TEST_F(SystemMenuTest, TheToolBarMenuTogglesTheKindsMenusAndToolBars) {
     KindWindow* w = makeOf(KindA);
     GAppWindow::updateSystemMenu(w);
+    // A user's menu comes last in the kind's list, after the tool bar.
+    addUserToolBarSpec(&kinds[0], SpecMenu, "Mine");
     GAppWindow::currentDynamicAction = ToolBarMenuAction;
-    EXPECT_EQ(2, toolBarMenuHooks.rebuild(w));  // the internal record is not listed
-    // The popup as it opens: an item per listed record, its title, checked while shown.
+    EXPECT_EQ(3, toolBarMenuHooks.rebuild(w));  // the internal record is not listed
+    // The popup as it opens: the menus, a separator, the tool bars, each item its title, checked
+    // while shown.
     auto items = [&] {
         GMenu popup(CreatePopupMenu(), true);
         w->fillDynamicMenu(ToolBarMenuAction, popup.menu);
         std::vector<std::string> out;
         for (i32 i = 0; i < GetMenuItemCount(popup.menu); ++i) {
-            const bool checked = (GetMenuState(popup.menu, (UINT)i, MF_BYPOSITION) & MF_CHECKED) != 0;
+            const UINT state = GetMenuState(popup.menu, (UINT)i, MF_BYPOSITION);
+            if (state & MF_SEPARATOR) {
+                out.push_back("-");
+                continue;
+            }
             out.push_back(std::to_string(menuItemCommandId(popup.menu, i)) + " " + menuStringAt(popup.menu, i).c_str() +
-                          (checked ? " *" : ""));
+                          ((state & MF_CHECKED) ? " *" : ""));
         }
         return out;
     };
-    EXPECT_EQ((std::vector<std::string>{"10000 File *", "10001 Bar *"}), items());
-    EXPECT_TRUE(w->onCommand(FirstToolBarMenuCommand + 1, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"10000 File *", "10001 Mine *", "-", "10002 Bar *"}), items());
+    EXPECT_TRUE(w->onCommand(FirstToolBarMenuCommand + 2, nullptr));
     EXPECT_EQ(0, specs[0][1].shown);
-    EXPECT_EQ((std::vector<std::string>{"10000 File *", "10001 Bar"}), items());
+    EXPECT_EQ((std::vector<std::string>{"10000 File *", "10001 Mine *", "-", "10002 Bar"}), items());
     EXPECT_TRUE(w->onCommand(FirstToolBarMenuCommand, nullptr));
     EXPECT_EQ(0, barMenus(w));
-    EXPECT_FALSE(w->onCommand(FirstToolBarMenuCommand + 2, nullptr));
+    EXPECT_FALSE(w->onCommand(FirstToolBarMenuCommand + 3, nullptr));
     EXPECT_EQ(1, specs[0][2].shown);
+    // Tool bars alone: no separator.
+    specs[0][0].entryKind = SpecToolBar;
+    deleteUserSpecs(&kinds[0]);
+    EXPECT_EQ((std::vector<std::string>{"10000 File", "10001 Bar"}), items());
+    specs[0][0].entryKind = SpecMenu;
 }
 
 // Default key bindings in force for one test; the table is emptied again at its end.

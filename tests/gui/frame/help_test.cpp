@@ -72,7 +72,8 @@ TEST(Help, PagesOpenAsFileAddressesOfTheHelpFolder) {
     ASSERT_EQ(recordedBoxes().size(), 2u);
     EXPECT_EQ(recordedBoxes()[0].text, "Opens in your browser.");  // once, with the first page
     EXPECT_EQ(recordedBoxes()[1].title, "Error");
-    EXPECT_EQ(recordedBoxes()[1].text, "Help page not found: " + slashes(folder) + "/absent.htm");
+    // The missing page is named by its path, with backslashes.
+    EXPECT_EQ(recordedBoxes()[1].text, "Help page not found: " + folder + "\\absent.htm");
     EXPECT_EQ(noticesAsked, (std::vector<u32>{2, 2, 2, 2}));
 }
 
