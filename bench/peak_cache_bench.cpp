@@ -126,7 +126,7 @@ RAVO_BENCH(peaks) {
     }
     if (!reads.empty()) {
         benchResult("peaks: plain read of the same hour in pieces of 1 MB (median of 3)", benchMedian(reads), "s");
-        benchGoal("peaks: complete full view / plain read", benchMedian(complete) / benchMedian(reads), "x", 3);
+        benchGoal("peaks: complete full view / plain read", benchMedian(complete) / benchMedian(reads), "x", 1.2);
     }
     benchResult("peaks: notifications while the pane reloads on each", notifiedWhileReloading, "");
     {

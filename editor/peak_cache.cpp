@@ -156,8 +156,9 @@ void FileCache::destroy() {
 void FileCache::workerLoop(PeakCacheWorker* self) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     // Each lane folds an entry's steps one after the other, taking the next that no lane took; a step
-    // is written, accounted and told as it ends. A step opens the store's files and closes them: no
-    // entry holds a file between its steps (a save, a rename or a restore may replace it meanwhile).
+    // is written, accounted and told as it ends. A step's reads open the store's files that they read
+    // and the step closes them: no entry holds a file between its steps (a save, a rename or a restore
+    // may replace it meanwhile), and a sound that was not edited opens only its source file.
     struct Lane {
         StoreFilePair pair;
         std::vector<u8> source;
@@ -210,14 +211,12 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                 for (size_t s; (s = next++) < steps.size();) {
                     const u64 from = steps[s].first, to = steps[s].second;
                     bool done = false;
-                    if (openFilePair(*e->owner, lane.pair, nullptr)) {
-                        try {
-                            if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
-                                std::lock_guard<std::mutex> one(writing);
-                                done = e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
-                            }
-                        } catch (...) {
+                    try {
+                        if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
+                            std::lock_guard<std::mutex> one(writing);
+                            done = e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
                         }
+                    } catch (...) {
                     }
                     closeFilePair(lane.pair);
                     if (!done) ok = false;
@@ -306,8 +305,13 @@ bool PeakHandle::isComplete() {
 
 bool PeakHandle::readColumns(const FrameAxisView& view, float* columns) {
     if (!entry) return false;
-    std::lock_guard<std::mutex> held(cache->lock);
-    return entry->readColumns(view, columns);
+    std::vector<std::pair<u64, u64>> stretches;
+    {
+        std::lock_guard<std::mutex> held(cache->lock);
+        if (!entry->computedStretches(view, stretches)) return false;
+    }
+    // The handle holds the entry; its computed records stay as they are until this thread edits.
+    return entry->readStretches(view, stretches, columns);
 }
 
 i32 PeakHandle::loadProgress() {

@@ -9,6 +9,7 @@
 // the peak file's content) and the worker pointer. Lock order: the cache lock, then the worker's.
 // Entries are deleted (with their peak file) when their last handle and the worker let go.
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/gfile.h"
@@ -62,14 +63,20 @@ public:
     u64 pendingBytes() const;
 
     // One step of the worker, without the cache lock: reads [from, to) of the owner store through the
-    // caller's file pair (opened on the owner) and buffer, into the records of its peaks (any thread;
-    // several at once). False on any file failure.
+    // caller's file pair (its reads open the owner's files they need) and buffer, into the records of
+    // its peaks (any thread; several at once). False on any file failure.
     bool foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreFilePair& files);
     // Writes a step's records to the peak file (one thread at a time).
     bool writePeaks(u64 from, const std::vector<float>& peaks);
     // Folds the computed peaks under the window into columns (view.columnCount x tracks pairs);
     // columns without a computed peak keep what they held. Cache lock held.
     bool readColumns(const FrameAxisView& view, float* columns);
+    // readColumns in two parts. Under the cache lock: the stretches [p, q) of the window that are not
+    // pending (false without a peak file). Then, without it, their peaks into the columns: a computed
+    // record is rewritten only after an edit made it pending again, so the steps that end meanwhile
+    // need not wait for the read.
+    bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) const;
+    bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns);
     // -1 without a peak file; 100 when nothing is pending; else at most 99.
     i32 loadProgress() const;
 
@@ -81,7 +88,8 @@ public:
     u32 indexHigh = 0;
     u32 indexLow = 0;
     GFile cacheFile;
-    GFile peakReader;  // readColumns's
+    GFile peakReader;  // readStretches's, under readerLock
+    std::mutex readerLock;
     u32 references = 0;
     u32 tracks = 1;
     u32 encoding = 2;

@@ -53,17 +53,38 @@ bool PeakEntry::writePeaks(u64 from, const std::vector<float>& peaks) {
 }
 
 bool PeakEntry::readColumns(const FrameAxisView& view, float* columns) {
+    std::vector<std::pair<u64, u64>> stretches;
+    return computedStretches(view, stretches) && readStretches(view, stretches, columns);
+}
+
+bool PeakEntry::computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) const {
+    stretches.clear();
     if (!cacheFile.isOpen()) return false;
-    const u64 fb = (u64)frameBytes, F = (u64)framesPerPeak, block = (u64)blockBytes;
-    const u32 width = tracks * 2;
+    const u64 fb = (u64)frameBytes, block = (u64)blockBytes;
     f64 firstFrame = view.firstFrame > 0.0 ? std::trunc(view.firstFrame) : 0.0;
     f64 lastFrame = view.endFrame > 0.0 ? std::trunc(view.endFrame) : 0.0;
     u64 a = start + (u64)firstFrame * fb / block * block;
     u64 b = roundUpToPeak(start + (u64)lastFrame * fb);
     if (a >= b) return true;
+    u64 at = a;
+    for (PendingRange* r = pendingHead; r; r = r->next) {
+        if (r->end <= at) continue;
+        if (r->start >= b) break;
+        if (r->start > at) stretches.emplace_back(at, r->start);
+        at = r->end;
+    }
+    if (at < b) stretches.emplace_back(at, b);
+    return true;
+}
 
+bool PeakEntry::readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
+                              float* columns) {
+    if (stretches.empty()) return true;
+    const u64 fb = (u64)frameBytes, F = (u64)framesPerPeak, block = (u64)blockBytes;
+    const u32 width = tracks * 2;
     // A reader of the peak file of its own, kept for the next fill (the worker writes through the
     // entry's file meanwhile).
+    std::lock_guard<std::mutex> readerHeld(readerLock);
     GFile& reader = peakReader;
     if (!reader.isOpen() && !fileOpen(reader, cacheFile.name, FileFlag::Read | FileFlag::Quiet)) return false;
     std::vector<float> peaks;
@@ -122,13 +143,9 @@ bool PeakEntry::readColumns(const FrameAxisView& view, float* columns) {
             }
         }
     };
-    u64 at = a;
-    for (PendingRange* r = pendingHead; r && ok; r = r->next) {
-        if (r->end <= at) continue;
-        if (r->start >= b) break;
-        if (r->start > at) stretch(at, r->start);
-        at = r->end;
+    for (const auto& s : stretches) {
+        if (!ok) break;
+        stretch(s.first, s.second);
     }
-    if (ok && at < b) stretch(at, b);
     return ok;
 }

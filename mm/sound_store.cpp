@@ -8,6 +8,7 @@
 #include <exception>
 #include <io.h>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,13 @@ void closeQuietly(GFile& f) {
 // The store moves large blocks at explicit positions: the stream buffer would only add a copy.
 void setUnbuffered(GFile& f) {
     if (f.fp) setvbuf(f.fp, nullptr, _IONBF, 0);
+}
+
+// A reader's own handle on one of the store's files.
+bool openForReading(GFile& f, const char* name) {
+    if (!fileOpen(f, name, FileFlag::Read)) return false;
+    setUnbuffered(f);
+    return true;
 }
 
 // Reads (or writes) n bytes at a file position, in pieces the file object takes.
@@ -360,6 +368,7 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreFilePair& fil
     };
     std::vector<Piece> pieces;
     u64 past, seen;
+    std::string workName, sourceFileName;  // of a file of the pair that is still to be opened
     {
         std::lock_guard<std::recursive_mutex> guard(mutex);
         seen = changes;
@@ -367,11 +376,16 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreFilePair& fil
             u64 pos;
             GFile& f = fileOf(p, &pos, files.work, files.source);
             pieces.push_back({&f, pos, n, at});
+            if (f.isOpen()) return;
+            if (&f == &files.work) workName = workFile.name ? workFile.name : "";
+            else sourceFileName = sourceName.c_str();
         });
     }
     bool ok = past == 0;
+    if (!workName.empty()) ok = openForReading(files.work, workName.c_str()) && ok;
+    if (!sourceFileName.empty()) ok = openForReading(files.source, sourceFileName.c_str()) && ok;
     for (const Piece& piece : pieces) {
-        if (transferAt(*piece.file, piece.pos, destination + piece.at, piece.n, true)) continue;
+        if (piece.file->isOpen() && transferAt(*piece.file, piece.pos, destination + piece.at, piece.n, true)) continue;
         memset(destination + piece.at, 0, (size_t)piece.n);  // never hand out what was not read
         ok = false;
     }
@@ -608,14 +622,10 @@ ChangeRecord* SoundStore::takePendingChange() { return std::exchange(pending, nu
 
 bool openFilePair(SoundStore& store, StoreFilePair& pair, ErrorHandler* handler) {
     pair.work.handler = pair.source.handler = handler;
-    if (!fileOpen(pair.work, store.workFile.name, FileFlag::Read)) return false;
-    setUnbuffered(pair.work);
-    if (store.sourceName.length) {
-        if (!fileOpen(pair.source, store.sourceName.c_str(), FileFlag::Read)) {
-            closeQuietly(pair.work);
-            return false;
-        }
-        setUnbuffered(pair.source);
+    if (!openForReading(pair.work, store.workFile.name)) return false;
+    if (store.sourceName.length && !openForReading(pair.source, store.sourceName.c_str())) {
+        closeQuietly(pair.work);
+        return false;
     }
     return true;
 }

@@ -133,7 +133,8 @@ public:
     // Reads [from, to) into destination through the pair's files: a reader on another thread. It takes
     // the store's mutex to find where the bytes lie, so it waits while another thread holds the lock;
     // it reads them after letting go of it (readers on several threads read at once), and again under
-    // it when the store was locked or reopened meanwhile.
+    // it when the store was locked or reopened meanwhile. A file of the pair that the range reads and
+    // that is closed is opened first (a reader may open only what it reads).
     bool readPages(u8* destination, u64 from, u64 to, StoreFilePair& files);
 
     // Prepares replacing oldCount bytes at start by newCount bytes. The old bytes stay readable from

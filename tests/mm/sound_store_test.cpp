@@ -619,6 +619,39 @@ TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
     EXPECT_TRUE(f.store.lock(&f.handler));
 }
 
+// A reader's closed pair: each read opens only the files its range lies in, and reads them right.
+TEST(SoundStore, AClosedPairOpensOnlyTheFilesItsReadsNeed) {
+    StoreFixture f(50000);
+    f.dir.write("fill.raw", std::string(3000, 'F'));
+    GFile fill(&f.handler);
+    ASSERT_TRUE(fileOpen(fill, f.dir.file("fill.raw").c_str(), FileMode::Read));
+    SegmentCursor oldAt, newAt;
+    f.store.beginChange(&oldAt, kHeader + 20000, 0, 3000, &newAt);
+    ASSERT_TRUE(f.store.fillFromFile(newAt, fill, 3000, nullptr));
+    f.store.unlock();
+    std::vector<u8> expected = patternBytes(50000, 1);
+    splice(expected, 20000, 0, std::vector<u8>(3000, 'F'));
+
+    struct Case {
+        u64 from, to;
+        bool work, source;
+    } cases[] = {
+        {0, 10000, false, true},         // source bytes only
+        {20500, 22000, true, false},     // inside the inserted bytes
+        {15000, 30000, true, true},      // across both
+    };
+    for (const Case& c : cases) {
+        StoreFilePair pair;
+        std::vector<u8> got((size_t)(c.to - c.from));
+        EXPECT_TRUE(f.store.readPages(got.data(), kHeader + c.from, kHeader + c.to, pair)) << c.from;
+        EXPECT_EQ(got, slice(expected, (size_t)c.from, (size_t)(c.to - c.from))) << c.from;
+        EXPECT_EQ(pair.work.isOpen(), c.work) << c.from;
+        EXPECT_EQ(pair.source.isOpen(), c.source) << c.from;
+        closeFilePair(pair);
+    }
+    EXPECT_TRUE(f.store.lock(&f.handler));
+}
+
 TEST(SoundStore, AnInPlaceEditWhoseOldBytesCannotBeCopiedIsSplicedInstead) {
     StoreFixture f(1000);
     SegmentCursor oldAt, newAt;
