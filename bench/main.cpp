@@ -64,7 +64,8 @@ double benchProcessorSeconds() {
 }
 
 void benchResult(const char* name, double value, const char* unit) {
-    printf("%s: %.1f %s\n", name, value, unit);
+    // Seconds to the millisecond: many measurements take well under one.
+    printf(strcmp(unit, "s") == 0 ? "%s: %.3f %s\n" : "%s: %.1f %s\n", name, value, unit);
     fflush(stdout);
 }
 
