@@ -77,7 +77,7 @@ private:
         count += more;
     }
 
-    static const size_t block = 4096;
+    static constexpr size_t block = 4096;
     size_t channels;
     u64 frames;
     u64 first = 0, count = 0;  // the frames held, from the source's frame `first`
