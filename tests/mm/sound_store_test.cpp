@@ -583,16 +583,22 @@ TEST(SoundStore, CopiesRangesToFilesIncludingItsOwnWorkFile) {
     fileClose(target);
 }
 
-TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
-    StoreFixture f(50000);
+// Inserts 3000 bytes "F" from a file at byte 20000 of the fixture's sound; the sound it then holds.
+static std::vector<u8> insertFromFile(StoreFixture& f) {
     f.dir.write("fill.raw", std::string(3000, 'F'));
     GFile fill(&f.handler);
-    ASSERT_TRUE(fileOpen(fill, f.dir.file("fill.raw").c_str(), FileMode::Read));
+    EXPECT_TRUE(fileOpen(fill, f.dir.file("fill.raw").c_str(), FileMode::Read));
     SegmentCursor oldAt, newAt;
     f.store.beginChange(&oldAt, kHeader + 20000, 0, 3000, &newAt);
     EXPECT_TRUE(f.store.fillFromFile(newAt, fill, 3000, nullptr));
     std::vector<u8> expected = patternBytes(50000, 1);
     splice(expected, 20000, 0, std::vector<u8>(3000, 'F'));
+    return expected;
+}
+
+TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
+    StoreFixture f(50000);
+    const std::vector<u8> expected = insertFromFile(f);
     EXPECT_EQ(f.sound(), expected);
 
     // The reader waits while this thread holds the lock, and reads once it is released.
@@ -622,15 +628,8 @@ TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
 // A reader's closed pair: each read opens only the files its range lies in, and reads them right.
 TEST(SoundStore, AClosedPairOpensOnlyTheFilesItsReadsNeed) {
     StoreFixture f(50000);
-    f.dir.write("fill.raw", std::string(3000, 'F'));
-    GFile fill(&f.handler);
-    ASSERT_TRUE(fileOpen(fill, f.dir.file("fill.raw").c_str(), FileMode::Read));
-    SegmentCursor oldAt, newAt;
-    f.store.beginChange(&oldAt, kHeader + 20000, 0, 3000, &newAt);
-    ASSERT_TRUE(f.store.fillFromFile(newAt, fill, 3000, nullptr));
+    const std::vector<u8> expected = insertFromFile(f);
     f.store.unlock();
-    std::vector<u8> expected = patternBytes(50000, 1);
-    splice(expected, 20000, 0, std::vector<u8>(3000, 'F'));
 
     struct Case {
         u64 from, to;
