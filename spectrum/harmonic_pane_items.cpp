@@ -1,5 +1,6 @@
 #include "spectrum/harmonic_pane_items.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +91,9 @@ void NoteRuler::paint(GSavedDC& dc, GGraph& graph, const RECT&) {
     bool docked = dock() == GraphDockBottom;
     SetTextColor(dc.dc(), textColor);
     dc.selectPen(tickColor);
+    // A label the window's edge would cut is left out, as one that reaches the next of its row.
+    RECT client{};
+    const i32 edge = graph.hwnd && GetClientRect(graph.hwnd, &client) ? client.right : INT_MAX;
     i32 limits[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
     char text[64];
     walkSemitones(*this, [&](i32 N, i32 x) {
@@ -97,7 +101,7 @@ void NoteRuler::paint(GSavedDC& dc, GGraph& graph, const RECT&) {
         i32 row = N % 4;
         i32 y = docked ? rect.bottom - (row + 1) * rowHeight : rect.top + row * rowHeight;
         SIZE size = graphTextExtent(text, dc.dc());
-        if ((i64)x + 2 + size.cx <= limits[row]) {
+        if ((i64)x + 2 + size.cx <= std::min(limits[row], edge)) {
             WideTextBuffer wide(text);
             TextOutW(dc.dc(), x + 2, y, wide.text(), wide.length());
         }

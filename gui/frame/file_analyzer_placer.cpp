@@ -54,7 +54,8 @@ GFileAnalyzerPlacer::GFileAnalyzerPlacer(GWindow* window, AnalyzerDocument* docu
                                          GFileDialog* reportDialog, GFolderList* pickList, WindowKind* kind)
     : GFilePlacer(kind, window, openDialog, reportDialog, pickList), document(document) {
     helpPage = "analyzer.htm";
-    splitter = new GSplitterItem(window, false, 1, 2);
+    // The tree as wide as its block, offset and size columns; the views take the rest.
+    splitter = new GSplitterItem(window, false, -1, 0);
     addChild(splitter);
     tree = createFileBlockTree(splitter, window);
     tabs = new GTabWindow(window, guiText(GuiText::AnalyzerTabTitles));

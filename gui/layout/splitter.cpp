@@ -63,6 +63,7 @@ GSplitterItem::Extents GSplitterItem::splitExtents(i32 length) {
         // Both free, or two proportions of nothing: halves.
         e.pane1 = avail / 2;
     }
+    e.pane1 = std::clamp(e.pane1, 0, avail);
     e.pane2 = avail - e.pane1;
     return e;
 }

@@ -1,16 +1,32 @@
 #include "gui/paint/draw_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "gui/layout/align.h"
 #include "gui/paint/colors.h"
 #include "gui/paint/drawable.h"
 #include "gui/paint/drawing.h"
+#include "gui/paint/mnemonic_underline.h"
 #include "gui/paint/saved_dc.h"
 #include "gui/paint/text_measure.h"
 
 int drawTextW(HDC dc, RECT* rect, const char* text, i32 length, UINT format) {
     WideTextBuffer wide(text, length);
+    // A mnemonic: the text without its prefixes, and the underline under its letter's ink (the
+    // system's drifts from it).
+    if (rect && ownsMnemonicUnderline(wide.text(), wide.length(), format)) {
+        std::vector<wchar_t> shown((size_t)wide.length() + 1);
+        i32 n = 0;
+        const i32 index = mnemonicIndex(wide.text(), wide.length(), shown.data(), &n);
+        const RECT box = *rect;
+        int result = DrawTextW(dc, shown.data(), n, rect, format | DT_NOPREFIX);
+        if (result)
+            drawMnemonicUnderline(dc, box, shown.data(), n, index, format);
+        else
+            *rect = RECT{0, 0, 0, 0};
+        return result;
+    }
     int result = DrawTextW(dc, wide.text(), wide.length(), rect, format);
     if (!result && rect) *rect = RECT{0, 0, 0, 0};
     return result;

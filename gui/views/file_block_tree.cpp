@@ -14,6 +14,14 @@ void* GFileBlockTree::columnContext() {
     return &blockColumns;
 }
 
+void GFileBlockTree::getPreferredSize(i32* width, i32* height) {
+    GTreeTable::getPreferredSize(width, height);
+    for (i32 position = 3; position < columns.count(); ++position) {
+        const GTableColumn& column = columns[columns.atPosition(position)];
+        if (column.visible) *width -= column.width + 1;
+    }
+}
+
 void GFileBlockTree::setBaseOffset(i64 offset) {
     blockColumns.origin = offset;
     invalidate();

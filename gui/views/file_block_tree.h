@@ -23,6 +23,8 @@ public:
     i64 baseOffsetValue() override { return caretBlockOffset(); }
     void setBaseOffset(i64 offset) override;
     i64 baseOffset() const override { return blockColumns.origin; }
+    // As wide as its first three columns (block, offset, size), with its frame and scroll bar.
+    void getPreferredSize(i32* width, i32* height) override;
 
 private:
     BlockColumns blockColumns;

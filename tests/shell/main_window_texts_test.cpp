@@ -19,6 +19,7 @@
 #include "gui/controls/tool_tip_controller.h"
 #include "gui/dialogs/message_box_window.h"
 #include "gui/frame/app_window.h"
+#include "gui/frame/file_analyzer_placer.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
@@ -29,7 +30,9 @@
 #include "gui/menus/action_table.h"
 #include "gui/menus/action_texts.h"
 #include "gui/menus/menu_tracking.h"
+#include "gui/views/file_block_tree.h"
 #include "gui/views/tab.h"
+#include "gui/views/tab_window.h"
 #include "shell/about_window.h"
 #include "shell/harmonic_page_maker.h"
 #include "tests/gui/box_recorder.h"
@@ -470,6 +473,40 @@ POINT titleAt(HWND window, int index) {
 }
 
 }  // namespace
+
+// The analyzer's block tree in a main window of 800 x 600, the program's first size: its Block,
+// Offset and Size columns end inside it, and the views beside it take the rest. In a window too
+// narrow for those columns the tree takes the width there is and the views nothing.
+TEST_F(MainWindowTextsTest, TheAnalyzersTreeShowsItsBlockOffsetAndSizeColumnsWhole) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = dynamic_cast<GFileAnalyzerPlacer*>(openTab(w, 337, KindAnalyzer));
+    ASSERT_NE(nullptr, page);
+    GFileBlockTree* tree = page->tree;
+    for (i32 width : {800, 300}) {
+        SCOPED_TRACE(width);
+        SetWindowPos(w->hwnd, nullptr, 0, 0, width, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+        pumpUntil([] { return false; }, 50);
+        InvalidateRect(tree->hwnd, nullptr, TRUE);
+        UpdateWindow(tree->hwnd);
+        RECT client;
+        GetClientRect(tree->hwnd, &client);
+        // Client pixels, as the table last laid its columns out.
+        const GTableColumn& size = tree->columns[tree->columns.atPosition(2)];
+        const GTableColumn& next = tree->columns[tree->columns.atPosition(3)];
+        const RECT views = page->tabs->rect;
+        if (width == 800) {
+            EXPECT_LE(size.left + size.width, client.right) << "the Size column is cut";
+            // Room for a scroll bar beside them, not for the next column.
+            EXPECT_GE(next.left + GetSystemMetrics(SM_CXVSCROLL) + 4, client.right) << "the tree's width";
+            EXPECT_GT(views.right - views.left, 400) << "the views' width";
+        } else {
+            EXPECT_GT(size.left + size.width, client.right);
+            EXPECT_LE(views.left, views.right);
+            EXPECT_LE(tree->rect.right, views.left);
+        }
+    }
+}
 
 // A menu opened by a click and left with Escape: the next click on a title opens its menu, the
 // same title's or another's.

@@ -338,7 +338,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     dialogs("welcome", {{563, "options"}, {493, "customize_menus"}, {494, "customize_toolbars"},
                         {495, "keys"}, {496, "colours"}, {301, "about"}, {623, "update"}});
 
-    // The options' note names page, its octave choices dropped down, and its mixer page, each
+    // The options' note names page, its octave choices dropped down, its mixer and tabs pages, each
     // chosen with a click on its row of the page list.
     {
         std::vector<HWND> before = others();
@@ -376,6 +376,15 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         choose(2);
         ASSERT_TRUE(waitFor([&] { return volumeColumns(dialog, list) >= 3; }, 5000)) << "the mixer page's volume columns";
         save(dialog, "welcome_options_mixer", "Options, the mixer page (welcome)");
+        // The tabs page: twelve tab options and six page kinds, each a check box.
+        ASSERT_GE(rows.size(), 9u) << "rows of the page list";
+        const std::vector<HWND> mixer = pageWindows(dialog, list);
+        choose(8);
+        ASSERT_TRUE(waitFor([&] {
+            const std::vector<HWND> tabs = pageWindows(dialog, list);
+            return tabs.size() >= 18 && tabs != mixer;
+        }, 5000)) << "the tabs page's check boxes";
+        save(dialog, "welcome_options_tabs", "Options, the tabs page (welcome)");
         closeAll(before);
     }
 

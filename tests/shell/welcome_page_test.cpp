@@ -13,6 +13,7 @@
 #include "gui/menus/menu.h"
 #include "gui/paint/bitmaps.h"
 #include "shell/welcome_link.h"
+#include "tests/gui/text_ink.h"
 #include "tests/shell/main_window_fixture.h"
 
 TEST_F(MainWindowTest, WelcomeRowsHoverTextsAndPicture) {
@@ -108,4 +109,53 @@ TEST_F(MainWindowTest, WelcomeRowsHoverTextsAndPicture) {
     ReleaseDC(link, dc);
     SelectObject(memory, old);
     DeleteDC(memory);
+}
+
+// The rows under the real pointer in a main window of 800 x 600, the program's first size: each
+// hover text in the status line, whole to its last letter (the converter's ")" included), and a
+// greyed tool says that it is not available.
+TEST_F(MainWindowTest, WelcomeRowsUnderTheRealPointerShowTheirWholeTexts) {
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    SetWindowPos(w->hwnd, HWND_TOPMOST, 0, 0, 800, 600, SWP_NOACTIVATE);
+    SetForegroundWindow(w->hwnd);
+    WelcomePage* page = dynamic_cast<WelcomePage*>(w->currentPage());
+    ASSERT_NE(nullptr, page);
+    pumpUntil([] { return false; }, 50);
+    const struct {
+        u32 row;
+        std::string text;
+    } rows[] = {
+        {3, std::string(ravoText(RavoText::WelcomeConverterHint)) + ravoText(RavoText::WelcomeOpenHint)},
+        {2, std::string(ravoText(RavoText::WelcomeNotesHint)) + ravoText(RavoText::WelcomeUnavailableHint)},
+        {8, std::string(ravoText(RavoText::WelcomeInstrumentHint)) + ravoText(RavoText::WelcomeUnavailableHint)},
+        {14, ravoText(RavoText::WelcomeDevicesHint)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        RECT button;
+        GetWindowRect(page->links[r.row].linkButton->hwnd, &button);
+        INPUT move = {};
+        move.type = INPUT_MOUSE;
+        move.mi.dx = (((button.left + button.right) / 2) * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
+        move.mi.dy = (((button.top + button.bottom) / 2) * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &move, sizeof move);
+        StatusField* field = nullptr;
+        EXPECT_TRUE(pumpUntil([&] {
+            field = page->statusLine->field(0);
+            return field && field->text && r.text == field->text;
+        }, 3000)) << (field && field->text ? field->text : "");
+        // What the line shows between its edges: as wide in ink as the text drawn alone.
+        RECT line;
+        GetClientRect(page->statusLine->hwnd, &line);
+        RedrawWindow(page->statusLine->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        DibCanvas band(line.right - 44, line.bottom - 4);
+        HDC dc = GetDC(page->statusLine->hwnd);
+        BitBlt(band.dc(), 0, 0, band.width, band.height, dc, 2, 2, SRCCOPY);
+        ReleaseDC(page->statusLine->hwnd, dc);
+        const std::pair<i32, i32> drawn = inkColumns(band, band.pixel(band.width - 1, band.height / 2));
+        const std::pair<i32, i32> free = freeInk(r.text.c_str());
+        EXPECT_EQ(free.second - free.first, drawn.second - drawn.first) << drawn.first << ".." << drawn.second;
+    }
 }

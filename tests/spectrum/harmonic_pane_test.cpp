@@ -297,54 +297,72 @@ TEST(SpectPane, NoteGridAndRulerStopWhereSemitonesCrowdAndComeBackZoomedIn) {
         EXPECT_GE(spacing, 2.5);
         EXPECT_LT(spacing, 5.5);
     }
-    // A label that would reach the last tick of its row is left out; its tick is drawn.
-    p->setScale(0.2, p->scaleY);
-    GScrollRange h = p->horizontal, v = p->vertical;
-    h.setPosition(0);
-    p->setScrollState(h, v);
-    f.paintNow();
-    const NoteRuler& ruler = *p->noteRuler();
-    RECT plot = plotAreaRect(*p);
-    HDC dc = GetDC(p->hwnd);
-    SelectObject(dc, getMessageFont()->font);
-    i32 limits[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, leftOut = 0, drawn = 0;
-    double end = ruler.extentRight.factor, previous = 1e100;
-    i32 n = (i32)std::floor(12.0 * std::log(end / 440.0) / std::log(2.0) + 0.5);
-    for (i32 N = n + 58; N >= 0; --N) {
-        double hz = 440.0 * std::pow(2.0, (N - 57) / 12.0);
-        i32 x = (i32)std::floor(hz * ruler.scaleX + ruler.pixelX);
-        if (std::fabs(previous - x) <= 3) break;
-        previous = x;
-        if (hz > end) continue;
-        char label[32];
-        snprintf(label, sizeof label, "%s/%s", noteName(N % 12), octaveName(N / 12));
-        i32 row = N % 4, y = p->border + row * ruler.rowHeight;
-        i32 width = graphTextExtent(label, dc).cx;
-        i32 limit = limits[row];
-        bool shows = x + 2 + width <= limit;
-        limits[row] = x;
-        if (x + 2 + width >= plot.right) continue;
-        i32 text = 0, tick = 0;
-        // Up to the next tick of the row, whose own label follows it.
-        for (i32 px = x + 2; px < x + 2 + width && px < limit; ++px)
-            for (i32 py = y; py < y + ruler.rowHeight - 2; ++py) {
-                COLORREF c = GetPixel(dc, px, py);
-                text += c != RGB(255, 0, 0) && c != toolkitColors.background;
-            }
-        for (i32 py = y + ruler.rowHeight; py <= plot.top - 3; ++py) tick += GetPixel(dc, x, py) == RGB(255, 0, 0);
-        // Its tick down to the base line (the labels of lower rows may cover a few pixels).
-        EXPECT_GE(3 * tick, 2 * (plot.top - 3 - y - ruler.rowHeight + 1)) << label;
-        if (shows) {
-            ++drawn;
-            EXPECT_GT(text, 3) << label;
-        } else {
-            ++leftOut;
-            EXPECT_EQ(0, text) << label;
+    // A label that would reach the last tick of its row, or that the pane's edge would cut, is left
+    // out; its tick is drawn. At the first scale no label meets the edge; at the second 880 Hz
+    // stands 6 pixels left of it.
+    for (double scale : {0.2, 2.0}) {
+        SCOPED_TRACE(scale);
+        p->setScale(scale, p->scaleY);
+        GScrollRange h = p->horizontal, v = p->vertical;
+        h.setPosition(0);
+        p->setScrollState(h, v);
+        RECT client;
+        GetClientRect(p->hwnd, &client);
+        if (scale > 1) {
+            h.setPosition(p->pixelOf(880.0) - (client.right - 6));
+            p->setScrollState(h, v);
+            ASSERT_EQ(client.right - 6, p->pixelOf(880.0));
         }
+        f.paintNow();
+        const NoteRuler& ruler = *p->noteRuler();
+        RECT plot = plotAreaRect(*p);
+        HDC dc = GetDC(p->hwnd);
+        SelectObject(dc, getMessageFont()->font);
+        i32 limits[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, leftOut = 0, drawn = 0, cut = 0;
+        double end = ruler.extentRight.factor, previous = 1e100;
+        i32 n = (i32)std::floor(12.0 * std::log(end / 440.0) / std::log(2.0) + 0.5);
+        for (i32 N = n + 58; N >= 0; --N) {
+            double hz = 440.0 * std::pow(2.0, (N - 57) / 12.0);
+            i32 x = (i32)std::floor(hz * ruler.scaleX + ruler.pixelX);
+            if (std::fabs(previous - x) <= 3) break;
+            previous = x;
+            if (x < plot.left) break;
+            if (hz > end) continue;
+            char label[32];
+            snprintf(label, sizeof label, "%s/%s", noteName(N % 12), octaveName(N / 12));
+            i32 row = N % 4, y = p->border + row * ruler.rowHeight;
+            i32 width = graphTextExtent(label, dc).cx;
+            i32 limit = std::min(limits[row], (i32)client.right);
+            bool shows = x + 2 + width <= limit;
+            // Room up to its row's last tick, but not up to the edge.
+            cut += x < client.right && x + 2 + width > client.right && x + 2 + width <= limits[row];
+            limits[row] = x;
+            if (x >= client.right) continue;
+            i32 text = 0, tick = 0;
+            // Up to the next tick of the row, whose own label follows it, or the edge.
+            for (i32 px = x + 2; px < x + 2 + width && px < limit; ++px)
+                for (i32 py = y; py < y + ruler.rowHeight - 2; ++py) {
+                    COLORREF c = GetPixel(dc, px, py);
+                    text += c != RGB(255, 0, 0) && c != toolkitColors.background;
+                }
+            for (i32 py = y + ruler.rowHeight; py <= plot.top - 3; ++py) tick += GetPixel(dc, x, py) == RGB(255, 0, 0);
+            // Its tick down to the base line (the labels of lower rows may cover a few pixels).
+            EXPECT_GE(3 * tick, 2 * (plot.top - 3 - y - ruler.rowHeight + 1)) << label;
+            if (shows) {
+                ++drawn;
+                EXPECT_GT(text, 3) << label;
+            } else {
+                ++leftOut;
+                EXPECT_EQ(0, text) << label;
+            }
+        }
+        // No text in the pane's last columns: the edge cut none.
+        ReleaseDC(p->hwnd, dc);
+        EXPECT_EQ(0, countColour(p->hwnd, RECT{client.right - 3, p->border, client.right, plot.top - 3}, RGB(0, 0, 255)));
+        EXPECT_EQ(scale > 1 ? 1 : 0, cut);
+        EXPECT_GE(leftOut, scale > 1 ? 1 : 2);
+        EXPECT_GE(drawn, 4);
     }
-    ReleaseDC(p->hwnd, dc);
-    EXPECT_GE(leftOut, 2);
-    EXPECT_GE(drawn, 4);
 }
 
 TEST(SpectPane, ColourCommandsChangeEveryPaneAndResetToTheDefaults) {

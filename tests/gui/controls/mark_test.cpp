@@ -250,3 +250,62 @@ TEST(CheckBox, ShowsTheLastGlyphColumnOfItsCaption) {
         EXPECT_LE(drawn.second, client.right);
     }
 }
+
+// The mnemonic's underline stands under its letter wherever the text stands: at the box's preferred
+// width, in a wider column, right-aligned, and with the text cut by an ellipsis (none when the
+// letter is cut away). The underline is what differs from the same box showing the text without its
+// "&"; the letter's columns are those its ink adds to the text before it, drawn alone.
+TEST(CheckBox, UnderlinesItsMnemonicLetterUnderItsInk) {
+    const struct Case {
+        const char* text;
+        i32 width;  // 0: the preferred width
+        u32 style;
+        const char* before;  // the letters before the underlined one; null: no underline
+    } cases[] = {
+        {"Double Click on Empty Space Adds a Ta&b", 0, 0, "Double Click on Empty Space Adds a Ta"},
+        {"Double Click on Empty Space Adds a Ta&b", 300, 0, "Double Click on Empty Space Adds a Ta"},
+        {"Double Click on Empty Space Adds a Ta&b", 300, MarkTextLeft, "Double Click on Empty Space Adds a Ta"},
+        {"Double Click on Empty Space Adds a Ta&b", 130, 0, nullptr},
+        {"Tab Buttons Need a D&ouble Click", 0, 0, "Tab Buttons Need a D"},
+        {"Attach B&utton on Every Tab of the Strip", 90, 0, "Attach B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width) + " " + std::to_string(c.style));
+        MarkFixture f;
+        GCheckBox* box = GCheckBoxItem::create(f.builder, c.text, 0, "<-", c.style);
+        f.layout();
+        i32 w, h;
+        box->getPreferredSize(&w, &h);
+        if (c.width) box->setRect(RECT{0, 0, c.width, h});
+        std::unique_ptr<DibCanvas> marked = shootWindow(box->hwnd);
+        std::string plain;
+        for (const char* p = c.text; *p; ++p)
+            if (*p != '&') plain += *p;
+        stringAssignText(box->text, plain.c_str());
+        std::unique_ptr<DibCanvas> bare = shootWindow(box->hwnd);
+        RECT mark;
+        box->geometry(&mark, nullptr);
+        i32 left = bare->width, right = 0, inkLeft = bare->width;
+        for (i32 y = 0; y < bare->height; ++y)
+            for (i32 x = 0; x < bare->width; ++x) {
+                if (marked->pixel(x, y) != bare->pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                }
+                const bool onMark = x >= mark.left - 1 && x <= mark.right + 1;
+                if (!onMark && bare->pixel(x, y) != toolkitColors.classBackground) inkLeft = std::min(inkLeft, x);
+            }
+        if (!c.before) {
+            EXPECT_EQ(0, right) << "an underline with its letter cut away";
+            continue;
+        }
+        ASSERT_LT(left, right) << "no underline";
+        const std::string before = c.before, letter = before + plain[before.size()];
+        // The letter's columns in the window: the text starts where its first letter's ink does.
+        const i32 offset = inkLeft - freeInk(letter.c_str()).first;
+        const i32 from = offset + freeInk(before.c_str()).second, to = offset + freeInk(letter.c_str()).second;
+        EXPECT_GE(left, from - 1) << "underline " << left << ".." << right << ", letter " << from << ".." << to;
+        EXPECT_LE(right, to + 1) << "underline " << left << ".." << right << ", letter " << from << ".." << to;
+        EXPECT_GE(right - left, 3);
+    }
+}

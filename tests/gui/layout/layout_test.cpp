@@ -375,6 +375,8 @@ TEST(Splitter, ExtentsByTheSplitValues) {
         {1, 3, 406, 100, 6, 300},
         {0, 0, 106, 40, 6, 60},     // 0 reads the preferred extents 20 : 30
         {5, 5, 6, 0, 6, 0},         // not larger than the bar: all to the bar
+        {-1, 0, 16, 10, 6, 0},      // a fixed pane 1 wider than the room: the room, pane 2 nothing
+        {100, -1, 26, 0, 6, 20},    // the same for a fixed pane 2
     };
     for (const Case& c : cases) {
         GSplitterItem split(nullptr, false, c.a, c.b);
