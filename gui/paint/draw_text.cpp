@@ -16,15 +16,36 @@ int drawTextW(HDC dc, RECT* rect, const char* text, i32 length, UINT format) {
     // A mnemonic: the text without its prefixes, and the underline under its letter's ink (the
     // system's drifts from it).
     if (rect && ownsMnemonicUnderline(wide.text(), wide.length(), format)) {
-        std::vector<wchar_t> shown((size_t)wide.length() + 1);
+        // The text without prefixes with room for the ellipsis DT_MODIFYSTRING may write and its
+        // end, then the same text as it was before the drawing.
+        const size_t room = (size_t)wide.length() + 5;
+        wchar_t local[2 * 136];
+        std::vector<wchar_t> heap;
+        wchar_t* shown = local;
+        if (2 * room > sizeof local / sizeof local[0]) {
+            heap.resize(2 * room);
+            shown = heap.data();
+        }
+        std::fill_n(shown, 2 * room, L'\0');
         i32 n = 0;
-        const i32 index = mnemonicIndex(wide.text(), wide.length(), shown.data(), &n);
+        const i32 index = mnemonicIndex(wide.text(), wide.length(), shown, &n);
         const RECT box = *rect;
-        int result = DrawTextW(dc, shown.data(), n, rect, format | DT_NOPREFIX);
-        if (result)
-            drawMnemonicUnderline(dc, box, shown.data(), n, index, format);
-        else
+        const bool cuts = (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
+        const wchar_t* whole = shown + room;
+        if (cuts) std::copy(shown, shown + n, shown + room);
+        int result = DrawTextW(dc, shown, n, rect, format | DT_NOPREFIX | (cuts ? DT_MODIFYSTRING : 0));
+        if (!result) {
             *rect = RECT{0, 0, 0, 0};
+            return result;
+        }
+        // What an ellipsis leaves: the letter is underlined only while it is still shown.
+        i32 kept = n;
+        if (cuts) {
+            kept = 0;
+            while (kept < n && shown[kept] == whole[kept]) ++kept;
+            n = (i32)(std::find(shown, shown + room, L'\0') - shown);
+        }
+        if (index < kept) drawMnemonicUnderline(dc, box, shown, n, index, format);
         return result;
     }
     int result = DrawTextW(dc, wide.text(), wide.length(), rect, format);

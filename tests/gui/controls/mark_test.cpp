@@ -253,8 +253,9 @@ TEST(CheckBox, ShowsTheLastGlyphColumnOfItsCaption) {
 
 // The mnemonic's underline stands under its letter wherever the text stands: at the box's preferred
 // width, in a wider column, right-aligned, and with the text cut by an ellipsis (none when the
-// letter is cut away). The underline is what differs from the same box showing the text without its
-// "&"; the letter's columns are those its ink adds to the text before it, drawn alone.
+// letter is cut away); under a letter with a descender too, and clear of all ink. The underline is
+// what differs from the same box showing the text without its "&"; the letter's columns are those
+// its ink adds to the text before it, drawn alone.
 TEST(CheckBox, UnderlinesItsMnemonicLetterUnderItsInk) {
     const struct Case {
         const char* text;
@@ -268,6 +269,9 @@ TEST(CheckBox, UnderlinesItsMnemonicLetterUnderItsInk) {
         {"Double Click on Empty Space Adds a Ta&b", 130, 0, nullptr},
         {"Tab Buttons Need a D&ouble Click", 0, 0, "Tab Buttons Need a D"},
         {"Attach B&utton on Every Tab of the Strip", 90, 0, "Attach B"},
+        {"Show Fre&quent Tools", 0, 0, "Show Fre"},
+        {"Dra&g Tabs Out", 0, 0, "Dra"},
+        {"Cop&y", 0, MarkTextLeft, "Cop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width) + " " + std::to_string(c.style));
@@ -291,6 +295,12 @@ TEST(CheckBox, UnderlinesItsMnemonicLetterUnderItsInk) {
                 if (marked->pixel(x, y) != bare->pixel(x, y)) {
                     left = std::min(left, x);
                     right = std::max(right, x + 1);
+                    for (i32 dy = -1; dy <= 1; ++dy)
+                        for (i32 dx = -1; dx <= 1; ++dx) {
+                            const COLORREF beside = bare->pixel(x + dx, y + dy);
+                            EXPECT_TRUE(beside == toolkitColors.classBackground || beside == 0xFFFFFFFFu)
+                                << "the underline touches ink at " << x << "," << y;
+                        }
                 }
                 const bool onMark = x >= mark.left - 1 && x <= mark.right + 1;
                 if (!onMark && bare->pixel(x, y) != toolkitColors.classBackground) inkLeft = std::min(inkLeft, x);
