@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "core/wide_text.h"
 #include "gui/paint/draw_text.h"
-#include "gui/paint/memory_dc.h"
 #include "gui/paint/saved_dc.h"
+#include "gui/paint/text_cache.h"
+#include "gui/paint/text_probe.h"
 
 WideTextBuffer::WideTextBuffer(const char* text, i32 length) {
     local[0] = 0;
@@ -104,36 +106,31 @@ SIZE textExtent(const FontHolder* font, const char* text, i32 length) {
 }
 
 // The right edge of the ink of a text drawn from 0 into a rectangle textWidth wide on a width x
-// height canvas; 0 when nothing is drawn.
+// height canvas; 0 when nothing is drawn. Kept per font, text and sizes: layouts ask again and again.
 static i32 inkRight(const FontHolder* font, const char* text, UINT format, i32 width, i32 height, i32 textWidth) {
-    u32* pixels = nullptr;
-    HDC dc = CreateCompatibleDC(screenDC().dc());
-    HBITMAP bitmap = dc ? createTopDownDib(dc, width, height, &pixels) : nullptr;
-    if (!bitmap || !pixels) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-        return 0;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, font ? font->font : GetStockObject(SYSTEM_FONT));
-    std::fill(pixels, pixels + (size_t)width * height, 0xFFFFFFu);
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
+    static std::mutex lock;
+    static TextKey lookup{};
+    static TextCache<i32> rights;
+    static TextProbe probe;
+    HGDIOBJ fontObject = font ? font->font : GetStockObject(SYSTEM_FONT);
+    WideTextBuffer wide(text);
+    std::lock_guard<std::mutex> locked(lock);
+    lookup.set(fontObject, wide.text(), wide.length(), (i32)format, width, height, textWidth);
+    if (!probe.clear(width, height)) return 0;
+    HGDIOBJ oldFont = SelectObject(probe.dc(), fontObject);
     RECT r = {0, 0, textWidth, height};
-    drawTextW(dc, &r, text, -1, format);
+    drawTextW(probe.dc(), &r, text, -1, format);
     GdiFlush();
     i32 right = 0;
     for (i32 y = 0; y < height; ++y)
         for (i32 x = width - 1; x >= right; --x)
-            if ((pixels[(size_t)y * width + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+            if (probe.pixel(x, y) != 0xFFFFFFu) {
                 right = x + 1;
                 break;
             }
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return right;
+    SelectObject(probe.dc(), oldFont);
+    probe.trim();
+    return rights.add(lookup, right);
 }
 
 // The same for a one-line text; room past the extent for any overhang.
