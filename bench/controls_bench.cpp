@@ -1,4 +1,6 @@
-// Controls: a dialog of 200 labels, buttons and check boxes built, laid out and painted.
+// Controls: a dialog of 200 labels, buttons and check boxes built, laid out and painted; the same
+// with distinct captions with and without mnemonics, and one caption drawn with and without.
+#include <functional>
 #include <string>
 
 #include "bench/bench.h"
@@ -11,10 +13,20 @@
 #include "gui/layout/group_box_item.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
+#include "gui/paint/draw_text.h"
+#include "gui/paint/fonts.h"
+#include "gui/paint/memory_dc.h"
 
 namespace {
+// The caption of a control: its kind (0 label, 1 check box, 2 button) and its number.
+typedef std::function<std::string(int kind, int number)> CaptionOf;
+
+std::string sameCaptions(int kind, int number) {
+    return kind == 0 ? "Value " + std::to_string(number) : kind == 1 ? "Enabled" : "Set";
+}
+
 // Rows of a label, a check box and a button in group boxes, then the button row.
-void buildControls(GDialog* dialog, int* controls) {
+void buildControls(GDialog* dialog, int* controls, const CaptionOf& caption = sameCaptions) {
     GLayoutBuilder builder(dialog);
     GColumnsItem* root = new GColumnsItem(dialog);
     setLayoutDigits(root, "88888");
@@ -35,9 +47,9 @@ void buildControls(GDialog* dialog, int* controls) {
         builder.current = column;
         for (int r = 0; r < 6 && *controls < 198; ++r) {
             GRowItem::create(builder, "04000");
-            GLabel::create(builder, ("Value " + std::to_string(*controls)).c_str(), 0, "<-");
-            GCheckBoxItem::create(builder, "Enabled", r & 1, "<-");
-            GButton::create(builder, "Set", ButtonCompact, 1000 + *controls, "<-");
+            GLabel::create(builder, caption(0, *controls).c_str(), 0, "<-");
+            GCheckBoxItem::create(builder, caption(1, *controls).c_str(), r & 1, "<-");
+            GButton::create(builder, caption(2, *controls).c_str(), ButtonCompact, 1000 + *controls, "<-");
             builder.endContainer();
             *controls += 3;
         }
@@ -81,4 +93,127 @@ RAVO_BENCH(controls) {
                " labels, buttons and check boxes built, laid out and painted (median of 5)")
                   .c_str(),
               runs[2], "ms", 300);
+}
+
+namespace {
+// A caption of its own for each control and run, the mnemonic late in it (under a descender for
+// two of the kinds); without the "&" when `mnemonic` is false.
+CaptionOf distinctCaptions(int run, bool mnemonic) {
+    return [run, mnemonic](int kind, int number) {
+        static const char* const words[] = {"Level %d.%d of the &gain", "Keep %d.%d &playing", "Set %d.%d &now"};
+        char text[64];
+        snprintf(text, sizeof text, words[kind], run, number);
+        std::string caption = text;
+        if (!mnemonic) caption.erase(caption.find('&'), 1);
+        return caption;
+    };
+}
+
+// A dialog built and laid out (not measured), its first paint and a repaint, in milliseconds.
+bool paintDialog(const CaptionOf& caption, double* first, double* again) {
+    GDialog* dialog = new GDialog(nullptr, nullptr);
+    if (!createTopLevelWindow(dialog, WS_POPUP | WS_CLIPCHILDREN, 0, "")) {
+        delete dialog;
+        return false;
+    }
+    SetWindowPos(dialog->hwnd, HWND_TOP, 0, 0, 1100, 800, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    int controls = 0;
+    buildControls(dialog, &controls, caption);
+    RECT client;
+    GetClientRect(dialog->hwnd, &client);
+    dialog->layoutContent(client.right, client.bottom);
+    for (double* figure : {first, again}) {
+        double start = benchSeconds();
+        RedrawWindow(dialog->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        GdiFlush();
+        *figure = (benchSeconds() - start) * 1000.0;
+    }
+    SetWindowLongA(dialog->hwnd, GWL_STYLE, GetWindowLongA(dialog->hwnd, GWL_STYLE) & ~WS_VISIBLE);
+    DestroyWindow(dialog->hwnd);
+    delete dialog;
+    return true;
+}
+
+// Microseconds per drawTextW of the captions as a button draws them, each drawn `rounds` times.
+double microsecondsPerCaption(HDC dc, const std::vector<std::string>& captions, int rounds) {
+    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+    double start = benchSeconds();
+    for (int round = 0; round < rounds; ++round)
+        for (const std::string& caption : captions) {
+            RECT r{0, 0, 240, 24};
+            drawTextW(dc, &r, caption.c_str(), -1, format);
+        }
+    GdiFlush();
+    return (benchSeconds() - start) * 1e6 / ((double)rounds * captions.size());
+}
+}  // namespace
+
+RAVO_BENCH(mnemonics) {
+    // The dialog: the two kinds of captions in turn, each run's captions new; ratios of each run's pair.
+    std::vector<double> first[2], again[2], firstRatios, againRatios;
+    for (int run = 0; run < 5; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool marked = (run & 1) ? turn == 0 : turn == 1;
+            double f = 0, a = 0;
+            if (!paintDialog(distinctCaptions(run, marked), &f, &a)) {
+                benchResult("dialog of 200 controls with mnemonics (no display)", -1, "ms");
+                return;
+            }
+            first[marked].push_back(f);
+            again[marked].push_back(a);
+        }
+        firstRatios.push_back(first[1].back() / first[0].back());
+        againRatios.push_back(again[1].back() / again[0].back());
+    }
+    benchResult("dialog of 200 distinct captions without mnemonics: first paint (median of 5)", benchMedian(first[0]), "ms");
+    benchResult("dialog of 200 distinct captions with mnemonics: first paint (median of 5)", benchMedian(first[1]), "ms");
+    benchResult("dialog of 200 distinct captions without mnemonics: repaint (median of 5)", benchMedian(again[0]), "ms");
+    benchResult("dialog of 200 distinct captions with mnemonics: repaint (median of 5)", benchMedian(again[1]), "ms");
+
+    // Captions drawn again and again, and captions each drawn once (their underlines' places found).
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = createTopDownDib(dc, 240, 24, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, getMessageFont()->font);
+    SetBkMode(dc, TRANSPARENT);
+    std::vector<std::string> plain, marked, newPlain, newMarked;
+    for (int i = 0; i < 20; ++i) {
+        marked.push_back(distinctCaptions(100, true)(i % 3, i));
+        plain.push_back(distinctCaptions(100, false)(i % 3, i));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        newMarked.push_back(distinctCaptions(200, true)(i % 3, i));
+        newPlain.push_back(distinctCaptions(200, false)(i % 3, i));
+    }
+    // Short runs in pairs, back to back in turn, so that the machine's load meets both alike.
+    std::vector<double> plainRuns, markedRuns, ratios;
+    for (int pair = 0; pair < 31; ++pair) {
+        double plainUs, markedUs;
+        if (pair & 1) {
+            markedUs = microsecondsPerCaption(dc, marked, 10);
+            plainUs = microsecondsPerCaption(dc, plain, 10);
+        } else {
+            plainUs = microsecondsPerCaption(dc, plain, 10);
+            markedUs = microsecondsPerCaption(dc, marked, 10);
+        }
+        plainRuns.push_back(plainUs);
+        markedRuns.push_back(markedUs);
+        ratios.push_back(markedUs / plainUs);
+    }
+    const double onePlain = benchMedian(plainRuns), oneMarked = benchMedian(markedRuns);
+    const double newPlainUs = microsecondsPerCaption(dc, newPlain, 1);
+    const double newMarkedUs = microsecondsPerCaption(dc, newMarked, 1);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    benchResult("a caption drawn again without a mnemonic (median of 31 runs)", onePlain, "us");
+    benchResult("a caption drawn again with a mnemonic (median of 31 runs)", oneMarked, "us");
+    benchResult("a caption drawn the first time without a mnemonic", newPlainUs, "us");
+    benchResult("a caption drawn the first time with a mnemonic (its underline's place found)", newMarkedUs, "us");
+    benchGoal("a caption drawn again with a mnemonic against without (ratio, median of 31 pairs)", benchMedian(ratios), "x", 1.5);
+    benchGoal("dialog of 200 distinct captions repainted with mnemonics against without (ratio, median of 5)",
+              benchMedian(againRatios), "x", 1.5);
+    benchResult("dialog of 200 distinct captions painted first with mnemonics against without (ratio, median of 5)",
+                benchMedian(firstRatios), "x");
 }
