@@ -134,10 +134,13 @@ void NoteRuler::paint(GSavedDC& dc, GGraph& graph, const RECT&) {
         i32 cuts[3], n = 0;
         for (size_t j = i + 1; j < marks.size() && (i64)marks[j].x + 3 + widest >= m.x; ++j) {
             const RulerMark& o = marks[j];
-            if (o.row > m.row && o.left < o.right && o.left - 1 <= m.x && m.x < o.right + 1 && n < 3)
-                cuts[n++] = rowTop(o.row);
+            if (o.row > m.row && o.left < o.right && o.left - 1 <= m.x && m.x < o.right + 1 && n < 3) {
+                // Kept in ascending order.
+                i32 k = n++;
+                for (; k > 0 && cuts[k - 1] > rowTop(o.row); --k) cuts[k] = cuts[k - 1];
+                cuts[k] = rowTop(o.row);
+            }
         }
-        std::sort(cuts, cuts + n);
         for (i32 k = 0; k < n; ++k) {
             if (cuts[k] > from) drawLine(dc, m.x, from, std::min(cuts[k] - 1, to));
             from = std::max(from, cuts[k] + rowHeight);
