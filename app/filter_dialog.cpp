@@ -87,7 +87,8 @@ bool buildFilterBody(GFilterDialog* d, const char* title, const FilterFields& f)
         b.endContainer();
         b.endContainer();
     }
-    GButtonRow::create(b, d->helpPage && *d->helpPage ? "OCH" : "OC");
+    // The body has no gap: the buttons keep theirs from the group above.
+    GButtonRow::create(b, d->helpPage && *d->helpPage ? "OCH" : "OC", "08080");
     b.endContainer();
     d->fitToContent();
     return true;

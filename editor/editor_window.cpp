@@ -164,7 +164,8 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
     statusLine->create();
     zoomStrip = new GStatusLine(window);
     zoomStrip->create();
-    zoomStrip->reserveWidthFor({"X: 10000%", "Y: 10000%"});
+    // Six significant digits with a point: the strip keeps its width from 1% up.
+    zoomStrip->reserveWidthFor({"X: 888.888%", "Y: 888.888%"});
     infoStrip = new GStatusLine(window);
     infoStrip->create();
     // Children of the page, so that they hide with it.
@@ -218,10 +219,11 @@ void EditorWindow::placeStrips(bool force) {
     zw = std::min(zw, width);
     const i32 rest = width - zw;
     const i32 iw = std::max(rest / 2, std::min(infoStrip->textsWidth(), rest - statusLine->textsWidth()));
-    // The zoom strip's width is that of its reserved texts, and the line's changes in setRect, which
-    // forces: between those only the figures' width moves.
-    if (!force && iw == infoWidth) return;
+    // The zoom strip's width is that of its reserved texts (or of wider ones it shows), and the line's
+    // changes in setRect, which forces: between those only the figures' width moves.
+    if (!force && iw == infoWidth && zw == zoomWidth) return;
     infoWidth = iw;
+    zoomWidth = zw;
     statusLine->setRect(RECT{r.left, r.top, r.right - zw - iw, r.bottom});
     infoStrip->setRect(RECT{r.right - zw - iw, r.top, r.right - zw, r.bottom});
     zoomStrip->setRect(RECT{r.right - zw, r.top, r.right, r.bottom});

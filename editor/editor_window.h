@@ -204,6 +204,7 @@ public:
     GStatusLine* infoStrip = nullptr;
     RECT stripsLine = {};  // where setRect put the three strips
     i32 infoWidth = -1;
+    i32 zoomWidth = -1;
     u32 fileKind = 0;
     std::vector<std::string> blockNames;  // the sounds of the file, by name
     GString soundFormatName;

@@ -13,6 +13,8 @@
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
+#include "gui/paint/fonts.h"
+#include "gui/paint/text_measure.h"
 
 namespace {
 const char* const kTemplates[] = {"888", "88888888", "8888888888"};
@@ -28,11 +30,28 @@ bool openDialog(GDialog* dialog, const char* title, GLayoutBuilder& b) {
     return true;
 }
 
-// A heading over a label and its number field.
-GSpinnerField* addValueRow(GLayoutBuilder& b, const JobDialogValue& v, i32 headingWidth, i32 headingLines, i32 width) {
+// The widest of the values' labels, so that their fields start at one x.
+const char* widestLabel(const JobDialogValue* values, int n) {
+    const char* widest = "";
+    i32 most = -1;
+    for (int i = 0; i < n; ++i) {
+        const char* label = values[i].label ? values[i].label : "";
+        const i32 w = textExtent(getMessageFont(), label).cx;
+        if (w > most) {
+            most = w;
+            widest = label;
+        }
+    }
+    return widest;
+}
+
+// A heading over a label and its number field; the label as wide as the sample.
+GSpinnerField* addValueRow(GLayoutBuilder& b, const JobDialogValue& v, const char* labelSample, i32 headingWidth,
+                           i32 headingLines, i32 width) {
     GMultiLabel::create(b, v.heading ? v.heading : "", headingWidth, headingLines, 0xA400);
-    GRowItem::create(b, "00000");
-    GLabel::create(b, v.label ? v.label : "", 0, "<C");
+    GRowItem::create(b, "08000");
+    GLabel* label = GLabel::create(b, v.label ? v.label : "", 0, "<C");
+    if (label) stringAssignText(label->sample, labelSample);
     GSpinnerField* field;
     if (v.whole)
         field = addSpinnerField(b, (i32)v.minimum, (i32)v.maximum, widthTemplate(width), static_cast<i32*>(v.variable), "<-");
@@ -59,7 +78,7 @@ bool buildFormatValuesDialog(GDialog* dialog, const char* title, const char* exp
     SoundFormatSettings& s = appSettings.Common.SoundFormat;
     NewSoundFormatPanel* format = NewSoundFormatPanel::create(b, {&s.tag, &s.channels, &s.encoding, sampleRate}, "UC");
     if (panel) *panel = format;
-    for (int i = 0; i < 2; ++i) fields[i] = addValueRow(b, values[i], 50, 4, 10);
+    for (int i = 0; i < 2; ++i) fields[i] = addValueRow(b, values[i], widestLabel(values, 2), 50, 4, 10);
     finish(dialog, b);
     return true;
 }
@@ -68,7 +87,7 @@ bool buildRestoreOverDialog(GDialog* dialog, const JobDialogValue values[4], GSp
     GLayoutBuilder b(dialog);
     if (!openDialog(dialog, ravoText(RavoText::RestoreOver), b)) return false;
     const i32 widths[4] = {8, 3, 8, 8};
-    for (int i = 0; i < 4; ++i) fields[i] = addValueRow(b, values[i], 30, 5, widths[i]);
+    for (int i = 0; i < 4; ++i) fields[i] = addValueRow(b, values[i], widestLabel(values, 4), 30, 5, widths[i]);
     finish(dialog, b);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "gui/controls/notes.h"
 #include "gui/paint/drawing.h"
@@ -86,31 +87,66 @@ void NoteRuler::prepare(GGraph& graph) {
     extentBelow.pixels = 4 * rowHeight + 2;
 }
 
+namespace {
+// A semitone of the ruler: its tick's column and its label's row, with the label's columns
+// [left, right) when the label is drawn (left == right when not).
+struct RulerMark {
+    i32 x, row, left, right;
+};
+}  // namespace
+
 void NoteRuler::paint(GSavedDC& dc, GGraph& graph, const RECT&) {
     RECT rect = stripRect(*this, graph);
     bool docked = dock() == GraphDockBottom;
     SetTextColor(dc.dc(), textColor);
     dc.selectPen(tickColor);
-    // A label the window's edge would cut is left out, as one that reaches the next of its row.
+    auto rowTop = [&](i32 row) { return docked ? rect.bottom - (row + 1) * rowHeight : rect.top + row * rowHeight; };
+    // A label the window's edge would cut is left out, as one that comes within 2 pixels of the
+    // next tick of its row (whose label follows that tick).
     RECT client{};
-    const i32 edge = graph.hwnd && GetClientRect(graph.hwnd, &client) ? client.right : INT_MAX;
-    i32 limits[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+    const i64 edge = graph.hwnd && GetClientRect(graph.hwnd, &client) ? client.right : INT_MAX;
+    i64 limits[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+    std::vector<RulerMark> marks;
+    marks.reserve(128);
+    i32 widest = 0;
     char text[64];
     walkSemitones(*this, [&](i32 N, i32 x) {
         label(N, text, sizeof text);
-        i32 row = N % 4;
-        i32 y = docked ? rect.bottom - (row + 1) * rowHeight : rect.top + row * rowHeight;
-        SIZE size = graphTextExtent(text, dc.dc());
-        if ((i64)x + 2 + size.cx <= std::min(limits[row], edge)) {
+        RulerMark mark{x, N % 4, x, x};
+        const i32 w = graphTextExtent(text, dc.dc()).cx;
+        if ((i64)x + 2 + w <= std::min(limits[mark.row] - 2, edge)) {
             WideTextBuffer wide(text);
-            TextOutW(dc.dc(), x + 2, y, wide.text(), wide.length());
+            TextOutW(dc.dc(), x + 2, rowTop(mark.row), wide.text(), wide.length());
+            mark.left = x + 2;
+            mark.right = x + 2 + w;
+            widest = std::max(widest, w);
         }
-        if (docked)
-            drawLine(dc, x, rect.top + 3, y);
-        else
-            drawLine(dc, x, y + rowHeight, rect.bottom - 3);
-        limits[row] = x;
+        limits[mark.row] = x;
+        marks.push_back(mark);
     });
+    // Each tick runs from its label's row to the base line across the rows after it, broken
+    // where a lower note's label stands over it (1 pixel clear on each side). The walk went from the
+    // highest note down, so those labels come later in the list.
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const RulerMark& m = marks[i];
+        i32 from = docked ? rect.top + 3 : rowTop(m.row) + rowHeight;
+        const i32 to = docked ? rowTop(m.row) : rect.bottom - 3;
+        i32 cuts[3], n = 0;
+        for (size_t j = i + 1; j < marks.size() && (i64)marks[j].x + 3 + widest >= m.x; ++j) {
+            const RulerMark& o = marks[j];
+            if (o.row > m.row && o.left < o.right && o.left - 1 <= m.x && m.x < o.right + 1 && n < 3) {
+                // Kept in ascending order.
+                i32 k = n++;
+                for (; k > 0 && cuts[k - 1] > rowTop(o.row); --k) cuts[k] = cuts[k - 1];
+                cuts[k] = rowTop(o.row);
+            }
+        }
+        for (i32 k = 0; k < n; ++k) {
+            if (cuts[k] > from) drawLine(dc, m.x, from, std::min(cuts[k] - 1, to));
+            from = std::max(from, cuts[k] + rowHeight);
+        }
+        if (from <= to) drawLine(dc, m.x, from, to);
+    }
     drawHLine(dc, rect.left, rect.right - 1, docked ? rect.top + 2 : rect.bottom - 3);
 }
 

@@ -6,7 +6,7 @@
 #include "gui/kernel/parent_window.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/layout/layout_builder.h"
-#include "gui/paint/bitmaps.h"
+#include "gui/paint/check_square.h"
 #include "gui/paint/colors.h"
 #include "gui/paint/draw_text.h"
 #include "gui/paint/drawing.h"
@@ -212,29 +212,8 @@ void GCheckBox::store() {
 }
 
 void GCheckBox::paintMark(HDC handle, const RECT& mark) {
-    GSavedDC dc(handle);
-    bool enabled = IsWindowEnabled(hwnd) != 0;
-    RECT inner{mark.left + 1, mark.top + 1, mark.right - 1, mark.bottom - 1};
-    if (enabled)
-        drawMidlineGradient(dc, inner, toolkitColors.window, toolkitColors.lightShade, true);
-    else
-        fillSolidRect(dc, inner, toolkitColors.background);
-    dc.selectPen(spacePressed ? toolkitColors.text : toolkitColors.darkShade);
-    drawRectOutline(dc, mark.left, mark.right, mark.top, mark.bottom);
-    if (!state) return;
-    GBitmap* image = getCachedImage(state == 1 ? 9030 : 9031);
-    if (!image || !image->bitmap) return;
-    i32 x = (mark.left + mark.right - image->width) / 2, y = (mark.top + mark.bottom - image->height) / 2;
-    if (state == -1 || !enabled) {
-        DrawStateA(handle, nullptr, nullptr, (LPARAM)image->bitmap, 0, x, y, image->width, image->height,
-                   DST_BITMAP | DSS_DISABLED);
-        return;
-    }
-    HDC memory = CreateCompatibleDC(handle);
-    HGDIOBJ old = SelectObject(memory, image->bitmap);
-    BitBlt(handle, x, y, image->width, image->height, memory, 0, 0, SRCAND);
-    SelectObject(memory, old);
-    DeleteDC(memory);
+    paintCheckSquare(handle, mark, state, IsWindowEnabled(hwnd) != 0,
+                     spacePressed ? toolkitColors.text : toolkitColors.darkShade);
 }
 
 GCheckBox* GCheckBoxItem::create(GLayoutBuilder& builder, const char* text, i32 state, const char* code, u32 style) {

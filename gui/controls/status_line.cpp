@@ -1,5 +1,6 @@
 #include "gui/controls/status_line.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -97,11 +98,13 @@ void GStatusLine::getPreferredSize(i32* width, i32* height) {
     if (*width < 0) {
         *width = size.cx + 4;
         if (!reserved.empty()) {
-            // Each field as paint lays it out, plus the two edge pixels.
-            *width = 2;
+            // Each field as paint lays it out, plus the two edge pixels; present texts wider than
+            // the reserved ones keep their room.
+            i32 w = 2;
             for (const std::string& t : reserved)
-                *width += textExtent(getMessageFont(), t.c_str()).cx + 6 +
-                          drawnTextOverhang(getMessageFont(), t.c_str(), DT_SINGLELINE | DT_NOPREFIX);
+                w += textExtent(getMessageFont(), t.c_str()).cx + 6 +
+                     drawnTextOverhang(getMessageFont(), t.c_str(), DT_SINGLELINE | DT_NOPREFIX);
+            *width = std::max(w, textsWidth());
         }
     }
     *height = size.cy + 4;

@@ -51,12 +51,13 @@ public:
     // Deletes every record.
     void clear();
 
-    // The preferred width becomes that of these texts side by side as fields (nulls are skipped).
+    // The preferred width becomes that of these texts side by side as fields (nulls are skipped),
+    // or that of the present texts when they need more.
     void reserveWidthFor(std::initializer_list<const char*> texts);
 
     // The width the fields' present texts take side by side, with the two edge pixels.
     i32 textsWidth() const;
-    // The status font's letter size plus 4 each way, or the reserved texts' width.
+    // The status font's letter size plus 4 each way, or the reserved (or wider present) texts' width.
     void getPreferredSize(i32* width, i32* height) override;
     void paint(HDC dc, const RECT& update, bool erase) override;
 

@@ -31,6 +31,17 @@ KeyboardVoiceMaker& keyboardVoiceMaker() {
 }
 
 namespace {
+// Draws the text centred in the box unless the client's left or right edge would cut it.
+void drawWholeLabel(HDC dc, const char* text, i32 length, RECT box, const RECT& client) {
+    if (box.left < client.left || box.right > client.right) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(dc, text, length, &size);
+        const i32 left = box.left + (box.right - box.left - size.cx) / 2;
+        if (left < client.left || left + size.cx > client.right) return;
+    }
+    DrawTextA(dc, text, length, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
 bool isBlackKey(i32 note) { return note == 1 || note == 3 || note == 6 || note == 8 || note == 10; }
 
 // The one-letter name of the note in the current scheme, 0 when its name is longer.
@@ -389,12 +400,12 @@ void GBoardWindow::paint(HDC dc, const RECT&, bool) {
             RECT label = black ? RECT{x + upperKeyBounds[k], 0, x + upperKeyBounds[k + 1], BlackKeyHeight}
                                : RECT{x + lowerKeyBounds[k], BlackKeyHeight, x + lowerKeyBounds[k + 1], KeyRowsHeight};
             SetTextColor(dc, black ? toolkitColors.window : toolkitColors.text);
-            DrawTextA(dc, text, 1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            drawWholeLabel(dc, text, 1, label, client);
         }
         const char* name = o < MaxOctaves ? octaveName(o) : "";
         RECT nameRect{x, rowTop, x + OctaveWidth, rowBottom};
         SetTextColor(dc, toolkitColors.text);
-        DrawTextA(dc, name, -1, &nameRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        drawWholeLabel(dc, name, (i32)strlen(name), nameRect, client);
     }
     if (strip) {
         SelectObject(strip, stripOld);

@@ -1,5 +1,7 @@
 #include "gui/menus/menu_preview.h"
 
+#include <algorithm>
+
 #include "gui/layout/layout_builder.h"
 #include "gui/menus/menu_painter.h"
 #include "gui/paint/saved_dc.h"
@@ -23,9 +25,13 @@ void GMenuPreview::setEffects(u32 bits) {
 }
 
 void GMenuPreview::getPreferredSize(i32* width, i32* height) {
-    SIZE size = measureMenuItem(screenDC().dc(), &item);
+    HDC dc = screenDC().dc();
+    SIZE size = measureMenuItem(dc, &item);
     *width = size.cx + (vertical ? 0 : 20);
-    *height = size.cy;
+    // As high as the item of the other kind too, so that previews of both side by side line up.
+    Item other(item.text.c_str(), &effects);
+    other.flag = vertical ? MenuItemBar : 0;
+    *height = std::max<i32>(size.cy, measureMenuItem(dc, &other).cy);
 }
 
 void GMenuPreview::paint(HDC dc, const RECT&, bool) {

@@ -16,7 +16,8 @@ public:
 
     // New bits, drawn at once.
     void setEffects(u32 effects);
-    // The item's measured size; a menu-bar item 20 pixels wider.
+    // The item's measured size, a menu-bar item 20 pixels wider; the height is the larger of a
+    // popup item's and a menu-bar item's.
     void getPreferredSize(i32* width, i32* height) override;
     // The item selected and hot-lit over the client area.
     void paint(HDC dc, const RECT& update, bool erase) override;

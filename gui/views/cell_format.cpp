@@ -7,7 +7,7 @@
 #include "core/format.h"
 #include "core/gstring.h"
 #include "gui/input/hot_tracker.h"
-#include "gui/paint/bitmaps.h"
+#include "gui/paint/check_square.h"
 #include "gui/paint/colors.h"
 #include "gui/paint/draw_text.h"
 #include "gui/paint/drawable.h"
@@ -21,7 +21,6 @@ const UINT kMeasureMnemonics = DT_CALCRECT | DT_SINGLELINE;
 const UINT kDrawPlain = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
 const UINT kDrawButton = DT_SINGLELINE | DT_END_ELLIPSIS;
 const i32 kCheckSide = 15;
-const u32 kCheckImage = 9030;
 
 // Draws the image of a cell from `left` and answers where its text starts: centred in a box of
 // formatParam pixels, or at the left edge when the column has no image box; texts of a column
@@ -106,12 +105,10 @@ RECT cellInnerRect(const RECT& cell, bool separators) {
 RECT checkSquareRect(const RECT& cell) {
     RECT inner = cellInnerRect(cell, false);
     inner.bottom = std::max<LONG>(cell.bottom - 4, inner.top);
-    RECT s = inner;
-    if (inner.right - inner.left > kCheckSide) s.right = inner.left + kCheckSide;
-    if (inner.bottom - inner.top > kCheckSide) {
-        s.top = inner.top + ((inner.bottom - inner.top - kCheckSide) >> 1);
-        s.bottom = s.top + kCheckSide;
-    }
+    // Square and whole: as large as the room allows, 15 at most, centred in the height.
+    const i32 side = std::min<i32>({kCheckSide, inner.right - inner.left, inner.bottom - inner.top});
+    RECT s{inner.left, inner.top, inner.left + side, inner.top + side};
+    OffsetRect(&s, 0, (inner.bottom - inner.top - side) >> 1);
     return s;
 }
 
@@ -152,10 +149,12 @@ bool GCheckCellFormat::draw(GSavedDC& dc, const char* text, GDrawable* image, co
     RECT inner = cellInnerRect(*rect, false);
     inner.bottom = std::max<LONG>(rect->bottom - 4, inner.top);
     RECT square = checkSquareRect(*rect);
-    u32 flags = frameStateStyle(4, square, tracker, 0x400000, (state & CellChecked) ? (u32)HotChecked : 0u);
-    GEmptyElement empty;
-    GImageElement check((state & CellChecked) ? getCachedImage(kCheckImage) : nullptr);
-    paintComposite(dc, square, (state & CellChecked) ? static_cast<GPaintElement*>(&check) : &empty, flags);
+    // Drawn as the dialogs' check boxes; the outline takes the glass colour under the pointer and
+    // the text colour while pressed.
+    u32 hot = 0;
+    if (tracker && EqualRect(&square, &tracker->hotRect)) hot = tracker->state & (HotActive | HotPressed);
+    const COLORREF outline = (hot & HotPressed) ? toolkitColors.text : hot ? toolkitColors.glass : toolkitColors.darkShade;
+    paintCheckSquare(dc.dc(), square, (state & CellChecked) ? 1 : 0, true, outline);
     i32 x = placeImage(dc, image, formatParam, square.right, inner.top, inner.right, inner.bottom);
     RECT t{x, inner.top, inner.right, inner.bottom};
     if (text && *text) drawTextAligned(dc, t, text, '<', '-', kDrawPlain);

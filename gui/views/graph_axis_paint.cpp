@@ -179,9 +179,10 @@ void GGraphAxis::paintLabels(GSavedDC& dc, GGraph& graph, const RECT& clip) {
         // Along the axis only: the labels stand beside the plot area.
         bool inPlot = f.vertical ? r.top < plot.bottom && r.bottom > plot.top : r.left < plot.right && r.right > plot.left;
         if (!inPlot) continue;
+        // A label the plot's left edge or the window's right edge would cut is left out.
+        if (!f.vertical && r.left < plot.left) continue;
         labelText(text, sizeof text, v);
         WideTextBuffer wide(text);
-        // A label the window's edge would cut is left out.
         if (edge && !f.vertical && r.left + graphTextExtent(text, dc.dc()).cx > client.right) continue;
         u32 align = f.vertical ? ((flags & AxisLabelsFar) ? DT_LEFT : DT_RIGHT) : DT_LEFT;
         DrawTextW(dc.dc(), wide.text(), wide.length(), &r, align | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);

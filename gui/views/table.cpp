@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -736,7 +737,8 @@ void GTable::paint(HDC dc, const RECT& update, bool) {
     }
 }
 
-void GTable::paintHeaderCell(HDC dc, RECT r, const GTableColumn* column, bool pressed) {
+void GTable::paintHeaderCell(HDC dc, RECT r, const GTableColumn* column, bool pressed, i32 visibleLeft,
+                             i32 visibleRight) {
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
     InflateRect(&r, -3, -3);
     if (!column || r.right <= r.left) return;
@@ -754,8 +756,13 @@ void GTable::paintHeaderCell(HDC dc, RECT r, const GTableColumn* column, bool pr
         DeleteObject(brush);
         r.right = std::max<LONG>(r.left, cx - size - 2);
     }
-    if (column->title)
-        DrawTextA(dc, column->title, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    if (!column->title || r.left < visibleLeft) return;
+    r.right = std::min<LONG>(r.right, visibleRight);
+    SIZE title{0, 0}, dots{0, 0};
+    GetTextExtentPoint32A(dc, column->title, (int)strlen(column->title), &title);
+    GetTextExtentPoint32A(dc, "...", 3, &dots);
+    if (r.right - r.left < std::min(title.cx, dots.cx)) return;
+    DrawTextA(dc, column->title, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 void GTable::paintHeader(HDC dc, const RECT& client) {
@@ -768,7 +775,8 @@ void GTable::paintHeader(HDC dc, const RECT& client) {
         const GTableColumn& c = columns[index];
         if (!c.visible) continue;
         paintHeaderCell(dc, RECT{c.left, 0, c.left + c.width + 1, headerHeight}, &c,
-                        index == pressedHeader && !draggingColumn);
+                        index == pressedHeader && !draggingColumn, horizontal.leadingInset,
+                        client.right - horizontal.trailingInset);
         x = c.left + c.width + 1;
     }
     if (x < client.right) paintHeaderCell(dc, RECT{x, 0, client.right, headerHeight}, nullptr, false);

@@ -3,6 +3,8 @@
 // selection model. Made by createTable from a GTableDesc and added to a layout; it deletes itself
 // with its native window, and with itself its selection model, its columns, its owned fonts and
 // its model (unless style bit 0x4000 is set). Every live table is listed for refreshAllTables.
+#include <climits>
+
 #include "gui/kernel/user_window.h"
 #include "gui/paint/fonts.h"
 #include "gui/views/input_bubbling.h"
@@ -267,7 +269,10 @@ private:
     bool dragHeader(i32 x);
     // The display position a dragged column lands on at x, and the x of that border.
     i32 dropPosition(i32 x, i32* borderX);
-    void paintHeaderCell(HDC dc, RECT r, const GTableColumn* column, bool pressed);
+    // The title keeps within the columns [visibleLeft, visibleRight): shortened with "..." at the
+    // right, left out when its start is hidden or not even "..." fits.
+    void paintHeaderCell(HDC dc, RECT r, const GTableColumn* column, bool pressed, i32 visibleLeft = INT_MIN,
+                         i32 visibleRight = INT_MAX);
     // Ascending unless sorted ascending; columns of state 3 are not sorted.
     void sortColumn(i32 column);
     void paintHeader(HDC dc, const RECT& client);

@@ -11,6 +11,7 @@
 #include "core/types.h"
 #include "gui/paint/memory_dc.h"
 #include "gui/paint/saved_dc.h"
+#include "gui/paint/text_measure.h"
 
 class DibCanvas {
 public:
@@ -211,6 +212,35 @@ inline bool showsPicture(HWND window, const RECT& area, const DibCanvas& picture
                 for (i32 x = 0; same && x < picture.width; ++x) {
                     COLORREF p = picture.pixel(x, y);
                     same = p == RGB(255, 0, 255) || shown.pixel(left + x, top + y) == p;
+                }
+            if (same) return true;
+        }
+    return false;
+}
+
+// Whether the window shows the text, drawn alone in the font and ink over the back colour, with its
+// left edge inside the area: its ink pixels are where the window shows the same.
+inline bool showsText(HWND window, const RECT& area, HFONT font, const char* text, COLORREF ink, COLORREF back) {
+    DibCanvas probe(8, 8);
+    HGDIOBJ old = SelectObject(probe.dc(), font);
+    const SIZE size = textExtentW(probe.dc(), text, -1);
+    SelectObject(probe.dc(), old);
+    DibCanvas alone(size.cx, size.cy, back);
+    old = SelectObject(alone.dc(), font);
+    SetTextColor(alone.dc(), ink);
+    SetBkMode(alone.dc(), TRANSPARENT);
+    WideTextBuffer wide(text);
+    TextOutW(alone.dc(), 0, 0, wide.text(), wide.length());
+    SelectObject(alone.dc(), old);
+    if (alone.countOther(back) == 0) return false;
+    const std::unique_ptr<DibCanvas> shown = shownCanvas(window);
+    for (i32 top = area.top; top < area.bottom; ++top)
+        for (i32 left = area.left; left < area.right; ++left) {
+            bool same = true;
+            for (i32 y = 0; same && y < size.cy; ++y)
+                for (i32 x = 0; same && x < size.cx; ++x) {
+                    const COLORREF p = alone.pixel(x, y);
+                    same = p == back || shown->pixel(left + x, top + y) == p;
                 }
             if (same) return true;
         }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "editor/editor_window.h"
@@ -16,6 +18,9 @@
 #include "gui/frame/file_placer.h"
 #include "gui/frame/progress_state.h"
 #include "gui/frame/tab_placer.h"
+#include "gui/paint/colors.h"
+#include "gui/paint/fonts.h"
+#include "gui/views/graph_axis.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
@@ -44,6 +49,17 @@ i32 curvePixels(WavePane* pane) {
         n += countShownPixels(pane->hwnd, lane, c) + countShownPixels(pane->hwnd, lane, c ^ inverted);
     }
     return n;
+}
+
+// A stereo tone of the seconds at 44.1 kHz in an Editor tab of the main window made 800 x 600, its
+// peaks read; null when it did not open.
+EditorWindow* openToneAt800x600(ProgramWindow* w, TempDir& dir, int seconds) {
+    std::string path = dir.file("tone.wav");
+    if (runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth " + std::to_string(seconds) + " sine 440"))
+        return nullptr;
+    SetWindowPos(w->hwnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    return page && pumpUntil([&] { return peaksReady(page->pane); }, 5000) ? page : nullptr;
 }
 
 // Holds every job at its progress reports until released, 20 s at most: a test that never lets go
@@ -122,14 +138,10 @@ TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
 // the state line beside them keeps room for its text.
 TEST_F(MainWindowTest, TheEditorStripsHoldTheirTextsInASmallWindow) {
     TempDir dir;
-    std::string path = dir.file("tone.wav");
-    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 5 sine 440"));
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
-    SetWindowPos(w->hwnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    EditorWindow* page = openToneAt800x600(w, dir, 5);
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
     auto width = [](GStatusLine* line) {
         RECT r;
         GetClientRect(line->hwnd, &r);
@@ -149,6 +161,69 @@ TEST_F(MainWindowTest, TheEditorStripsHoldTheirTextsInASmallWindow) {
     page->pane->setSelection(0, 0);
     pumpUntil([] { return false; }, 100);
     EXPECT_GE(width(page->infoStrip), page->infoStrip->textsWidth());
+}
+
+// In a main window of 800 x 600 the zoom strip shows a vertical zoom of three digits and three
+// decimals whole, and the time ruler of a view that starts at 0.55 s shows no label cut by the
+// pane's left edge: its first label is the first tick's inside the pane, whole.
+TEST_F(MainWindowTest, TheEditorZoomStripAndRulerShowWholeTextsAt800x600) {
+    TempDir dir;
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    EditorWindow* page = openToneAt800x600(w, dir, 2);
+    ASSERT_NE(nullptr, page);
+    WavePane* pane = page->pane;
+
+    // Both fields with three decimals.
+    pane->setScale(pane->normalScaleX * 1.414213562, pane->normalScaleY * 2.414213562);
+    pumpUntil([] { return false; }, 100);
+    GStatusLine* zoom = page->zoomStrip;
+    ASSERT_GE(zoom->fields.count, 2u);
+    ASSERT_STREQ("X: 141.421%", static_cast<StatusField*>(zoom->fields.data[0])->text);
+    const char* y = static_cast<StatusField*>(zoom->fields.data[1])->text;
+    ASSERT_STREQ("Y: 241.421%", y);
+    RECT strip;
+    GetClientRect(zoom->hwnd, &strip);
+    EXPECT_GE(strip.right, zoom->textsWidth());
+    RedrawWindow(zoom->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(showsText(zoom->hwnd, strip, getMessageFont()->font, y, toolkitColors.text, toolkitColors.background));
+    RECT info, zoomRect;
+    GetWindowRect(page->infoStrip->hwnd, &info);
+    GetWindowRect(zoom->hwnd, &zoomRect);
+    EXPECT_LE(info.right, zoomRect.left);
+
+    // The view from 0.55 s.
+    auto* time = static_cast<GGraphAxis*>(pane->itemAt(2));
+    ASSERT_NE(0u, time->flags & AxisLabels);
+    ASSERT_NE(time->labelColour, time->tickColour);
+    const RECT plot = plotAreaRect(*pane);
+    GScrollRange h = pane->horizontal, v = pane->vertical;
+    h.setPosition(0);
+    pane->setScrollState(h, v);
+    h.setPosition(time->valueToPixelX(0.55) - plot.left);
+    pane->setScrollState(h, v);
+    pumpUntil([] { return false; }, 100);
+    ASSERT_NEAR(plot.left, time->valueToPixelX(0.55), 1);
+    const double step = time->tickStep;
+    ASSERT_GT(step, 0);
+    const double first = std::ceil(0.55 / step - 1e-9) * step;
+    ASSERT_GT(first - 0.55, step / 10) << "0.55 s is a tick: no label to cut";
+    const i32 tick = time->valueToPixelX(first);
+    char label[64];
+    time->labelText(label, sizeof label, first);
+    RedrawWindow(pane->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const i32 line = (i32)std::floor(time->pixelY);
+    const RECT band{plot.left, line + time->labelRect.top, plot.right, line + time->labelRect.bottom};
+    RECT before = band;
+    before.right = tick + 2;
+    EXPECT_EQ(0, countShownPixels(pane->hwnd, before, time->labelColour)) << "a label cut before " << label;
+    RECT at = band;
+    at.left = tick + 2;
+    at.right = tick + 3;
+    const std::unique_ptr<DibCanvas> shown = shownCanvas(pane->hwnd);
+    EXPECT_TRUE(showsText(pane->hwnd, at, getMessageFont()->font, label, time->labelColour, shown->pixel(tick + 1, band.top)))
+        << label << " at " << tick + 2;
+    saveWindowShot(w->hwnd, "editor_ruler_at_055.bmp");
 }
 
 // While an edit runs the pane shows the paused notice, in words true of any edit, and then the sound;

@@ -29,6 +29,7 @@
 #include "gui/controls/notes.h"
 #include "gui/controls/status_line.h"
 #include "gui/controls/tool_bar.h"
+#include "gui/dialogs/message_box_window.h"
 #include "gui/dialogs/quick_pick_dialog.h"
 #include "gui/input/input_event.h"
 #include "gui/kernel/gui_texts.h"
@@ -199,36 +200,6 @@ bool rulerShows(SpectPane* pane, i32 number, const std::string& text) {
         for (i32 y = 0; y < h && !ticked[(size_t)x]; ++y)
             if (shown.pixel(x, y) != alone.pixel(x, y)) return false;
     return alone.countOther(toolkitColors.background) > 0;
-}
-
-
-// Whether the window shows the text, drawn alone in the font and ink over the back colour, with its
-// left edge inside the area: its ink pixels are where the window shows the same.
-bool showsText(HWND window, const RECT& area, HFONT font, const char* text, COLORREF ink, COLORREF back) {
-    DibCanvas probe(8, 8);
-    HGDIOBJ old = SelectObject(probe.dc(), font);
-    const SIZE size = graphTextExtent(text, probe.dc());
-    SelectObject(probe.dc(), old);
-    DibCanvas alone(size.cx, size.cy, back);
-    old = SelectObject(alone.dc(), font);
-    SetTextColor(alone.dc(), ink);
-    SetBkMode(alone.dc(), TRANSPARENT);
-    WideTextBuffer wide(text);
-    TextOutW(alone.dc(), 0, 0, wide.text(), wide.length());
-    SelectObject(alone.dc(), old);
-    if (alone.countOther(back) == 0) return false;
-    const std::unique_ptr<DibCanvas> shown = shownCanvas(window);
-    for (i32 top = area.top; top < area.bottom; ++top)
-        for (i32 left = area.left; left < area.right; ++left) {
-            bool same = true;
-            for (i32 y = 0; same && y < size.cy; ++y)
-                for (i32 x = 0; same && x < size.cx; ++x) {
-                    const COLORREF p = alone.pixel(x, y);
-                    same = p == back || shown->pixel(left + x, top + y) == p;
-                }
-            if (same) return true;
-        }
-    return false;
 }
 
 // Pixels of the colour in a column of the plot.
@@ -1021,6 +992,14 @@ TEST_F(SpectrumPageTest, GoToStrongestMakesTheStrongestRowTheChosenOne) {
     const double a = spectrum->list[strongest].amplitude;
     snprintf(expected, sizeof expected, ravoText(RavoText::HarmonicPower), a / std::sqrt(2.0), a);
     EXPECT_EQ(std::string(expected), recordedBoxes().back().text);
+    // As the box shows it: both lines end alike, with one full stop.
+    const std::string boxText = withFullStop(expected).c_str();
+    const size_t newline = boxText.find('\n');
+    ASSERT_NE(std::string::npos, newline);
+    EXPECT_EQ('.', boxText[newline - 1]) << boxText;
+    EXPECT_NE('.', boxText[newline - 2]) << boxText;
+    EXPECT_EQ('.', boxText.back()) << boxText;
+    EXPECT_NE('.', boxText[boxText.size() - 2]) << boxText;
 }
 
 // The crosshair and the cursor status line go when the pointer leaves the main window straight from

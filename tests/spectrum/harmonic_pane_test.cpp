@@ -297,9 +297,10 @@ TEST(SpectPane, NoteGridAndRulerStopWhereSemitonesCrowdAndComeBackZoomedIn) {
         EXPECT_GE(spacing, 2.5);
         EXPECT_LT(spacing, 5.5);
     }
-    // A label that would reach the last tick of its row, or that the pane's edge would cut, is left
-    // out; its tick is drawn. At the first scale no label meets the edge; at the second 880 Hz
-    // stands 6 pixels left of it.
+    // A label that would come within 2 pixels of the last tick of its row, or that the pane's edge
+    // would cut, is left out; its tick is drawn. No tick runs through a label: a tick is broken over
+    // the rows of the lower notes' labels it would cross, and whole elsewhere. At the first scale no
+    // label meets the edge; at the second 880 Hz stands 6 pixels left of it.
     for (double scale : {0.2, 2.0}) {
         SCOPED_TRACE(scale);
         p->setScale(scale, p->scaleY);
@@ -318,6 +319,12 @@ TEST(SpectPane, NoteGridAndRulerStopWhereSemitonesCrowdAndComeBackZoomedIn) {
         RECT plot = plotAreaRect(*p);
         HDC dc = GetDC(p->hwnd);
         SelectObject(dc, getMessageFont()->font);
+        struct Mark {
+            std::string label;
+            i32 x, row, width, limit;  // limit: the next tick of its row
+            bool shows;
+        };
+        std::vector<Mark> marks;
         i32 limits[4] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, leftOut = 0, drawn = 0, cut = 0;
         double end = ruler.extentRight.factor, previous = 1e100;
         i32 n = (i32)std::floor(12.0 * std::log(end / 440.0) / std::log(2.0) + 0.5);
@@ -330,31 +337,45 @@ TEST(SpectPane, NoteGridAndRulerStopWhereSemitonesCrowdAndComeBackZoomedIn) {
             if (hz > end) continue;
             char label[32];
             snprintf(label, sizeof label, "%s/%s", noteName(N % 12), octaveName(N / 12));
-            i32 row = N % 4, y = p->border + row * ruler.rowHeight;
-            i32 width = graphTextExtent(label, dc).cx;
-            i32 limit = std::min(limits[row], (i32)client.right);
-            bool shows = x + 2 + width <= limit;
+            i32 row = N % 4, width = graphTextExtent(label, dc).cx;
+            bool shows = x + 2 + width <= std::min<i64>((i64)limits[row] - 2, client.right);
             // Room up to its row's last tick, but not up to the edge.
-            cut += x < client.right && x + 2 + width > client.right && x + 2 + width <= limits[row];
+            cut += x < client.right && x + 2 + width > client.right && x + 2 + width <= (i64)limits[row] - 2;
+            marks.push_back({label, x, row, width, std::min(limits[row], (i32)client.right), shows});
             limits[row] = x;
-            if (x >= client.right) continue;
-            i32 text = 0, tick = 0;
-            // Up to the next tick of the row, whose own label follows it, or the edge.
-            for (i32 px = x + 2; px < x + 2 + width && px < limit; ++px)
+        }
+        for (size_t i = 0; i < marks.size(); ++i) {
+            const Mark& m = marks[i];
+            if (m.x >= client.right) continue;
+            const i32 y = p->border + m.row * ruler.rowHeight;
+            i32 text = 0, red = 0;
+            for (i32 px = m.x + 2; px < m.x + 2 + m.width && px < m.limit; ++px)
                 for (i32 py = y; py < y + ruler.rowHeight - 2; ++py) {
                     COLORREF c = GetPixel(dc, px, py);
                     text += c != RGB(255, 0, 0) && c != toolkitColors.background;
+                    red += c == RGB(255, 0, 0);
                 }
-            for (i32 py = y + ruler.rowHeight; py <= plot.top - 3; ++py) tick += GetPixel(dc, x, py) == RGB(255, 0, 0);
-            // Its tick down to the base line (the labels of lower rows may cover a few pixels).
-            EXPECT_GE(3 * tick, 2 * (plot.top - 3 - y - ruler.rowHeight + 1)) << label;
-            if (shows) {
+            if (m.shows) {
                 ++drawn;
-                EXPECT_GT(text, 3) << label;
+                EXPECT_GT(text, 3) << m.label;
+                EXPECT_EQ(0, red) << m.label << ": a tick runs through it";
             } else {
                 ++leftOut;
-                EXPECT_EQ(0, text) << label;
+                EXPECT_EQ(0, text) << m.label;
             }
+            // Its tick from under its label down to the base line, but over the lower notes' labels.
+            i32 missing = 0, through = 0;
+            for (i32 py = y + ruler.rowHeight; py <= plot.top - 3; ++py) {
+                const i32 row = (py - p->border) / ruler.rowHeight;
+                bool covered = false;
+                for (const Mark& o : marks)
+                    covered |= o.shows && o.row == row && o.x < m.x && o.x + 1 <= m.x && m.x < o.x + 3 + o.width;
+                const bool on = GetPixel(dc, m.x, py) == RGB(255, 0, 0);
+                missing += !covered && !on;
+                through += covered && on;
+            }
+            EXPECT_EQ(0, missing) << m.label;
+            EXPECT_EQ(0, through) << m.label;
         }
         // No text in the pane's last columns: the edge cut none.
         ReleaseDC(p->hwnd, dc);

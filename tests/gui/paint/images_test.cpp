@@ -131,6 +131,38 @@ TEST(Bitmaps, TheKeyColourLeavesWhatIsUnderneath) {
     }
 }
 
+// shell/images/tab_next.bmp and tab_previous.bmp: arrows whose head stands at the end they point
+// to. Along the pointing direction the ink columns grow from the shaft's tail to the head's base,
+// the tallest of all, then shrink to the tip.
+TEST(Bitmaps, TabArrowsPointWhereTheirHeadStands) {
+    const COLORREF under = RGB(255, 255, 255);
+    for (const auto& arrow : {std::make_pair(9005, true), std::make_pair(9004, false)}) {
+        SCOPED_TRACE(arrow.first);
+        GBitmap* image = getCachedImage(arrow.first);
+        ASSERT_NE(image->bitmap, nullptr);
+        DibCanvas canvas(image->width, image->height, under);
+        {
+            GSavedDC dc(canvas.dc());
+            GImageElement element(image);
+            paintComposite(dc, RECT{0, 0, image->width, image->height}, &element, 0);
+        }
+        std::vector<i32> heights;  // ink per column, in the pointing direction
+        for (i32 i = 0; i < image->width; ++i) {
+            const i32 x = arrow.second ? i : image->width - 1 - i;
+            i32 n = 0;
+            for (i32 y = 0; y < image->height; ++y) n += canvas.pixel(x, y) != under;
+            if (n || !heights.empty()) heights.push_back(n);
+        }
+        while (!heights.empty() && heights.back() == 0) heights.pop_back();
+        ASSERT_GE(heights.size(), 6u);
+        const size_t base = std::max_element(heights.begin(), heights.end()) - heights.begin();
+        EXPECT_GE(base, heights.size() / 2) << "the head is not at the end it points to";
+        EXPECT_GT(heights[base], 2 * heights.front());
+        for (size_t i = base + 1; i < heights.size(); ++i) EXPECT_LT(heights[i], heights[i - 1]) << "column " << i;
+        EXPECT_LE(heights.back(), 2);
+    }
+}
+
 TEST(Pictures, LoadsAFileOrLeavesNoBitmap) {
     TempDir dir;
     std::string bmp = readWholeFile(guiFixture("small.bmp"));

@@ -249,7 +249,8 @@ TEST(CheckCellFormat, SquareIsDrawnAndPressedAlike) {
         i32 height;
         RECT square;
     };
-    const Case cases[] = {{22, {3, 3, 18, 18}}, {30, {3, 7, 18, 22}}, {12, {3, 3, 18, 8}}};
+    // A row too low for 15 pixels gets a smaller square, whole.
+    const Case cases[] = {{22, {3, 3, 18, 18}}, {30, {3, 7, 18, 22}}, {20, {3, 3, 16, 16}}, {12, {3, 3, 8, 8}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         RECT cell{0, 0, 40, c.height};
@@ -276,6 +277,21 @@ TEST(CheckCellFormat, SquareIsDrawnAndPressedAlike) {
                     }
             EXPECT_TRUE(EqualRect(&drawn, &s)) << drawn.left << "," << drawn.top << "," << drawn.right << ","
                                                << drawn.bottom;
+            // A check box: its whole outline in the shade, and unchecked a light face with nothing on it
+            // (not a button's bevel).
+            i32 outline = 0, darkInside = 0;
+            for (i32 y = s.top; y < s.bottom; ++y)
+                for (i32 x = s.left; x < s.right; ++x) {
+                    const bool edge = x == s.left || x == s.right - 1 || y == s.top || y == s.bottom - 1;
+                    if (edge) outline += canvas.pixel(x, y) == toolkitColors.darkShade;
+                    else darkInside += colorBrightness(canvas.pixel(x, y)) < colorBrightness(toolkitColors.lightShade);
+                }
+            EXPECT_EQ(2 * (s.right - s.left) + 2 * (s.bottom - s.top) - 4, outline);
+            if (!checked) {
+                EXPECT_EQ(0, darkInside);
+            } else if (s.bottom - s.top >= 13) {
+                EXPECT_GT(darkInside, 10) << "the check";
+            }
         }
     }
 

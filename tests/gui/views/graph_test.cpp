@@ -11,6 +11,7 @@
 #include "gui/kernel/message_boxes.h"
 #include "gui/menus/action_table.h"
 #include "gui/menus/action_texts.h"
+#include "gui/paint/fonts.h"
 #include "gui/paint/saved_dc.h"
 #include "gui/views/graph.h"
 #include "gui/views/graph_axis.h"
@@ -398,6 +399,54 @@ TEST(GraphPaint, AxisLabelsBesideThePlotArea) {
     EXPECT_GE(l.top, plot.top);
     EXPECT_LT(l.top, left->valueToPixelY(1));          // "1" centred on its tick
     EXPECT_GT(l.bottom, left->valueToPixelY(-1));       // down to "-1"
+}
+
+// Scrolled so that a tick of the bottom axis stands `shift` pixels left of the plot's left edge: a
+// label that edge would cut is left out, the first label shown starts two pixels after its tick.
+TEST(GraphPaint, AxisLabelTheLeftEdgeWouldCutIsLeftOut) {
+    GraphFixture f(600, 200);
+    TestGraph& g = *f.graph;
+    g.background = RGB(255, 255, 255);
+    const COLORREF ink = RGB(0, 160, 0);
+    GGraphAxis* bottom = new GGraphAxis;
+    bottom->flags |= GraphDockBottom | AxisLabels | AxisLongTicks | AxisTime;
+    bottom->extentRight.factor = 1000;
+    bottom->labelColour = ink;
+    g.addItem(bottom);
+    g.invalidateLayout();
+    f.command(GraphFitX);
+    for (int i = 0; i < 3; ++i) f.command(GraphHScalePlus);
+    f.paintNow();
+    ASSERT_GT(bottom->tickStep, 0);
+    const RECT plot = plotAreaRect(g);
+    struct Case {
+        double ticks;  // how far left of the edge the tick of label k = 3 stands, in label distances
+        i32 firstShown;
+    };
+    // The label of k = 3 is wider than a quarter of the distance: shifted less, part of it would show.
+    for (const Case& c : {Case{0.0, 3}, Case{0.1, 4}, Case{0.25, 4}}) {
+        SCOPED_TRACE(c.ticks);
+        GScrollRange h = g.horizontal, v = g.vertical;
+        h.setPosition(0);
+        g.setScrollState(h, v);
+        const double distance = (bottom->valueToPixelX(10 * bottom->tickStep) - bottom->valueToPixelX(0)) / 10.0;
+        ASSERT_GT(distance, 40);
+        h.setPosition(bottom->valueToPixelX(3 * bottom->tickStep) - plot.left + (i64)std::lround(c.ticks * distance));
+        g.setScrollState(h, v);
+        f.paintNow();
+        char text[64];
+        bottom->labelText(text, sizeof text, 3 * bottom->tickStep);
+        HDC screen = GetDC(g.hwnd);
+        SelectObject(screen, getMessageFont()->font);
+        ASSERT_GT(graphTextExtent(text, screen).cx, distance / 4 + 4) << text;
+        ReleaseDC(g.hwnd, screen);
+        const i32 tick = bottom->valueToPixelX(c.firstShown * bottom->tickStep);
+        ASSERT_GE(tick, plot.left);
+        RECT b = boundsOf(g.hwnd, ink);
+        ASSERT_LT(b.left, b.right) << "no label";
+        EXPECT_GE(b.left, tick + 2);
+        EXPECT_LT(b.left, tick + 6);
+    }
 }
 
 // Points every 50 values, alternating +20 and -20; counts the points read.
