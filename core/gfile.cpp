@@ -36,6 +36,32 @@ bool reportFileError(GFile& f, const char* message, const char* detail, int code
 
 static bool fail(GFile& f, CoreText message, int code = 0) { return reportFileError(f, coreText(message), nullptr, code); }
 
+bool diskWasFull(u32 lastError, int errnoValue, i64 room, u64 asked) {
+    if (lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL || errnoValue == ENOSPC) return true;
+    // A short write leaves no last error: the runtime lost the cause, the volume still tells it.
+    return lastError == 0 && room >= 0 && (u64)room < asked;
+}
+
+// Free bytes for this process on the volume of the file; -1 when it cannot be told.
+static i64 roomBeside(const char* name) {
+    if (!name) return -1;
+    GString folder(name);
+    // A bare name lies in the current folder.
+    const bool inFolder = pathRemoveLastComponent(folder) && folder.length;
+    ULARGE_INTEGER free;
+    return GetDiskFreeSpaceExA(inFolder ? folder.c_str() : nullptr, &free, nullptr, nullptr) ? (i64)free.QuadPart : -1;
+}
+
+bool reportWriteError(GFile& f, const char* message, u64 asked) {
+    const u32 lastError = GetLastError();
+    const int e = errno;
+    if (diskWasFull(lastError, e, lastError || e == ENOSPC ? -1 : roomBeside(f.name), asked))
+        return reportFileError(f, message, coreText(CoreText::DiskFull), ENOSPC);
+    return reportFileError(f, message, nullptr, e);
+}
+
+static bool failWrite(GFile& f, CoreText message, u64 asked) { return reportWriteError(f, coreText(message), asked); }
+
 // Opens the descriptor and its stream; 0 on success, else the error number (nothing reported).
 static int openStream(GFile& f, bool createNew) {
     u32 asked = f.flags;
@@ -111,10 +137,11 @@ bool fileClose(GFile& f) {
     }
     if (f.fp) {
         errno = 0;
+        SetLastError(0);
         int r = fclose(f.fp);
         f.fp = nullptr;
         if (r != 0) {
-            fail(f, CoreText::CannotCloseFile, errno);
+            failWrite(f, CoreText::CannotCloseFile, 1);
             // A delete-on-close file whose close failed is not deleted.
             return false;
         }
@@ -187,9 +214,9 @@ bool fileWrite(GFile& f, const void* buffer, u32 n) {
     if (n == 0) return true;
     if (!prepareWrite(f)) return false;
     errno = 0;
+    SetLastError(0);
     if (fwrite(buffer, 1, n, f.fp) == n) return true;
-    int e = errno;
-    return e ? fail(f, CoreText::CannotWriteFile, e) : fail(f, CoreText::DiskFull);
+    return failWrite(f, CoreText::CannotWriteFile, n);
 }
 
 bool fileWriteText(GFile& f, const char* text) { return fileWrite(f, text, text ? (u32)strlen(text) : 0); }
@@ -222,7 +249,8 @@ bool fileFlush(GFile& f) {
     if (!f.fp) return fail(f, CoreText::FileNotOpened);
     f.flags |= FileFlag::LastRead | FileFlag::LastWrite;
     errno = 0;
-    if (fflush(f.fp) != 0) return fail(f, CoreText::CannotFlushFile, errno);
+    SetLastError(0);
+    if (fflush(f.fp) != 0) return failWrite(f, CoreText::CannotFlushFile, 1);
     return true;
 }
 

@@ -90,6 +90,13 @@ bool fileCopyRangeSourceAligned(GFile& source, i64 from, GFile& target, i64 to, 
 bool fileFillZero(GFile& f, i64 count, JobProgress* progress);
 // Reports a failure on the file: sets the error bit and, unless quiet, tells the handler.
 bool reportFileError(GFile& f, const char* message, const char* detail, int code);
+// Whether a write of `asked` bytes failed for want of room: the system's last error or errno says
+// the disk is full, or, with no last error (a short write), the volume has fewer than `asked` free
+// bytes (`room`, -1 when unknown). Such a failure is reported as "Disk full" with ENOSPC.
+bool diskWasFull(u32 lastError, int errnoValue, i64 room, u64 asked);
+// Reports a write of `asked` bytes that has just failed, leaving errno and the last error as they
+// are: a full disk as above, any other failure with its errno.
+bool reportWriteError(GFile& f, const char* message, u64 asked);
 
 // File-system helpers; failures go to the optional handler.
 bool deleteFile(const char* name, ErrorHandler* handler = nullptr);

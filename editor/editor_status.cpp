@@ -45,7 +45,7 @@ void EditorWindow::updateStatusLine() {
     else if (blockNames.size() > 1 && fileKind != kBlockFileKind)
         state = ravoText(RavoText::EditorStatusSeveral);
     else if (!samplesPresent)
-        state = ravoText(RavoText::EditorStatusNoSamples);
+        state = ravoText(pane->dataKind == WaveSamples ? RavoText::EditorStatusShownOnly : RavoText::EditorStatusNoSamples);
     else if (pane->drawMode == WavePointDraw)
         state = ravoText(RavoText::EditorStatusPointDraw);
     else if (pane->drawMode == WaveLineDraw)

@@ -287,8 +287,13 @@ void WavePane::refreshData() {
         viewData.release();
         return;
     }
-    // The redraw lock hides the window meanwhile.
-    if (!hwnd || (!IsWindowVisible(hwnd) && !redrawLock)) return;
+    if (!hwnd) return;
+    // The redraw lock hides the window meanwhile. A hidden pane (a tab behind another) reads when it
+    // is next painted: what it holds was read for another view.
+    if (!IsWindowVisible(hwnd) && !redrawLock) {
+        viewData.release();
+        return;
+    }
     source->fill(frameView, viewData);
     if (viewData.values) hadFill = true;
     const u32 mode = viewData.readMode;

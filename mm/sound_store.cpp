@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -107,8 +108,11 @@ bool setOsFileLength(GFile& f, i64 size) {
     HANDLE h = (HANDLE)_get_osfhandle(_fileno(f.fp));
     LARGE_INTEGER to;
     to.QuadPart = size;
+    const i64 before = osFileLength(f);
+    errno = 0;
+    SetLastError(0);
     if (h == INVALID_HANDLE_VALUE || !SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
-        reportFileError(f, coreText(CoreText::CannotWriteFile), nullptr, 0);
+        reportWriteError(f, coreText(CoreText::CannotWriteFile), size > before ? (u64)(size - before) : 0);
         return false;
     }
     // Keep the stream's idea of the position in step with the handle's.

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <io.h>
@@ -156,6 +158,63 @@ TEST(GFile, ShortReadReportsUnexpectedEnd) {
     ASSERT_TRUE(fileTell(f, &position));
     EXPECT_EQ(position, 14);
     EXPECT_TRUE(fileRead(f, buffer, 0));
+}
+
+// A failed write is said to find the disk full when the system says so, or when a short write left
+// no cause and the volume has no room for it; every other failure keeps its errno.
+TEST(GFile, AWriteFailureForWantOfRoomSaysTheDiskIsFull) {
+    struct Case {
+        u32 lastError;
+        int errnoValue;
+        i64 room;
+        u64 asked;
+        bool full;
+    } cases[] = {
+        {ERROR_DISK_FULL, EINVAL, -1, 10, true},
+        {ERROR_HANDLE_DISK_FULL, 0, 1 << 20, 10, true},
+        {0, ENOSPC, 1 << 20, 10, true},
+        {0, EINVAL, 0, 10, true},   // a short write that filled the disk
+        {0, EINVAL, 9, 10, true},
+        {0, EINVAL, 10, 10, false},
+        {0, EINVAL, -1, 10, false},  // the room cannot be told
+        {0, 0, 4096, 1, false},
+        {ERROR_ACCESS_DENIED, EACCES, 0, 10, false},  // the system gave another cause
+        {ERROR_WRITE_FAULT, EIO, 0, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lastError << " " << c.errnoValue << " " << c.room << " " << c.asked);
+        EXPECT_EQ(diskWasFull(c.lastError, c.errnoValue, c.room, c.asked), c.full);
+    }
+
+    // The texts, on a real file: the room of its volume asked when the system gave no cause.
+    TempDir dir;
+    RecordingHandler handler;
+    GFile f(&handler);
+    ASSERT_TRUE(fileOpen(f, dir.file("w").c_str(), FileMode::Write));
+    const std::string name = dir.file("w");
+    const std::string full = "Cannot write file.\nDisk full.\n" + name + ".\nError Code: 28 (No space left on device).";
+    struct Report {
+        u32 lastError;
+        int errnoValue;
+        u64 asked;
+        std::string text;
+        int code;
+    } reports[] = {
+        {ERROR_DISK_FULL, EINVAL, 1, full, ENOSPC},
+        {0, ENOSPC, 1, full, ENOSPC},
+        {0, EINVAL, 1ull << 62, full, ENOSPC},
+        {0, EINVAL, 1, "Cannot write file.\n" + name + ".\nError Code: 22 (Invalid argument).", EINVAL},
+        {ERROR_ACCESS_DENIED, EACCES, 1ull << 62, "Cannot write file.\n" + name + ".\nError Code: 13 (Permission denied).", EACCES},
+    };
+    for (const Report& r : reports) {
+        SCOPED_TRACE(r.text);
+        SetLastError(r.lastError);
+        errno = r.errnoValue;
+        EXPECT_FALSE(reportWriteError(f, "Cannot write file", r.asked));
+        EXPECT_EQ(handler.lastText(), r.text);
+        EXPECT_EQ(handler.lastCode(), r.code);
+        EXPECT_TRUE(f.failed());
+    }
 }
 
 TEST(GFile, DirectionChangesSeekFirst) {

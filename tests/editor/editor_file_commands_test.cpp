@@ -253,6 +253,61 @@ TEST(EditorSave, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_TRUE(soxSamples(f.dir, path) == f.bytes());
 }
 
+// A save onto a real small disk that fills up midway: the box says the disk is full and names the
+// file; the file on the disk and the page's edit stay whole, nothing is left on the disk, and
+// once there is room the same save goes through. The disk is a drive that ./dev test mounts where
+// this machine lets it (RAVO_SMALL_DRIVE); elsewhere the test is reported as skipped, with the reason.
+TEST(EditorSave, ASaveOntoAFullDiskSaysSoAndKeepsFileAndEdit) {
+    const char* drive = getenv("RAVO_SMALL_DRIVE");
+    if (!drive || !*drive) {
+        const char* why = getenv("RAVO_SMALL_DRIVE_SKIPPED");
+        GTEST_SKIP() << "needs a small file system as a drive of the prefix (RAVO_SMALL_DRIVE, mounted by ./dev test): "
+                     << (why ? why : "not run through ./dev test");
+    }
+    FileFixture f;
+    const std::string folder = std::string(drive) + "\\full_disk", path = folder + "\\tone.wav";
+    removeTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    struct Cleared {
+        const std::string& folder;
+        ~Cleared() { removeTree(folder); }
+    } cleared{folder};
+    ASSERT_TRUE(CopyFileA(f.make("-r 44100 -c 1 -b 16", "synth 1.1 sine 440").c_str(), path.c_str(), FALSE));
+    const std::string before = readAll(path);
+    // Room left for half of a second copy.
+    ULARGE_INTEGER room;
+    ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &room, nullptr, nullptr));
+    ASSERT_GT(room.QuadPart, before.size());
+    writeAll(folder + "\\filler", std::string((size_t)(room.QuadPart - before.size() / 2), 'f'));
+    ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &room, nullptr, nullptr));
+    ASSERT_LT(room.QuadPart, before.size());
+
+    ASSERT_TRUE(f.open(path));
+    ASSERT_TRUE(f.amplify(0, 20000));
+    const std::string edited = f.bytes();
+    boxes.clear();
+    ASSERT_TRUE(f.saved(FileCommandSave));
+    EXPECT_EQ(boxes, std::vector<std::string>{"The sound could not be saved.\nCannot write file.\n" + path +
+                                              ".\nError Code: 28 (No space left on device)."});
+    EXPECT_TRUE(readAll(path) == before);
+    EXPECT_TRUE(f.page->modified);
+    EXPECT_TRUE(f.bytes() == edited);
+    WIN32_FIND_DATAA found;
+    std::vector<std::string> names;
+    HANDLE walk = FindFirstFileA((folder + "\\*").c_str(), &found);
+    for (bool more = walk != INVALID_HANDLE_VALUE; more; more = FindNextFileA(walk, &found))
+        if (found.cFileName[0] != '.') names.push_back(found.cFileName);
+    if (walk != INVALID_HANDLE_VALUE) FindClose(walk);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "tone.wav"}));
+
+    DeleteFileA((folder + "\\filler").c_str());
+    ASSERT_TRUE(f.saved(FileCommandSave));
+    EXPECT_FALSE(f.page->modified);
+    EXPECT_TRUE(soxSamples(f.dir, path) == edited);
+    f.page->newDocument();
+}
+
 namespace {
 // Throws the given exception once, at the first progress report of a job's thread (the progress
 // seam), for its scope.

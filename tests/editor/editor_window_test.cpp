@@ -343,6 +343,15 @@ void keyDown(GDialog& d) {
 
 std::string previewText(GDialog& d) { return static_cast<GSelectDialog&>(d).previewLabel->text.c_str(); }
 
+// The texts of the page's status line, each followed by '|'.
+std::string statusTexts(EditorWindow* page) {
+    std::string status;
+    for (u32 i = 0; i < page->statusLine->fields.count; ++i)
+        if (auto* field = static_cast<StatusField*>(page->statusLine->fields.data[i]))
+            if (field->text) status += std::string(field->text) + "|";
+    return status;
+}
+
 }  // namespace
 
 TEST(EditorWindow, AFileOfThreeSoundsOffersTheChoice) {
@@ -388,10 +397,7 @@ TEST(EditorWindow, AFileOfThreeSoundsOffersTheChoice) {
     EXPECT_EQ(boxes, (std::vector<std::string>{ravoText(RavoText::EditorOfferExtract)}));
     // The page says which of the three it shows.
     EXPECT_NE(f.page->statusLine->fields.count, 0u);
-    std::string status;
-    for (u32 i = 0; i < f.page->statusLine->fields.count; ++i)
-        if (auto* field = static_cast<StatusField*>(f.page->statusLine->fields.data[i]))
-            if (field->text) status += std::string(field->text) + "|";
+    const std::string status = statusTexts(f.page);
     EXPECT_NE(status.find("high|Sound 3 of 3|Several sounds|"), std::string::npos) << status;
 }
 
@@ -479,7 +485,8 @@ TEST(EditorWindow, ACompressedSoundOffersToDecompress) {
 
 // The offer follows whether the samples are held, whatever their encoding: 8-, 24- and 32-bit
 // integers and floats are shown only and offered, 16-bit samples of two or four tracks are held and
-// not; with the offer switched off, a WAVE of floats gets the notice of why it is shown only.
+// not; with the offer switched off, a WAVE of floats gets the notice of why it is shown only. The
+// state field says how each is shown: 8- and 24-bit samples as raw bytes, 32-bit ones as their wave.
 TEST(EditorWindow, TheDecompressOfferFollowsWhetherSamplesAreHeld) {
     EditorFixture f;
     EditorSettings saved = appSettings.Editor;
@@ -488,17 +495,19 @@ TEST(EditorWindow, TheDecompressOfferFollowsWhetherSamplesAreHeld) {
     appSettings.Editor.convertAuto = 1;
     appSettings.Editor.convertWarning = 1;
     boxAnswer = 7;
+    const RavoText raw = RavoText::EditorStatusNoSamples, wave = RavoText::EditorStatusShownOnly;
     struct Case {
         const char* format;
         bool offered;
+        const RavoText* state;  // none: held as samples
     } cases[] = {
-        {"-r 8000 -c 1 -b 8", true},
-        {"-r 8000 -c 2 -b 24", true},
-        {"-r 8000 -c 1 -b 32 -e signed-integer", true},
-        {"-r 8000 -c 2 -b 32 -e floating-point", true},
-        {"-r 8000 -c 1 -b 64 -e floating-point", true},
-        {"-r 8000 -c 2 -b 16", false},
-        {"-r 8000 -c 4 -b 16", false},
+        {"-r 8000 -c 1 -b 8", true, &raw},
+        {"-r 8000 -c 2 -b 24", true, &raw},
+        {"-r 8000 -c 1 -b 32 -e signed-integer", true, &wave},
+        {"-r 8000 -c 2 -b 32 -e floating-point", true, &wave},
+        {"-r 8000 -c 1 -b 64 -e floating-point", true, &wave},
+        {"-r 8000 -c 2 -b 16", false, nullptr},
+        {"-r 8000 -c 4 -b 16", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -509,6 +518,13 @@ TEST(EditorWindow, TheDecompressOfferFollowsWhetherSamplesAreHeld) {
         EXPECT_EQ(f.page->samplesPresent != 0, !c.offered);
         EXPECT_EQ(f.page->commandState(EditorDecompressAuto), c.offered ? 0 : 1);
         EXPECT_FALSE(shown(RavoText::EditorWaveShownOnly));
+        // The state field, and what the pane draws.
+        const std::string status = statusTexts(f.page);
+        for (RavoText state : {raw, wave})
+            EXPECT_EQ(status.find(std::string("|") + ravoText(state) + "|") != std::string::npos,
+                      c.state && *c.state == state)
+                << status;
+        EXPECT_EQ(f.page->pane->dataKind, (u32)(c.state == &raw ? WaveRawBytes : WaveSamples));
     }
     appSettings.Editor.convertAuto = 0;
     boxes.clear();

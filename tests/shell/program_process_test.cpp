@@ -542,11 +542,11 @@ size_t differingPixels(const std::string& a, const std::string& b) {
     return differ;
 }
 
-// Two seconds of 440 Hz left and 660 Hz right, as a WAVE.
-std::string twoTones() {
+// Two seconds of 440 Hz (or another tone) left and 660 Hz right, as a WAVE.
+std::string twoTones(double left = 440.0) {
     std::string samples;
     for (u32 i = 0; i < 88200; ++i)
-        for (double f : {440.0, 660.0}) {
+        for (double f : {left, 660.0}) {
             const i16 v = (i16)std::lround(20000 * std::sin(2 * 3.14159265358979323846 * f * i / 44100));
             samples.append(reinterpret_cast<const char*>(&v), 2);
         }
@@ -636,4 +636,55 @@ TEST_F(RealProgram, ARestoredEditorTabKeepsItsZoomAndScroll) {
             stop(program);
         }
     }
+}
+
+// Two zoomed Editor tabs across a restart: the one that was not in front draws its sound at its
+// restored view when first shown, with no zoom, scroll or resize before: its pixels and zoom figures
+// as they were left.
+TEST_F(RealProgram, ARestoredTabBehindTheFrontOneDrawsAtItsView) {
+    TempDir dir;
+    dir.write("low.wav", twoTones(220.0));
+    dir.write("high.wav", twoTones(880.0));
+    const u32 tabNext = 0x7b, zoomIn = 171;
+    std::string behind;
+    {
+        Program program(exe, "\"" + dir.file("low.wav") + "\"");
+        HWND main = fileWindow(program, "low.wav");
+        ASSERT_NE(nullptr, main);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        for (int i = 0; i < 3; ++i) PostMessageA(main, WM_COMMAND, zoomIn, 0);
+        PostMessageA(paneOf(main), WM_HSCROLL, SB_PAGERIGHT, 0);
+        behind = settledView(main);
+        ASSERT_FALSE(behind.empty()) << "the first tab never settled";
+        RECT r;
+        GetWindowRect(main, &r);
+        saveShot(*shootScreen(r), "zoomed_tab_behind.bmp");
+        // The second file in a tab of its own, in front, zoomed otherwise.
+        Program second(exe, "\"" + dir.file("high.wav") + "\"");
+        EXPECT_EQ(0u, second.exitCode());
+        ASSERT_TRUE(waitFor([&] { return titleOf(main).find("high.wav") != std::string::npos; })) << titleOf(main);
+        settledChildCount(main);
+        PostMessageA(main, WM_COMMAND, zoomIn, 0);
+        const std::string front = settledView(main);
+        ASSERT_FALSE(front.empty()) << "the second tab never settled";
+        ASSERT_GT(differingPixels(front, behind), 1000u);
+        PostMessageA(main, WM_COMMAND, 312, 0);  // File > Exit
+        EXPECT_EQ(0u, program.exitCode());
+    }
+    Program program(exe, "");
+    HWND main = fileWindow(program, "high.wav");
+    ASSERT_NE(nullptr, main);
+    // The next tabs until the first file's (the Welcome tab may stand between).
+    for (int i = 0; i < 3 && titleOf(main).find("low.wav") == std::string::npos; ++i) {
+        const std::string was = titleOf(main);
+        PostMessageA(main, WM_COMMAND, tabNext, 0);
+        waitFor([&] { return titleOf(main) != was; });
+    }
+    ASSERT_NE(titleOf(main).find("low.wav"), std::string::npos) << titleOf(main);
+    const size_t differ = differingOnceRestored([&] { return viewPixels(main); }, behind);
+    EXPECT_EQ(0u, differ) << "pixels that differ of " << behind.size() / 3 << " after 30 s";
+    RECT r;
+    GetWindowRect(main, &r);
+    saveShot(*shootScreen(r), "restored_tab_behind.bmp");
+    stop(program);
 }
