@@ -41,6 +41,7 @@
 #include "tests/mm/sound_bytes.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sox_tool.h"
+#include "tests/mm/switched_codec.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/converter_window.h"
@@ -191,14 +192,21 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
     ASSERT_TRUE(page->hasDocument);
     EXPECT_FALSE(page->samplesPresent);
     scriptedFileChoice() = target;
-    // A failing library: its message is shown, nothing is written and the sound stays open.
-    SetEnvironmentVariableA("DARODEZA_RESULT", "1");
-    SetEnvironmentVariableA("DARODEZA_MESSAGE", "no decoder");
-    shownBoxes.clear();
-    command(w, EditorDecompress);
-    ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
-    SetEnvironmentVariableA("DARODEZA_RESULT", nullptr);
-    SetEnvironmentVariableA("DARODEZA_MESSAGE", nullptr);
+    // A failing library (the tests' build): its message is shown, nothing is written and the sound
+    // stays open.
+    {
+        SwitchedCodecLibrary failing;
+        ASSERT_TRUE(failing.loaded);
+        SetEnvironmentVariableA("DARODEZA_RESULT", "1");
+        SetEnvironmentVariableA("DARODEZA_MESSAGE", "no decoder");
+        shownBoxes.clear();
+        command(w, EditorDecompress);
+        const bool ended = pumpUntil([&] { return !page->job; }, 20000);
+        SetEnvironmentVariableA("DARODEZA_RESULT", nullptr);
+        SetEnvironmentVariableA("DARODEZA_MESSAGE", nullptr);
+        ASSERT_TRUE(ended);
+    }
+    ASSERT_TRUE(loadCodecPlugin());
     EXPECT_FALSE(dir.exists("song.-.wav"));
     EXPECT_STREQ(page->documentPath(), song.c_str());
     ASSERT_EQ(shownBoxes.size(), 1u);
