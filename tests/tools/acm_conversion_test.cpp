@@ -239,6 +239,27 @@ TEST(AcmConversion, AFactChunkCountsTheTargetsFrames) {
     }
 }
 
+// A codec that faults while it converts: the fault is contained and the batch ends with a box that
+// names the source; no target is left.
+TEST(AcmConversion, ACodecFaultNamesTheSource) {
+    TestCodec codec;
+    ASSERT_EQ(codec.added, MMSYSERR_NOERROR) << "the test codec could not be added";
+    TempDir dir;
+    const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+    ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 " + soxPath(in) + " synth 0.2 sine 300"), 0);
+    WAVEFORMATEX to = pcmFormat(1, 8000, 16);
+    to.wFormatTag = testCodecTag;
+    const int faultsBefore = codec.faults();
+    codec.setMode(3);  // a fault in the conversion call
+    BoxScope boxes;
+    EXPECT_FALSE(runOne(new AcmConversionTask(in.c_str(), out.c_str(), 0, codec.id, &to)));
+    codec.setMode(0);
+    EXPECT_EQ(codec.faults() - faultsBefore, 1);
+    EXPECT_NE(boxes.all().find("The codec failed during the conversion of " + in + "."), std::string::npos)
+        << boxes.all();
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.wav"});
+}
+
 TEST(AcmConversion, MsAdpcmAndMpegDecode) {
     TempDir dir;
     BoxScope boxes;
