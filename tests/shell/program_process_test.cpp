@@ -686,9 +686,7 @@ TEST_F(RealProgram, PlayingAnAdpcmWaveOfEmptyBlocksNamesTheFile) {
         return (main = program.windowTitled("Ravo - empty blocks.wav")) != nullptr;
     }));
     settledChildCount(main);
-    HWND pane = paneOf(main);
-    PostMessageA(pane, WM_KEYDOWN, VK_SPACE, 0x00390001);
-    PostMessageA(pane, WM_KEYUP, VK_SPACE, 0xC0390001);
+    PostMessageA(main, WM_COMMAND, 314, 0);  // PLAY_STOP
     HWND box = nullptr;
     ASSERT_TRUE(waitFor([&] { return (box = program.windowTitled("Error")) != nullptr; }));
     Sleep(300);  // its first paint and layout
