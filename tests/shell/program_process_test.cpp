@@ -670,7 +670,7 @@ std::string copiedBoxText(HWND box) {
 }
 }  // namespace
 
-// An IMA ADPCM WAVE whose samples per block is 0, opened and played with the space key: the play
+// An IMA ADPCM WAVE whose samples per block is 0, opened and played with Play/Stop: the play
 // stops before any codec with a box that names the cause and the file, and the program goes on.
 TEST_F(RealProgram, PlayingAnAdpcmWaveOfEmptyBlocksNamesTheFile) {
     TempDir dir;
