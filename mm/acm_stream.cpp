@@ -37,16 +37,6 @@ u32 codecCall(F&& call) {
     return r;
 }
 
-// A source of PCM or float samples whose sizes disagree never reaches a codec: the system's
-// converters compute their buffers from them (and may end the process on a byte rate of 0).
-bool sizesAgree(const WAVEFORMATEX* from, ErrorHandler* sink) {
-    FormatProblem p = checkSampleBlockSizes(from, WideByteRate::refused);
-    if (!p) return true;
-    GString text;
-    formatProblemText(text, p);
-    reportMessage(sink, text.c_str(), 0);
-    return false;
-}
 }  // namespace
 
 AcmFormatBytes copyAcmFormat(const WAVEFORMATEX* format) {
@@ -66,6 +56,28 @@ AcmStream::AcmStream() : errorSink(&ownSink) { memset(header, 0, sizeof header);
 AcmStream::~AcmStream() { close(1); }
 
 bool AcmStream::report(u32 result) { return result == MMSYSERR_NOERROR || reportMmError(errorSink, result); }
+
+// A source whose sizes disagree, or whose ADPCM blocks cannot be, never reaches a codec: the system's
+// converters compute their buffers from them (and may end the process on a byte rate of 0, or fault
+// on a block align of 0).
+bool AcmStream::sizesAgree(const WAVEFORMATEX* from) {
+    FormatProblem p = checkCodecBlockSizes(from, WideByteRate::refused);
+    if (!p) return true;
+    GString text;
+    formatProblemText(text, p);
+    reportToHandler(errorSink, text.c_str(), nullptr, sourceName.empty() ? nullptr : sourceName.c_str(), 0);
+    return false;
+}
+
+void AcmStream::reportFault() {
+    if (sourceName.empty()) {
+        reportMmError(errorSink, mmErrorCodecFailed);
+        return;
+    }
+    GString text;
+    stringFormat(text, mmText(MmText::CodecFailedOn), sourceName.c_str());
+    reportMessage(errorSink, text.c_str(), (int)mmErrorCodecFailed);
+}
 
 // A codec that failed inside a call is not called again: its stream and driver are left to it.
 bool AcmStream::codecFailed(u32 result) {
@@ -99,7 +111,7 @@ bool AcmStream::openStream() {
     u32 r = codecCall([&] { return acmStreamOpen(&s, d, from, to, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME); });
     stream = r == MMSYSERR_NOERROR ? s : nullptr;
     if (codecFailed(r)) {
-        report(r);
+        reportFault();
         return false;
     }
     return report(r) && stream;
@@ -135,7 +147,7 @@ bool AcmStream::open(SoundSource* source, const WAVEFORMATEX* from, u64 byteCoun
     if (driver != useDriver) ownsDriver = false;
     driver = useDriver;
 
-    if (!sizesAgree(from, errorSink) || !openStream()) return false;
+    if (!sizesAgree(from) || !openStream()) return false;
     const u32 align = from->nBlockAlign ? from->nBlockAlign : 1;
     u32 block = byteCount < sourceBlockLimit ? (u32)byteCount : (sourceBlockLimit + align - 1) / align * align;
     if (!block) block = align;
@@ -169,7 +181,7 @@ u32 AcmStream::paddedTailBytes(const WAVEFORMATEX* from, const WAVEFORMATEX* to,
     DWORD bytes = 0;
     u32 r = codecCall([&] { return acmStreamSize(h, to->nBlockAlign, &bytes, ACM_STREAMSIZEF_DESTINATION); });
     if (codecFailed(r)) {
-        report(r);
+        reportFault();
         return 0;
     }
     if (r != MMSYSERR_NOERROR || bytes <= align || bytes > sourceBlockLimit * 16) return 0;
@@ -180,7 +192,7 @@ bool AcmStream::askSize(u32 block, DWORD* size) {
     HACMSTREAM h = streamOf(stream);
     u32 r = codecCall([&] { return acmStreamSize(h, block, size, ACM_STREAMSIZEF_SOURCE); });
     if (codecFailed(r)) {
-        report(r);
+        reportFault();
         return false;
     }
     return report(r);
@@ -188,7 +200,7 @@ bool AcmStream::askSize(u32 block, DWORD* size) {
 
 bool AcmStream::openToPcm(SoundSource* source, const WAVEFORMATEX* from, u64 byteCount) {
     setInner(source);
-    if (!sizesAgree(from, errorSink)) return false;
+    if (!sizesAgree(from)) return false;
     AcmFormatWish required = {WAVE_FORMAT_PCM, 0, 0, 0};
     AcmFormatWish preferred = {WAVE_FORMAT_PCM, from->nChannels, from->nSamplesPerSec, 16};
     AcmConversion found;
@@ -294,7 +306,7 @@ bool AcmStream::convertStep() {
         HACMSTREAM target = streamOf(stream);
         u32 r = codecCall([&] { return acmStreamConvert(target, h, flags); });
         if (codecFailed(r)) {
-            report(r);
+            reportFault();
             return false;
         }
         if (r != MMSYSERR_NOERROR) return report(r);

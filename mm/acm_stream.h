@@ -1,13 +1,15 @@
 #pragma once
 // A sound source that passes the bytes of its inner source (which it owns) through a conversion
 // stream of the machine's audio compression manager. Every failing call goes to the error sink as
-// the text of its result code, and the sink's answer decides whether the operation goes on. A codec
-// that faults inside a call is contained (mm/plugin_guard.h), reported and not called again. PCM
+// the text of its result code, and the sink's answer decides whether the operation goes on. A source
+// block whose sizes a codec cannot take never reaches one. A codec that faults inside a call is
+// contained (mm/plugin_guard.h), reported with the source's name and not called again. PCM
 // going to a format of several frames a block ends in a last block padded with silence, handed to
 // the codec with the end flag.
 #include <vector>
 
 #include "core/error.h"
+#include "core/gstring.h"
 #include "mm/sound_source.h"
 
 struct tWAVEFORMATEX;
@@ -73,13 +75,18 @@ public:
 
     ErrorHandler* errorSink;
     WindowErrorHandler ownSink;
+    // The file the source's bytes come from, named in the reports of a refused source block and of a
+    // codec's fault; empty when there is none.
+    GString sourceName;
     // Bytes the inner source delivers before its range at every start (Ogg header pages): counted
     // in the byte count of open, and again after a seek.
     u32 leadBytes = 0;
 
 private:
     bool report(u32 result);
+    bool sizesAgree(const WAVEFORMATEX* from);
     bool codecFailed(u32 result);
+    void reportFault();
     bool askSize(u32 block, unsigned long* size);
     bool openStream();
     bool prepareHeader();

@@ -89,6 +89,28 @@ FormatProblem sizesProblem(const WAVEFORMATEX* b, const SizeTexts& t, WideByteRa
     return {};
 }
 
+// The blocks of the ADPCM tags a system codec decodes: a header of headerBytes a track, holding
+// headerSamples samples, then 4 bits a sample.
+struct AdpcmLayout {
+    u16 tag;
+    u32 headerBytes, headerSamples;
+};
+const AdpcmLayout adpcmLayouts[] = {{0x11, 4, 1}, {2, 7, 2}};
+
+// Tracks not 0, the extension holding samples per block, the block holding its headers, and samples
+// per block neither 0 nor more than the block holds.
+FormatProblem adpcmProblem(const WAVEFORMATEX* b, const AdpcmLayout& l) {
+    if (b->nChannels == 0) return problem(MmText::AdpcmWrongChannelCount, 0);
+    if (b->cbSize < 2) return problem(MmText::AdpcmShortExtension, b->cbSize);
+    const u32 headers = l.headerBytes * b->nChannels;
+    if (b->nBlockAlign < headers) return problem(MmText::AdpcmWrongBlockAlign, b->nBlockAlign);
+    u16 samples;
+    memcpy(&samples, reinterpret_cast<const u8*>(b) + sizeof(WAVEFORMATEX), sizeof samples);
+    const u32 held = (b->nBlockAlign - headers) * 8 / (4 * b->nChannels) + l.headerSamples;
+    if (samples == 0 || samples > held) return problem(MmText::AdpcmWrongSamplesPerBlock, samples);
+    return {};
+}
+
 FormatProblem dataSizeProblem(u64 dataSize, u64 limit, u32 blockAlign, MmText tooBig, MmText notAligned) {
     if (dataSize > limit) return problem(tooBig);
     if (dataSize % blockAlign) return problem(notAligned);
@@ -158,6 +180,13 @@ FormatProblem checkSampleBlockSizes(const WAVEFORMATEX* block, WideByteRate wide
     const u32 tag = block ? waveFormatTagOf(block) : 0;
     if (tag == pcmFormatTag) return sizesProblem(block, pcmTexts, wide);
     if (tag == floatFormatTag) return sizesProblem(block, floatTexts, wide);
+    return {};
+}
+
+FormatProblem checkCodecBlockSizes(const WAVEFORMATEX* block, WideByteRate wide) {
+    if (FormatProblem p = checkSampleBlockSizes(block, wide)) return p;
+    for (const AdpcmLayout& layout : adpcmLayouts)
+        if (block && block->wFormatTag == layout.tag) return adpcmProblem(block, layout);
     return {};
 }
 

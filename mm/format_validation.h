@@ -41,6 +41,11 @@ enum class WideByteRate { wrapped, refused };
 // width: tracks, bits and rate not 0, block align = whole bytes per sample x tracks, byte rate =
 // block align x rate. Other blocks pass; the data size is not looked at.
 FormatProblem checkSampleBlockSizes(const WAVEFORMATEX* block, WideByteRate wide);
+// The sizes a system codec computes its buffers from, checked before any call into one: those of
+// checkSampleBlockSizes, and of IMA (tag 0x11) and tag-2 ADPCM blocks: tracks, block align and samples
+// per block not 0, an extension that holds samples per block, and no more samples per block than the
+// block holds. Other blocks pass.
+FormatProblem checkCodecBlockSizes(const WAVEFORMATEX* block, WideByteRate wide);
 // The message of a problem with its value filled in ("" when there is none).
 void formatProblemText(GString& out, const FormatProblem& problem);
 void showFormatProblem(const FormatProblem& problem, GWindow* window);

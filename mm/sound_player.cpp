@@ -125,6 +125,7 @@ bool SoundPlayer::open(GWindow* window, const SoundStreamInfo& sound, i64 from, 
             if (tag != pcmFormatTag) {
                 auto* acm = new AcmStream;
                 acm->errorSink = &ownSink;
+                stringAssignText(acm->sourceName, sound.fileName ? sound.fileName : "");
                 acm->leadBytes = (u32)(count - (end - start));
                 SoundSource* inner = chain.release();
                 chain.reset(acm);

@@ -179,7 +179,7 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
     } driverScope{driver};
     if (!format.empty()) {
         // A source whose sizes disagree reaches no codec, not even a query.
-        if (FormatProblem p = checkSampleBlockSizes(stream.format, WideByteRate::refused)) {
+        if (FormatProblem p = checkCodecBlockSizes(stream.format, WideByteRate::refused)) {
             GString text;
             formatProblemText(text, p);
             reportFileError(sourceFile, text.c_str(), nullptr, 0);

@@ -86,6 +86,7 @@ bool AcmConvertBlock::write(GFile*, GFile& target, JobProgress* progress) {
     }
     AcmStream stream;
     stream.errorSink = errors;
+    stringAssignText(stream.sourceName, range.fileName ? range.fileName : "");
     stream.leadBytes = (u32)(count - range.size);
     if (!stream.open(chain.release(), asFormat(from), count, asFormat(to), driver)) return false;
     bool ok = id ? writeAcmDataBlock(stream, target, progress) : acmConvertLoop(stream, target, progress);

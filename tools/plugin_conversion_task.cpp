@@ -35,6 +35,11 @@ void PluginConversionTask::run(GWindow* owner, JobProgress* progress) {
         stringAppend(temporaryName, ".");
         stringAppend(temporaryName, extension);
     }
+    // Run alone, not by the batch runner, the task measures its source for the progress itself.
+    if (!sourceSize) {
+        const i64 size = fileSizeByName(sourceName.c_str());
+        sourceSize = size > 0 ? (u64)size : 0;
+    }
     try {
         if (progress && progress->report(0, nullptr)) throw GException();
         CodecSourceDescriptor source{sourceName.c_str(), sourceFormat.c_str()};

@@ -1,18 +1,17 @@
 // The program's own codec library: it parses and decodes a small stream file of its own (16-bit
 // PCM streams, see mm/codec_interface.h) and WAVE files of 8-, 16-, 24- and 32-bit PCM and 32- and
 // 64-bit float samples, plain or extensible, of any rate and track count that a 16-bit PCM WAVE
-// holds (up to 32767 tracks and 4 GB a second), and writes 16-bit PCM WAVE files. For tests the
-// result of a conversion and its message may be forced through DARODEZA_RESULT and DARODEZA_MESSAGE,
-// and the target's disk made full after DARODEZA_DISK_BYTES bytes.
+// holds (up to 32767 tracks and 4 GB a second), and writes 16-bit PCM WAVE files of up to 4 GB.
+// What the tests' build of it may force is in forced_outcome.h.
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "mm/codec_interface.h"
+#include "plugins/darodeza/forced_outcome.h"
 #include "plugins/darodeza/samples16.h"
 #include "plugins/darodeza/wave_walk.h"
 
@@ -21,8 +20,6 @@
 namespace {
 const uint32_t maxStreams = 16;
 const uint32_t progressStep = 65536;
-// The bytes of a 16-bit PCM WAVE's header before its samples.
-const uint32_t waveHeaderBytes = 44;
 CodecStreamEntry parsed[maxStreams];
 
 struct StandInHeader {
@@ -47,7 +44,8 @@ struct Source {
     CodecStandInStream stream = {};
     SampleKind kind = SampleKind::Pcm16;
     int64_t dataStart = 0;
-    uint32_t inBytes = 0;
+    uint64_t inBytes = 0;
+    uint64_t targetBytes = 0;  // of its 16-bit form
     // Where the progress counts from: a WAVE's data, or 0 (the bytes of a stand-in stream).
     int64_t progressFrom = 0;
 };
@@ -94,7 +92,7 @@ int32_t failWalk(Walk walk, const WaveSource& wave, char* message) {
 }
 
 // The first stream of a stand-in file or the stream of a WAVE, found in the file from: 0, or the
-// conversion's result.
+// conversion's result. A stream whose 16-bit form a target cannot hold fails.
 int32_t findSource(FILE* in, const char* from, CodecProgress progress, Source* source, char* message) {
     CodecStandInStream streams[maxStreams];
     if (uint32_t n = readHeaders(in, streams)) {
@@ -108,17 +106,20 @@ int32_t findSource(FILE* in, const char* from, CodecProgress progress, Source* s
             return failWith(message, "The stream in %s claims %u bytes of samples; the file holds only %lld", from,
                             s.bytes, (long long)held);
         // Whole frames only.
-        source->inBytes = s.bytes - s.bytes % (s.channels * 2);
-        source->stream.bytes = source->inBytes;
-        return 0;
+        source->inBytes = source->targetBytes = source->stream.bytes = s.bytes - s.bytes % (s.channels * 2);
+    } else {
+        WaveSource wave;
+        const Walk walk = walkWave(in, &wave, progress);
+        if (walk != Walk::Found && walk != Walk::TooLong) return failWalk(walk, wave, message);
+        source->stream = wave.stream;
+        source->kind = wave.kind;
+        source->dataStart = source->progressFrom = wave.dataStart;
+        source->inBytes = wave.inBytes;
+        source->targetBytes = wave.targetBytes;
     }
-    WaveSource wave;
-    const Walk walk = walkWave(in, &wave, progress);
-    if (walk != Walk::Found) return failWalk(walk, wave, message);
-    source->stream = wave.stream;
-    source->kind = wave.kind;
-    source->dataStart = source->progressFrom = wave.dataStart;
-    source->inBytes = wave.inBytes;
+    if (source->targetBytes > maxTargetBytes)
+        return failWith(message, "The sound of %s takes more than 4 GB as 16-bit samples; the library writes WAVE "
+                                 "files of at most 4 GB", from);
     return 0;
 }
 
@@ -128,18 +129,9 @@ void putHalf(uint8_t* p, uint32_t v) {
     p[1] = (uint8_t)(v >> 8);
 }
 
-// A variable of the process's environment; false when it is not set.
-bool environment(const char* name, char* out, DWORD size) {
-    DWORD n = GetEnvironmentVariableA(name, out, size);
-    return n > 0 && n < size;
-}
-
-// The file written; for tests its disk may be full after DARODEZA_DISK_BYTES bytes.
+// The file written, on a disk that takes room bytes.
 struct Target {
-    explicit Target(FILE* file) : file(file) {
-        char text[32];
-        if (environment("DARODEZA_DISK_BYTES", text, sizeof text)) room = _strtoui64(text, nullptr, 10);
-    }
+    Target(FILE* file, uint64_t room) : file(file), room(room) {}
     // False, errno telling why, unless all n bytes were written.
     bool put(const void* data, size_t n) {
         const size_t fits = n < room ? n : (size_t)room;
@@ -150,9 +142,10 @@ struct Target {
         return false;
     }
     FILE* file;
-    uint64_t room = UINT64_MAX;
+    uint64_t room;
 };
 
+// The header of the stream's 16-bit form, whose size fits.
 bool writeWaveHeader(Target& out, const CodecStandInStream& s) {
     uint8_t h[waveHeaderBytes] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
     putWord(h + 4, waveHeaderBytes - 8 + s.bytes);
@@ -169,14 +162,11 @@ bool writeWaveHeader(Target& out, const CodecStandInStream& s) {
 // Decodes the source's samples from in into a 16-bit PCM WAVE at to, telling the progress callback
 // every 64 KiB: 0, or the conversion's result. A failed target is removed.
 int32_t writeTarget(FILE* in, const char* from, const char* to, const Source& source, CodecProgress progress,
-                    char* message) {
-    if (source.stream.bytes > 0xFFFFFFFFu - (waveHeaderBytes - 8))
-        return failWith(message, "The sound of %s takes more than 4 GB as 16-bit samples; the library writes WAVE "
-                                 "files of at most 4 GB", from);
+                    uint64_t diskRoom, char* message) {
     if (!seekTo(in, source.dataStart)) return failWith(message, "%s could not be read: %s", from, strerror(errno));
     FILE* file = fopen(to, "wb");
     if (!file) return failWith(message, "The file %s could not be made: %s", to, strerror(errno));
-    Target out(file);
+    Target out(file, diskRoom);
     static uint8_t buffer[progressStep];
     static int16_t samples[progressStep];
     const uint32_t bytes = sampleBytes(source.kind);
@@ -184,8 +174,8 @@ int32_t writeTarget(FILE* in, const char* from, const char* to, const Source& so
     int32_t result = 0;
     bool written = writeWaveHeader(out, source.stream);
     int cause = written ? 0 : errno;
-    for (uint32_t done = 0; written && done < source.inBytes;) {
-        const uint32_t want = source.inBytes - done < step ? source.inBytes - done : step;
+    for (uint64_t done = 0; written && done < source.inBytes;) {
+        const uint32_t want = source.inBytes - done < step ? (uint32_t)(source.inBytes - done) : step;
         if (fread(buffer, 1, want, in) != want) {
             result = failWith(message, "%s could not be read: %s", from,
                               feof(in) ? "it ends before its samples" : strerror(errno));
@@ -210,20 +200,14 @@ int32_t writeTarget(FILE* in, const char* from, const char* to, const Source& so
 
 // Converts the first stream of from into a 16-bit PCM WAVE at to; message is null when the text is
 // forced.
-int32_t convert(const char* from, const char* to, CodecProgress progress, char* message) {
+int32_t convert(const char* from, const char* to, CodecProgress progress, uint64_t diskRoom, char* message) {
     FILE* in = fopen(from, "rb");
     if (!in) return failWith(message, "%s could not be opened: %s", from, strerror(errno));
     Source source;
     int32_t result = findSource(in, from, progress, &source, message);
-    if (result == 0) result = writeTarget(in, from, to, source, progress, message);
+    if (result == 0) result = writeTarget(in, from, to, source, progress, diskRoom, message);
     fclose(in);
     return result;
-}
-
-// The forced result, or -1.
-int forcedResult() {
-    char text[16];
-    return environment("DARODEZA_RESULT", text, sizeof text) ? atoi(text) : -1;
 }
 }  // namespace
 
@@ -238,7 +222,9 @@ EXPORT int32_t __cdecl ffmpeg_parseFile(const char* fileName, const CodecStreamE
     uint32_t bits = 16;
     uint32_t n = readHeaders(f, streams);
     WaveSource wave;
-    if (!n && walkWave(f, &wave) == Walk::Found) {
+    // A stream too long for a target is listed: its conversion says why it fails.
+    const Walk walk = n ? Walk::NotWave : walkWave(f, &wave);
+    if (walk == Walk::Found || walk == Walk::TooLong) {
         n = 1;
         streams[0] = wave.stream;
         bits = wave.bits;
@@ -284,14 +270,12 @@ EXPORT bool __cdecl ffmpeg_enumerateEncoders(uint32_t* cursor, CodecEncoderEntry
 EXPORT int32_t __cdecl ffmpeg_convert(const CodecSourceDescriptor* source, const CodecTargetDescriptor* target,
                                       char* message) {
     CodecProgress progress = reinterpret_cast<const CodecProgress*>(target)[-1];
-    const int forced = forcedResult();
-    char text[256];
-    const bool forcedText = environment("DARODEZA_MESSAGE", text, sizeof text);
-    if (forcedText) {
-        // "*" fills the whole buffer without an end.
-        if (strcmp(text, "*") == 0) memset(message, 'x', codecMessageBytes);
-        else snprintf(message, codecMessageBytes, "%s", text);
+    const ForcedOutcome forced = forcedOutcome();
+    if (forced.hasText) {
+        if (strcmp(forced.text, "*") == 0) memset(message, 'x', codecMessageBytes);
+        else snprintf(message, codecMessageBytes, "%s", forced.text);
     }
-    const int32_t result = convert(source->fileName, target->fileName, progress, forcedText ? nullptr : message);
-    return forced >= 0 ? forced : result;
+    const int32_t result =
+        convert(source->fileName, target->fileName, progress, forced.diskRoom, forced.hasText ? nullptr : message);
+    return forced.result >= 0 ? forced.result : result;
 }

@@ -17,5 +17,9 @@ void decodeSamples(SampleKind kind, const uint8_t* in, size_t count, int16_t* ou
 
 // A 16-bit frame of the target fills a 16-bit block size.
 const uint32_t maxTracks = 32767;
+// The bytes of a 16-bit PCM WAVE's header before its samples.
+const uint32_t waveHeaderBytes = 44;
+// The most bytes of 16-bit samples a target holds: its form's size counts them in 32 bits.
+const uint64_t maxTargetBytes = 0xFFFFFFFFu - (waveHeaderBytes - 8);
 // The 16-bit target's bytes a second.
 inline uint64_t targetByteRate(uint32_t rate, uint32_t channels) { return (uint64_t)rate * channels * 2; }

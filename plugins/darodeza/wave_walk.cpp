@@ -57,12 +57,14 @@ Walk walkWave(FILE* f, WaveSource* s, CodecProgress progress) {
             snprintf(stream.title, sizeof stream.title, s->tag == 3 ? "%u-bit float" : "%u-bit PCM", s->bits);
             format = true;
         } else if (!memcmp(h, "data", 4)) {
-            if (!format || n > 0x7FFFFFFF) return Walk::NotWave;
+            if (!format) return Walk::NotWave;
             // Whole frames only.
             const uint32_t frame = s->stream.channels * sampleBytes(s->kind);
-            s->inBytes = (uint32_t)(n - n % frame);
-            s->stream.bytes = s->inBytes / sampleBytes(s->kind) * 2;
+            s->inBytes = (uint64_t)(n - n % frame);
+            s->targetBytes = s->inBytes / sampleBytes(s->kind) * 2;
             s->dataStart = position + 8;
+            if (s->targetBytes > maxTargetBytes) return Walk::TooLong;
+            s->stream.bytes = (uint32_t)s->targetBytes;
             return Walk::Found;
         }
         position += 8 + n;

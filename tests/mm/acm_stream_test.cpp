@@ -279,8 +279,10 @@ TEST(AcmStream, FailuresReachTheSink) {
     EXPECT_EQ(sink.lastCode(), 512);  // the conversion is not possible
 }
 
-// A source of PCM or float samples whose sizes disagree is refused before any codec is asked: the
-// system's converter computes its buffers from them (a byte rate of 0 ended the process).
+// A source of PCM or float samples whose sizes disagree, or an ADPCM one whose blocks cannot be, is
+// refused before any codec is asked, naming the source's file when the stream has one: the system's
+// converter computes its buffers from them (a byte rate of 0 ended the process, an ADPCM block
+// align of 0 faulted it).
 TEST(AcmStream, ASourceWhoseSizesDisagreeReachesNoCodec) {
     const auto byteRate = &WAVEFORMATEX::nAvgBytesPerSec;
     const std::vector<u8> mono = sampleBlock(WAVE_FORMAT_PCM, 1, 16, 0, 22050);
@@ -301,6 +303,14 @@ TEST(AcmStream, ASourceWhoseSizesDisagreeReachesNoCodec) {
         {"float, byte rate 0", withField(sampleBlock(WAVE_FORMAT_IEEE_FLOAT, 2, 32, 0, 22050), byteRate, 0),
          "Bad float sound block: Wrong average bytes per second value: 0"},
         {"a rate whose byte rate wraps to 0", wrapping, "Bad PCM sound block: Wrong average bytes per second value: 0"},
+        {"IMA ADPCM, block align 0", withField(adpcmBlock(0x11, 1, 256, 505), &WAVEFORMATEX::nBlockAlign, 0),
+         "Bad ADPCM sound block: Wrong block align value: 0"},
+        {"IMA ADPCM, 0 samples per block", adpcmBlock(0x11, 2, 512, 0),
+         "Bad ADPCM sound block: Wrong samples per block value: 0"},
+        {"tag-2 ADPCM, block align 0", withField(adpcmBlock(2, 1, 256, 500), &WAVEFORMATEX::nBlockAlign, 0),
+         "Bad ADPCM sound block: Wrong block align value: 0"},
+        {"tag-2 ADPCM, 0 samples per block", adpcmBlock(2, 1, 256, 0),
+         "Bad ADPCM sound block: Wrong samples per block value: 0"},
     };
     WAVEFORMATEX to = pcmFormat(1, 22050, 16);
     for (const Case& c : cases) {
@@ -310,10 +320,11 @@ TEST(AcmStream, ASourceWhoseSizesDisagreeReachesNoCodec) {
             RecordingHandler sink;
             AcmStream s;
             s.errorSink = &sink;
+            if (toPcm) stringAssignText(s.sourceName, "C:\\sounds\\in.wav");
             auto* source = new MemorySource(std::vector<u8>(400));
             EXPECT_FALSE(toPcm ? s.openToPcm(source, wave(block), 400) : s.open(source, wave(block), 400, &to));
             ASSERT_EQ(sink.reports.size(), 1u);
-            EXPECT_EQ(sink.lastText(), std::string(c.message) + ".");
+            EXPECT_EQ(sink.lastText(), std::string(c.message) + (toPcm ? ".\nC:\\sounds\\in.wav." : "."));
             EXPECT_EQ(s.sourceBlockBytes(), 0u);
         }
     }
@@ -523,6 +534,20 @@ TEST(AcmStream, ACodecFaultInsideACallIsContainedAndReported) {
         mmErrorText(text, mmErrorCodecFailed);
         EXPECT_EQ(sink.lastText(), std::string(text.c_str()));
         EXPECT_TRUE(s.close(1));
+    }
+
+    // A stream that knows its source's file names it.
+    {
+        RecordingHandler sink;
+        AcmStream s;
+        s.errorSink = &sink;
+        stringAssignText(s.sourceName, "C:\\sounds\\in.wav");
+        const int faultsBefore = codec.faults();
+        EXPECT_FALSE(s.open(new MemorySource(bytes), &from, bytes.size(), &to, codec.open(1)));
+        EXPECT_EQ(codec.faults() - faultsBefore, 1);
+        ASSERT_EQ(sink.reports.size(), 1u);
+        EXPECT_EQ(sink.lastCode(), -1);
+        EXPECT_EQ(sink.lastText(), "The codec failed during the conversion of C:\\sounds\\in.wav.");
     }
 
     // The program goes on, and so do the machine's codecs.

@@ -47,6 +47,35 @@ inline std::vector<u8> sampleBlock(u16 tag, u16 channels, u16 bits, u32 subforma
     return b;
 }
 
+// An ADPCM block of IMA (tag 0x11) or tag 2 with its block align and samples per block, the
+// extension as the system's encoders write it (tag 2: its seven standard coefficient pairs).
+inline std::vector<u8> adpcmBlock(u16 tag, u16 channels, u16 align, u16 samplesPerBlock, u32 rate = 8000) {
+    WAVEFORMATEX w = {};
+    w.wFormatTag = tag;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.nBlockAlign = align;
+    w.nAvgBytesPerSec = samplesPerBlock ? (u32)((u64)rate * align / samplesPerBlock) : 0;
+    w.wBitsPerSample = 4;
+    static const i16 coefficients[14] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
+    w.cbSize = tag == 2 ? 4 + sizeof coefficients : 2;
+    std::vector<u8> b = pcmBlockBytes(w);
+    b.resize(18 + w.cbSize, 0);
+    memcpy(&b[18], &samplesPerBlock, 2);
+    if (tag == 2) {
+        const u16 count = 7;
+        memcpy(&b[20], &count, 2);
+        memcpy(&b[22], coefficients, sizeof coefficients);
+    }
+    return b;
+}
+
+// The samples per block of an ADPCM block, set.
+inline std::vector<u8> withSamplesPerBlock(std::vector<u8> b, u16 samples) {
+    memcpy(&b[18], &samples, 2);
+    return b;
+}
+
 // A copy of the block with one field set.
 template <class T, class V>
 std::vector<u8> withField(std::vector<u8> b, T WAVEFORMATEX::*field, V value) {

@@ -214,12 +214,18 @@ TEST(ValidateFormatBlock, GainThatIsNotANumberIsRefused) {
 
 // Blocks of PCM and float samples of every kind, track count and width: the Editor's check and the
 // one before a system converter share the size checks; only a byte rate too wide for its field is
-// taken wrapped by the Editor (as the program writes it) and refused before a converter.
+// taken wrapped by the Editor (as the program writes it) and refused before a converter. ADPCM
+// blocks (IMA and tag 2) are checked only before a converter: block align and samples per block not
+// 0, the extension holding samples per block, and no more samples per block than the block holds
+// (the most, as the system's encoders write them, passes; Wine's codecs fault on a block align or,
+// tag 2, samples per block of 0, and corrupt their heap on more samples than a block holds).
 TEST(ValidateFormatBlock, SampleBlocksOfEveryKindShareTheSizeChecks) {
     const u16 pcm = pcmFormatTag, floats = floatFormatTag, ext = extensibleFormatTag;
     const auto byteRate = &WAVEFORMATEX::nAvgBytesPerSec;
     const std::string pcmBlock = "Bad PCM sound block: ", floatBlock = "Bad float sound block: ";
     const std::string byteRate0 = "Wrong average bytes per second value: 0";
+    const u16 ima = 0x11;
+    const std::string adpcmBlockText = "Bad ADPCM sound block: ";
     struct Case {
         const char* what;
         std::vector<u8> block;
@@ -252,6 +258,31 @@ TEST(ValidateFormatBlock, SampleBlocksOfEveryKindShareTheSizeChecks) {
         // 32768 bytes a frame at 200 kHz: 6553600000 bytes a second, held as 2258632704.
         {"a byte rate wider than its field", sampleBlock(ext, 8192, 32, 3, 200000), "",
          floatBlock + "Wrong average bytes per second value: -2036334592"},
+        {"IMA mono, 505 samples in 256 bytes", adpcmBlock(ima, 1, 256, 505), "", ""},
+        {"IMA stereo, 505 samples in 512 bytes", adpcmBlock(ima, 2, 512, 505), "", ""},
+        {"IMA of 6 tracks, 1 sample in its headers", adpcmBlock(ima, 6, 24, 1), "", ""},
+        {"IMA mono, 506 samples in 256 bytes", adpcmBlock(ima, 1, 256, 506), "",
+         adpcmBlockText + "Wrong samples per block value: 506"},
+        {"IMA stereo, block align 0", adpcmBlock(ima, 2, 0, 505), "", adpcmBlockText + "Wrong block align value: 0"},
+        {"IMA stereo, block align short of its headers", adpcmBlock(ima, 2, 7, 1), "",
+         adpcmBlockText + "Wrong block align value: 7"},
+        {"IMA, 0 samples per block", adpcmBlock(ima, 1, 256, 0), "",
+         adpcmBlockText + "Wrong samples per block value: 0"},
+        {"IMA without its extension", withField(adpcmBlock(ima, 1, 256, 505), &WAVEFORMATEX::cbSize, 0), "",
+         adpcmBlockText + "Wrong extra size value: 0"},
+        {"IMA of 0 tracks", adpcmBlock(ima, 0, 256, 505), "", adpcmBlockText + "Wrong channel count: 0"},
+        {"tag 2 mono, 500 samples in 256 bytes", adpcmBlock(2, 1, 256, 500), "", ""},
+        {"tag 2 stereo, 1012 samples in 1024 bytes", adpcmBlock(2, 2, 1024, 1012), "", ""},
+        {"tag 2 mono, fewer samples than the block holds", adpcmBlock(2, 1, 256, 1), "", ""},
+        {"tag 2 with samples per block alone", withField(adpcmBlock(2, 1, 256, 500), &WAVEFORMATEX::cbSize, 2), "",
+         ""},
+        {"tag 2 mono, 501 samples in 256 bytes", adpcmBlock(2, 1, 256, 501), "",
+         adpcmBlockText + "Wrong samples per block value: 501"},
+        {"tag 2, block align 0", adpcmBlock(2, 1, 0, 500), "", adpcmBlockText + "Wrong block align value: 0"},
+        {"tag 2, 0 samples per block", adpcmBlock(2, 2, 1024, 0), "",
+         adpcmBlockText + "Wrong samples per block value: 0"},
+        {"tag 2 without samples per block", withField(adpcmBlock(2, 1, 256, 500), &WAVEFORMATEX::cbSize, 1), "",
+         adpcmBlockText + "Wrong extra size value: 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +290,7 @@ TEST(ValidateFormatBlock, SampleBlocksOfEveryKindShareTheSizeChecks) {
         GString text;
         formatProblemText(text, checkFormatBlock(wave(block), 0));
         EXPECT_EQ(text.c_str(), c.editor);
-        formatProblemText(text, checkSampleBlockSizes(wave(block), WideByteRate::refused));
+        formatProblemText(text, checkCodecBlockSizes(wave(block), WideByteRate::refused));
         EXPECT_EQ(text.c_str(), c.converter);
     }
 }

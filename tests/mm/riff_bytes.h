@@ -39,6 +39,34 @@ inline std::string pcmFmt(u16 channels, u32 rate, u16 bits) {
     return formatBytes(w, 16);
 }
 
+// A WAVE whose "data" chunk claims dataBytes: the first of them head, the rest a hole of the file
+// that takes no room on the disk. False when it could not be made.
+inline bool writeSparseWave(const std::string& path, const std::string& fmt, u32 dataBytes, const std::string& head) {
+    const std::string start = riffList("RIFF", "WAVE", chunk("fmt ", fmt)) + "data" + le32(dataBytes);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::string bytes = start + head;
+    // The form's size counts the data too.
+    bytes.replace(4, 4, le32((u32)start.size() - 8 + dataBytes));
+    DWORD written = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = (LONGLONG)start.size() + dataBytes;
+    const bool ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size() &&
+                    SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    return ok;
+}
+
+// count 24-bit samples whose low byte is 0, and the 16-bit samples they decode to exactly.
+inline void deepSamples(u32 count, std::string& deep, std::string& decoded) {
+    for (u32 i = 0; i < count; ++i) {
+        const i16 v = (i16)(i * 37 - 20000);
+        deep += '\0';
+        deep.append(reinterpret_cast<const char*>(&v), 2);
+        decoded.append(reinterpret_cast<const char*>(&v), 2);
+    }
+}
+
 // The own file header.
 inline std::string ravoHeader(u64 formatSize, u64 dataSize, u32 headerSize = 32) {
     return std::string("RAVO", 4) + le32(0) + le32(headerSize) + le32(0) + le64(formatSize) + le64(dataSize);

@@ -41,6 +41,7 @@
 #include "tests/mm/sound_bytes.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sox_tool.h"
+#include "tests/mm/switched_codec.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/converter_window.h"
@@ -191,14 +192,21 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
     ASSERT_TRUE(page->hasDocument);
     EXPECT_FALSE(page->samplesPresent);
     scriptedFileChoice() = target;
-    // A failing library: its message is shown, nothing is written and the sound stays open.
-    SetEnvironmentVariableA("DARODEZA_RESULT", "1");
-    SetEnvironmentVariableA("DARODEZA_MESSAGE", "no decoder");
-    shownBoxes.clear();
-    command(w, EditorDecompress);
-    ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
-    SetEnvironmentVariableA("DARODEZA_RESULT", nullptr);
-    SetEnvironmentVariableA("DARODEZA_MESSAGE", nullptr);
+    // A failing library (the tests' build): its message is shown, nothing is written and the sound
+    // stays open.
+    {
+        SwitchedCodecLibrary failing;
+        ASSERT_TRUE(failing.loaded);
+        SetEnvironmentVariableA("DARODEZA_RESULT", "1");
+        SetEnvironmentVariableA("DARODEZA_MESSAGE", "no decoder");
+        shownBoxes.clear();
+        command(w, EditorDecompress);
+        const bool ended = pumpUntil([&] { return !page->job; }, 20000);
+        SetEnvironmentVariableA("DARODEZA_RESULT", nullptr);
+        SetEnvironmentVariableA("DARODEZA_MESSAGE", nullptr);
+        ASSERT_TRUE(ended);
+    }
+    ASSERT_TRUE(loadCodecPlugin());
     EXPECT_FALSE(dir.exists("song.-.wav"));
     EXPECT_STREQ(page->documentPath(), song.c_str());
     ASSERT_EQ(shownBoxes.size(), 1u);
@@ -519,4 +527,59 @@ TEST_F(MainWindowTest, AStopDuringARestoreLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(2u, dir.list().size());
     EXPECT_STREQ(page->documentPath(), path.c_str());
     EXPECT_TRUE(storeSamples(page->store) == fileSamples(path));
+}
+
+// A 24-bit stereo WAVE of 3,000,000,000 bytes (sparse; extensible, as recorders write it) opens
+// shown as bytes, and DECOMPRESS hands it to the codec library, whose target counts the
+// 2,000,000,000 bytes of its 16-bit form while the progress line follows the source; a stop with
+// the line's button, once the first steps are written, leaves no target and the sound open.
+TEST_F(MainWindowTest, ADeepWavePastTwoGigabytesIsDecompressedUntilStopped) {
+    ASSERT_TRUE(loadCodecPlugin());
+    TempDir dir;
+    const std::string path = dir.file("long.wav"), target = dir.file("long.-.wav");
+    std::string deep, decoded;
+    deepSamples(3000, deep, decoded);
+    const std::string fmt = std::string("\xFE\xFF\x02\0", 4) + le32(48000) + le32(288000) + std::string("\x06\0\x18\0", 4) +
+                            std::string("\x16\0\x18\0", 4) + le32(3) +
+                            std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+    ASSERT_TRUE(writeSparseWave(path, fmt, 3000000000u, deep));
+    const EditorSettings keep = appSettings.Editor;
+    appSettings.Editor.convertAuto = 0;
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->hasDocument);
+    EXPECT_FALSE(page->samplesPresent);
+    EXPECT_EQ(page->dataLength, 3000000000ull);
+
+    scriptedFileDialogs();
+    scriptedFileChoice() = target;
+    RealBoxes boxes;
+    boxes.answers = {IDOK};  // the stop
+    {
+        HeldCopy held(page->progressLine, 4u << 20);
+        command(w, EditorDecompress);
+        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }, 60000));
+        // The temporary target beside the chosen one.
+        std::string written;
+        for (const std::string& name : dir.list())
+            if (name.rfind("temp_convert_", 0) == 0) written = dir.read(name);
+        ASSERT_GE(written.size(), 44 + decoded.size());
+        EXPECT_EQ(written.substr(0, 8), "RIFF" + le32(2000000036u));
+        EXPECT_EQ(written.substr(36, 8), "data" + le32(2000000000u));
+        EXPECT_TRUE(written.substr(44, decoded.size()) == decoded);
+        HWND stop = page->progressLine->cancelButton->hwnd;
+        ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }, 5000));
+        clickOn(stop);
+        EXPECT_TRUE(page->progressLine->stopRequested());
+        SetEvent(HeldCopy::gate);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 60000));
+    }
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{coreText(CoreText::ProgressCancelQuestion)});
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"long.wav"});
+    EXPECT_STREQ(page->documentPath(), path.c_str());
+    appSettings.Editor = keep;
+    fileDialogSystem = fileDialogSystemDefaults;
+    unloadCodecPlugin();
 }

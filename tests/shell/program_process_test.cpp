@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "tests/mm/format_blocks.h"
 #include "tests/mm/riff_bytes.h"
 #include "tests/shell/real_program.h"
 #include "tests/support/test_support.h"
@@ -686,5 +687,66 @@ TEST_F(RealProgram, ARestoredTabBehindTheFrontOneDrawsAtItsView) {
     RECT r;
     GetWindowRect(main, &r);
     saveShot(*shootScreen(r), "restored_tab_behind.bmp");
+    stop(program);
+}
+
+namespace {
+// Every part of a box but its button gets a right click; the text's label copies itself.
+BOOL CALLBACK rightClickUnlessButton(HWND child, LPARAM) {
+    if (GetDlgCtrlID(child) != IDOK) {
+        PostMessageA(child, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+        PostMessageA(child, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    }
+    return TRUE;
+}
+
+// The text of a box of the program, as a right click on it copies it; empty when none came.
+std::string copiedBoxText(HWND box) {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    EnumChildWindows(box, rightClickUnlessButton, 0);
+    std::string text;
+    waitFor([&] {
+        if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(nullptr)) return false;
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return !text.empty();
+    }, 5000);
+    return text;
+}
+}  // namespace
+
+// An IMA ADPCM WAVE whose samples per block is 0, opened and played with Play/Stop: the play
+// stops before any codec with a box that names the cause and the file, and the program goes on.
+TEST_F(RealProgram, PlayingAnAdpcmWaveOfEmptyBlocksNamesTheFile) {
+    TempDir dir;
+    const std::vector<u8> block = adpcmBlock(0x11, 1, 256, 0);
+    const std::string fmt(block.begin(), block.end());
+    dir.write("empty blocks.wav", riffList("RIFF", "WAVE", chunk("fmt ", fmt) + chunk("data", std::string(8 * 256, '\x11'))));
+    const std::string path = dir.file("empty blocks.wav");
+    Program program(exe, "\"" + path + "\"");
+    HWND main = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        // An offer to convert it, when the settings make one, is declined.
+        if (HWND question = program.windowTitled("Question")) clickButton(question, IDNO);
+        return (main = program.windowTitled("Ravo - empty blocks.wav")) != nullptr;
+    }));
+    settledChildCount(main);
+    PostMessageA(main, WM_COMMAND, 314, 0);  // PLAY_STOP
+    HWND box = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (box = program.windowTitled("Error")) != nullptr; }));
+    Sleep(300);  // its first paint and layout
+    std::string text = copiedBoxText(box);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(text, "Bad ADPCM sound block: Wrong samples per block value: 0.\n" + path + ".");
+    ASSERT_TRUE(clickButton(box, IDOK));
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(box); }));
+    EXPECT_EQ((DWORD)STILL_ACTIVE, program.exitCode(500));
+    EXPECT_TRUE(IsWindowVisible(main));
     stop(program);
 }

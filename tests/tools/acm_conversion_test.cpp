@@ -3,7 +3,7 @@
 // target of several frames a block; a "fact" count at the target's rate (through the tests' codec);
 // the strip flags; a refused conversion leaving the target as it was; a bare MPEG stream re-wrapped
 // into RIFF; low-rate MPEG made by lame; a WAVE of many chunks; sources whose format blocks'
-// sizes disagree, refused before any codec.
+// sizes disagree and ADPCM sources whose blocks cannot be, refused before any codec.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
@@ -239,6 +239,27 @@ TEST(AcmConversion, AFactChunkCountsTheTargetsFrames) {
     }
 }
 
+// A codec that faults while it converts: the fault is contained and the batch ends with a box that
+// names the source; no target is left.
+TEST(AcmConversion, ACodecFaultNamesTheSource) {
+    TestCodec codec;
+    ASSERT_EQ(codec.added, MMSYSERR_NOERROR) << "the test codec could not be added";
+    TempDir dir;
+    const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+    ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 " + soxPath(in) + " synth 0.2 sine 300"), 0);
+    WAVEFORMATEX to = pcmFormat(1, 8000, 16);
+    to.wFormatTag = testCodecTag;
+    const int faultsBefore = codec.faults();
+    codec.setMode(3);  // a fault in the conversion call
+    BoxScope boxes;
+    EXPECT_FALSE(runOne(new AcmConversionTask(in.c_str(), out.c_str(), 0, codec.id, &to)));
+    codec.setMode(0);
+    EXPECT_EQ(codec.faults() - faultsBefore, 1);
+    EXPECT_NE(boxes.all().find("The codec failed during the conversion of " + in + "."), std::string::npos)
+        << boxes.all();
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.wav"});
+}
+
 TEST(AcmConversion, MsAdpcmAndMpegDecode) {
     TempDir dir;
     BoxScope boxes;
@@ -369,6 +390,63 @@ TEST(AcmConversion, ASourceWhoseSizesDisagreeIsRefused) {
     for (ConversionTask* t : list.tasks) delete t;
     EXPECT_EQ(dir.list().size(), 2u);
     EXPECT_FALSE(pathExists(dir.file("good out.wav").c_str()));
+}
+
+// ADPCM WAVE files made by sox (IMA and tag 2, one and two tracks, as many samples a block as it
+// holds) convert to PCM as sox decodes them; the same files with a block align or samples per block
+// of 0, or one sample a block more than it holds, reach no codec: the task fails with a box naming
+// the source and the fault, and writes no target.
+TEST(AcmConversion, AdpcmBlocksAreCheckedBeforeTheCodec) {
+    // Offsets in the "fmt " content.
+    const size_t alignAt = 12, samplesAt = 18;
+    struct Change {
+        const char* what;
+        size_t at;
+        int value;  // -1: one more than the file's own
+        const char* fault;
+    } changes[] = {
+        {"as sox writes it", 0, 0, nullptr},
+        {"block align 0", alignAt, 0, "Bad ADPCM sound block: Wrong block align value: 0"},
+        {"0 samples per block", samplesAt, 0, "Bad ADPCM sound block: Wrong samples per block value: 0"},
+        {"one sample a block too many", samplesAt, -1, "Bad ADPCM sound block: Wrong samples per block value: "},
+    };
+    for (const char* encoding : {"ima-adpcm", "ms-adpcm"})
+        for (u16 channels : {1, 2}) {
+            TempDir dir;
+            const std::string made = dir.file("made.wav");
+            ASSERT_EQ(runSox("-n -r 8000 -c " + std::to_string(channels) + " -e " + encoding + " " + soxPath(made) +
+                             " synth 0.5 sine 440 vol 0.7"),
+                      0);
+            const std::string original = dir.read("made.wav");
+            const size_t fmtAt = original.find("fmt ") + 8;
+            u16 samples;
+            memcpy(&samples, original.data() + fmtAt + samplesAt, 2);
+            const std::vector<i16> bySox = soxSamples(made);
+            ASSERT_FALSE(bySox.empty());
+            WAVEFORMATEX target = pcmFormat(channels, 8000, 16);
+            for (const Change& c : changes) {
+                SCOPED_TRACE(testing::Message() << encoding << ", " << channels << " tracks, " << c.what);
+                std::string bytes = original;
+                const u16 value = (u16)(c.value < 0 ? samples + 1 : c.value);
+                if (c.at) memcpy(&bytes[fmtAt + c.at], &value, 2);
+                dir.write("in.wav", bytes);
+                const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+                BoxScope boxes;
+                if (!c.fault) {
+                    ASSERT_TRUE(convert(in, out, &target, 0, &boxes));
+                    const std::vector<i16> decoded = waveSamples(out);
+                    EXPECT_GE(decoded.size(), bySox.size());
+                    EXPECT_LT(largestDifference(decoded, bySox, 0), 200);
+                    DeleteFileA(out.c_str());
+                    continue;
+                }
+                EXPECT_FALSE(convert(in, out, &target));
+                const std::string fault = c.fault + (c.value < 0 ? std::to_string(value) : std::string());
+                EXPECT_NE(boxes.all().find(fault), std::string::npos) << boxes.all();
+                EXPECT_NE(boxes.all().find(in), std::string::npos) << boxes.all();
+                EXPECT_FALSE(dir.exists("out.wav"));
+            }
+        }
 }
 
 TEST(AcmConversion, BareMpegRewrappedIntoRiffAndBack) {

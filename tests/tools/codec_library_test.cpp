@@ -1,19 +1,23 @@
 // The program's own codec library, loaded for real: its parse gives the analyzer's kind-12 blocks,
-// its enumerations, and conversions through the busy byte with progress, stop, forced results and
-// a message that fills its buffer; stand-in streams of whole frames and their false claims; crafted
-// WAVE files walked as the program parses them, a stop inside that walk, and each kind of sample
-// the library decodes.
+// its enumerations, and conversions through the busy byte with progress, stop, and (in the tests'
+// build) forced results and a message that fills its buffer; the shipped library deaf to those
+// switches; stand-in streams of whole frames and their false claims; crafted WAVE files walked as
+// the program parses them, a stop inside that walk, each kind of sample the library decodes, and
+// sources past 2 GB up to what a target holds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
+#include "core/paths.h"
 #include "core/progress.h"
 #include "mm/codec_plugin.h"
 #include "mm/riff_block.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
+#include "tests/mm/switched_codec.h"
 #include "tests/tools/analyzer_bytes.h"
 #include "tools/codec_calls.h"
 
@@ -59,9 +63,11 @@ struct Recorder : JobProgress {
     bool report(u64 done, const char*) override {
         reports.push_back(done);
         if (nestedCall) nested = runCodecConvert(codecPlugin().convert, *source, *target, 0, nullptr, nestedText);
+        if (heard) heard(done);
         return stopAt && done >= stopAt;
     }
     std::vector<u64> reports;
+    std::function<void(u64)> heard;
     u64 stopAt = 0;
     bool nestedCall = false;
     const CodecSourceDescriptor* source = nullptr;
@@ -107,7 +113,7 @@ TEST(CodecLibrary, Enumerations) {
 }
 
 TEST(CodecLibrary, Conversions) {
-    Library library;
+    SwitchedCodecLibrary library;
     ASSERT_TRUE(library.loaded);
     TempDir dir;
     const u32 bytes = 3 * 1048576 + 1000;
@@ -171,7 +177,7 @@ TEST(CodecLibrary, Conversions) {
 // than 4 GB a second, one that claims more bytes than its file holds, or one whose target's disk
 // fills, fails with a text that names the cause (and the file) and leaves no target.
 TEST(CodecLibrary, StandInStreamsOfWholeFramesOnly) {
-    Library library;
+    SwitchedCodecLibrary library;
     ASSERT_TRUE(library.loaded);
     struct Case {
         const char* what;
@@ -208,7 +214,8 @@ TEST(CodecLibrary, StandInStreamsOfWholeFramesOnly) {
         EXPECT_EQ(written.substr(36, 8), "data" + le32(c.written));
         EXPECT_EQ(written.substr(44), file.substr(file.size() - c.head.bytes, c.written));
     }
-    // A disk that fills during the write: a text naming the source and the cause, no target.
+    // A disk that fills during the write (the tests' build): a text naming the source and the cause,
+    // no target.
     TempDir dir;
     dir.write("in.dzs", standInFile({{8000, 2, 300000, "Long"}}));
     const std::string in = dir.file("in.dzs"), out = dir.file("out.wav");
@@ -219,6 +226,140 @@ TEST(CodecLibrary, StandInStreamsOfWholeFramesOnly) {
     EXPECT_EQ(std::string(message.c_str()),
               "The sound of " + in + " could not be written to " + out + ": No space left on device");
     EXPECT_FALSE(dir.exists("out.wav"));
+}
+
+namespace {
+// What a conversion of a file ended with.
+struct Conversion {
+    CodecOutcome outcome;
+    std::string message, target;
+};
+
+Conversion convertIn(const TempDir& dir, const char* name) {
+    const std::string out = dir.file("out.wav");
+    GString message;
+    Conversion c;
+    c.outcome = convertFile(dir.file(name), out, message);
+    c.message = message.c_str();
+    c.target = dir.exists("out.wav") ? dir.read("out.wav") : "";
+    DeleteFileA(out.c_str());
+    return c;
+}
+
+bool operator==(const Conversion& a, const Conversion& b) {
+    return a.outcome == b.outcome && a.message == b.message && a.target == b.target;
+}
+}  // namespace
+
+// The shipped library reads no environment: with each switch of the tests' build set, a conversion
+// that succeeds and one that fails end exactly as without it, while the tests' build heeds the same
+// setting; no switch's name is in the shipped library.
+TEST(CodecLibrary, TheShippedLibraryIgnoresTheTestSwitches) {
+    TempDir dir;
+    dir.write("good.dzs", standInFile({{8000, 2, 300000, "Long"}}));
+    const std::string claiming = standInFile({{8000, 2, 5000, "Short"}});
+    dir.write("bad.dzs", claiming.substr(0, claiming.size() - 4000));
+    Conversion good, bad;
+    {
+        Library library;
+        ASSERT_TRUE(library.loaded);
+        good = convertIn(dir, "good.dzs");
+        bad = convertIn(dir, "bad.dzs");
+    }
+    ASSERT_EQ(good.outcome, CodecOutcome::Done);
+    ASSERT_EQ(good.target.size(), 44u + 300000);
+    ASSERT_EQ(bad.outcome, CodecOutcome::FailedWithText);
+    const struct {
+        const char* name;
+        const char* value;
+    } switches[] = {
+        {"DARODEZA_DISK_BYTES", "100000"}, {"DARODEZA_DISK_BYTES", "none"}, {"DARODEZA_RESULT", "0"},
+        {"DARODEZA_RESULT", "1"},          {"DARODEZA_RESULT", "2"},         {"DARODEZA_RESULT", "3"},
+        {"DARODEZA_MESSAGE", "no decoder"}, {"DARODEZA_MESSAGE", "*"},
+    };
+    for (const auto& with : switches) {
+        SCOPED_TRACE(std::string(with.name) + "=" + with.value);
+        SetEnvironmentVariableA(with.name, with.value);
+        {
+            Library library;
+            ASSERT_TRUE(library.loaded);
+            EXPECT_TRUE(convertIn(dir, "good.dzs") == good);
+            EXPECT_TRUE(convertIn(dir, "bad.dzs") == bad);
+        }
+        {
+            SwitchedCodecLibrary switched;
+            ASSERT_TRUE(switched.loaded);
+            EXPECT_FALSE(convertIn(dir, "good.dzs") == good && convertIn(dir, "bad.dzs") == bad)
+                << "the tests' build does not heed the switch";
+        }
+        SetEnvironmentVariableA(with.name, nullptr);
+    }
+    GString folder = programFolder();
+    const std::string image = readWholeFile(std::string(folder.c_str()) + "\\darodeza.dll");
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.find("DARODEZA"), std::string::npos);
+}
+
+// WAVE sources of more than 2^31 - 1 bytes of samples are one stream as long as their 16-bit form
+// fits a target (its size counted in 64 bits before the target's header is written); a longer one
+// is refused with that cause before a target is made. Sparse files; a conversion is stopped at its
+// first progress report, when the target's header and first samples are checked.
+TEST(CodecLibrary, SourcesPastTwoGigabytesUpToTheTargetLimit) {
+    Library library;
+    ASSERT_TRUE(library.loaded);
+    std::string deep, deepDecoded, small;
+    deepSamples(3000, deep, deepDecoded);
+    for (int i = 0; i < 3000; ++i) small += (char)(i * 7);
+    const std::string smallDecoded = widenedSamples(small);
+    struct Case {
+        const char* what;
+        std::string fmt;
+        u32 rate;
+        u32 dataBytes;
+        const std::string* head;
+        const std::string* decoded;
+        u64 target;  // bytes of the 16-bit form; 0: refused
+    } cases[] = {
+        {"24-bit stereo, 3,000,000,000 bytes", fmtOf(1, 2, 48000, 24), 48000, 3000000000u, &deep, &deepDecoded, 2000000000u},
+        {"8-bit mono, as long as a target holds", fmtOf(1, 1, 8000, 8), 8000, 2147483629u, &small, &smallDecoded,
+         4294967258u},
+        {"8-bit mono, 2^31 + 2 bytes", fmtOf(1, 1, 8000, 8), 8000, 2147483650u, &small, &smallDecoded, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+        ASSERT_TRUE(writeSparseWave(in, c.fmt, c.dataBytes, *c.head));
+        const CodecStreamEntry* entries = nullptr;
+        ASSERT_EQ(codecPlugin().parseFile(in.c_str(), &entries), 1);
+        EXPECT_EQ(entries[0].words[28], c.rate);
+
+        CodecSourceDescriptor source{in.c_str(), "wav"};
+        CodecTargetDescriptor target{out.c_str(), "wav"};
+        GString message;
+        Recorder first;
+        first.stopAt = 1;
+        std::string written;
+        first.heard = [&](u64) { written = dir.read("out.wav"); };
+        const CodecOutcome outcome =
+            runCodecConvert(codecPlugin().convert, source, target, fileSizeByName(in.c_str()), &first, message);
+        EXPECT_FALSE(dir.exists("out.wav"));
+        if (!c.target) {
+            EXPECT_EQ(outcome, CodecOutcome::FailedWithText);
+            EXPECT_EQ(std::string(message.c_str()), "The sound of " + in +
+                                                        " takes more than 4 GB as 16-bit samples; the library writes "
+                                                        "WAVE files of at most 4 GB");
+            EXPECT_TRUE(first.reports.empty());
+            continue;
+        }
+        EXPECT_EQ(outcome, CodecOutcome::Failed) << message.c_str();
+        ASSERT_EQ(first.reports.size(), 1u);
+        EXPECT_GE(first.reports[0], codecProgressStep);
+        ASSERT_GE(written.size(), 44 + c.decoded->size());
+        EXPECT_EQ(written.substr(0, 8), "RIFF" + le32((u32)(c.target + 36)));
+        EXPECT_EQ(written.substr(36, 8), "data" + le32((u32)c.target));
+        EXPECT_TRUE(written.substr(44, c.decoded->size()) == *c.decoded);
+    }
 }
 
 // Crafted WAVE files: the library walks the chunks as the program's parse does (a pad byte skipped

@@ -9,6 +9,7 @@
 #include "core/progress.h"
 #include "mm/codec_plugin.h"
 #include "mm/mm_texts.h"
+#include "tests/mm/switched_codec.h"
 #include "tests/tools/conversion_fixture.h"
 #include "tools/codec_calls.h"
 #include "tools/plugin_conversion_task.h"
@@ -162,10 +163,12 @@ TEST(PluginConversion, BusyAndStop) {
     codecConvertFile = nullptr;
 }
 
-// Through the program's own codec library, loaded for real: its output replaces the target, its
-// message fills the failure box, a forced 3 counts as done, and a stop from the callback ends it.
+// Through the tests' build of the program's own codec library, loaded for real: its output replaces
+// the target, its message fills the failure box, a forced 3 counts as done, and a stop from the
+// callback ends it.
 TEST(PluginConversion, ThroughTheLoadedLibrary) {
-    ASSERT_TRUE(loadCodecPlugin());
+    SwitchedCodecLibrary library;
+    ASSERT_TRUE(library.loaded);
     TempDir dir;
     CodecStandInStream head = {8000, 1, 5 * (u32)codecProgressStep, "Voice"};
     std::string samples(head.bytes, '\0');
@@ -216,5 +219,4 @@ TEST(PluginConversion, ThroughTheLoadedLibrary) {
     EXPECT_FALSE(runOne(new PluginConversionTask(in.c_str(), out.c_str(), "dzs", "wav"), &stop));
     EXPECT_EQ(dir.read("out.wav"), "old");
     EXPECT_EQ(dir.list().size(), 2u);
-    unloadCodecPlugin();
 }

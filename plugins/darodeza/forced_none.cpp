@@ -1,0 +1,3 @@
+#include "plugins/darodeza/forced_outcome.h"
+
+ForcedOutcome forcedOutcome() { return {}; }
