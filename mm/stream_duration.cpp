@@ -23,7 +23,7 @@ public:
     QuietReads& operator=(const QuietReads&) = delete;
 
 private:
-    static const u32 mask = FileFlag::Quiet | FileFlag::Error | FileFlag::Eof;
+    static constexpr u32 mask = FileFlag::Quiet | FileFlag::Error | FileFlag::Eof;
     GFile& file;
     u32 kept;
 };
