@@ -317,7 +317,8 @@ TEST_F(RealProgram, TheSoundsDialogGivesEachStreamTheLengthItsEncoderMade) {
         std::string before;
         for (int entry = 0; entry < 2; ++entry) {
             if (entry) {
-                GUITHREADINFO focus = {sizeof focus};
+                GUITHREADINFO focus = {};
+                focus.cbSize = sizeof focus;
                 ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &focus) && focus.hwndFocus);
                 PostMessageA(focus.hwndFocus, WM_KEYDOWN, VK_DOWN, 0);
                 PostMessageA(focus.hwndFocus, WM_KEYUP, VK_DOWN, 0xC0000000);
