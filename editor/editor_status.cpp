@@ -74,12 +74,14 @@ void EditorWindow::updateStrips() {
         placeStrips();
         return;
     }
-    // Times of store bytes: whole frames at the rate, or raw bytes at the sound's byte rate.
+    // Times of store bytes: whole frames at the rate; raw bytes of a stream at its own mean rate,
+    // of other sounds at their byte rate.
     const bool samples = pane->dataKind == WaveSamples;
     const u32 fb = std::max<u32>(format.bytesPerFrame, 1);
     auto timeOf = [&](u64 bytes) {
-        return samples || !format.bytesPerSecond ? timeText(bytes / fb, format.sampleRate)
-                                                 : timeText(bytes, format.bytesPerSecond);
+        if (samples) return timeText(bytes / fb, format.sampleRate);
+        if (streamDuration.known()) return timeText(streamDuration.framesAt(bytes, dataLength), streamDuration.rate);
+        return format.bytesPerSecond ? timeText(bytes, format.bytesPerSecond) : timeText(bytes / fb, format.sampleRate);
     };
     GString length = timeOf(dataLength);
     GString size = sizeText(dataLength);

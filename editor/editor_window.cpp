@@ -276,8 +276,9 @@ bool readCandidates(EditorWindow* e, SoundFileLayout& layout, std::vector<SoundC
     {
         StreamLoan loan(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait);
         if (!loan.lent() || !readSoundFileLayout(file, &layout)) return false;
+        collectSoundCandidates(layout, candidates);
+        readCandidateDurations(file, candidates);
     }
-    collectSoundCandidates(layout, candidates);
     return !candidates.empty();
 }
 }  // namespace
@@ -315,8 +316,9 @@ bool EditorWindow::bindBlock(const char* path, const std::vector<SoundCandidate>
     if (!store.open(path, source, &errorHandler)) return false;
     blockNames.clear();
     for (const SoundCandidate& each : candidates) blockNames.push_back(each.name.c_str());
+    streamDuration = c.duration;
     stringClear(soundFormatName);
-    if (c.parts.format) formatName(&soundFormatName, c.parts.format);
+    if (c.parts.format) formatName(&soundFormatName, c.parts.format, streamDuration.bitRate);
     for (u32 t = 0; t < format.trackCount(); ++t) format.tracks[t].flags |= trackSelected;
     format.rebuildSelectionMask();
     dataStart = store.dataOffset;
@@ -364,6 +366,7 @@ void EditorWindow::newDocument() {
     store.clear();
     resetFormat(format);
     dataStart = dataLength = 0;
+    streamDuration = StreamDuration();
     currentBlock = -1;
     samplesPresent = 0;
     fileKind = 0;

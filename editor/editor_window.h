@@ -14,6 +14,7 @@
 #include "gui/kernel/timers.h"
 #include "mm/sound_format.h"
 #include "mm/sound_store.h"
+#include "mm/stream_duration.h"
 
 class GProgressLinePlacer;
 class GStatusLine;
@@ -194,6 +195,8 @@ public:
     SoundBlockProcessor* processor = nullptr;
     u64 dataStart = 0;
     u64 dataLength = 0;
+    // The length of a compressed stream shown as its bytes, read from the stream; unknown otherwise.
+    StreamDuration streamDuration;
     i32 currentBlock = -1;
     u8 samplesPresent = 0;
     u8 playing = 0;

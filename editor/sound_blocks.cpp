@@ -48,7 +48,7 @@ public:
         if (index < 0 || index >= (i32)candidates.size()) return;
         const SoundCandidate& c = candidates[index];
         GString text;
-        describeSound(text, c.name.c_str(), c.parts.dataSize, c.parts.format);
+        describeSound(text, c.name.c_str(), c.parts.dataSize, c.parts.format, &c.duration);
         label->setText(text.c_str());
     }
     std::vector<SoundCandidate>& candidates;
@@ -73,6 +73,12 @@ void collectSoundCandidates(const SoundFileLayout& layout, std::vector<SoundCand
     }
     walk(root, out);
     if (out.empty()) addCandidate(root, out);
+}
+
+void readCandidateDurations(GFile& file, std::vector<SoundCandidate>& candidates) {
+    for (SoundCandidate& c : candidates)
+        if (c.parts.dataFound && hasStreamDuration(c.parts.format))
+            readStreamDuration(file, c.parts.format, c.dataOffset, c.parts.dataSize, &c.duration);
 }
 
 bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner) {

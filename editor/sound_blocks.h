@@ -7,9 +7,11 @@
 
 #include "core/gstring.h"
 #include "mm/format_validation.h"
+#include "mm/stream_duration.h"
 
 class BlockBase;
 class GWindow;
+struct GFile;
 struct SoundFileLayout;
 
 struct SoundCandidate {
@@ -17,11 +19,14 @@ struct SoundCandidate {
     GString name;  // its "INAM" text, empty when none
     SoundFileParts parts = {};
     u64 dataOffset = 0;
+    StreamDuration duration;  // of an MPEG or Ogg stream, read from the stream
 };
 
 // The candidates of a file read, in file order: its streams, else its sound forms. A tree holding
 // no sound form gives the root as its only candidate (its checks then tell what is missing).
 void collectSoundCandidates(const SoundFileLayout& layout, std::vector<SoundCandidate>& out);
+// The durations of the candidates whose streams tell them, read from the open file.
+void readCandidateDurations(GFile& file, std::vector<SoundCandidate>& candidates);
 
 // A candidate that may be opened: its missing parts and its format block checked (failures shown).
 bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner);

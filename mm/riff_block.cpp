@@ -11,6 +11,7 @@
 #include "core/gfile.h"
 #include "mm/format_validation.h"
 #include "mm/header_window.h"
+#include "mm/sound_format.h"
 #include "mm/sound_store.h"
 
 namespace {
@@ -18,8 +19,6 @@ namespace {
 const u32 maxFormatBytes = 0xFFFF + waveFormatBytes;
 // Bytes of an Ogg "fmt " chunk kept as the format block when the rest goes to the analyzer.
 const u32 oggFormatBytes = 26;
-
-bool isOggTag(u32 tag) { return (tag >= 0x674F && tag <= 0x6751) || (tag >= 0x676F && tag <= 0x6771); }
 
 struct ChunkHead {
     u32 id;

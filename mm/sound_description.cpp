@@ -9,6 +9,7 @@
 
 #include "mm/mm_texts.h"
 #include "mm/sound_format.h"
+#include "mm/stream_duration.h"
 
 // The tag's name from the conversion manager; false when no driver knows it.
 static bool acmTagName(GString& text, u32 tag) {
@@ -32,7 +33,8 @@ void appendEncodingName(GString& text, u32 encoding) {
         stringAppendFormat(text, mmText(MmText::EncodingUnknown), encoding);
 }
 
-void describeSound(GString& text, const char* name, u64 dataSize, const WAVEFORMATEX* format) {
+void describeSound(GString& text, const char* name, u64 dataSize, const WAVEFORMATEX* format,
+                   const StreamDuration* duration) {
     if (!name) name = "";
     stringAppendFormat(text, mmText(MmText::DescribeName), name);
     if (*name) stringAppend(text, mmText(MmText::DescribeSeparator));
@@ -43,8 +45,9 @@ void describeSound(GString& text, const char* name, u64 dataSize, const WAVEFORM
     if (!acmTagName(tagName, format->wFormatTag))
         stringFormat(tagName, mmText(MmText::DescribeFormatUnknown), (unsigned)format->wFormatTag);
     stringAppendFormat(text, mmText(MmText::DescribeFormat), tagName.c_str());
-    if (format->nAvgBytesPerSec) {
-        f64 seconds = (f64)dataSize / format->nAvgBytesPerSec;
+    const bool streamed = duration && duration->known();
+    if (streamed || format->nAvgBytesPerSec) {
+        f64 seconds = streamed ? duration->seconds() : (f64)dataSize / format->nAvgBytesPerSec;
         u32 minutes = (u32)(seconds / 60);
         stringAppendFormat(text, mmText(MmText::DescribeDuration), minutes, seconds - 60.0 * minutes);
     }

@@ -557,7 +557,9 @@ void mixTracks(SoundFormat* format, u16* out, u32 outBytes, u32 outChannels, con
 
 // ---- names ----
 
-bool formatName(GString* out, const WAVEFORMATEX* block) {
+bool isOggTag(u32 tag) { return (tag >= 0x674F && tag <= 0x6751) || (tag >= 0x676F && tag <= 0x6771); }
+
+bool formatName(GString* out, const WAVEFORMATEX* block, u32 bitsPerSecond) {
     stringClear(*out);
     if (!block) return false;
     bool known = true;
@@ -585,7 +587,8 @@ bool formatName(GString* out, const WAVEFORMATEX* block) {
         break;
     }
     stringAppendFormat(*out, mmText(MmText::FormatNameRate), block->nSamplesPerSec / 1000.0);
-    if (block->nAvgBytesPerSec) stringAppendFormat(*out, mmText(MmText::FormatNameBitRate), (f64)block->nAvgBytesPerSec * 8 / 1000.0);
+    const f64 bits = bitsPerSecond ? (f64)bitsPerSecond : (f64)block->nAvgBytesPerSec * 8;
+    if (bits > 0) stringAppendFormat(*out, mmText(MmText::FormatNameBitRate), bits / 1000.0);
     if (block->wBitsPerSample > 1) stringAppendFormat(*out, mmText(MmText::FormatNameBits), (int)block->wBitsPerSample);
     if (block->nChannels == 1)
         stringAppend(*out, mmText(MmText::FormatNameMono));

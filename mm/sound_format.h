@@ -191,8 +191,11 @@ u32 encodingOf(const WAVEFORMATEX* block);
 void mixTracks(SoundFormat* format, u16* out, u32 outBytes, u32 outChannels, const void* in, bool* clipped);
 
 // The user-visible name of a format with its rate, bit rate, bits and channels; false for an
-// unknown tag (named "Tag <n>").
-bool formatName(GString* out, const WAVEFORMATEX* block);
+// unknown tag (named "Tag <n>"). The bit rate is bitsPerSecond when given (a stream's own), else
+// the block's byte rate.
+bool formatName(GString* out, const WAVEFORMATEX* block, u32 bitsPerSecond = 0);
+// The tags of Ogg Vorbis streams (modes 1 to 3, with and without the "+").
+bool isOggTag(u32 tag);
 
 // The member list of a WAVEFORMATEX structure for the structure viewer, patched to the block.
 struct FormatFieldList {

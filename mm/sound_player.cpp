@@ -15,10 +15,6 @@
 #include "mm/sound_format.h"
 #include "mm/store_range_source.h"
 
-namespace {
-bool isOggTag(u16 tag) { return tag >= 0x674F && tag <= 0x6771; }
-}  // namespace
-
 SoundPlayer::SoundPlayer(DeviceSettings* entry, i32 bufCount, i32 bufPresend, i32 bufPerSecond)
     : WaveOutPlayer(entry, bufCount, bufPresend, bufPerSecond) {}
 

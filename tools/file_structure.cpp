@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "mm/codec_plugin.h"
 #include "mm/ravo_file.h"
+#include "mm/sound_format.h"
 #include "tools/dls_blocks.h"
 #include "tools/id3_blocks.h"
 #include "tools/instrument_blocks.h"
@@ -32,8 +33,6 @@ bool hasMpegExtension(const char* name) {
 }
 
 bool looksLikeFrame(const u8* b) { return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && ((b[1] >> 1) & 3) != 0; }
-
-bool isOggTag(u32 tag) { return (tag >= 0x674F && tag <= 0x6751) || (tag >= 0x676F && tag <= 0x6771); }
 
 // A file error whose handler decides whether the parse goes on.
 bool goOn(GFile& file, MmText message) { return reportFileError(file, mmText(message), nullptr, 0); }

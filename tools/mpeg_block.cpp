@@ -13,27 +13,6 @@ static_assert(sizeof(MPEGLAYER3WAVEFORMAT) == 30, "the layer III record is 30 by
 static_assert(sizeof(MPEG1WAVEFORMAT) == 40, "the layer I/II record is 40 bytes");
 
 namespace {
-// Bits per second by index: MPEG-1 layer I, II, III; MPEG-2/2.5 layer I; MPEG-2/2.5 layers II and III.
-const i32 bitrates[16][5] = {
-    {0, 0, 0, 0, 0},
-    {32000, 32000, 32000, 32000, 8000},
-    {64000, 48000, 40000, 48000, 16000},
-    {96000, 56000, 48000, 56000, 24000},
-    {128000, 64000, 56000, 64000, 32000},
-    {160000, 80000, 64000, 80000, 40000},
-    {192000, 96000, 80000, 96000, 48000},
-    {224000, 112000, 96000, 112000, 56000},
-    {256000, 128000, 112000, 128000, 64000},
-    {288000, 160000, 128000, 144000, 80000},
-    {320000, 192000, 160000, 160000, 96000},
-    {352000, 224000, 192000, 176000, 112000},
-    {384000, 256000, 224000, 192000, 128000},
-    {416000, 320000, 256000, 224000, 144000},
-    {448000, 384000, 320000, 256000, 160000},
-    {-1, -1, -1, -1, -1},
-};
-const u32 rates[3] = {44100, 48000, 32000};
-
 const FieldDescriptor headerRecord[] = {mpegHeaderElement, {nullptr, 0, 0, FieldType::None, nullptr}};
 
 // The layer the file's name asks for: its last character as a digit, 0 when not 1 to 3.
@@ -43,31 +22,6 @@ u32 layerOfName(const char* name) {
     return last >= '1' && last <= '3' ? (u32)(last - '0') : 0;
 }
 }  // namespace
-
-i32 mpegBitrate(u32 version, u32 layer, u32 index) {
-    if (index > 15 || layer < 1 || layer > 3) return 0;
-    u32 column = version == 3 ? layer - 1 : (layer == 1 ? 3 : 4);
-    return bitrates[index][column];
-}
-
-u32 mpegFrameBytes(const u8* b) {
-    const u32 layerBits = (b[1] >> 1) & 3, version = (b[1] >> 3) & 3, rateIndex = (b[2] >> 2) & 3;
-    if (layerBits == 0 || version == 1 || rateIndex == 3) return 0;
-    const u32 layer = 4 - layerBits;
-    const i32 bitrate = mpegBitrate(version, layer, b[2] >> 4);
-    if (bitrate <= 0) return 0;
-    const u32 rate = rates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    const u32 padding = (b[2] >> 1) & 1;
-    if (layer == 1) return (12 * (u32)bitrate / rate + padding) * 4;
-    // A layer III frame of MPEG-2 and 2.5 holds half the samples of an MPEG-1 one.
-    const u32 factor = layer == 3 && version != 3 ? 72 : 144;
-    return factor * (u32)bitrate / rate + padding;
-}
-
-bool isMpegFrameHeader(const u8* b, u32 layer) {
-    return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && ((b[1] >> 3) & 3) != 1 && ((b[1] >> 1) & 3) == 4 - layer &&
-           (b[2] >> 4) != 15 && ((b[2] >> 2) & 3) != 3;
-}
 
 bool findMp3FrameSync(GFile& file, u64& position, u32& header) {
     u32 layer = layerOfName(file.name);
@@ -151,9 +105,7 @@ bool Mp3Source::buildWaveFormat(GFile& file, bool reportErrors) {
     // Every check returns before the rate divides.
     if (version == 1) return fail(MmText::MpegReservedVersion);
     if (rateIndex == 3) return fail(MmText::MpegReservedRate);
-    u32 rate = rates[rateIndex];
-    if (version == 2) rate /= 2;
-    if (version == 0) rate /= 4;
+    const u32 rate = mpegSampleRate(version, rateIndex);
     wave->nSamplesPerSec = rate;
     i32 bitrate = mpegBitrate(version, layer, bitrateIndex);
     if (bitrate <= 0) return fail(MmText::MpegBadBitrate);

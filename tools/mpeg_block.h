@@ -6,6 +6,7 @@
 #include <mmreg.h>
 
 #include "core/block_base.h"
+#include "mm/mpeg_frame.h"
 #include "mm/sound_format.h"
 #include "tools/field_table.h"
 
@@ -17,11 +18,6 @@ const u32 Mp3 = fourCC("MP3 ");
 const u32 mpegSearchWindow = 102400;
 const u32 mpegSearchPiece = 4096;
 
-// The bytes of the frame that the four header bytes begin, padding included; 0 for a reserved or
-// free-format header.
-u32 mpegFrameBytes(const u8* header);
-// The four header bytes pass as a frame of the layer (1, 2 or 3).
-bool isMpegFrameHeader(const u8* bytes, u32 layer);
 // Looks for a frame header from position on, the layer being the file name's last character as a
 // digit; position and header (the four bytes as stored) are set when one is found.
 bool findMp3FrameSync(GFile& file, u64& position, u32& header);
@@ -53,7 +49,3 @@ public:
 private:
     FieldTable table;
 };
-
-// The bit rate in bits per second of the header's version, layer and index; 0 for free format and
-// -1 for index 15.
-i32 mpegBitrate(u32 version, u32 layer, u32 index);

@@ -516,18 +516,22 @@ TEST(FormatName, ByTagWithRateBitsAndChannels) {
         const WAVEFORMATEX* block;
         const char* name;
         bool known;
+        u32 bitsPerSecond;
     } cases[] = {
-        {&pcm, "PCM; 44.1 kHz; 1411.2 kbit/s; 16 bits; Stereo", true},
-        {wave(ownFloat), "Ravo; Float; 48 kHz; 4608 kbit/s; 32 bits; 3 channels", true},
-        {wave(ownInt), "Ravo; Integer; 8 kHz; 256 kbit/s; 32 bits; Mono", true},
-        {&ogg, "Ogg; mode 3+; 44.1 kHz; 128 kbit/s; Stereo", true},
-        {&unknown, "Tag 17; 22.05 kHz; 6 channels", false},
+        {&pcm, "PCM; 44.1 kHz; 1411.2 kbit/s; 16 bits; Stereo", true, 0},
+        {wave(ownFloat), "Ravo; Float; 48 kHz; 4608 kbit/s; 32 bits; 3 channels", true, 0},
+        {wave(ownInt), "Ravo; Integer; 8 kHz; 256 kbit/s; 32 bits; Mono", true, 0},
+        {&ogg, "Ogg; mode 3+; 44.1 kHz; 128 kbit/s; Stereo", true, 0},
+        // The stream's own bit rate where the caller knows it, also where the block has none.
+        {&ogg, "Ogg; mode 3+; 44.1 kHz; 80 kbit/s; Stereo", true, 80000},
+        {&unknown, "Tag 17; 22.05 kHz; 64 kbit/s; 6 channels", false, 64000},
+        {&unknown, "Tag 17; 22.05 kHz; 6 channels", false, 0},
         // A byte rate whose bit count passes 32 bits.
-        {wave(ownWide), "Ravo; Float; 1000 kHz; 6.4e+06 kbit/s; 64 bits; 100 channels", true},
+        {wave(ownWide), "Ravo; Float; 1000 kHz; 6.4e+06 kbit/s; 64 bits; 100 channels", true, 0},
     };
     for (const Case& c : cases) {
         GString name;
-        EXPECT_EQ(formatName(&name, c.block), c.known) << c.name;
+        EXPECT_EQ(formatName(&name, c.block, c.bitsPerSecond), c.known) << c.name;
         EXPECT_STREQ(name.c_str(), c.name);
     }
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <regex>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -49,4 +50,18 @@ int runUnixTool(const std::string& commandLine) {
         Sleep(5);
     }
     return -1;
+}
+
+unsigned long long runLame(const std::string& options, const std::string& input, const std::string& output) {
+    TempDir dir;
+    const std::string log = dir.file("lame.log");
+    if (runUnixTool("lame " + options + " '" + unixPath(input) + "' '" + unixPath(output) + "' 2> '" + unixPath(log) +
+                    "'") != 0)
+        return 0;
+    // The last "n/n (100%)" of its progress lines.
+    const std::string said = dir.read("lame.log");
+    const std::regex done("([0-9]+)/[0-9]+ +\\(100%\\)");
+    unsigned long long frames = 0;
+    for (std::sregex_iterator i(said.begin(), said.end(), done), end; i != end; ++i) frames = std::stoull((*i)[1]);
+    return frames;
 }

@@ -10,3 +10,6 @@ std::string unixPath(const std::string& windowsPath);
 int runSox(const std::string& arguments);
 // The same for any native program: "program arguments", as one shell command line.
 int runUnixTool(const std::string& commandLine);
+// Encodes the WAVE input into an MP3 with the lame options (Windows paths); the frames lame says it
+// wrote, 0 when it failed.
+unsigned long long runLame(const std::string& options, const std::string& input, const std::string& output);

@@ -10,6 +10,7 @@
 #include "mm/mm_error.h"
 #include "mm/mm_texts.h"
 #include "mm/sound_description.h"
+#include "mm/stream_duration.h"
 #include "mm/wave_device.h"
 #include "tests/mm/fake_wave_out.h"
 #include "tests/mm/format_blocks.h"
@@ -33,9 +34,10 @@ private:
     const char* saved;
 };
 
-std::string described(const char* name, u64 bytes, const WAVEFORMATEX* format) {
+std::string described(const char* name, u64 bytes, const WAVEFORMATEX* format,
+                      const StreamDuration* duration = nullptr) {
     GString s;
-    describeSound(s, name, bytes, format);
+    describeSound(s, name, bytes, format, duration);
     return s.c_str();
 }
 }  // namespace
@@ -201,4 +203,16 @@ TEST(DescribeSound, SizeFormatDurationFieldsAndEncoding) {
     header(own)->encoding = 9;
     EXPECT_NE(described("", 0, wave(own)).find("\nEncoding: unknown (9)\n"), std::string::npos);
     EXPECT_EQ(described("x", 512, nullptr), "Sound: x\n----------------------------------------\nSize: 1 KB\n");
+
+    // A stream's own length where it is known (a VBR MP3 whose first frame is of 128 kbit/s), the
+    // byte rate's where not.
+    WAVEFORMATEX mp3 = pcmFormat(2, 44100, 0);
+    mp3.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+    mp3.nAvgBytesPerSec = 16000;
+    StreamDuration stream;
+    stream.frames = 1152 * 3841;
+    stream.rate = 44100;
+    EXPECT_NE(described("", 1160000, &mp3, &stream).find("\nDuration: 1 min 40.336 s\n"), std::string::npos);
+    stream.rate = 0;
+    EXPECT_NE(described("", 1160000, &mp3, &stream).find("\nDuration: 1 min 12.500 s\n"), std::string::npos);
 }

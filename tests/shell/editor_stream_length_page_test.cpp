@@ -1,0 +1,335 @@
+// The lengths the Editor shows of MP3 and Ogg Vorbis files opened in the main window, against what
+// their encoders made: the information strip's length and bit rate, the cursor and selection
+// times, and the duration of each sound in the dialog that offers a file's sounds, in the window
+// and in ravo.exe.
+#include <windows.h>
+#include <mmreg.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "core/format.h"
+#include "editor/editor_window.h"
+#include "editor/wave_pane.h"
+#include "gui/controls/multi_label.h"
+#include "gui/controls/status_line.h"
+#include "gui/dialogs/select_dialog.h"
+#include "gui/frame/file_placer.h"
+#include "gui/views/box.h"
+#include "tests/gui/dialogs/modal_script.h"
+#include "tests/mm/riff_bytes.h"
+#include "tests/mm/sox_tool.h"
+#include "tests/shell/real_program.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+enum : u32 { SelectAll = 322, SelectPrevious = 317 };
+
+std::string quoted(const std::string& path) { return "'" + unixPath(path) + "'"; }
+
+std::string stripText(EditorWindow* page, u32 field) {
+    auto* f = field < page->infoStrip->fields.count ? static_cast<StatusField*>(page->infoStrip->fields.data[field])
+                                                    : nullptr;
+    return f && f->text ? f->text : "";
+}
+
+std::string timeText(u64 frames, u32 rate) {
+    char buffer[64];
+    formatTime(buffer, sizeof buffer, frames * 1000 / rate);
+    return buffer;
+}
+
+// The seconds of a time text of under a minute.
+f64 secondsOf(const std::string& text) { return std::atof(text.c_str()); }
+
+// The bit rate the strip names, in kbit/s; -1 when it names none.
+f64 namedBitRate(const std::string& text) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex("; ([0-9.]+) kbit/s")) ? std::atof(m[1].str().c_str()) : -1;
+}
+
+std::string previewText(GDialog& d) { return static_cast<GSelectDialog&>(d).previewLabel->text.c_str(); }
+
+// The Editor's offers switched off, the settings put back at the end.
+struct NoOffers {
+    const AppSettings settings = appSettings;
+    NoOffers() { appSettings.Editor.convertAuto = appSettings.Editor.extractAuto = 0; }
+    ~NoOffers() { appSettings = settings; }
+};
+
+}  // namespace
+
+class EditorStreamLengthTest : public MainWindowTest {
+protected:
+    // A tone of the seconds made by sox into a WAVE of the folder.
+    std::string tone(const std::string& name, const std::string& shape, const char* seconds) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(runSox("-n " + shape + " -b 16 " + quoted(path) + " synth " + seconds + " sine 440 vol 0.5"), 0);
+        return path;
+    }
+    EditorWindow* open(const std::string& path) {
+        if (!w) w = make(KindWelcome);
+        return w ? static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str())) : nullptr;
+    }
+
+    NoOffers offers;
+    TempDir dir;
+    ProgramWindow* w = nullptr;
+};
+
+// MP3s of constant and variable rate, mono and MPEG-2 at 22050 Hz, and Ogg Vorbis files mono and
+// stereo, each in a tab of its own: the strip's length is the encoder's (lame's frames, the Ogg's
+// input to the sample), its bit rate the stream's (the mean of a VBR stream, the nominal one of
+// Vorbis); a selection of everything takes that length, and the cursor halfway and at the end the
+// part of it before the cursor's bytes.
+TEST_F(EditorStreamLengthTest, TheStripShowsTheEncodersLengthAndBitRate) {
+    struct Case {
+        const char* what;
+        const char* shape;
+        const char* lameOptions;  // null: Ogg Vorbis by oggenc
+        u32 rate, samplesPerFrame;
+        f64 kbits;  // 0: the stream's mean
+    } cases[] = {
+        {"CBR MP3", "-r 44100 -c 2", "-b 128", 44100, 1152, 128},
+        {"VBR MP3", "-r 44100 -c 2", "-V 2", 44100, 1152, 0},
+        {"mono MP3", "-r 44100 -c 1", "-b 64", 44100, 1152, 64},
+        {"MPEG-2 MP3 at 22050 Hz", "-r 22050 -c 1", "", 22050, 576, 32},
+        {"mono Ogg", "-r 22050 -c 1", nullptr, 22050, 1, 0},
+        {"stereo Ogg", "-r 44100 -c 2", nullptr, 44100, 1, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wave = tone("in" + std::to_string(n) + ".wav", c.shape, "10");
+        const std::string file = dir.file("sound" + std::to_string(n++) + (c.lameOptions ? ".mp3" : ".ogg"));
+        u64 frames = 10 * (u64)c.rate;
+        f64 kbits = c.kbits;
+        if (c.lameOptions) {
+            frames = runLame(c.lameOptions, wave, file) * c.samplesPerFrame;
+            ASSERT_GT(frames, 0u);
+        } else {
+            ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(file) + " " + quoted(wave)), 0);
+            u32 nominal;
+            memcpy(&nominal, readWholeFile(file).data() + 28 + 20, 4);
+            kbits = nominal / 1000.0;
+        }
+        const std::string length = timeText(frames, c.rate);
+        EditorWindow* page = open(file);
+        ASSERT_NE(nullptr, page);
+        ASSERT_EQ(page->pane->dataKind, (u32)WaveRawBytes);
+        const u64 bytes = page->dataLength;
+        ASSERT_EQ(bytes, readWholeFile(file).size());
+
+        const std::string sound = stripText(page, 0);
+        EXPECT_EQ(sound.substr(sound.rfind(", ") + 2), length) << sound;
+        const bool mean = !kbits;
+        if (mean) kbits = std::round(bytes * 8.0 * c.rate / frames / 1000.0);
+        EXPECT_NEAR(namedBitRate(sound), kbits, mean ? 1.0 : 0.0) << sound;
+
+        command(w, SelectAll);
+        EXPECT_EQ(stripText(page, 2).rfind("Selection " + length + ", ", 0), 0u) << stripText(page, 2);
+        // A cursor in the raw bytes stands at the start of its block.
+        const u64 block = std::max<u64>(page->store.frameSize, 1);
+        for (const u64 at : {bytes / 2, bytes}) {
+            page->pane->setCursor(at);
+            pumpUntil([] { return false; }, 20);
+            const std::string cursor = stripText(page, 1);
+            EXPECT_NEAR(secondsOf(cursor.substr(7)), secondsOf(length) * (at - at % block) / bytes, 0.0015) << cursor;
+        }
+    }
+}
+
+// A chained Ogg of a 10 s mono link and a 4 s stereo one: the dialog that offers the links gives
+// each its own duration; the chosen one and the one chosen next show theirs.
+TEST_F(EditorStreamLengthTest, EachLinkOfAChainedOggShowsItsOwnLength) {
+    std::string chain;
+    const struct {
+        const char* shape;
+        const char* seconds;
+    } links[] = {{"-r 22050 -c 1", "10"}, {"-r 44100 -c 2", "4"}};
+    for (const auto& link : links) {
+        const std::string wave = tone("in.wav", link.shape, link.seconds), ogg = dir.file("link.ogg");
+        ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(ogg) + " " + quoted(wave)), 0);
+        chain += readWholeFile(ogg);
+    }
+    dir.write("chain.ogg", chain);
+    std::vector<std::string> previews;
+    ModalScript choice(TypeSelectDialog, {
+        [&](GDialog& d) {
+            previews.push_back(previewText(d));
+            HWND list = static_cast<GSelectDialog&>(d).list->hwnd;
+            PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageA(list, WM_KEYUP, VK_DOWN, 0xC0000000);
+        },
+        [&](GDialog& d) {
+            previews.push_back(previewText(d));
+            ModalScript::post(d, 1);
+        },
+    });
+    EditorWindow* page = open(dir.file("chain.ogg"));
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(1, choice.runs);
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_NE(previews[0].find("Duration: 0 min 10.000 s"), std::string::npos) << previews[0];
+    EXPECT_NE(previews[1].find("Duration: 0 min 4.000 s"), std::string::npos) << previews[1];
+    ASSERT_EQ(page->currentBlock, 1);
+    std::string sound = stripText(page, 0);
+    EXPECT_EQ(sound.substr(sound.rfind(", ") + 2), "4.000") << sound;
+
+    command(w, SelectPrevious);
+    ASSERT_EQ(page->currentBlock, 0);
+    sound = stripText(page, 0);
+    EXPECT_EQ(sound.substr(sound.rfind(", ") + 2), "10.000") << sound;
+    EXPECT_NE(sound.find("; Mono"), std::string::npos) << sound;
+}
+
+namespace {
+
+// The "fmt " record of an MPEG layer III stream.
+std::string layer3Fmt(u16 channels, u32 rate, u32 bitRate) {
+    MPEGLAYER3WAVEFORMAT f = {};
+    f.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+    f.wfx.nChannels = channels;
+    f.wfx.nSamplesPerSec = rate;
+    f.wfx.nAvgBytesPerSec = bitRate / 8;
+    f.wfx.nBlockAlign = 1;
+    f.wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
+    f.wID = MPEGLAYER3_ID_MPEG;
+    f.nBlockSize = (u16)(144 * bitRate / rate);
+    f.nFramesPerBlock = 1;
+    return std::string(reinterpret_cast<const char*>(&f), sizeof f);
+}
+
+std::string className(HWND hwnd) {
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+BOOL CALLBACK lastMultiLabel(HWND hwnd, LPARAM arg) {
+    if (className(hwnd).rfind("GMultiLabel", 0) == 0) *reinterpret_cast<HWND*>(arg) = hwnd;
+    return TRUE;
+}
+
+std::string clipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The preview of the sounds dialog of another process, copied by a right click on it, once it is
+// not the text before (the preview follows the list).
+std::string copiedPreview(HWND dialog, const std::string& before) {
+    HWND preview = nullptr;
+    EnumChildWindows(dialog, lastMultiLabel, (LPARAM)&preview);
+    if (!preview) return "(no preview)";
+    std::string text;
+    waitFor(
+        [&] {
+            if (OpenClipboard(nullptr)) {
+                EmptyClipboard();
+                CloseClipboard();
+            }
+            RECT r;
+            GetClientRect(preview, &r);
+            const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+            PostMessageA(preview, WM_RBUTTONDOWN, MK_RBUTTON, at);
+            PostMessageA(preview, WM_RBUTTONUP, 0, at);
+            Sleep(100);
+            text = clipboardText();
+            return !text.empty() && text != before;
+        },
+        5000);
+    return text;
+}
+
+// The duration the text gives, in seconds; -1 when it gives none.
+f64 durationIn(const std::string& text) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("Duration: ([0-9]+) min ([0-9.]+) s"))) return -1;
+    return std::atof(m[1].str().c_str()) * 60 + std::atof(m[2].str().c_str());
+}
+
+}  // namespace
+
+// ravo.exe given a file of a CBR and a VBR MP3, then a chained Ogg of a 10 s mono and a 4 s stereo
+// link: the dialog that offers their sounds gives each the length its encoder made, read as a user
+// copies the preview with a right click, entry after entry by the Down key. Off until it finds the
+// preview window of the other process (its class is not named after the control).
+TEST_F(RealProgram, DISABLED_TheSoundsDialogGivesEachStreamTheLengthItsEncoderMade) {
+    TempDir dir;
+    auto tone = [&](const std::string& name, const char* shape, const char* seconds) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(runSox(std::string("-n ") + shape + " -b 16 " + quoted(path) + " synth " + seconds +
+                         " sine 440 vol 0.5"),
+                  0);
+        return path;
+    };
+    // Two MP3 streams, each in a wave list of a pool.
+    const std::string stereo = tone("stereo.wav", "-r 44100 -c 2", "10");
+    const u64 cbrFrames = runLame("-b 128", stereo, dir.file("cbr.mp3"));
+    const u64 vbrFrames = runLame("-V 2", stereo, dir.file("vbr.mp3"));
+    ASSERT_GT(cbrFrames, 0u);
+    ASSERT_GT(vbrFrames, 0u);
+    auto wave = [&](const char* name, const std::string& mp3, u32 bitRate) {
+        return riffList("LIST", "wave",
+                        riffList("LIST", "INFO", chunk("INAM", std::string(name) + '\0')) +
+                            chunk("fmt ", layer3Fmt(2, 44100, bitRate)) + chunk("data", dir.read(mp3)));
+    };
+    dir.write("pair.dls", riffList("RIFF", "DLS ",
+                                   riffList("LIST", "wvpl", wave("cbr", "cbr.mp3", 128000) +
+                                                                wave("vbr", "vbr.mp3", 160000))));
+    std::string chain;
+    for (const auto& link : {std::make_pair("-r 22050 -c 1", "10"), std::make_pair("-r 44100 -c 2", "4")}) {
+        const std::string in = tone("link.wav", link.first, link.second);
+        ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(dir.file("link.ogg")) + " " + quoted(in)), 0);
+        chain += dir.read("link.ogg");
+    }
+    dir.write("chain.ogg", chain);
+
+    const f64 frame = 1152.0 / 44100;
+    const struct {
+        const char* file;
+        f64 seconds[2];
+        f64 within;
+    } files[] = {
+        {"pair.dls", {cbrFrames * frame, vbrFrames * frame}, 2 * frame},
+        {"chain.ogg", {10.0, 4.0}, 0.0005},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        Program program(exe, "\"" + dir.file(f.file) + "\"");
+        HWND dialog = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (dialog = program.windowTitled("Sounds of the file")) != nullptr; }));
+        std::string before;
+        for (int entry = 0; entry < 2; ++entry) {
+            if (entry) {
+                GUITHREADINFO focus = {};
+                focus.cbSize = sizeof focus;
+                ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &focus) && focus.hwndFocus);
+                PostMessageA(focus.hwndFocus, WM_KEYDOWN, VK_DOWN, 0);
+                PostMessageA(focus.hwndFocus, WM_KEYUP, VK_DOWN, 0xC0000000);
+            }
+            const std::string text = copiedPreview(dialog, before);
+            EXPECT_NEAR(durationIn(text), f.seconds[entry], f.within) << text;
+            before = text;
+        }
+        ASSERT_TRUE(clickButton(dialog, 2));
+        ASSERT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
+        stop(program);
+    }
+}
