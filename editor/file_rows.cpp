@@ -211,7 +211,8 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     if (!all) {
         const i32 at = e->currentBlock;
         if (at < 0 || at >= (i32)candidates.size()) return false;
-        return writeBlockAsWave(candidates[at].form, &source.file, p->workBuffer.c_str(), p->progress, &handler);
+        return writeBlockAsWave(candidates[at].form, candidates[at].parts.format, &source.file,
+                                p->workBuffer.c_str(), p->progress, &handler);
     }
     const char* folder = p->workBuffer.c_str();
     if (!pathIsDirectory(folder) && !createDirectory(folder, &handler)) return false;
@@ -219,7 +220,7 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     for (const SoundCandidate& c : candidates) {
         GString part = splitPartPath(folder, c.name.c_str(), written);
         if (p->progress && p->progress->report(c.form->start, nullptr)) return false;
-        if (!writeBlockAsWave(c.form, &source.file, part.c_str(), nullptr, &handler)) return false;
+        if (!writeBlockAsWave(c.form, c.parts.format, &source.file, part.c_str(), nullptr, &handler)) return false;
         p->paramInt = ++written;
     }
     return true;
