@@ -573,25 +573,51 @@ bool createNewSound(EditorWindow* e) {
     return true;
 }
 
-bool writeBlockAsWave(BlockBase* node, GFile* source, const char* target, JobProgress* progress,
-                      ErrorHandler* handler) {
+namespace {
+// A stream of another container as a WAVE: a "fmt " chunk of its format record and a "data" chunk
+// of its bytes.
+bool writeStreamAsWave(const BlockBase* stream, const WAVEFORMATEX* format, GFile* source, GFile& target,
+                       JobProgress* progress) {
+    const u32 formatBytes = storedFormatBytes(format);
+    if (!source || !formatBytes) return reportBlockError(target, MmText::NoSoundStream);
+    const u64 bytes = stream->size;
+    if (!waveDataFits(bytes, formatBytes)) return reportBlockError(target, MmText::WaveTooLarge);
+    static const u8 pad = 0;
+    const u32 riffBytes = (u32)(4 + 8 + formatBytes + (formatBytes & 1) + 8 + bytes + (bytes & 1));
+    const u32 head[5] = {ChunkId::Riff, riffBytes, ChunkId::Wave, ChunkId::Format, formatBytes};
+    const u32 dataHead[2] = {ChunkId::Data, (u32)bytes};
+    return fileWrite(target, head, sizeof head) && fileWrite(target, format, formatBytes) &&
+           (!(formatBytes & 1) || fileWrite(target, &pad, 1)) && fileWrite(target, dataHead, sizeof dataHead) &&
+           fileCopyRange(*source, (i64)stream->start, target, (i64)bytes, progress) &&
+           (!(bytes & 1) || fileWrite(target, &pad, 1));
+}
+}  // namespace
+
+bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, GFile* source, const char* target,
+                      JobProgress* progress, ErrorHandler* handler) {
     RiffListBlock* list = dynamic_cast<RiffListBlock*>(node);
     GFile file(handler);
     if (!fileOpen(file, target, FileMode::WriteReplace)) return false;
     const u32 id = node->id;
     const u32 form = list ? list->formType : 0;
-    node->id = ChunkId::Riff;
-    if (list) list->formType = ChunkId::Wave;
-    bool ok = false;
-    try {
-        ok = node->write(source, file, progress);
-    } catch (...) {
+    auto restore = [&] {
         node->id = id;
         if (list) list->formType = form;
+    };
+    bool ok = false;
+    try {
+        if (list) {
+            node->id = ChunkId::Riff;
+            list->formType = ChunkId::Wave;
+            ok = node->write(source, file, progress);
+        } else {
+            ok = writeStreamAsWave(node, format, source, file, progress);
+        }
+    } catch (...) {
+        restore();
         commitSavedFile(file, target, false);
         throw;
     }
-    node->id = id;
-    if (list) list->formType = form;
+    restore();
     return commitSavedFile(file, target, ok);
 }

@@ -14,6 +14,8 @@ struct GFile;
 class ErrorHandler;
 struct GStateQuery;
 struct SoundFormat;
+struct tWAVEFORMATEX;
+typedef struct tWAVEFORMATEX WAVEFORMATEX;
 
 // File work on the job's thread; done follows on the interface thread.
 struct EditorFileJob : PlacerJob {
@@ -52,10 +54,11 @@ bool runFileAction(EditorWindow* editor, const char* path);
 // which the page then opens.
 bool createNewSound(EditorWindow* editor);
 
-// Writes one block of a file as a RIFF/WAVE file of its own (the node's tags are "RIFF" and "WAVE"
-// while it writes).
-bool writeBlockAsWave(BlockBase* node, GFile* source, const char* target, JobProgress* progress,
-                      ErrorHandler* handler);
+// Writes one block of a file as a RIFF/WAVE file of its own: a list node writes itself (its tags
+// "RIFF" and "WAVE" while it writes); a stream of another container (an Ogg link, an MPEG stream)
+// goes into a "data" chunk after a "fmt " chunk of its format record, as it is.
+bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, GFile* source, const char* target,
+                      JobProgress* progress, ErrorHandler* handler);
 
 // Installed by the shell: the converter page with a source and a target (false: none opened), and
 // a tool page (analyzer 73, converter 69) loading the path.

@@ -31,6 +31,7 @@
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/menus/action_table.h"
+#include "mm/acm_stream.h"
 #include "mm/ravo_file.h"
 #include "mm/riff_block.h"
 #include "gui/menus/popup_menu.h"
@@ -256,9 +257,9 @@ void EditorWindow::openFile(const char* path, GBag& state) {
     if (blockNames.size() > 1 && fileKind != kBlockFileKind && e.extractAuto &&
         confirmEditorStep(window, e.extractWarning, ravoText(RavoText::EditorOfferExtract)))
         queueCommand(EditorExtractAuto);
-    // A sound not held as samples is offered a decompression; without the offer, a WAVE of floats
-    // or 32-bit integers gets the notice of why it is only shown.
-    const bool offered = decompressible() && e.convertAuto;
+    // A sound not held as samples is offered a decompression when something decodes it; without
+    // the offer, a WAVE of floats or 32-bit integers gets the notice of why it is only shown.
+    const bool offered = decompressible() && e.convertAuto && soundDecoderOf(this) != SoundDecoder::None;
     if (offered && confirmEditorStep(window, e.convertWarning, ravoText(RavoText::EditorOfferDecompress)))
         queueCommand(EditorDecompressAuto);
     if (!offered && format.encoding >= encodingInt16 && !format.editableScale())
@@ -319,6 +320,7 @@ bool EditorWindow::bindBlock(const char* path, const std::vector<SoundCandidate>
     streamDuration = c.duration;
     stringClear(soundFormatName);
     if (c.parts.format) formatName(&soundFormatName, c.parts.format, streamDuration.bitRate);
+    shownFormat = copyAcmFormat(c.parts.format);
     for (u32 t = 0; t < format.trackCount(); ++t) format.tracks[t].flags |= trackSelected;
     format.rebuildSelectionMask();
     dataStart = store.dataOffset;
@@ -372,6 +374,7 @@ void EditorWindow::newDocument() {
     fileKind = 0;
     blockNames.clear();
     stringClear(soundFormatName);
+    shownFormat.clear();
     relayoutViews();
 }
 

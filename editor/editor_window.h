@@ -211,6 +211,7 @@ public:
     u32 fileKind = 0;
     std::vector<std::string> blockNames;  // the sounds of the file, by name
     GString soundFormatName;
+    std::vector<u8> shownFormat;  // the shown block's format record as the file holds it
     TaskRing commandTasks;
     u8 tasksArmed = 0;
     GString pendingPath;  // the path of a queued 1001

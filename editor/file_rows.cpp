@@ -23,21 +23,14 @@
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/menus/action_table.h"
+#include "mm/acm_drivers.h"
 #include "mm/codec_plugin.h"
 #include "mm/sound_file.h"
 
-bool (*decompressHook)(GWindow* owner, const char* source, i32 stream, const char* target,
+bool (*decompressHook)(GWindow* owner, const char* source, i32 stream, SoundDecoder decoder, const char* target,
                        JobProgress* progress) = nullptr;
 
 namespace {
-
-i32 parsedStreams(const char* path) {
-    CodecParseEntry parse = codecPlugin().parseFile;
-    if (!parse || !path) return 0;
-    const CodecStreamEntry* entries = nullptr;
-    const i32 n = parse(path, &entries);
-    return entries ? n : 0;
-}
 
 enum : u32 { Extract = EditorExtract, ExtractAuto = EditorExtractAuto, Decompress = EditorDecompress,
              DecompressAuto = EditorDecompressAuto };
@@ -160,9 +153,9 @@ i32 prepareDecompress(EditorWindow* e, u32 id, SoundBlockProcessor* p, const cha
         return 0;
     }
     i32 stream = -1;
-    if (e->fileKind == kBlockFileKind) {
-        if (e->blockNames.size() > 1) stream = e->currentBlock;
-    } else if (codecStreamCount(document) <= 0) {
+    if (e->fileKind == kBlockFileKind && e->blockNames.size() > 1) stream = e->currentBlock;
+    const SoundDecoder decoder = soundDecoderOf(e);
+    if (decoder == SoundDecoder::None) {
         message(e, &mbError, RavoText::FileRowNothingToDecode, document);
         return 0;
     }
@@ -173,6 +166,7 @@ i32 prepareDecompress(EditorWindow* e, u32 id, SoundBlockProcessor* p, const cha
         return 0;
     p->workBuffer = target;
     p->paramInt = (u32)stream;
+    p->paramInt2 = (u32)decoder;
     const i64 size = fileSizeByName(document);
     p->rangeLength = size > 0 ? (u64)size : 1;
     return 1;
@@ -211,7 +205,8 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     if (!all) {
         const i32 at = e->currentBlock;
         if (at < 0 || at >= (i32)candidates.size()) return false;
-        return writeBlockAsWave(candidates[at].form, &source.file, p->workBuffer.c_str(), p->progress, &handler);
+        return writeBlockAsWave(candidates[at].form, candidates[at].parts.format, &source.file,
+                                p->workBuffer.c_str(), p->progress, &handler);
     }
     const char* folder = p->workBuffer.c_str();
     if (!pathIsDirectory(folder) && !createDirectory(folder, &handler)) return false;
@@ -219,7 +214,7 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     for (const SoundCandidate& c : candidates) {
         GString part = splitPartPath(folder, c.name.c_str(), written);
         if (p->progress && p->progress->report(c.form->start, nullptr)) return false;
-        if (!writeBlockAsWave(c.form, &source.file, part.c_str(), nullptr, &handler)) return false;
+        if (!writeBlockAsWave(c.form, c.parts.format, &source.file, part.c_str(), nullptr, &handler)) return false;
         p->paramInt = ++written;
     }
     return true;
@@ -227,7 +222,7 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
 
 }  // namespace
 
-i32 (*codecStreamCount)(const char* path) = parsedStreams;
+i32 (*codecStreamCount)(const char* path) = codecParsedStreams;
 
 GString extractTargetPath(const char* folder, const char* document, const char* streamName) {
     GString out(folder ? folder : "");
@@ -248,6 +243,15 @@ GString decompressTargetPath(const char* folder, const char* document) {
     stringAppend(out, stemOf(document).c_str());
     pathSetExtension(out, wave ? "-.wav" : "wav");
     return out;
+}
+
+SoundDecoder soundDecoderOf(EditorWindow* e) {
+    const char* document = e->documentPath();
+    if (!e->hasDocument || !document) return SoundDecoder::None;
+    if (e->fileKind == kBlockFileKind || codecStreamCount(document) > 0) return SoundDecoder::CodecLibrary;
+    AcmConversion decoder;
+    const WAVEFORMATEX* format = asFormat(e->shownFormat);
+    return format && findPcmDecoder(format, &decoder, nullptr) ? SoundDecoder::SystemCodec : SoundDecoder::None;
 }
 
 bool isFileRow(u32 id) {
@@ -271,7 +275,8 @@ bool performFileRow(EditorWindow* e, SoundBlockProcessor* p) {
         const char* document = e->documentPath();
         if (!decompressHook || !document) return false;
         const GString source(document);
-        return decompressHook(e->window, source.c_str(), (i32)p->paramInt, p->workBuffer.c_str(), p->progress);
+        return decompressHook(e->window, source.c_str(), (i32)p->paramInt, (SoundDecoder)p->paramInt2,
+                              p->workBuffer.c_str(), p->progress);
     }
     return false;
 }

@@ -198,16 +198,25 @@ bool AcmStream::askSize(u32 block, DWORD* size) {
     return report(r);
 }
 
+bool findPcmDecoder(const WAVEFORMATEX* from, AcmConversion* found, ErrorHandler* sink) {
+    if (FormatProblem p = checkCodecBlockSizes(from, WideByteRate::refused)) {
+        GString text;
+        formatProblemText(text, p);
+        reportMessage(sink, text.c_str(), 0);
+        return false;
+    }
+    AcmFormatWish required = {WAVE_FORMAT_PCM, 0, 0, 0};
+    AcmFormatWish preferred = {WAVE_FORMAT_PCM, from->nChannels, from->nSamplesPerSec, 16};
+    if (findAcmConversion(required, preferred, from, found, sink)) return true;
+    reportMessage(sink, mmText(MmText::NoCodec), 0);
+    return false;
+}
+
 bool AcmStream::openToPcm(SoundSource* source, const WAVEFORMATEX* from, u64 byteCount) {
     setInner(source);
     if (!sizesAgree(from)) return false;
-    AcmFormatWish required = {WAVE_FORMAT_PCM, 0, 0, 0};
-    AcmFormatWish preferred = {WAVE_FORMAT_PCM, from->nChannels, from->nSamplesPerSec, 16};
     AcmConversion found;
-    if (!findAcmConversion(required, preferred, from, &found, errorSink)) {
-        reportMessage(errorSink, mmText(MmText::NoCodec), 0);
-        return false;
-    }
+    if (!findPcmDecoder(from, &found, errorSink)) return false;
     void* opened = nullptr;
     if (!openAcmDriver(&opened, found.driverId, errorSink) || !opened) return false;
     bool ok = open(source, from, byteCount, asFormat(found.format), opened);

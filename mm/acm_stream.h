@@ -23,6 +23,13 @@ inline const WAVEFORMATEX* asFormat(const AcmFormatBytes& b) {
 }
 inline WAVEFORMATEX* mutableFormat(AcmFormatBytes& b) { return reinterpret_cast<WAVEFORMATEX*>(b.data()); }
 
+struct AcmConversion;
+// The codec of the machine that decodes the format to PCM and the format it gives (16 bits, the
+// source's channels and rate preferred): the one search of playback, decompression and their
+// offers. Sizes that disagree give their problem text, no codec the no-codec text, to the sink
+// (null: quiet); the answer is then false.
+bool findPcmDecoder(const WAVEFORMATEX* source, AcmConversion* found, ErrorHandler* sink);
+
 // The stream's state.
 enum : u32 {
     acmNew = 0,

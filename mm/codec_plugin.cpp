@@ -43,3 +43,10 @@ void unloadCodecPlugin() {
     FreeLibrary(static_cast<HMODULE>(g_api.module));
     g_api = CodecPluginApi();
 }
+
+i32 codecParsedStreams(const char* path) {
+    if (!g_api.parseFile || !path) return 0;
+    const CodecStreamEntry* entries = nullptr;
+    const i32 n = g_api.parseFile(path, &entries);
+    return entries && n > 0 ? n : 0;
+}

@@ -22,3 +22,6 @@ const CodecPluginApi& codecPlugin();
 bool loadCodecPlugin(const char* folder = nullptr);
 // Frees the library; nothing when none is loaded.
 void unloadCodecPlugin();
+// The number of streams the loaded library's parse finds in the file; 0 without the library or
+// when it reads nothing there.
+i32 codecParsedStreams(const char* path);

@@ -11,6 +11,7 @@
 #include "gui/frame/file_placer.h"
 #include "gui/frame/object_window.h"
 #include "mm/sound_file.h"
+#include "tools/acm_conversion_task.h"
 #include "tools/converter_window.h"
 #include "tools/file_structure.h"
 #include "tools/plugin_conversion_task.h"
@@ -31,11 +32,19 @@ bool openToolPage(GWindow* owner, u32 kind, const char* path) {
 bool openConverter(GWindow* owner, const char* source, const char* target) {
     return openConverterFor(owner, source, target) != nullptr;
 }
-// The Editor's decompression through the codec library's conversion task.
-bool decompressWithCodec(GWindow* owner, const char* source, i32 stream, const char* target, JobProgress* progress) {
+// The Editor's decompression: the codec library's conversion task, or the system codec's (the
+// tags around the stream left out, so that the target is a plain WAVE).
+bool decompressSound(GWindow* owner, const char* source, i32 stream, SoundDecoder decoder, const char* target,
+                     JobProgress* progress) {
     try {
-        PluginConversionTask task(source, stream, target);
-        task.run(owner, progress);
+        if (decoder == SoundDecoder::SystemCodec) {
+            AcmConversionTask task(source, target, stripId3v1 | stripId3v2 | stripUnknown, nullptr, nullptr);
+            task.decodeToPcm = true;
+            runConversionTask(task, owner, progress);
+        } else {
+            PluginConversionTask task(source, stream, target);
+            task.run(owner, progress);
+        }
         return true;
     } catch (...) {
         // The task has shown why.
@@ -49,7 +58,7 @@ void registerEditorPage() {
     openToolPageHook = openToolPage;
     openConverterHook = openConverter;
     tracksDialogHook = runModifyTracks;
-    decompressHook = decompressWithCodec;
+    decompressHook = decompressSound;
     rangeDialogHook = runRangeWindow;
     // Files the Editor's own reader does not know open as the analyzer reads them.
     readSoundStructure = readStructureStreams;

@@ -48,6 +48,15 @@ BlockBase* replaceChild(BlockBase* parent, u32 index, BlockBase* with) {
     return old;
 }
 
+// Keeps the first text reported to it.
+struct FirstText : ErrorHandler {
+    GString text;
+    bool report(const char* t, int) override {
+        if (text.empty()) stringAssignText(text, t);
+        return false;
+    }
+};
+
 // Deletes the blocks taken out of the tree when the run ends, however it ends.
 struct RemovedBlocks {
     std::vector<BlockBase*> blocks;
@@ -149,6 +158,16 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
     }
     if (!streamGiven && !selectSoundStream(structure, sourceFile, stream)) throw GException();
     if (!stream.fileName) stream.fileName = sourceName.c_str();
+    if (decodeToPcm) {
+        AcmConversion decoder;
+        FirstText why;
+        if (!findPcmDecoder(stream.format, &decoder, &why)) {
+            reportFileError(sourceFile, why.text.c_str(), nullptr, 0);
+            throw GException();
+        }
+        driverId = decoder.driverId;
+        format = std::move(decoder.format);
+    }
     // The stream's blocks stay in the tree: they are walked before the strip touches it.
     BlockBase* top = stream.topBlock;
     const u32 topIndex = stream.topIndex;

@@ -29,6 +29,9 @@ public:
     AcmFormatBytes format;  // empty: none
     // The target's container ("RIFF", "MP3 ", "OggS"); 0 follows the target format's tag.
     u32 container = 0;
+    // The driver and format are those of the machine's decoder of the source stream to PCM (the
+    // player's search); without one the run fails naming the source.
+    bool decodeToPcm = false;
 
 private:
     FileStructure* structure;

@@ -144,6 +144,25 @@ bool sameFile(const char* a, const char* b) {
     return caseFreeEqual(p.c_str(), q.c_str());
 }
 
+void runConversionTask(ConversionTask& t, GWindow* window, JobProgress* progress) {
+    t.window = window;
+    t.errors.window = window;
+    if (!t.openSource()) throw GException();
+    if (!fileOpen(t.targetFile, t.targetName.c_str(), FileMode::WriteReplace)) {
+        t.endSource();
+        throw GException();
+    }
+    try {
+        t.run(window, progress);
+    } catch (...) {
+        fileCloseQuietly(t.targetFile);
+        t.endSource();
+        throw;
+    }
+    fileCloseQuietly(t.targetFile);
+    t.endSource();
+}
+
 bool runConversionBatch(ConversionList& list, GWindow* window, JobProgress* progress, bool ask) {
     std::vector<ConversionTask*>& tasks = list.tasks;
     const u32 n = (u32)tasks.size();
@@ -203,22 +222,7 @@ bool runConversionBatch(ConversionList& list, GWindow* window, JobProgress* prog
             stringFormat(text, "%s -> %s", t->sourceName.c_str(), t->targetName.c_str());
             if (progress->report(0, text.c_str())) return false;
         }
-        t->window = window;
-        t->errors.window = window;
-        if (!t->openSource()) throw GException();
-        if (!fileOpen(t->targetFile, t->targetName.c_str(), FileMode::WriteReplace)) {
-            t->endSource();
-            throw GException();
-        }
-        try {
-            t->run(window, progress);
-        } catch (...) {
-            fileCloseQuietly(t->targetFile);
-            t->endSource();
-            throw;
-        }
-        fileCloseQuietly(t->targetFile);
-        t->endSource();
+        runConversionTask(*t, window, progress);
         t->selected = 1;
         before += t->sourceSize;
     }

@@ -71,6 +71,10 @@ enum : i32 {
 // written. A task's exception ends the batch and passes to the caller.
 bool runConversionBatch(ConversionList& list, GWindow* window, JobProgress* progress, bool askOverwrite);
 
+// Runs one task as the batch does: the source opened and registered, the target opened for
+// replacing, both closed however the run ends; the task's exception passes to the caller.
+void runConversionTask(ConversionTask& task, GWindow* window, JobProgress* progress);
+
 // True when both names lead to one file: by file identity when both exist, else by the normalised
 // names, ignoring case.
 bool sameFile(const char* a, const char* b);

@@ -37,7 +37,7 @@ void systemListDecoders(const char* path, std::vector<CodecDecoderInfo>& out) {
 
 const ConverterCalls converterCallsDefaults = {systemListDrivers, systemOpenDriver, systemCloseDriver,
                                                systemEnumFormats, acmFormatTagName,  acmFormatText,
-                                               systemListEncoders, systemListDecoders};
+                                               systemListEncoders, systemListDecoders, codecParsedStreams};
 ConverterCalls converterCalls = converterCallsDefaults;
 
 ConverterFormatNode::ConverterFormatNode(const char* groupName) { stringAssignText(name, groupName); }
@@ -266,10 +266,12 @@ bool collectFormatGroups(const char* path, FormatTreeBuild& out, GWindow* owner)
     if (!known) stringClear(out.description);
     Groups groups;
     const u32 form = structure->fileKind;
+    // The codec library converts only what its parse reads.
+    const bool libraryReads = form != ChunkId::Ravo && converterCalls.libraryStreams(path) > 0;
     if (form == ChunkId::Wave) {
         if (format && format->wBitsPerSample == 16)
             new ConverterFormatNode(groups.get(GroupOwn), FormatOwnNode, OwnFormatTag, "Ravo", nullptr);
-        addWaveEncoders(groups);
+        if (libraryReads) addWaveEncoders(groups);
         if (format) addWaveAcmTargets(groups, format);
         take(out, groups.at[GroupOwn], true);
         take(out, groups.at[GroupMp2], false);
@@ -286,7 +288,7 @@ bool collectFormatGroups(const char* path, FormatTreeBuild& out, GWindow* owner)
             new ConverterFormatNode(decoders, FormatOwnNode, 1, "Ravo", mmText(MmText::ConverterToWave));
         } else {
             std::vector<CodecDecoderInfo> list;
-            converterCalls.listDecoders(path, list);
+            if (libraryReads) converterCalls.listDecoders(path, list);
             for (const CodecDecoderInfo& d : list) {
                 GString name;
                 codecEntryName(name, d.shortName, d.longName);

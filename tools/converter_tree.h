@@ -58,6 +58,8 @@ struct ConverterCalls {
     // The codec library's lists; nothing while it is not loaded.
     void (*listEncoders)(std::vector<CodecEncoderInfo>& out);
     void (*listDecoders)(const char* path, std::vector<CodecDecoderInfo>& out);
+    // The streams the codec library's parse reads in a file: its entries are offered only then.
+    i32 (*libraryStreams)(const char* path);
 };
 extern ConverterCalls converterCalls;
 extern const ConverterCalls converterCallsDefaults;

@@ -719,7 +719,8 @@ TEST(EditorFiles, ThreeBlocksBecomeThreeWaveFiles) {
     for (u32 i = 0; i < root->childCount(); ++i) {
         auto* form = dynamic_cast<RiffListBlock*>(root->child(i));
         if (!form || !form->isWaveForm()) continue;
-        ASSERT_TRUE(writeBlockAsWave(form, &source, splitPartPath(out.c_str(), "", parts).c_str(), nullptr, &handler));
+        ASSERT_TRUE(
+            writeBlockAsWave(form, nullptr, &source, splitPartPath(out.c_str(), "", parts).c_str(), nullptr, &handler));
         // The node keeps its own tags.
         EXPECT_EQ(form->id, ChunkId::List);
         ++parts;
@@ -731,6 +732,34 @@ TEST(EditorFiles, ThreeBlocksBecomeThreeWaveFiles) {
         ASSERT_TRUE(exists(part)) << part;
         EXPECT_TRUE(soxSamples(f.dir, part) == samples[i]) << part;
     }
+}
+
+// A stream of another container (an Ogg link, an MPEG stream) is no RIFF form: it becomes the "data"
+// chunk of a WAVE after a "fmt " chunk of its format record, each padded to an even size.
+TEST(EditorFiles, AStreamBlockBecomesTheDataOfAWaveFile) {
+    FileFixture f;
+    const std::string bytes = "OggS" + std::string(4091, '\x5A');  // odd
+    WAVEFORMATEX head = {0x674F, 2, 44100, 20000, 4, 16, 9};
+    // cbSize 9: 27 bytes, odd
+    const std::string record = std::string(reinterpret_cast<const char*>(&head), 18) + "abcdefghi";
+    const std::string container = f.dir.file("chain.ogg");
+    writeAll(container, "lead" + bytes + "tail");
+    RecordingHandler handler;
+    GFile source(&handler);
+    ASSERT_TRUE(fileOpen(source, container.c_str(), FileMode::Read));
+    BlockBase link(nullptr, fourCC("OggS"), 4, bytes.size());
+    const std::string target = f.dir.file("chain.unnamed.wav");
+    const auto* format = reinterpret_cast<const WAVEFORMATEX*>(record.data());
+    ASSERT_TRUE(writeBlockAsWave(&link, format, &source, target.c_str(), nullptr, &handler));
+    EXPECT_EQ(link.id, fourCC("OggS"));
+    const std::string content = "WAVE" + chunk("fmt ", record) + chunk("data", bytes);
+    EXPECT_TRUE(readAll(target) == chunk("RIFF", content));
+
+    // A record the block cannot be written with: nothing is left at the target.
+    ASSERT_TRUE(DeleteFileA(target.c_str()));
+    EXPECT_FALSE(writeBlockAsWave(&link, nullptr, &source, target.c_str(), nullptr, &handler));
+    EXPECT_FALSE(exists(target));
+    fileClose(source);
 }
 
 TEST(EditorNewSound, ChosenFormatAndLengthOpenAgain) {

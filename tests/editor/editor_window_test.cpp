@@ -13,6 +13,7 @@
 
 #include "app/app_settings.h"
 #include "app/program_texts.h"
+#include "editor/file_rows.h"
 #include "editor/wave_pane.h"
 #include "engine/filters.h"
 #include "gui/controls/multi_label.h"
@@ -29,6 +30,7 @@
 #include "gui/kernel/message_box.h"
 #include "gui/frame/open_file_registry.h"
 #include "gui/frame/shown_notices.h"
+#include "mm/codec_plugin.h"
 #include "mm/sound_file.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/editor/editor_fixture.h"
@@ -483,13 +485,15 @@ TEST(EditorWindow, ACompressedSoundOffersToDecompress) {
     appSettings.Editor = saved;
 }
 
-// The offer follows whether the samples are held, whatever their encoding: 8-, 24- and 32-bit
-// integers and floats are shown only and offered, 16-bit samples of two or four tracks are held and
-// not; with the offer switched off, a WAVE of floats gets the notice of why it is shown only. The
-// state field says how each is shown: 8- and 24-bit samples as raw bytes, 32-bit ones as their wave.
+// With a codec library that reads them all, the offer follows whether the samples are held, whatever
+// their encoding: 8-, 24- and 32-bit integers and floats are shown only and offered, 16-bit samples
+// of two or four tracks are held and not; with the offer switched off, a WAVE of floats gets the
+// notice of why it is shown only. The state field says how each is shown: 8- and 24-bit samples as
+// raw bytes, 32-bit ones as their wave.
 TEST(EditorWindow, TheDecompressOfferFollowsWhetherSamplesAreHeld) {
     EditorFixture f;
     EditorSettings saved = appSettings.Editor;
+    codecStreamCount = [](const char*) { return 1; };
     const std::vector<u32> notices = shownNotices();
     loadNotices("");
     appSettings.Editor.convertAuto = 1;
@@ -536,6 +540,7 @@ TEST(EditorWindow, TheDecompressOfferFollowsWhetherSamplesAreHeld) {
     for (u32 key : notices) markNoticeShown(key);
     boxAnswer = 6;
     appSettings.Editor = saved;
+    codecStreamCount = codecParsedStreams;
 }
 
 TEST(EditorWindow, GrowingUndoDataWarnsOnceEachDoubling) {

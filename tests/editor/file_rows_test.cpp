@@ -20,6 +20,7 @@
 #include "gui/kernel/window_procedure.h"
 #include "gui/menus/action_table.h"
 #include "gui/views/box.h"
+#include "mm/codec_plugin.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dialogs/scripted_file_dialog.h"
@@ -331,47 +332,71 @@ namespace {
 std::vector<std::string> decoded;
 i32 streams = 1;
 i32 countStreams(const char*) { return streams; }
-// Decodes as the codec library would: sox writes the 16-bit file.
-bool soxDecode(GWindow*, const char* source, i32 stream, const char* target, JobProgress*) {
-    decoded.push_back(std::string(source) + " " + std::to_string(stream) + " " + target);
+// Decodes as either decoder would: sox writes the 16-bit file.
+bool soxDecode(GWindow*, const char* source, i32 stream, SoundDecoder decoder, const char* target, JobProgress*) {
+    decoded.push_back(std::string(source) + " " + std::to_string(stream) + " " + std::to_string((int)decoder) + " " +
+                      target);
     return runSox("\"" + unixPath(source) + "\" -b 16 \"" + unixPath(target) + "\"") == 0;
 }
 }  // namespace
 
-TEST(FileRows, DecompressThroughTheCodecHook) {
+// The codec library decodes what its parse reads, else a codec of the system what it decodes to PCM
+// (the system's PCM converter takes 8-bit samples); a sound that neither decodes is not offered a
+// decompression, and DECOMPRESS says why.
+TEST(FileRows, DecompressThroughTheDecoderThatReadsTheSound) {
     PoolFixture f;
     decompressHook = soxDecode;
     codecStreamCount = countStreams;
-    decoded.clear();
-    // 8-bit samples are shown, not edited: decompressing is offered on opening.
-    std::string song = f.dir.file("song.wav");
+    const std::string song = f.dir.file("song.wav"), odd = f.dir.file("odd.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 8 \"" + unixPath(song) + "\" synth 0.2 sine 440"));
-    boxAnswer = 7;
-    ASSERT_TRUE(f.open(song));
-    boxAnswer = 6;
-    EXPECT_TRUE(shown(RavoText::EditorOfferDecompress));
-    EXPECT_FALSE(f.page->samplesPresent);
-    EXPECT_EQ(f.page->commandState(EditorDecompress), 0);
-
-    // Nothing the library can read: a message, no run.
-    streams = 0;
-    boxes.clear();
-    ASSERT_TRUE(f.run(EditorDecompress));
-    EXPECT_TRUE(shownWith(RavoText::FileRowNothingToDecode, song.c_str()));
-    EXPECT_TRUE(decoded.empty());
-
-    streams = 1;
+    std::string fmt = pcmFmt(2, 8000, 16);
+    fmt[0] = 0x22;
+    fmt[1] = 0x22;
+    f.dir.write("odd.wav", riffList("RIFF", "WAVE", chunk("fmt ", fmt) + chunk("data", std::string(4000, '\x11'))));
     f.saveDialog.setFolder(f.dir.path().c_str());
-    const std::string target = f.dir.file("song.-.wav");
-    ASSERT_TRUE(f.run(EditorDecompress));
-    EXPECT_EQ(proposed, target);
-    ASSERT_EQ(decoded.size(), 1u);
-    EXPECT_EQ(decoded[0], song + " -1 " + target);
-    // The decoded file opens, held as samples.
-    EXPECT_STREQ(f.page->documentPath(), target.c_str());
-    EXPECT_TRUE(f.page->samplesPresent);
-    EXPECT_EQ(f.page->commandState(EditorDecompress), 1);
+    struct Case {
+        const char* what;
+        const std::string& path;
+        i32 streams;
+        SoundDecoder decoder;
+    } cases[] = {
+        {"codec library", song, 1, SoundDecoder::CodecLibrary},
+        {"system codec", song, 0, SoundDecoder::SystemCodec},
+        {"none", odd, 0, SoundDecoder::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        streams = c.streams;
+        decoded.clear();
+        boxes.clear();
+        boxAnswer = 7;
+        ASSERT_TRUE(f.open(c.path));
+        boxAnswer = 6;
+        EXPECT_EQ(shown(RavoText::EditorOfferDecompress), c.decoder != SoundDecoder::None);
+        EXPECT_FALSE(f.page->samplesPresent);
+        EXPECT_EQ(soundDecoderOf(f.page), c.decoder);
+        // Offered or not, the command answers.
+        EXPECT_EQ(f.page->commandState(EditorDecompress), 0);
+        ASSERT_TRUE(f.run(EditorDecompress));
+        if (c.decoder == SoundDecoder::None) {
+            EXPECT_TRUE(shownWith(RavoText::FileRowNothingToDecode, c.path.c_str()));
+            EXPECT_TRUE(decoded.empty());
+            EXPECT_STREQ(f.page->documentPath(), c.path.c_str());
+            continue;
+        }
+        const std::string target = f.dir.file("song.-.wav");
+        EXPECT_EQ(proposed, target);
+        ASSERT_EQ(decoded.size(), 1u);
+        EXPECT_EQ(decoded[0], song + " -1 " + std::to_string((int)c.decoder) + " " + target);
+        // The decoded file opens, held as samples.
+        EXPECT_STREQ(f.page->documentPath(), target.c_str());
+        EXPECT_TRUE(f.page->samplesPresent);
+        EXPECT_EQ(f.page->commandState(EditorDecompress), 1);
+        f.page->newDocument();
+        ASSERT_TRUE(DeleteFileA(target.c_str()));
+    }
     decompressHook = nullptr;
+    codecStreamCount = codecParsedStreams;
 }
 
 TEST(FileRows, SelectBlockBindsTheChosenSound) {

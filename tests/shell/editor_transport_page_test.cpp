@@ -78,10 +78,10 @@ std::string storeBytes(EditorWindow* page) {
     return storeSamples(page->store);
 }
 
-// Questions answered Yes, every box recorded.
-i32 answerYes(const MessageBoxDescription* d, GWindow*, const char* text) {
+// Questions answered No, every box recorded.
+i32 answerNo(const MessageBoxDescription* d, GWindow*, const char* text) {
     boxes().push_back(text);
-    return d == &mbQuestion ? IDYES : (i32)d->defaultButton;
+    return d == &mbQuestion ? IDNO : (i32)d->defaultButton;
 }
 
 // "" when what the device played of a stereo 44100 Hz tone made at the level holds about the
@@ -361,21 +361,18 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
 }
 
 // A bare MP3 made by lame and a bare Ogg Vorbis made by oggenc open in the Editor as the analyzer
-// reads them: shown as raw bytes under their format's name, offered a decompression, which the codec
-// library cannot do and whose message names the converter's command, and played whole through the
-// system's codecs.
+// reads them: shown as raw bytes under their format's name, offered a decompression by the system's
+// codecs that play them (declined here), and played whole through those codecs.
 TEST_F(EditorTransportTest, BareMp3AndOggOpenShownAndPlayed) {
     const std::string wave = dir.file("tone.wav"), mp3 = dir.file("tone.mp3"), ogg = dir.file("tone.ogg");
     ASSERT_EQ(runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(wave) + "\" synth 1 sine 440 vol 0.8"), 0);
     ASSERT_EQ(runUnixTool("lame --quiet -b 128 \"" + unixPath(wave) + "\" \"" + unixPath(mp3) + "\""), 0);
     ASSERT_EQ(runUnixTool("oggenc -Q -o \"" + unixPath(ogg) + "\" \"" + unixPath(wave) + "\""), 0);
-    std::string convert = ravoText(RavoText::ConvertFile);
-    convert.erase(std::remove(convert.begin(), convert.end(), '&'), convert.end());
     appSettings.Editor.convertAuto = 1;
     appSettings.Editor.convertWarning = 1;
     w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
-    setMessageBoxSink(answerYes);
+    setMessageBoxSink(answerNo);
     struct Case {
         const std::string& path;
         const char* format;
@@ -387,14 +384,11 @@ TEST_F(EditorTransportTest, BareMp3AndOggOpenShownAndPlayed) {
         auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, c.path.c_str()));
         ASSERT_NE(nullptr, page);
         ASSERT_TRUE(page->hasDocument);
-        // The offer, answered Yes; the codec library finds nothing, and the message says where to go.
-        ASSERT_TRUE(pumpUntil([&] { return boxes().size() >= 2; }, 10000)) << boxes().size();
+        // The offer, declined.
+        ASSERT_TRUE(pumpUntil([&] { return boxes().size() >= 1; }, 10000)) << boxes().size();
         EXPECT_EQ(boxes()[0], ravoText(RavoText::EditorOfferDecompress));
-        GString nothing;
-        stringFormat(nothing, ravoText(RavoText::FileRowNothingToDecode), page->documentPath());
-        EXPECT_EQ(boxes()[1], nothing.c_str());
-        EXPECT_NE(boxes()[1].find(convert), std::string::npos) << boxes()[1];
-        EXPECT_EQ(boxes().size(), 2u);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(boxes().size(), 1u);
 
         // Shown as the bytes of its stream, the whole file, under the format's name.
         EXPECT_EQ(page->pane->dataKind, (u32)WaveRawBytes);
@@ -411,7 +405,7 @@ TEST_F(EditorTransportTest, BareMp3AndOggOpenShownAndPlayed) {
         ASSERT_TRUE(page->playing);
         ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 15000));
         EXPECT_EQ("", toneFault(readWholeFile(deviceOutputPath()), 440, 1.0, 0.8));
-        EXPECT_EQ(boxes().size(), 2u);
+        EXPECT_EQ(boxes().size(), 1u);
     }
     setMessageBoxSink(nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include "core/gfile.h"
 #include "mm/acm_drivers.h"
+#include "mm/mm_texts.h"
 #include "tests/engine/held_memory.h"
 #include "tests/mm/format_blocks.h"
 #include "tests/mm/memory_source.h"
@@ -292,6 +293,49 @@ TEST(AcmConversion, MsAdpcmAndMpegDecode) {
             EXPECT_LT(largestDifference(pcm, soxSamples(in), 0), 200);
         }
     }
+}
+
+// The decoding of the Editor's decompression: the machine's decoder of the stream to PCM, with the
+// tags around a bare stream left out, gives a plain WAVE of 16-bit samples of the stream's tracks
+// and rate; a stream that no codec decodes fails naming the source and the cause, the target as it
+// was.
+TEST(AcmConversion, DecodingToPcmTakesTheMachinesDecoder) {
+    TempDir dir;
+    BoxScope boxes;
+    const std::string in = dir.file("in.wav"), mp3 = dir.file("tagged.mp3"), out = dir.file("out.wav");
+    ASSERT_EQ(runSox("-n -r 22050 -c 2 -b 16 " + soxPath(in) + " synth 1 sine 500 vol 0.7"), 0);
+    ASSERT_EQ(runUnixTool("lame --quiet -b 64 --add-id3v2 --tt Title " + soxPath(in) + " " + soxPath(mp3)), 0);
+    ASSERT_NE(layout(mp3).find("TAG"), std::string::npos) << layout(mp3);
+    const u32 strip = stripId3v1 | stripId3v2 | stripUnknown;
+    auto* task = new AcmConversionTask(mp3.c_str(), out.c_str(), strip, nullptr, nullptr);
+    task->decodeToPcm = true;
+    ASSERT_TRUE(runOne(task)) << boxes.all();
+    EXPECT_EQ(layout(out), "RIFF(fmt ;data;) ");
+    std::unique_ptr<FileStructure> s(parseFileStructure(out.c_str(), nullptr, nullptr));
+    SoundStreamWalker walker(s.get());
+    SoundStreamInfo stream = {};
+    ASSERT_TRUE(findFirstSoundStream(walker, stream));
+    const WAVEFORMATEX& f = *stream.format;
+    EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(f.nChannels, 2);
+    EXPECT_EQ(f.nSamplesPerSec, 22050u);
+    EXPECT_EQ(f.wBitsPerSample, 16);
+    const std::vector<i16> pcm = soxSamples(out);
+    // One second, and the encoder's info frame, delay and padding: up to four frames of 576.
+    EXPECT_NEAR(pcm.size() / 2.0, 22050 + 2 * 576, 2 * 576);
+    EXPECT_NEAR(risingCrossings(pcm, 2, 0, 1000), 500, 3);
+
+    dir.write("out.wav", "the old target");
+    WAVEFORMATEX strange = pcmFormat(1, 8000, 16);
+    strange.wFormatTag = 0x2222;
+    dir.write("strange.wav", riffList("RIFF", "WAVE", chunk("fmt ", formatBytes(strange, 16)) +
+                                                          chunk("data", std::string(400, '\x11'))));
+    task = new AcmConversionTask(dir.file("strange.wav").c_str(), out.c_str(), strip, nullptr, nullptr);
+    task->decodeToPcm = true;
+    EXPECT_FALSE(runOne(task));
+    EXPECT_NE(boxes.all().find(mmText(MmText::NoCodec)), std::string::npos) << boxes.all();
+    EXPECT_NE(boxes.all().find(dir.file("strange.wav")), std::string::npos) << boxes.all();
+    EXPECT_EQ(dir.read("out.wav"), "the old target");
 }
 
 TEST(AcmConversion, StripFlags) {

@@ -32,6 +32,7 @@ struct FakeMachine {
     std::vector<FakeDriver> drivers;
     std::vector<CodecEncoderInfo> encoders;
     std::vector<CodecDecoderInfo> decoders;
+    i32 libraryStreams = 1;  // what the codec library's parse reads in every source
     std::string formatText = "Made-up tag, 8000 Hz";
 };
 
@@ -89,13 +90,15 @@ inline bool fakeFormatText(const WAVEFORMATEX*, std::string& out) {
 }
 inline void fakeEncoders(std::vector<CodecEncoderInfo>& out) { out = fakeMachine()->encoders; }
 inline void fakeDecoders(const char*, std::vector<CodecDecoderInfo>& out) { out = fakeMachine()->decoders; }
+inline i32 fakeLibraryStreams(const char*) { return fakeMachine()->libraryStreams; }
 
 // The made-up machine while the scope lasts.
 struct FakeMachineScope {
     FakeMachine machine;
     FakeMachineScope() {
         fakeMachine() = &machine;
-        converterCalls = {fakeList, fakeOpen, fakeClose, fakeEnum, fakeTagName, fakeFormatText, fakeEncoders, fakeDecoders};
+        converterCalls = {fakeList,       fakeOpen,     fakeClose,    fakeEnum,          fakeTagName,
+                          fakeFormatText, fakeEncoders, fakeDecoders, fakeLibraryStreams};
     }
     ~FakeMachineScope() {
         converterCalls = converterCallsDefaults;

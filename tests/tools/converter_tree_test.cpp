@@ -6,6 +6,7 @@
 #include "gui/controls/button.h"
 #include "gui/controls/label.h"
 #include "gui/dialogs/path_field.h"
+#include "mm/codec_plugin.h"
 #include "tests/mm/riff_bytes.h"
 #include "tests/tools/converter_fixture.h"
 #include "tools/native_conversion_task.h"
@@ -187,6 +188,62 @@ TEST(ConverterTree, OtherSources) {
         EXPECT_EQ(treeText(f.page->formatTree), before);
         EXPECT_EQ(boxes.all(), "The file holds no sound stream\n");
     }
+}
+
+// The codec library's encoders and decoders are rows only for a source its parse reads.
+TEST(ConverterTree, CodecLibraryRowsOnlyForWhatItsParseReads) {
+    TempDir dir;
+    const std::string wave = makeWave(dir, "w.wav");
+    dir.write("s.mp3", readWholeFile(fixturePath("sine1k_mono.mp3")));
+    struct Case {
+        const char* what;
+        std::string file;
+        i32 libraryStreams;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"WAVE read", wave, 1, "Ravo+{Ravo} PCM-{Codec library: pcm [PCM out],ACM: P}"},
+        {"WAVE not read", wave, 0, "Ravo+{Ravo} PCM-{ACM: P}"},
+        {"MPEG read", dir.file("s.mp3"), 1, "Decoders+{Codec library: mp3 [MP3 decoder],ACM: P}"},
+        {"MPEG not read", dir.file("s.mp3"), 0, "Decoders+{ACM: P}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachineScope fake;
+        fake.machine.drivers = {driver("P", {1})};
+        fake.machine.encoders = {encoder(0, "pcm", "PCM out")};
+        fake.machine.decoders = {decoder(1, "mp3", "MP3 decoder", "MPEG layer 3 by the library")};
+        fake.machine.libraryStreams = c.libraryStreams;
+        BoxScope boxes;
+        Page f;
+        f.load(c.file);
+        EXPECT_EQ(treeText(f.page->formatTree), c.tree);
+        EXPECT_EQ(boxes.all(), "");
+    }
+}
+
+// The program's codec library beside Wine's drivers: its encoder for a PCM WAVE it reads, none for
+// an IMA ADPCM WAVE, and none of its decoders for an MP3, which Wine's MPEG decoder takes.
+TEST(ConverterTree, TheLibrarysRowsFollowItsParse) {
+    ASSERT_TRUE(loadCodecPlugin());
+    TempDir dir;
+    const std::string pcm = makeWave(dir, "pcm.wav"), ima = dir.file("ima.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -e ima-adpcm " + soxPath(ima) + " synth 0.2 sine 440"));
+    dir.write("s.mp3", readWholeFile(fixturePath("sine1k_mono.mp3")));
+    struct Case {
+        std::string file;
+        bool library;
+    } cases[] = {{pcm, true}, {ima, false}, {dir.file("s.mp3"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        BoxScope boxes;
+        Page f;
+        f.load(c.file);
+        const std::string tree = treeText(f.page->formatTree);
+        EXPECT_EQ(tree.find("Codec library") != std::string::npos, c.library) << tree;
+        EXPECT_NE(tree.find("ACM: "), std::string::npos) << tree;
+    }
+    unloadCodecPlugin();
 }
 
 TEST(ConverterTree, WinesDriversOfferImaAdpcm) {

@@ -1,0 +1,339 @@
+// Sound streams of other containers in the Editor of the real main window: bare MPEG and Ogg Vorbis
+// files decompressed through the system's codecs after a Yes in the offer's real box, edited and
+// saved, the samples compared with another program's decoding; an Ogg whose decoder is disabled,
+// neither offered nor decompressed nor played; the links of a chained Ogg extracted and split into
+// WAVE files that reopen and play as those links.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <mmreg.h>
+#include <msacm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/program_texts.h"
+#include "app/work_folder.h"
+#include "editor/editor_window.h"
+#include "editor/file_rows.h"
+#include "editor/wave_pane.h"
+#include "gui/dialogs/message_box_window.h"
+#include "gui/dialogs/select_dialog.h"
+#include "gui/frame/file_placer.h"
+#include "gui/frame/progress_state.h"
+#include "gui/kernel/message_box.h"
+#include "gui/menus/action_table.h"
+#include "mm/acm_drivers.h"
+#include "mm/mm_settings.h"
+#include "mm/mm_texts.h"
+#include "mm/riff_block.h"
+#include "tests/gui/box_recorder.h"
+#include "tests/gui/dialogs/modal_script.h"
+#include "tests/gui/dialogs/scripted_file_dialog.h"
+#include "tests/mm/riff_bytes.h"
+#include "tests/mm/sound_bytes.h"
+#include "tests/mm/sox_tool.h"
+#include "tests/shell/decoded_streams.h"
+#include "tests/shell/main_window_fixture.h"
+#include "tests/support/test_support.h"
+#include "tools/file_structure.h"
+
+namespace {
+
+enum : u32 { PlayStop = 314 };
+
+// The boxes and the block choice answered in their real windows: each box's text is logged and
+// its question answered by `yes`; the block choice takes its first entry.
+struct RealAnswers {
+    RealAnswers() {
+        setMessageBoxSink(nullptr);
+        setMessageBoxRunner(nullptr);
+    }
+    ~RealAnswers() { setMessageBoxRunner(recordMessageBox); }
+    void act(GDialog& d) {
+        if (d.isKindOf(TypeSelectDialog)) {
+            ModalScript::post(d, 1);
+            return;
+        }
+        if (!d.isKindOf(TypeMessageBox)) return;
+        auto& box = static_cast<GMessageBox&>(d);
+        texts.push_back(box.message.c_str());
+        ModalScript::click(d, box.description->count > 1 ? (yes ? IDYES : IDNO) : IDOK);
+    }
+    bool yes = true;
+    std::vector<std::string> texts;
+    ModalScript script{TypeDialog, {[this](GDialog& d) { act(d); }}};
+};
+
+class EditorStreamsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        play.choiceFlags = 0;  // played as it is, without fades
+        appSettings.Editor.convertAuto = 1;
+        appSettings.Editor.convertWarning = 1;
+        loadWorkDirectory(keptFolder);
+        ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+        setWorkDirectory(work.c_str());
+        w = make(KindWelcome);
+        ASSERT_NE(nullptr, w);
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        setWorkDirectory(keptFolder.c_str());
+        appSettings = keptSettings;
+        play.choiceFlags = keptSwitches;
+    }
+    EditorWindow* open(const std::string& path) {
+        return static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    }
+    // What the device received of the page's Play from start to end.
+    std::string played(EditorWindow* page) {
+        DeleteFileA(deviceOutputPath().c_str());
+        command(w, PlayStop);
+        EXPECT_TRUE(page->playing);
+        EXPECT_TRUE(pumpUntil([&] { return !page->playing; }, 20000));
+        return audible(readWholeFile(deviceOutputPath()));
+    }
+
+    TempDir dir;
+    const std::string work = dir.file("work");
+    GString keptFolder;
+    const AppSettings keptSettings = appSettings;
+    DeviceSettings& play = multimediaSettings().sound.play;
+    const u32 keptSwitches = play.choiceFlags;
+    ProgramWindow* w = nullptr;
+};
+
+// The machine's driver of the short name disabled, as the codec page's Enabled box leaves it, and
+// enabled again at the end.
+struct DisabledDriver {
+    explicit DisabledDriver(const char* shortName) {
+        std::vector<AcmDriverInfo> drivers;
+        enumAcmDrivers(drivers, true, nullptr);
+        for (const AcmDriverInfo& d : drivers)
+            if (std::strcmp(d.shortName, shortName) == 0) id = d.id;
+        disabled = id && setAcmDriverPriority(id, 0, ACM_DRIVERPRIORITYF_DISABLE, nullptr);
+    }
+    ~DisabledDriver() {
+        if (disabled) setAcmDriverPriority(id, 0, ACM_DRIVERPRIORITYF_ENABLE, nullptr);
+    }
+    void* id = nullptr;
+    bool disabled = false;
+};
+
+}  // namespace
+
+// A CBR, a VBR, a mono and a 22 kHz (MPEG-2) MP3 made by lame and an Ogg Vorbis made by oggenc: the
+// offer's Yes decodes each through the system's codec into a 16-bit WAVE of its tracks and rate in
+// the work folder, which opens held as samples and holds what lame or oggdec decode, moved by at
+// most the codec's delay; cropped and saved, the file holds the decoded frames of the selection.
+TEST_F(EditorStreamsTest, MpegAndOggDecompressedEditedAndSaved) {
+    RealAnswers answers;
+    struct Case {
+        const char* name;
+        const char* sox;      // the source's format
+        const char* encoder;  // the command that encodes "in.wav" into the file
+        const char* decoder;  // another program's decoding of the file into "ref.wav"
+        u32 tracks, rate;
+        i64 delay;  // frames the two decodings may lie apart (an MPEG decoder's delay and info frame)
+    } cases[] = {
+        {"cbr.mp3", "-r 44100 -c 2", "lame --quiet -b 128", "lame --quiet --decode", 2, 44100, 2 * 1152},
+        {"vbr.mp3", "-r 44100 -c 2", "lame --quiet -V 2", "lame --quiet --decode", 2, 44100, 3 * 1152},
+        {"mono.mp3", "-r 44100 -c 1", "lame --quiet -m m -b 64", "lame --quiet --decode", 1, 44100, 2 * 1152},
+        {"mpeg2.mp3", "-r 22050 -c 2", "lame --quiet -b 48", "lame --quiet --decode", 2, 22050, 3 * 576},
+        {"tone.ogg", "-r 44100 -c 2", "oggenc -Q -o", "oggdec -Q -o", 2, 44100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.file(c.name), in = dir.file("in.wav"), ref = dir.file("ref.wav");
+        // A sweep: the decodings line up in one place only.
+        ASSERT_EQ(0, runSox("-n " + std::string(c.sox) + " -b 16 '" + unixPath(in) +
+                            "' synth 3 sine 200-3000 sine 300-500 vol 0.7"));
+        const bool ogg = std::strstr(c.name, ".ogg") != nullptr;
+        const std::string encode = ogg ? std::string(c.encoder) + " '" + unixPath(source) + "' '" + unixPath(in) + "'"
+                                       : std::string(c.encoder) + " '" + unixPath(in) + "' '" + unixPath(source) + "'";
+        ASSERT_EQ(0, runUnixTool(encode));
+        const std::string decode = ogg ? std::string(c.decoder) + " '" + unixPath(ref) + "' '" + unixPath(source) + "'"
+                                       : std::string(c.decoder) + " '" + unixPath(source) + "' '" + unixPath(ref) + "'";
+        ASSERT_EQ(0, runUnixTool(decode));
+        const std::string theirs = fileSamples(ref);
+        ASSERT_FALSE(theirs.empty());
+
+        answers.texts.clear();
+        EditorWindow* page = open(source);
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }, 60000));
+        EXPECT_EQ(answers.texts, std::vector<std::string>{ravoText(RavoText::EditorOfferDecompress)});
+        const std::string target = page->documentPath();
+        EXPECT_EQ(_stricmp(target.c_str(), decompressTargetPath(work.c_str(), source.c_str()).c_str()), 0) << target;
+        EXPECT_EQ(page->format.trackCount(), c.tracks);
+        EXPECT_EQ(page->format.sampleRate, c.rate);
+        EXPECT_EQ(page->format.bytesPerFrame, 2 * c.tracks);
+        const std::string ours = storeSamples(page->store);
+        const Alignment a = align(ours, theirs, c.tracks, c.delay);
+        EXPECT_LE(std::abs(a.offset), c.delay);
+        // Decoders of one stream differ in their rounding only.
+        EXPECT_LE(a.mean, 1.0) << a.offset;
+        EXPECT_LE(a.largest, 8) << a.offset;
+        // The whole sound, less at most the delay at either end.
+        EXPECT_NEAR((double)ours.size(), (double)theirs.size(), (double)(2 * c.delay * c.tracks * 2));
+
+        // One second from frame 1000 kept, and saved.
+        const u64 from = 1000, to = from + c.rate, frame = 2 * c.tracks;
+        page->pane->setSelection(from, to);
+        command(w, EditorCrop);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+        command(w, FileCommandSave);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && !page->modified; }, 20000));
+        EXPECT_TRUE(fileSamples(target) == ours.substr(from * frame, (to - from) * frame));
+        EXPECT_EQ(answers.texts.size(), 1u);
+    }
+}
+
+namespace {
+// Stops the job once its progress has passed a quarter of its total (on the job's thread).
+struct StopAtAQuarter {
+    StopAtAQuarter() {
+        stopped = 0;
+        progressReportHook = stop;
+    }
+    ~StopAtAQuarter() { progressReportHook = nullptr; }
+    static void stop(ProgressState* state) {
+        if (state->current * 4 < state->total || state->stopRequested()) return;
+        state->requestStop();
+        ++stopped;
+    }
+    static inline std::atomic<int> stopped{0};
+};
+}  // namespace
+
+// A long decompression runs as the page's background job; Stop ends it with no target written and
+// the stream still shown.
+TEST_F(EditorStreamsTest, AStoppedDecompressionWritesNothing) {
+    const std::string in = dir.file("in.wav"), mp3 = dir.file("long.mp3");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 '" + unixPath(in) + "' synth 30 sine 200-3000 vol 0.7"));
+    ASSERT_EQ(0, runUnixTool("lame --quiet -b 128 '" + unixPath(in) + "' '" + unixPath(mp3) + "'"));
+    RealAnswers answers;
+    answers.yes = false;
+    EditorWindow* page = open(mp3);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->hasDocument);
+    StopAtAQuarter stop;
+    command(w, EditorDecompressAuto);
+    EXPECT_TRUE(page->job != nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 60000));
+    EXPECT_EQ(StopAtAQuarter::stopped, 1);
+    EXPECT_STREQ(page->documentPath(), mp3.c_str());
+    EXPECT_EQ(dir.list().size(), 3u) << "the source, its MPEG, the work folder";
+    // Nothing in the work folder, not even a part of the target.
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((work + "\\*").c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    u32 files = 0;
+    do files += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    EXPECT_EQ(files, 0u);
+}
+
+// With the machine's Vorbis decoder disabled an Ogg is shown but not offered a decompression;
+// DECOMPRESS says that no codec decodes it and writes nothing, and Play says the same of playing.
+TEST_F(EditorStreamsTest, AnOggWithoutADecoderIsNeitherOfferedNorDecompressed) {
+    const std::string in = dir.file("in.wav"), ogg = dir.file("tone.ogg");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 '" + unixPath(in) + "' synth 1 sine 440 vol 0.8"));
+    ASSERT_EQ(0, runUnixTool("oggenc -Q -o '" + unixPath(ogg) + "' '" + unixPath(in) + "'"));
+    DisabledDriver vorbis("Vorbis decoder");
+    ASSERT_TRUE(vorbis.disabled) << "the tests' Vorbis decoder is installed";
+    RealAnswers answers;
+    EditorWindow* page = open(ogg);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->hasDocument);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(answers.texts.empty());
+    EXPECT_FALSE(page->samplesPresent);
+    EXPECT_EQ(soundDecoderOf(page), SoundDecoder::None);
+
+    command(w, EditorDecompress);
+    ASSERT_TRUE(pumpUntil([&] { return !answers.texts.empty() && !page->job; }, 20000));
+    GString why;
+    stringFormat(why, ravoText(RavoText::FileRowNothingToDecode), ogg.c_str());
+    EXPECT_EQ(answers.texts, std::vector<std::string>{why.c_str()});
+    EXPECT_STREQ(page->documentPath(), ogg.c_str());
+    EXPECT_FALSE(dir.exists("work\\tone.wav"));
+
+    // The player's error box (the plain box of the test program).
+    recordedBoxes().clear();
+    command(w, PlayStop);
+    ASSERT_EQ(recordedBoxes().size(), 1u);
+    EXPECT_EQ(recordedBoxes()[0].text, std::string(mmText(MmText::NoCodec)) + ".");
+    EXPECT_FALSE(page->playing);
+}
+
+// Two Ogg Vorbis files put end to end: the offer to extract, answered Yes, writes the first link into
+// the work folder as a WAVE whose "fmt " chunk is the link's format record and whose "data" chunk is
+// the link's bytes, which opens in the page and plays as the link's own file plays; SPLIT_FILE writes
+// each link so.
+TEST_F(EditorStreamsTest, ChainedOggLinksExtractedAndSplitAsWaves) {
+    appSettings.Editor.extractAuto = 1;
+    appSettings.Editor.extractWarning = 1;
+    appSettings.Editor.convertAuto = 0;
+    const std::string in = dir.file("in.wav"), first = dir.file("first.ogg"), second = dir.file("second.ogg");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 '" + unixPath(in) + "' synth 1 sine 440 vol 0.8"));
+    ASSERT_EQ(0, runUnixTool("oggenc -Q -o '" + unixPath(first) + "' '" + unixPath(in) + "'"));
+    ASSERT_EQ(0, runSox("-n -r 22050 -c 1 -b 16 '" + unixPath(in) + "' synth 0.5 sine 880 vol 0.6"));
+    ASSERT_EQ(0, runUnixTool("oggenc -Q -o '" + unixPath(second) + "' '" + unixPath(in) + "'"));
+    const std::string links[] = {readWholeFile(first), readWholeFile(second)};
+    dir.write("chain.ogg", links[0] + links[1]);
+    const std::string chain = dir.file("chain.ogg");
+    // The links' records as the analyzer reads them.
+    std::unique_ptr<FileStructure> structure(parseFileStructure(chain.c_str(), nullptr, nullptr));
+    ASSERT_TRUE(structure);
+    SoundStreamWalker walker(structure.get());
+    std::string expected[2];
+    for (int i = 0; i < 2; ++i) {
+        SoundStreamInfo stream;
+        ASSERT_TRUE(walker.next(stream));
+        ASSERT_EQ(stream.dataSize, links[i].size());
+        expected[i] = waveAround(stream.format, links[i]);
+    }
+
+    RealAnswers answers;
+    EditorWindow* page = open(chain);
+    ASSERT_NE(nullptr, page);
+    const std::string target = work + "\\chain.unnamed.wav";
+    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }, 20000));
+    EXPECT_EQ(answers.texts, std::vector<std::string>{ravoText(RavoText::EditorOfferExtract)});
+    EXPECT_TRUE(readWholeFile(target) == expected[0]);
+    // Reopened as the one stream of a WAVE, shown as its bytes, and played as the link.
+    EXPECT_EQ(page->blockNames.size(), 1u);
+    EXPECT_EQ(page->dataLength, links[0].size());
+    EXPECT_FALSE(page->samplesPresent);
+    EXPECT_EQ(soundDecoderOf(page), SoundDecoder::SystemCodec);
+    const std::string extracted = played(page);
+    EditorWindow* own = open(first);
+    ASSERT_NE(nullptr, own);
+    const std::string link = played(own);
+    EXPECT_GT(link.size(), 44100u * 4 * 9 / 10);
+    EXPECT_TRUE(extracted == link) << extracted.size() << " " << link.size();
+
+    appSettings.Editor.extractAuto = 0;
+    scriptedFileDialogs();
+    const std::string parts = dir.file("parts");
+    scriptedFileChoice() = parts;
+    page = open(chain);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->hasDocument);
+    command(w, (u32)actionIdByName("SPLIT_FILE"));
+    ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+    fileDialogSystem = fileDialogSystemDefaults;
+    for (int i = 0; i < 2; ++i) {
+        const std::string part = parts + "\\unnamed.00" + std::to_string(i) + ".wav";
+        EXPECT_TRUE(readWholeFile(part) == expected[i]) << part;
+    }
+}
