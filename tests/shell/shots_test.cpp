@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/update_checker.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/png_file.h"
 #include "tests/shell/real_program.h"
@@ -98,6 +99,12 @@ protected:
         // The program's own settings, not those of an earlier run: its data folder is put aside.
         aside = ravoDataFolder() + ".shots";
         MoveFileA(ravoDataFolder().c_str(), aside.c_str());
+        // The first update check falls due a day after the start, not during the steps: its question
+        // would stand in front of them.
+        CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
+        UpdateChecker updates;
+        updates.startDelay = 86400;
+        ASSERT_TRUE(updates.saveState(ravoDataFile("ravo_updates.ini").c_str()));
     }
     void TearDown() override {
         writeIndex();
