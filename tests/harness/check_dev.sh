@@ -94,7 +94,7 @@ mkdir -p "$prefix"
 touch "$prefix/left_over"
 start again ./dev test -R layer_check
 ends_well "the command after the cut" "$last"
-said again "was not set up to its end; making it again" || broken "the prefix cut short was not made again"
+said again "lacks the mark of a finished set-up; making it again" || broken "the prefix cut short was not made again"
 [ -e "$prefix/.ready" ] || broken "the prefix made again is not marked ready"
 [ ! -e "$prefix/left_over" ] || broken "the prefix was not made from scratch"
 echo "check_dev: passed"
