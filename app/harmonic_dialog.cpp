@@ -27,7 +27,6 @@ const u32 rowBits[4] = {HarmonicBase, HarmonicNumber, HarmonicAmplitude, Harmoni
 HarmonicRecord& sineDefaults() {
     static HarmonicRecord record = [] {
         HarmonicRecord r;
-        std::memset(&r, 0, sizeof r);
         r.amplitude = 10000.0;
         r.frequency = r.baseFrequency = 440.0;
         r.note = 9;

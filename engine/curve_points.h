@@ -5,7 +5,7 @@
 #include "core/types.h"
 
 struct CurvePoints {
-    static const i32 capacity = 10;
+    static constexpr i32 capacity = 10;
 
     f64 xs[capacity] = {};       // frame numbers from the start of the sound
     f64 ys[capacity] = {};       // sample values

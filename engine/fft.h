@@ -68,7 +68,7 @@ public:
 private:
     // Above 2^16 points the stages run in blocks of 2^blockBits values that stay in the caches, then
     // on columns of those blocks, a few at a time.
-    static const u32 blockedFrom = 16;
+    static constexpr u32 blockedFrom = 16;
     bool runBlocked(Complex* data, bool inverse, FftSteps* steps, f64 scale) const;
     // Puts value i at the bit reversal of i.
     void reverse(Complex* data) const;

@@ -12,16 +12,16 @@
 
 // The same layout in memory and in spectrum files (little-endian).
 struct HarmonicRecord {
-    f64 amplitude;      // peak amplitude in sample units (16-bit full scale is 32767)
-    f64 frequency;      // Hz
-    f64 phase;          // radians, -pi..pi
-    u16 reserved16;     // mark bits; 0 whenever the note fields are recomputed
-    u16 padding;        // carried as held
-    i32 overtone;       // overtone number relative to baseFrequency
-    u32 note;           // 0..11, 0 = C
-    u32 octave;         // 0..15
-    f64 baseFrequency;  // Hz
-    f64 reserved64;     // carried with the record (a voice's phase step per sample)
+    f64 amplitude = 0;      // peak amplitude in sample units (16-bit full scale is 32767)
+    f64 frequency = 0;      // Hz
+    f64 phase = 0;          // radians, -pi..pi
+    u16 reserved16 = 0;     // mark bits; 0 whenever the note fields are recomputed
+    u16 padding = 0;        // carried as held
+    i32 overtone = 0;       // overtone number relative to baseFrequency
+    u32 note = 0;           // 0..11, 0 = C
+    u32 octave = 0;         // 0..15
+    f64 baseFrequency = 0;  // Hz
+    f64 reserved64 = 0;     // carried with the record (a voice's phase step per sample)
 
     // Note and octave from the frequency, the note number capped at 191 (octave 15).
     static void updateNote(HarmonicRecord* record);

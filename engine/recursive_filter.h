@@ -221,7 +221,7 @@ private:
     const u32 slots;
     std::vector<u8> raw;         // the slots' frames, filtered in place
     std::vector<size_t> counts;  // frames in each slot
-    static const size_t pieceFrames = 2048;
+    static constexpr size_t pieceFrames = 2048;
     std::vector<f64> workMemory, lanesMemory;
     __m128d* work = nullptr;   // each stage's pieces and their scratch
     __m128d* lanes = nullptr;  // each slot's pairs between section groups

@@ -17,7 +17,7 @@ inline f64 combineSubtract(f64 incoming, f64 existing) { return existing - incom
 // One incoming sample of type In as f64; In = void is an encoding other than the four, read as 0.
 template <class In>
 struct IncomingSample {
-    static const size_t bytes = sizeof(In);
+    static constexpr size_t bytes = sizeof(In);
     static f64 read(const u8* at) {
         In s;
         memcpy(&s, at, sizeof s);
@@ -26,7 +26,7 @@ struct IncomingSample {
 };
 template <>
 struct IncomingSample<void> {
-    static const size_t bytes = 0;
+    static constexpr size_t bytes = 0;
     static f64 read(const u8*) { return 0.0; }
 };
 

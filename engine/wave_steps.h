@@ -30,7 +30,7 @@ public:
     f64 sine = 0.0, cosine = 1.0;
 
 private:
-    static const u32 blockFrames = 64;
+    static constexpr u32 blockFrames = 64;
     f64 step;
     f64 k = 0.0;  // the k of the last direct computation
     u32 j = 0;    // the steps since

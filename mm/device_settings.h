@@ -96,8 +96,8 @@ public:
     // Size of the stored record: 464 for playback, 460 for recording.
     u32 recordSize() const;
 
-    static const i32 minLevelDb = -20;
-    static const i32 maxLevelDb = 20;
+    static constexpr i32 minLevelDb = -20;
+    static constexpr i32 maxLevelDb = 20;
 
     u32 device = 0;
     i32 destination = -1;

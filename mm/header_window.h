@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    static const u32 kBytes = 0x10000;
+    static constexpr u32 kBytes = 0x10000;
     u32 fill = 512;
     std::vector<u8> bytes;
     u64 from = 0;

@@ -19,7 +19,7 @@ public:
     bool rewind() override;
 
     // Size of the chunks the page search reads.
-    static const u32 searchChunk = 4096;
+    static constexpr u32 searchChunk = 4096;
 
 private:
     // Reading restarts at from: inside the headers it goes on right after them, elsewhere at the

@@ -12,7 +12,7 @@ class ErrorHandler;
 
 class SoundClipboard {
 public:
-    static const u64 memoryLimit = 0x100000;
+    static constexpr u64 memoryLimit = 0x100000;
 
     SoundClipboard();
     SoundClipboard(const SoundClipboard&) = delete;

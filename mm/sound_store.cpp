@@ -18,6 +18,8 @@
 #include "core/progress.h"
 #include "core/texts.h"
 
+void (*storeWaitHook)(SoundStore* store) = nullptr;
+
 namespace {
 
 // An equal-size edit of at most this many bytes inside one work segment swaps bytes in place.
@@ -269,8 +271,14 @@ bool SoundStore::reopenSourceFile() {
     return true;
 }
 
-bool SoundStore::lock(ErrorHandler* handler) {
+void SoundStore::takeMutex() {
+    if (mutex.try_lock()) return;
+    if (storeWaitHook) storeWaitHook(this);
     mutex.lock();
+}
+
+bool SoundStore::lock(ErrorHandler* handler) {
+    takeMutex();
     if (locked > 0) {
         ++locked;  // nested on this thread: the outer call's files and handlers stay
         return true;
@@ -370,7 +378,8 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreFilePair& fil
     u64 past, seen;
     std::string workName, sourceFileName;  // of a file of the pair that is still to be opened
     {
-        std::lock_guard<std::recursive_mutex> guard(mutex);
+        takeMutex();
+        std::lock_guard<std::recursive_mutex> guard(mutex, std::adopt_lock);
         seen = changes;
         past = forEachPiece(findSegment(from), to - from, [&](i64 p, u64 n, u64 at) {
             u64 pos;
@@ -390,7 +399,8 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreFilePair& fil
         ok = false;
     }
     if (past > 0) memset(destination + (to - from - past), 0, (size_t)past);
-    std::lock_guard<std::recursive_mutex> guard(mutex);
+    takeMutex();
+    std::lock_guard<std::recursive_mutex> guard(mutex, std::adopt_lock);
     if (changes != seen) return transfer(findSegment(from), to - from, destination, true, files.work, files.source);
     return ok;
 }

@@ -182,6 +182,8 @@ public:
     ChangeRecord* pending = nullptr;
 
 private:
+    // Takes the mutex; one held by another thread is waited for after the wait hook ran.
+    void takeMutex();
     void setHandlers(ErrorHandler* handler);
     void releaseFiles();
     void dropPending();
@@ -193,6 +195,9 @@ private:
     GFile& fileOf(i64 p, u64* filePos) { return fileOf(p, filePos, workFile, sourceFile); }
     GFile& fileOf(i64 p, u64* filePos, GFile& work, GFile& source) const;
 };
+
+// Test seam: runs on a thread that finds the store's mutex held by another, before it waits for it.
+extern void (*storeWaitHook)(SoundStore* store);
 
 inline void unlockStore(SoundStore& store) { store.unlock(); }
 

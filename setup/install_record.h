@@ -36,7 +36,7 @@ struct InstallRecord {
 
     // Empties the twelve texts.
     void clear();
-    static const u32 textCount = 12;
+    static constexpr u32 textCount = 12;
     GString& text(u32 i) { return this->*textFields[i]; }
     const GString& text(u32 i) const { return this->*textFields[i]; }
 

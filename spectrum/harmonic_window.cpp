@@ -865,7 +865,6 @@ u32 SpectrumWindow::readHarmonicsText(TextReader& reader, u32 p) {
     HarmonicInsertEdit* edit = new HarmonicInsertEdit(ravoText(RavoText::ImportCsv), this);
     const u32 first = p;
     HarmonicRecord work;
-    memset(&work, 0, sizeof work);
     // The reader's reports may throw: the lines read so far stay.
     try {
         readLines(reader, edit, work, p);

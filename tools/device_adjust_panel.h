@@ -34,8 +34,8 @@ public:
     std::vector<GCheckBox*> boxes;
     std::vector<u32> boxIds;
 
-    static const u32 resetGainCommand = 1000;
-    static const u32 resetLimitCommand = 1001;
+    static constexpr u32 resetGainCommand = 1000;
+    static constexpr u32 resetLimitCommand = 1001;
 
 private:
     void showLevels();

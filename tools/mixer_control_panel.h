@@ -98,8 +98,8 @@ public:
     GMultiLabel* message = nullptr;
     MixerMessageWindow* messages = nullptr;
 
-    static const u32 centreCommand = 1000;
-    static const i64 keyStep = 6553;
+    static constexpr u32 centreCommand = 1000;
+    static constexpr i64 keyStep = 6553;
 
 private:
     Mixer mixer() const;

@@ -38,7 +38,7 @@ public:
     std::vector<MixerLineEntry> entries;
 
     // Sent up after a refill (value 0) or a choice (value: the change told to the listeners).
-    static const u32 changedCode = 0x4D4C;
+    static constexpr u32 changedCode = 0x4D4C;
 
 private:
     void changed(u32 code);

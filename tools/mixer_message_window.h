@@ -46,7 +46,7 @@ public:
     bool busy = false;     // a listener is refreshing
     TimerRecord timer;
 
-    static const u32 tickMs = 100;
+    static constexpr u32 tickMs = 100;
 
 private:
     void closeAll();

@@ -25,7 +25,7 @@ public:
         SelectSource = 1006,
     };
     // Below this on the left and below half on the right a line counts as low.
-    static const u32 lowLeft = 0x5555, lowRight = 0x7FFF;
+    static constexpr u32 lowLeft = 0x5555, lowRight = 0x7FFF;
 
     // Reads both lines of the settings' line anew; each read stands on its own.
     void run(const DeviceSettings& settings);

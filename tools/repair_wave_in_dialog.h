@@ -71,5 +71,5 @@ public:
     // Records the order of the stops for the tests when set.
     void (*stopped)(const char* what) = nullptr;
 
-    static const u32 meterTimer = 0x5256;
+    static constexpr u32 meterTimer = 0x5256;
 };

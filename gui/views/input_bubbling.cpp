@@ -39,10 +39,9 @@ GInputEvent makeInputEvent(const GInputEvent& raw, u32 key, u32 modifiers) {
     e.key = key;
     e.modifiers = modifiers;
     if (raw.mouse) {
-        e.kind = raw.action == MousePress         ? CellInputPress
-                 : raw.action == MouseDoubleClick ? CellInputDoubleClick
-                 : raw.action == MouseRelease     ? CellInputRelease
-                                                  : 0;
+        if (raw.action == MousePress) e.kind = CellInputPress;
+        else if (raw.action == MouseDoubleClick) e.kind = CellInputDoubleClick;
+        else if (raw.action == MouseRelease) e.kind = CellInputRelease;
     }
     return e;
 }

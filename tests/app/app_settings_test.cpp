@@ -505,7 +505,7 @@ TEST(AppSettings, TruncatedBagsThrowOnlyBagErrorsAndKeepEarlierValues) {
             readAppSettings(s, bag);
         } catch (const GBagException&) {
         }
-        if (n > 40) EXPECT_EQ(s.Analyzer.openInNewTab, 0) << n;
+        if (n > 40) { EXPECT_EQ(s.Analyzer.openInNewTab, 0) << n; }
         EXPECT_TRUE(s.Editor.chorusCount == 5 || s.Editor.chorusCount == 8) << n;
     }
 }

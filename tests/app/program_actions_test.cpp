@@ -222,7 +222,7 @@ TEST(ActionTable, EveryIdAnswersItsRecordAndNameBothWays) {
     }
     // Nothing else is registered.
     for (i32 id = 99; id <= 1000; ++id)
-        if (!ids.count(id)) EXPECT_EQ(actionById(id), nullptr) << id;
+        if (!ids.count(id)) { EXPECT_EQ(actionById(id), nullptr) << id; }
     for (i32 id : {99, 1000, 631, 113, 114, 116, 140, 141, 166, 167, 168, 178, 181, 199, 207, 299, 347, 348, 353,
                    365, 375, 376, 386, 574, 625})
         EXPECT_EQ(actionById(id), nullptr) << id;
@@ -246,7 +246,7 @@ TEST(ActionTable, FlagsOfTheHiddenAndRunTimeRecords) {
     std::set<i32> special = {102, 103, 311, 479, 180, 613, 615, 624};
     for (const Submenu& s : kSubmenus) special.insert(s.id);
     for (const Named& n : kActions)
-        if (!special.count(n.id)) EXPECT_EQ(staticFlags(actionById(n.id)), 0) << n.name;
+        if (!special.count(n.id)) { EXPECT_EQ(staticFlags(actionById(n.id)), 0) << n.name; }
 }
 
 TEST(ActionTable, SubmenusHoldTheirItemsInOrder) {
@@ -257,7 +257,7 @@ TEST(ActionTable, SubmenusHoldTheirItemsInOrder) {
         std::vector<i32> items(a->subItems, a->subItems + a->subItemCount);
         EXPECT_EQ(items, s.items) << a->keyName;
         for (i32 item : items)
-            if (item != -1) EXPECT_NE(actionById(item), nullptr) << s.id << " " << item;
+            if (item != -1) { EXPECT_NE(actionById(item), nullptr) << s.id << " " << item; }
     }
 }
 
@@ -278,7 +278,7 @@ TEST(ActionTable, GroupTextsAndImagesOfTheFamilies) {
     EXPECT_EQ(actionById(104)->description, nullptr);
 
     for (i32 id = 366; id <= 385; ++id)
-        if (actionById(id)) EXPECT_EQ(actionById(id)->bitmapId, 3015u) << id;
+        if (actionById(id)) { EXPECT_EQ(actionById(id)->bitmapId, 3015u) << id; }
     for (i32 id : {472, 473, 474}) EXPECT_EQ(actionById(id)->bitmapId, 3015u);
     // Window families: one image per kind, in every family.
     const struct {

@@ -85,7 +85,7 @@ TEST(WindowKinds, BarsOfEachKindInOrder) {
             EXPECT_NE(s->title, nullptr) << s->name;
             EXPECT_GT(s->defaultCount, 0) << s->name;
             for (i32 i = 0; i < s->defaultCount; ++i)
-                if (s->defaultIds[i] != -1) EXPECT_NE(actionById(s->defaultIds[i]), nullptr) << s->name << i;
+                if (s->defaultIds[i] != -1) { EXPECT_NE(actionById(s->defaultIds[i]), nullptr) << s->name << i; }
             bool record = e.kind == KindEditor && std::string(s->name) == "TB_Record";
             EXPECT_EQ(s->defaultShown, record ? 0 : 1) << s->name;
         }

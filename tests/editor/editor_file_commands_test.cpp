@@ -461,7 +461,7 @@ TEST(EditorSave, RefusedTargetsWriteNothing) {
                  {false, 1, 6, true, 1}, {false, 0, 7, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.modified << c.warning << c.answer);
-        if (!c.modified && f.page->modified) ASSERT_TRUE(f.saved(FileCommandSave));
+        if (!c.modified && f.page->modified) { ASSERT_TRUE(f.saved(FileCommandSave)); }
         ASSERT_EQ(f.page->modified, c.modified);
         boxes.clear();
         boxAnswer = c.answer;
@@ -476,7 +476,7 @@ TEST(EditorSave, RefusedTargetsWriteNothing) {
         EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u);
         EXPECT_FALSE(exists(mp3));
         ASSERT_EQ(FileFixture::converterCalls.size(), c.calls);
-        if (c.calls) EXPECT_EQ(FileFixture::converterCalls[0], path + " > " + mp3);
+        if (c.calls) { EXPECT_EQ(FileFixture::converterCalls[0], path + " > " + mp3); }
         EXPECT_STREQ(f.page->documentPath(), path.c_str());
     }
     warning = keptWarning;

@@ -111,7 +111,7 @@ void writeOneHarmonic(const std::string& path, u32 frames) {
     HarmonicArray harmonics;
     resizeHarmonicArray(harmonics, 1);
     harmonics.count = 1;
-    std::memset(&harmonics[0], 0, sizeof(HarmonicRecord));
+    harmonics[0] = HarmonicRecord{};
     harmonics[0].amplitude = 8000.0;
     harmonics[0].frequency = harmonics[0].baseFrequency = 500.0;
     GFile file;

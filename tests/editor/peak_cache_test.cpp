@@ -367,7 +367,7 @@ TEST(PeakCache, ARequestAsTheWorkerEndsIsServed) {
         ASSERT_EQ(WaitForSingleObject(late.told, 30000), WAIT_OBJECT_0);
         listener.reset();
         // The late change may already be done: then its completion was told before the reset.
-        if (!h->isComplete()) ASSERT_TRUE(listener.wait(30000));
+        if (!h->isComplete()) { ASSERT_TRUE(listener.wait(30000)); }
         EXPECT_TRUE(h->isComplete());
     }
     cache.release(h);

@@ -182,7 +182,7 @@ TEST(RecordFragment, BlocksBecomeFramesOfTheSelectedTracks) {
         ASSERT_EQ(b.size(), c.lengthAfter * fb);
         EXPECT_EQ(s.at(b, kBlockFrames - 1, 0), 1000.0);
         EXPECT_EQ(s.at(b, kBlockFrames, 0), c.track0);
-        if (c.tracks > 1) EXPECT_EQ(s.at(b, 3 * kBlockFrames - 1, 1), c.track1);
+        if (c.tracks > 1) { EXPECT_EQ(s.at(b, 3 * kBlockFrames - 1, 1), c.track1); }
         if (c.tracks == 4) {
             EXPECT_EQ(s.at(b, kBlockFrames, 2), 555.0);
             EXPECT_EQ(s.at(b, kBlockFrames, 3), c.insert ? 0.0 : 4000.0);

@@ -86,7 +86,7 @@ TEST(FftRepeat, PhaseRefinementFindsATone) {
         // The strongest peak: refined from its two bins where the phase turns between them, else
         // by the phase advance.
         std::unique_ptr<FftAnalysis> peak(run(sound, analysis(1, 0, c.refine, c.window), 1000));
-        if (c.refine || c.window == 0) EXPECT_NEAR(peak->strongest.frequency, 82.4, 0.1);
+        if (c.refine || c.window == 0) { EXPECT_NEAR(peak->strongest.frequency, 82.4, 0.1); }
     }
 }
 

@@ -155,7 +155,7 @@ TEST(NoteVoice, HarmonicsOfANote) {
         ASSERT_EQ(list.count, c.harmonics.size());
         for (u32 i = 0; i < list.count; ++i) {
             EXPECT_EQ(list[i].frequency, c.harmonics[i][0]);
-            if (!std::isnan(c.harmonics[i][1])) EXPECT_EQ(list[i].amplitude, c.harmonics[i][1]);
+            if (!std::isnan(c.harmonics[i][1])) { EXPECT_EQ(list[i].amplitude, c.harmonics[i][1]); }
             EXPECT_EQ(list[i].phase, 0.25);
             EXPECT_EQ(list[i].baseFrequency, list[i].frequency);
             EXPECT_EQ(list[i].overtone, 0);

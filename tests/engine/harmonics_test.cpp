@@ -324,7 +324,7 @@ TEST(SpectrumSynthesis, OneHarmonicAddedIntoTheBins) {
         const std::string kind = c.changes;
         i32 changed = 0;
         for (i32 j = 0; j < n; ++j) changed += powerOf(s.bins()[j]) != 0;
-        if (kind == "none") EXPECT_EQ(changed, 0);
+        if (kind == "none") { EXPECT_EQ(changed, 0); }
         if (kind == "dc") {
             EXPECT_EQ(changed, 1);
             EXPECT_EQ(s.bins()[0].re, n * 100.0);
@@ -412,7 +412,7 @@ TEST(SpectrumSynthesis, PlacingOnTheNearestBin) {
     placeHarmonicOnBin(HarmonicRecord{3, NAN, 0}, bins.data(), n, rate);
     EXPECT_NEAR(bins[10].re, 5.0 * n, 1e-9);
     for (u32 j = 0; j < n; ++j)
-        if (j != 10) EXPECT_EQ(powerOf(bins[j]), 0) << j;
+        if (j != 10) { EXPECT_EQ(powerOf(bins[j]), 0) << j; }
     Complex c = {1, 1};
     addPolarToComplex(HarmonicRecord{2, 0, -3}, 10, c);  // q = -3 - pi/2 + 2 pi
     EXPECT_NEAR(c.re, 1 + 20 * std::cos(-3 - pi / 2 + 2 * pi), 1e-12);

@@ -515,7 +515,7 @@ std::vector<f64> resampledBySample(u32 channels, const std::vector<u8>& mask, co
     std::vector<S> x(input.size());
     memcpy(x.data(), bytes.data(), bytes.size());
     const u64 frames = input.size() / channels;
-    std::vector<Unaligned<S>> out(outFrames * channels);
+    std::vector<S> out(outFrames * channels);
     u32 flags = 0;
     for (u64 k = 0; k < outFrames; ++k) {
         for (u32 c = 0; c < channels; ++c) {

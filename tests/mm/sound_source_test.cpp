@@ -14,7 +14,7 @@ namespace {
 // An Ogg-like stream: 100 bytes of header pages, filler without a capture pattern, and a page whose
 // pattern starts at `page`.
 struct OggBytes {
-    static const u32 headerLength = 100;
+    static constexpr u32 headerLength = 100;
     std::vector<u8> bytes;
     u64 page;
 

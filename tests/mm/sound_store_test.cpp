@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -596,28 +596,42 @@ static std::vector<u8> insertFromFile(StoreFixture& f) {
     return expected;
 }
 
+namespace {
+// Counts the threads that found the store's mutex held and waited for it, while it lives.
+std::atomic<int> storeWaits{0};
+struct WaitWatch {
+    WaitWatch() {
+        storeWaits = 0;
+        storeWaitHook = [](SoundStore*) { ++storeWaits; };
+    }
+    ~WaitWatch() { storeWaitHook = nullptr; }
+};
+}  // namespace
+
 TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
     StoreFixture f(50000);
     const std::vector<u8> expected = insertFromFile(f);
     EXPECT_EQ(f.sound(), expected);
 
     // The reader waits while this thread holds the lock, and reads once it is released.
+    WaitWatch watch;
     std::vector<u8> got(40000);
     bool ok = false;
-    std::atomic<bool> started{false}, finished{false};
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         StoreFilePair pair;
         RecordingHandler quiet;
         if (openFilePair(f.store, pair, &quiet)) {
-            started = true;
             ok = f.store.readPages(got.data(), kHeader + 5000, kHeader + 45000, pair);
             closeFilePair(pair);
         }
         finished = true;
     });
-    while (!started && !finished) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(finished) << "the reader did not wait for the lock";
+    while (storeWaits == 0 && !finished) std::this_thread::yield();
+    EXPECT_EQ(storeWaits.load(), 1) << "the reader did not wait for the lock";
+    EXPECT_FALSE(finished) << "the reader went on while the lock was held";
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](u8 b) { return b == 0; }))
+        << "the reader read before it had the lock";
     f.store.unlock();
     worker.join();
     EXPECT_TRUE(ok);

@@ -141,7 +141,7 @@ TEST_F(Worker, VersionLinesDecide) {
         server.setFile("/ver_0.1.9.txt", std::string(c.line1) + "\r\n" + server.url("/new.exe") + "\r\n");
         checkOnce();
         EXPECT_EQ(c.newer ? std::vector<u32>{5} : std::vector<u32>{}, worker.asked);
-        if (c.text != NetText::Count) EXPECT_TRUE(logged(c.text));
+        if (c.text != NetText::Count) { EXPECT_TRUE(logged(c.text)); }
         EXPECT_EQ(0, tried("/latest.txt"));
         worker.stopWorker();
     }

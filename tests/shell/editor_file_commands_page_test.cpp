@@ -452,7 +452,7 @@ TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
         ASSERT_EQ(restored ? 2u : 1u, boxes.texts.size());
         EXPECT_EQ(&mbWarning, boxes.kinds[0]);
         EXPECT_EQ(textOf(RavoText::FileOverwrite, path), boxes.texts[0]);
-        if (restored) EXPECT_EQ(textOf(RavoText::FileBackupRestored, backup, path), boxes.texts[1]);
+        if (restored) { EXPECT_EQ(textOf(RavoText::FileBackupRestored, backup, path), boxes.texts[1]); }
         EXPECT_TRUE(o.dir.read("song.wav") == (restored ? highBytes : lowBytes));
         EXPECT_EQ(!(restored && moved), o.dir.exists("song.wav.bak"));
         EXPECT_STREQ(o.page->documentPath(), path.c_str());

@@ -132,9 +132,10 @@ TEST_F(MainWindowTest, ThePluginEffectsMenuFromItsButton) {
     EXPECT_FALSE(grayed);
     EXPECT_GE(effect.size(), 20u) << "the effect picture";
     EXPECT_GE(information.size(), 20u) << "the information picture";
-    if (!effect.empty() && !information.empty())
+    if (!effect.empty() && !information.empty()) {
         EXPECT_LT(*std::max_element(effect.begin(), effect.end()),
                   *std::min_element(information.begin(), information.end()));
+    }
     EXPECT_EQ(script.runs, 1);
     EXPECT_EQ(title.find("Test Gain"), 0u);
     // The program "Half": every sample halved, rounded.

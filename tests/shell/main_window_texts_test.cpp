@@ -196,7 +196,7 @@ TEST_F(MainWindowTextsTest, EveryToolBarTipOfEveryPageKindShowsWhole) {
     }
     // The record bar's buttons were read too.
     for (i32 i = 0; i < record.spec->defaultCount; ++i)
-        if (record.spec->defaultIds[i] >= 0) EXPECT_EQ(1u, read.count(record.spec->defaultIds[i])) << record.spec->defaultIds[i];
+        if (record.spec->defaultIds[i] >= 0) { EXPECT_EQ(1u, read.count(record.spec->defaultIds[i])) << record.spec->defaultIds[i]; }
     EXPECT_EQ((std::set<u32>{KindEditor, KindSpectrum, KindAnalyzer, KindConverter, KindDevices}), kindsWithBars);
     EXPECT_GT(table.size(), 80u);
     EXPECT_GT(hoveredCount, 40u);

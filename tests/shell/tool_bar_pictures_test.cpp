@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, ToolBarActionsHaveTheirPictures) {
         ASSERT_NE(nullptr, record) << kind;
         for (GToolBarSpec* spec = record->firstSpec; spec; spec = spec->next) {
             if (spec->entryKind != SpecToolBar) continue;
-            for (u32 i = 0; i < spec->defaultCount; ++i) {
+            for (i32 i = 0; i < spec->defaultCount; ++i) {
                 const i32 id = spec->defaultIds[i];
                 if (id < 0) continue;
                 GActionItem* action = actionById(id);

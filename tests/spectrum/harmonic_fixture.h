@@ -18,7 +18,6 @@
 
 inline HarmonicRecord harmonic(double frequency, double amplitude = 1000.0, double phase = 0.0) {
     HarmonicRecord r;
-    memset(&r, 0, sizeof r);
     r.frequency = r.baseFrequency = frequency;
     r.amplitude = amplitude;
     r.phase = phase;

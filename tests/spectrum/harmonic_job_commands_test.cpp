@@ -349,7 +349,7 @@ TEST_F(HarmonicCommandTest, TestPlaysTheSelectedHarmonicsForFiveTicks) {
         const f64 top = bins[372];
         EXPECT_GT(top, 1e6);
         for (size_t k = 0; k < bins.size(); ++k)
-            if (k != 372) ASSERT_LT(bins[k], top * 1e-3) << k;
+            if (k != 372) { ASSERT_LT(bins[k], top * 1e-3) << k; }
         EXPECT_EQ(out.users, 1);
         EXPECT_EQ(out.clears, 1);
         EXPECT_NE(p.page->playTimer.id, 0u);

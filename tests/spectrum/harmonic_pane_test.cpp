@@ -123,7 +123,7 @@ TEST(SpectPane, DrawFlagsSetTheItemsStyleWords) {
         EXPECT_EQ(!c.notes, userHidden(p, PaneNoteRuler));
         EXPECT_EQ(!c.ruler, userHidden(p, PaneFrequencyRuler));
         EXPECT_EQ(c.noteDock, style(p, PaneNoteRuler) & GraphDockMask);
-        if (c.ruler) EXPECT_EQ(c.rulerDockAndFar, style(p, PaneFrequencyRuler) & (GraphDockMask | farSide));
+        if (c.ruler) { EXPECT_EQ(c.rulerDockAndFar, style(p, PaneFrequencyRuler) & (GraphDockMask | farSide)); }
         for (u32 i : {PaneFrequencyRuler, PaneAmplitudeRuler, PanePhaseRuler})
             EXPECT_EQ(c.numbers, (style(p, i) & AxisLabels) != 0) << "item " << i;
     }

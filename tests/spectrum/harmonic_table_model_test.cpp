@@ -90,7 +90,7 @@ TEST(HarmonicTableModel, InsertedRowsTakeTheirFrequencyFromBaseAndOvertone) {
     } cases[] = {{2, 300.0}, {-1, 50.0}, {0, 100.0}};
     HarmonicRecord sources[3];
     for (int i = 0; i < 3; ++i) {
-        memset(&sources[i], 0xAB, sizeof sources[i]);
+        memset(static_cast<void*>(&sources[i]), 0xAB, sizeof sources[i]);
         sources[i].amplitude = 10.0 * (i + 1);
         sources[i].phase = 0.5;
         sources[i].baseFrequency = 100.0;

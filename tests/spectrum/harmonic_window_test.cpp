@@ -58,14 +58,12 @@ bool scriptedDialog(GWindow*, i32 form, const char*, HarmonicRecord* values, u32
 
 HarmonicRecord rec(double frequency, double amplitude = 1000.0) {
     HarmonicRecord r;
-    memset(&r, 0, sizeof r);
     r.frequency = r.baseFrequency = frequency;
     r.amplitude = amplitude;
     HarmonicRecord::updateNote(&r);
     return r;
 }
 
-std::vector<HarmonicRecord> recordsOf(const HarmonicArray& a) { return std::vector<HarmonicRecord>(a.data, a.data + a.count); }
 bool sameBytes(const std::vector<HarmonicRecord>& a, const std::vector<HarmonicRecord>& b) {
     return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(HarmonicRecord)) == 0);
 }
@@ -558,7 +556,7 @@ TEST_F(SpectrumWindowTest, CursorLineNamesFrequencyNoteAmplitudeAndPhase) {
             EXPECT_NEAR(value, c.amplitudeAim, 1.0 / amplitude->scaleY + 1);
         }
         const char* phaseText = line->field(3)->text;
-        if (!c.phaseShown && c.amplitudeShown) EXPECT_TRUE(!phaseText || !*phaseText) << phaseText;
+        if (!c.phaseShown && c.amplitudeShown) { EXPECT_TRUE(!phaseText || !*phaseText) << phaseText; }
         if (c.phaseShown) {
             ASSERT_TRUE(phaseText && *phaseText);
             ASSERT_EQ(sscanf(phaseText, ravoText(RavoText::HarmonicCursorPhase), &value), 1);

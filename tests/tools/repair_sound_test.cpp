@@ -33,7 +33,7 @@ TEST(TestMelody, PlaysEveryNoteForItsLengthAndLoopsAfterTheTenth) {
         u32 length = 0;
         while (u32 got = alone.readFrames(block.data(), 100)) length += got;
         EXPECT_NEAR(framesOf[i], length, 100) << i;
-        if (i != 8) EXPECT_LT(framesOf[i], framesOf[8]);
+        if (i != 8) { EXPECT_LT(framesOf[i], framesOf[8]); }
     }
 
     tune.rewind();

@@ -262,7 +262,7 @@ TEST_F(ToolTips, WatcherSeesMovesAndKeysHideWithoutBeingConsumed) {
     EXPECT_EQ(log.front(), "pane raw move");
 
     // A key in the loop's filter: the tip goes, the key is not consumed.
-    MSG key = {pane->hwnd, WM_KEYDOWN, 'A', 0};
+    MSG key = {pane->hwnd, WM_KEYDOWN, 'A', 0, 0, {}};
     EXPECT_FALSE(ListenerChain::notifyLoop(test.app.filterList, &key));
     EXPECT_FALSE(toolTipWindow);
     EXPECT_EQ(controller->watchedWindow(), nullptr);

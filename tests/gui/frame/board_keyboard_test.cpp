@@ -185,7 +185,7 @@ TEST(PianoKeyboard, MarksFrequenciesAndPeriods) {
         if (c.period) k.board->markPeriod(c.value);
         else k.board->markFrequency(c.value);
         EXPECT_EQ(c.note, k.board->markedNote) << c.value;
-        if (c.note < 12) EXPECT_EQ(c.octave, k.board->markedOctave) << c.value;
+        if (c.note < 12) { EXPECT_EQ(c.octave, k.board->markedOctave) << c.value; }
     }
     // 880 Hz is centred: three octaves wide, it stands one octave from the left.
     EXPECT_EQ(4 * OctaveWidth, k.board->horizontal.origin);

@@ -219,14 +219,14 @@ TEST(Placer, ABackgroundJobPerformsOnAWorkerAndAThrowingStepFailsIt) {
         bool started = false;
         EXPECT_NO_THROW(started = placer.runJobInBackground(job));
         EXPECT_EQ(c.where != Prepare, started);
-        if (started) EXPECT_EQ(34, job->started);
+        if (started) { EXPECT_EQ(34, job->started); }
         EXPECT_NO_THROW(EXPECT_TRUE(pumpUntil([&] { return deleted; })));
         EXPECT_EQ(c.steps, placer.steps);
         EXPECT_EQ(c.boxes, boxes.texts());
         EXPECT_FALSE(placer.busy());
         EXPECT_EQ(nullptr, placer.job);
         EXPECT_EQ(GetCurrentThreadId(), placer.prepareThread);
-        if (started) EXPECT_NE(GetCurrentThreadId(), placer.performThread.load());
+        if (started) { EXPECT_NE(GetCurrentThreadId(), placer.performThread.load()); }
     }
 }
 

@@ -255,7 +255,7 @@ TEST_F(ProgressDialogTest, ClosingEarlyStopsAndWaitsForTheWorker) {
 TEST_F(ProgressDialogTest, AJobThatCannotBeStoppedStopsOnlyForTheQuit) {
     GProgressDialog* dialog = start(ProgressShowAtUpdate | ProgressCannotStop);
     EXPECT_FALSE(IsWindowEnabled(dialog->stopButton->hwnd));
-    MSG escape = {hwnd, WM_KEYDOWN, VK_ESCAPE, 0};
+    MSG escape = {hwnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
     routeKeyMessage(dialog, &escape);
     SendMessageA(hwnd, WM_CLOSE, 0, 0);
     SendMessageA(hwnd, WM_COMMAND, IDCANCEL, 0);

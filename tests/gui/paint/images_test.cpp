@@ -110,7 +110,7 @@ TEST(Bitmaps, TheKeyColourLeavesWhatIsUnderneath) {
         DibCanvas canvas(20, 20, under);
         GSavedDC dc(canvas.dc());
         GImageElement element(arrow);
-        paintComposite(dc, RECT{2, 2, 18, 18}, &element, disabled ? Composite::Disabled : 0);
+        paintComposite(dc, RECT{2, 2, 18, 18}, &element, disabled ? u32{Composite::Disabled} : 0u);
         saveShot(canvas, disabled ? "arrow_disabled.bmp" : "arrow.bmp");
         i32 black = 0, other = 0;
         for (i32 y = 0; y < 20; ++y)

@@ -295,7 +295,7 @@ TEST(TableWindow, RemoveRowsTakesExactlyTheSelectedRows) {
         EXPECT_EQ(c.caretAfter, s->caret());
         // Rows remain: the caret row is the selection again.
         EXPECT_EQ(t->rowCount() ? 1 : 0, s->selectedCount());
-        if (c.caretAfter >= 0) EXPECT_TRUE(s->isSelected(c.caretAfter));
+        if (c.caretAfter >= 0) { EXPECT_TRUE(s->isSelected(c.caretAfter)); }
         deleteChildCell(t);
     }
 }

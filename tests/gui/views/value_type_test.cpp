@@ -93,7 +93,7 @@ TEST(ValueTypes, TextsOfEveryType) {
         bool text = composite || c.r.type >= FieldType::Ascii;
         EXPECT_EQ(valueType(c.r.type).valueKind(), text ? 2u : 1u);
         EXPECT_EQ(valueType(c.r.type).isBitSet(), c.r.type == FieldType::BitSet);
-        if (!composite) EXPECT_EQ(valueType(c.r.type).childCount(c.r), 0u);
+        if (!composite) { EXPECT_EQ(valueType(c.r.type).childCount(c.r), 0u); }
     }
     // Offsets in hex have eight digits; the array's count in hex.
     GString out;
