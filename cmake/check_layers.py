@@ -24,8 +24,8 @@ LAYERS = [
     ['bench'],
 ]
 # Test folders that mirror no layer, with the layer they stand on. tests/support is built into every
-# test program, core_tests included.
-TEST_FOLDERS = {'support': 'core', 'plugins': 'mm'}
+# test program, core_tests included; tests/harness holds the probe programs of the test verdict.
+TEST_FOLDERS = {'support': 'core', 'plugins': 'mm', 'harness': 'core'}
 # Test folders that are not scanned: the layer check's own fixture trees.
 UNSCANNED_TESTS = {'layers'}
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/update_checker.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/png_file.h"
 #include "tests/shell/real_program.h"
@@ -22,6 +23,9 @@
 namespace {
 // The main window's size on a 1024 x 768 screen: the smallest the pages are laid out for.
 const int kSmallWidth = 800, kSmallHeight = 600;
+// The longest a window or page may take to show: long, since one that shows after the wait stands in
+// front of every later step, and a machine under heavy load takes its time.
+const DWORD kShowWait = 60000;
 
 struct Command {
     int id;
@@ -97,7 +101,18 @@ protected:
         }
         // The program's own settings, not those of an earlier run: its data folder is put aside.
         aside = ravoDataFolder() + ".shots";
+        // A run that was ended midway left its folder and the one it put aside.
+        if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            removeTree(ravoDataFolder());
+            MoveFileA(aside.c_str(), ravoDataFolder().c_str());
+        }
         MoveFileA(ravoDataFolder().c_str(), aside.c_str());
+        // The first update check falls due a day after the start, not during the steps: its question
+        // would stand in front of them.
+        CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
+        UpdateChecker updates;
+        updates.startDelay = 86400;
+        ASSERT_TRUE(updates.saveState(ravoDataFile("ravo_updates.ini").c_str()));
     }
     void TearDown() override {
         writeIndex();
@@ -163,7 +178,7 @@ protected:
         for (const Command& command : commands) {
             std::vector<HWND> before = others();
             PostMessageA(main, WM_COMMAND, MAKEWPARAM(command.id, 0), 0);
-            HWND dialog = newWindow(before, 4000);
+            HWND dialog = newWindow(before, kShowWait);
             if (!dialog) {
                 ADD_FAILURE() << pageName << ": command " << command.id << " (" << command.name << ") opened no window";
                 continue;
@@ -294,13 +309,13 @@ protected:
     void open(const std::string& path, const std::string& title) {
         Program second(exe, "\"" + path + "\"");
         EXPECT_EQ(0u, second.exitCode());
-        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; })) << titleOf(main);
+        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; }, kShowWait)) << titleOf(main);
     }
     // Runs the command and names the file in the open dialog it shows.
     void openInDialog(int id, const std::string& path) {
         std::vector<HWND> before = others();
         command(id);
-        HWND dialog = newWindow(before, 15000);
+        HWND dialog = newWindow(before, kShowWait);
         ASSERT_NE(nullptr, dialog);
         settledChildCount(dialog);
         SendMessageA(GetDlgItem(dialog, 0x47c), WM_SETTEXT, 0, (LPARAM)path.c_str());
@@ -309,7 +324,7 @@ protected:
     }
     void command(int id) { PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     void showsTitle(const std::string& title) {
-        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; })) << titleOf(main);
+        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; }, kShowWait)) << titleOf(main);
     }
 
     std::string folder, aside;
@@ -330,7 +345,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     const std::string spectrum = dir.file("four.ovt");
 
     program = std::make_unique<Program>(exe, "");
-    main = mainWindow(*program);
+    waitFor([&] { return (main = program->windowTitled("Ravo - Welcome")) != nullptr; }, kShowWait);
     ASSERT_NE(nullptr, main);
     SetWindowPos(main, nullptr, 0, 0, kSmallWidth, kSmallHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -343,7 +358,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     {
         std::vector<HWND> before = others();
         command(563);
-        HWND dialog = newWindow(before, 15000);
+        HWND dialog = newWindow(before, kShowWait);
         ASSERT_NE(nullptr, dialog);
         settledChildCount(dialog);
         const HWND list = pageList(dialog);
@@ -360,21 +375,21 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         const std::vector<HWND> folders = pageWindows(dialog, list);
         choose(1);
         std::vector<HWND> notes;
-        ASSERT_TRUE(waitFor([&] { return (notes = pageWindows(dialog, list)).size() == 4 && notes != folders; }, 5000))
+        ASSERT_TRUE(waitFor([&] { return (notes = pageWindows(dialog, list)).size() == 4 && notes != folders; }, kShowWait))
             << "the note names page's windows";
         RECT octaves;
         GetClientRect(notes[3], &octaves);
         const std::vector<HWND> open = others();
         PostMessageA(notes[3], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
         PostMessageA(notes[3], WM_LBUTTONUP, 0, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
-        const HWND dropped = newWindow(open, 5000);
+        const HWND dropped = newWindow(open, kShowWait);
         EXPECT_NE(nullptr, dropped) << "the octave choices dropped down";
         save(dialog, "welcome_options_notes", "Options, the note names page with its octave choices (welcome)");
         PostMessageA(notes[3], WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_TRUE(waitFor([&] { return !dropped || !IsWindowVisible(dropped); }, 5000)) << "the octave choices closed";
         // The mixer page.
         choose(2);
-        ASSERT_TRUE(waitFor([&] { return volumeColumns(dialog, list) >= 3; }, 5000)) << "the mixer page's volume columns";
+        ASSERT_TRUE(waitFor([&] { return volumeColumns(dialog, list) >= 3; }, kShowWait)) << "the mixer page's volume columns";
         save(dialog, "welcome_options_mixer", "Options, the mixer page (welcome)");
         // The tabs page: twelve tab options and six page kinds, each a check box.
         ASSERT_GE(rows.size(), 9u) << "rows of the page list";
@@ -383,7 +398,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         ASSERT_TRUE(waitFor([&] {
             const std::vector<HWND> tabs = pageWindows(dialog, list);
             return tabs.size() >= 18 && tabs != mixer;
-        }, 5000)) << "the tabs page's check boxes";
+        }, kShowWait)) << "the tabs page's check boxes";
         save(dialog, "welcome_options_tabs", "Options, the tabs page (welcome)");
         closeAll(before);
     }

@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/processor_fault.h"
 #include "tests/support/fault_check.h"
+#include "tests/support/run_verdict.h"
 
 std::vector<RecordedBox>& recordedBoxes() {
     static std::vector<RecordedBox> boxes;
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     plainMessageBox = recordBox;
     testing::InitGoogleTest(&argc, argv);
     installFaultCheck();
-    return RUN_ALL_TESTS();
+    return judgeTestRun(RUN_ALL_TESTS());
 }
 
 std::string audible(const std::string& bytes, u32 sampleBytes) {

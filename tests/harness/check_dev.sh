@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Checks ./dev's hold on a build folder and its Wine prefix, on the build RAVO_ARCH picks (.ci/run runs
+# it after that build's tests, while no other command uses the folder):
+#  1. a second `./dev test` on the folder says which command holds it and waits; both runs pass whole;
+#  2. `./dev run` holds the folder while its program is open and frees it when the program is ended;
+#  3. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command.
+# The prefix is made anew twice on the way (a few minutes).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+case "${RAVO_ARCH:-}" in
+  32) build=${RAVO_BUILD_DIR:-$PWD/build} ;;
+  64) build=${RAVO_BUILD_DIR:-$PWD/build64} ;;
+  *) echo "check_dev: set RAVO_ARCH to 32 or 64" >&2; exit 2 ;;
+esac
+logs=$(mktemp -d)
+started=()
+
+# Every command is started in a process group of its own, ended with it when the check stops early.
+start() {
+  local name=$1
+  shift
+  setsid "$@" >"$logs/$name" 2>&1 &
+  started+=($!)
+  last=$!
+}
+stop_all() {
+  local pid
+  for pid in "${started[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  rm -rf "$logs"
+}
+trap stop_all EXIT
+
+broken() {
+  echo "check_dev: $*" >&2
+  local f
+  for f in "$logs"/*; do
+    echo "---- $(basename "$f")" >&2
+    tail -n 30 "$f" >&2
+  done
+  exit 1
+}
+# wait_for SECONDS WHAT COMMAND...: until the command succeeds.
+wait_for() {
+  local seconds=$1 what=$2 i
+  shift 2
+  for ((i = 0; i < seconds * 5; ++i)); do
+    "$@" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  broken "$what did not happen within $seconds s"
+}
+said() { grep -qF -- "$2" "$logs/$1"; }
+ends_well() { wait "$2" || broken "$1 ended with status $?"; }
+
+echo "check_dev: two ./dev test on $build"
+start first ./dev test -R core_tests
+first=$last
+wait_for 600 "the first command's hold" grep -qF "(pid $first," "$build/dev.lock"
+start second ./dev test -R core_tests
+second=$last
+wait_for 60 "the second command's notice" said second "is in use by \"./dev test -R core_tests\" (pid $first,"
+ends_well "the first ./dev test" "$first"
+ends_well "the second ./dev test" "$second"
+for run in first second; do
+  grep -qE "core_tests \.+ +Passed" "$logs/$run" && said $run "100% tests passed" || broken "the $run run did not pass whole"
+done
+
+echo "check_dev: ./dev run holds $build while its program is open"
+start run env -u DISPLAY ./dev run
+runner=$last
+wait_for 600 "the program's start" said run "running on Xvfb"
+sleep 5
+start beside ./dev test -R layer_check
+beside=$last
+wait_for 60 "the notice of the command beside the run" said beside "is in use by \"./dev run\" (pid $runner,"
+sleep 5
+kill -0 "$beside" 2>/dev/null || broken "the command beside the run did not wait for it"
+kill -TERM -- "-$runner"
+wait "$runner" || true
+ends_well "the command beside the run" "$beside"
+said beside "is free, going on" || broken "the command beside the run did not go on"
+
+echo "check_dev: a prefix set-up cut short is made again"
+prefix=$build/wineprefix
+rm -f "$prefix/.ready"
+start cut ./dev test -R layer_check
+cut=$last
+wait_for 600 "the prefix's new set-up" said cut "making it again"
+sleep 10
+kill -TERM -- "-$cut"
+wait "$cut" || true
+[ ! -e "$prefix/.ready" ] || broken "a set-up cut short left the prefix marked ready"
+mkdir -p "$prefix"
+touch "$prefix/left_over"
+start again ./dev test -R layer_check
+ends_well "the command after the cut" "$last"
+said again "lacks the mark of a finished set-up; making it again" || broken "the prefix cut short was not made again"
+[ -e "$prefix/.ready" ] || broken "the prefix made again is not marked ready"
+[ ! -e "$prefix/left_over" ] || broken "the prefix was not made from scratch"
+echo "check_dev: passed"

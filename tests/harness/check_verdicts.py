@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Checks what ctest reports of a test program's run: the probe programs run through ctest under the
+registration of the build's real test programs (core_tests), one case at a time, and each case's
+result, ctest's reason and the program's own words are compared with what they must be.
+
+usage: check_verdicts.py BUILD_DIR CTEST
+
+Runs inside ./dev test (WINEPREFIX set). The case whose Wine server is ended from outside runs on a
+prefix of its own beside the build's (its drive shared, its registry copied), so the build's server
+and the programs on it run on.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PASSED, FAILED, SKIPPED = 'Passed', 'Failed', 'Skipped'
+NO_PASS_LINE = 'Required regular expression not found'
+FAULT_REPORT = 'Error regular expression found'
+
+# name, program, gtest filter flag, environment, result, ctest's reason, words of the program's output
+CASES = [
+    ('passes', 'harness_probe', 'Probe.Passes', {}, PASSED, '', 'test run passed: 1 test ran and passed'),
+    ('passes_with_a_skip', 'harness_probe', 'Probe.Passes:Probe.SkipsItself', {}, PASSED, '',
+     'test run passed: 1 test ran and passed, 1 skipped'),
+    ('fails', 'harness_probe', 'Probe.Fails', {}, FAILED, '', 'test run FAILED: 1 of the 1 tests that ran failed'),
+    ('forged_pass_then_fails', 'harness_probe', 'Probe.ForgesThePassLineThenFails', {}, FAILED, FAULT_REPORT,
+     '[  FAILED  ]'),
+    ('forged_pass_then_crashes', 'harness_probe', 'Probe.ForgesThePassLineThenCrashes', {}, FAILED, FAULT_REPORT,
+     'crash: '),
+    ('faults_at_the_end', 'harness_probe', 'Probe.FaultsAtTheEnd', {}, FAILED, NO_PASS_LINE,
+     "test run FAILED: a processor fault was raised at the program's end"),
+    ('skips_itself', 'harness_probe', 'Probe.SkipsItself', {}, SKIPPED, '',
+     'test run skipped: each of the 1 selected tests skipped itself'),
+    ('filter_selects_nothing', 'harness_probe', 'Nothing.*', {}, SKIPPED, '',
+     'test run skipped: the filter "Nothing.*" selects none of the program\'s 7 tests'),
+    ('filter_from_environment_selects_nothing', 'harness_probe', None, {'GTEST_FILTER': 'Nothing.*'}, SKIPPED, '',
+     'test run skipped: the filter "Nothing.*" selects none'),
+    ('program_without_tests', 'harness_empty', None, {}, FAILED, NO_PASS_LINE,
+     'test run FAILED: no test ran, and no filter was given (the program has 0 tests)'),
+    ('wine_server_ended', 'harness_probe', 'Probe.WaitsToBeEnded', {'own_prefix': True}, FAILED, NO_PASS_LINE,
+     '[ RUN      ] Probe.WaitsToBeEnded'),
+]
+
+
+def registration(build):
+    """The emulator and the properties ctest gives core_tests, from the build's test file."""
+    text = open(os.path.join(build, 'CTestTestfile.cmake')).read()
+    command = re.search(r'^add_test\(\[=\[core_tests\]=\] "([^"]+)" ', text, re.M)
+    properties = re.search(r'^set_tests_properties\(\[=\[core_tests\]=\] PROPERTIES (.*)\)$', text, re.M)
+    if not command or not properties:
+        sys.exit('check_verdicts: core_tests is not registered in %s/CTestTestfile.cmake' % build)
+    return command.group(1), properties.group(1)
+
+
+def own_prefix(shared, folder):
+    """A prefix beside the shared one: its drive shared, its registry and devices copied."""
+    os.makedirs(folder)
+    os.symlink(os.path.join(shared, 'drive_c'), os.path.join(folder, 'drive_c'))
+    shutil.copytree(os.path.join(shared, 'dosdevices'), os.path.join(folder, 'dosdevices'), symlinks=True)
+    for name in ('system.reg', 'user.reg', 'userdef.reg', '.update-timestamp'):
+        if os.path.exists(os.path.join(shared, name)):
+            shutil.copy2(os.path.join(shared, name), os.path.join(folder, name))
+
+
+def wineserver_of(emulator):
+    """The server that goes with the emulator (wine64 with wineserver64)."""
+    folder, name = os.path.split(emulator)
+    server = os.path.join(folder, name.replace('wine', 'wineserver', 1))
+    return server if os.path.exists(server) else shutil.which('wineserver')
+
+
+def test_file(build, emulator, properties, prefix, ready):
+    lines = []
+    for name, program, flag, env, *_ in CASES:
+        args = ['"%s"' % emulator, '"%s"' % os.path.join(build, program + '.exe')]
+        if flag is not None:
+            args.append('"--gtest_filter=%s"' % flag)
+        environment = ['%s=%s' % (k, v) for k, v in env.items() if k != 'own_prefix']
+        if env.get('own_prefix'):
+            environment += ['WINEPREFIX=' + prefix, 'RAVO_PROBE_READY=' + ready]
+        lines.append('add_test([=[%s]=] %s)' % (name, ' '.join(args)))
+        extra = ' ENVIRONMENT "%s"' % ';'.join(environment) if environment else ''
+        lines.append('set_tests_properties([=[%s]=] PROPERTIES %s%s)' % (name, properties, extra))
+    return '\n'.join(lines) + '\n'
+
+
+def end_server_when_ready(server, prefix, ready, done):
+    """Ends the own prefix's Wine server once the probe says that it runs."""
+    while not done.is_set():
+        if os.path.exists(ready):
+            time.sleep(0.5)
+            subprocess.run([server, '-k'], env=dict(os.environ, WINEPREFIX=prefix),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return
+        time.sleep(0.1)
+
+
+def results(console):
+    """name -> (result, ctest's reason) from ctest's lines."""
+    found = {}
+    line = re.compile(r'Test +#\d+: (\S+) \.+ *(\*\*\*)?(Passed|Failed|Skipped|Not Run|Timeout|Exception)(.*)$', re.M)
+    for m in line.finditer(console):
+        found[m.group(1)] = (m.group(3), m.group(4).strip())
+    return found
+
+
+def outputs(log):
+    """name -> the program's output, from ctest's log."""
+    found = {}
+    for m in re.finditer(r'^\d+/\d+ Test: (\S+)\n.*?^Output:\n-+\n(.*?)<end of output>', log, re.M | re.S):
+        found[m.group(1)] = m.group(2)
+    return found
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    build, ctest = sys.argv[1], sys.argv[2]
+    shared = os.environ.get('WINEPREFIX')
+    if not shared:
+        sys.exit('check_verdicts: no WINEPREFIX: run it through ./dev test')
+    emulator, properties = registration(build)
+    work = tempfile.mkdtemp(prefix='verdicts_', dir=build)
+    prefix, ready = os.path.join(work, 'prefix'), os.path.join(work, 'ready')
+    server = wineserver_of(emulator)
+    finished = threading.Event()
+    try:
+        own_prefix(shared, prefix)
+        os.makedirs(os.path.join(work, 'cases'))
+        with open(os.path.join(work, 'cases', 'CTestTestfile.cmake'), 'w') as f:
+            f.write(test_file(build, emulator, properties, prefix, ready))
+        ender = threading.Thread(target=end_server_when_ready, args=(server, prefix, ready, finished))
+        ender.start()
+        env = {k: v for k, v in os.environ.items() if k not in ('GTEST_FILTER', 'CTEST_PARALLEL_LEVEL')}
+        run = subprocess.run([ctest, '--test-dir', os.path.join(work, 'cases'), '--timeout', '300'], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        finished.set()
+        ender.join()
+        log_path = os.path.join(work, 'cases', 'Testing', 'Temporary', 'LastTest.log')
+        log = open(log_path, errors='replace').read() if os.path.exists(log_path) else ''
+        got, said = results(run.stdout), outputs(log)
+        faults = []
+        for name, _, _, _, result, reason, words in CASES:
+            if name not in got:
+                faults.append('%s: not run by ctest' % name)
+                continue
+            if got[name][0] != result or reason not in got[name][1]:
+                faults.append('%s: ctest reports %s %s; expected %s %s' % (name, got[name][0], got[name][1], result,
+                                                                            reason))
+            if words not in said.get(name, ''):
+                faults.append('%s: the output lacks "%s"; it is:\n%s' % (name, words, said.get(name, '(none)')))
+        print(run.stdout)
+        if faults:
+            print('check_verdicts: cases judged wrongly:')
+            print('\n'.join(faults))
+            return 1
+        print('check_verdicts: every case was judged as it must be')
+        return 0
+    finally:
+        finished.set()
+        for option in ('-k', '-w'):
+            subprocess.run([server, option], env=dict(os.environ, WINEPREFIX=prefix), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
