@@ -1,7 +1,6 @@
 // The lengths the Editor shows of MP3 and Ogg Vorbis files opened in the main window, against what
 // their encoders made: the information strip's length and bit rate, the cursor and selection
-// times, and the duration of each sound in the dialog that offers a file's sounds, in the window
-// and in ravo.exe.
+// times, and the duration of each sound in the dialog that offers a file's sounds.
 #include <windows.h>
 #include <mmreg.h>
 
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,7 +24,6 @@
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/mm/riff_bytes.h"
 #include "tests/mm/sox_tool.h"
-#include "tests/shell/real_program.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -190,146 +187,4 @@ TEST_F(EditorStreamLengthTest, EachLinkOfAChainedOggShowsItsOwnLength) {
     sound = stripText(page, 0);
     EXPECT_EQ(sound.substr(sound.rfind(", ") + 2), "10.000") << sound;
     EXPECT_NE(sound.find("; Mono"), std::string::npos) << sound;
-}
-
-namespace {
-
-// The "fmt " record of an MPEG layer III stream.
-std::string layer3Fmt(u16 channels, u32 rate, u32 bitRate) {
-    MPEGLAYER3WAVEFORMAT f = {};
-    f.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
-    f.wfx.nChannels = channels;
-    f.wfx.nSamplesPerSec = rate;
-    f.wfx.nAvgBytesPerSec = bitRate / 8;
-    f.wfx.nBlockAlign = 1;
-    f.wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
-    f.wID = MPEGLAYER3_ID_MPEG;
-    f.nBlockSize = (u16)(144 * bitRate / rate);
-    f.nFramesPerBlock = 1;
-    return std::string(reinterpret_cast<const char*>(&f), sizeof f);
-}
-
-std::string className(HWND hwnd) {
-    char name[64] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    return name;
-}
-
-BOOL CALLBACK lastMultiLabel(HWND hwnd, LPARAM arg) {
-    if (className(hwnd).rfind("GMultiLabel", 0) == 0) *reinterpret_cast<HWND*>(arg) = hwnd;
-    return TRUE;
-}
-
-std::string clipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return text;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
-// The preview of the sounds dialog of another process, copied by a right click on it, once it is
-// not the text before (the preview follows the list).
-std::string copiedPreview(HWND dialog, const std::string& before) {
-    HWND preview = nullptr;
-    EnumChildWindows(dialog, lastMultiLabel, (LPARAM)&preview);
-    if (!preview) return "(no preview)";
-    std::string text;
-    waitFor(
-        [&] {
-            if (OpenClipboard(nullptr)) {
-                EmptyClipboard();
-                CloseClipboard();
-            }
-            RECT r;
-            GetClientRect(preview, &r);
-            const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-            PostMessageA(preview, WM_RBUTTONDOWN, MK_RBUTTON, at);
-            PostMessageA(preview, WM_RBUTTONUP, 0, at);
-            Sleep(100);
-            text = clipboardText();
-            return !text.empty() && text != before;
-        },
-        5000);
-    return text;
-}
-
-// The duration the text gives, in seconds; -1 when it gives none.
-f64 durationIn(const std::string& text) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("Duration: ([0-9]+) min ([0-9.]+) s"))) return -1;
-    return std::atof(m[1].str().c_str()) * 60 + std::atof(m[2].str().c_str());
-}
-
-}  // namespace
-
-// ravo.exe given a file of a CBR and a VBR MP3, then a chained Ogg of a 10 s mono and a 4 s stereo
-// link: the dialog that offers their sounds gives each the length its encoder made, read as a user
-// copies the preview with a right click, entry after entry by the Down key. Off until it finds the
-// preview window of the other process (its class is not named after the control).
-TEST_F(RealProgram, DISABLED_TheSoundsDialogGivesEachStreamTheLengthItsEncoderMade) {
-    TempDir dir;
-    auto tone = [&](const std::string& name, const char* shape, const char* seconds) {
-        const std::string path = dir.file(name);
-        EXPECT_EQ(runSox(std::string("-n ") + shape + " -b 16 " + quoted(path) + " synth " + seconds +
-                         " sine 440 vol 0.5"),
-                  0);
-        return path;
-    };
-    // Two MP3 streams, each in a wave list of a pool.
-    const std::string stereo = tone("stereo.wav", "-r 44100 -c 2", "10");
-    const u64 cbrFrames = runLame("-b 128", stereo, dir.file("cbr.mp3"));
-    const u64 vbrFrames = runLame("-V 2", stereo, dir.file("vbr.mp3"));
-    ASSERT_GT(cbrFrames, 0u);
-    ASSERT_GT(vbrFrames, 0u);
-    auto wave = [&](const char* name, const std::string& mp3, u32 bitRate) {
-        return riffList("LIST", "wave",
-                        riffList("LIST", "INFO", chunk("INAM", std::string(name) + '\0')) +
-                            chunk("fmt ", layer3Fmt(2, 44100, bitRate)) + chunk("data", dir.read(mp3)));
-    };
-    dir.write("pair.dls", riffList("RIFF", "DLS ",
-                                   riffList("LIST", "wvpl", wave("cbr", "cbr.mp3", 128000) +
-                                                                wave("vbr", "vbr.mp3", 160000))));
-    std::string chain;
-    for (const auto& link : {std::make_pair("-r 22050 -c 1", "10"), std::make_pair("-r 44100 -c 2", "4")}) {
-        const std::string in = tone("link.wav", link.first, link.second);
-        ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(dir.file("link.ogg")) + " " + quoted(in)), 0);
-        chain += dir.read("link.ogg");
-    }
-    dir.write("chain.ogg", chain);
-
-    const f64 frame = 1152.0 / 44100;
-    const struct {
-        const char* file;
-        f64 seconds[2];
-        f64 within;
-    } files[] = {
-        {"pair.dls", {cbrFrames * frame, vbrFrames * frame}, 2 * frame},
-        {"chain.ogg", {10.0, 4.0}, 0.0005},
-    };
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.file);
-        Program program(exe, "\"" + dir.file(f.file) + "\"");
-        HWND dialog = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (dialog = program.windowTitled("Sounds of the file")) != nullptr; }));
-        std::string before;
-        for (int entry = 0; entry < 2; ++entry) {
-            if (entry) {
-                GUITHREADINFO focus = {};
-                focus.cbSize = sizeof focus;
-                ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &focus) && focus.hwndFocus);
-                PostMessageA(focus.hwndFocus, WM_KEYDOWN, VK_DOWN, 0);
-                PostMessageA(focus.hwndFocus, WM_KEYUP, VK_DOWN, 0xC0000000);
-            }
-            const std::string text = copiedPreview(dialog, before);
-            EXPECT_NEAR(durationIn(text), f.seconds[entry], f.within) << text;
-            before = text;
-        }
-        ASSERT_TRUE(clickButton(dialog, 2));
-        ASSERT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
-        stop(program);
-    }
 }
