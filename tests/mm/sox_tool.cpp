@@ -52,6 +52,10 @@ int runUnixTool(const std::string& commandLine) {
     return -1;
 }
 
+int makeSoxTone(const std::string& path, const std::string& shape, const std::string& seconds) {
+    return runSox("-n " + shape + " -b 16 " + soxPath(path) + " synth " + seconds + " sine 440 vol 0.5");
+}
+
 unsigned long long runLame(const std::string& options, const std::string& input, const std::string& output) {
     TempDir dir;
     const std::string log = dir.file("lame.log");

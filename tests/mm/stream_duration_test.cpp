@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string quoted(const std::string& path) { return "'" + unixPath(path) + "'"; }
-
 MPEGLAYER3WAVEFORMAT layer3Format() {
     MPEGLAYER3WAVEFORMAT f = {};
     f.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
@@ -90,7 +88,7 @@ protected:
     // A tone of the seconds made by sox into a WAVE of the folder.
     std::string tone(const std::string& name, const std::string& shape, const char* seconds) {
         const std::string path = dir.file(name);
-        EXPECT_EQ(runSox("-n " + shape + " -b 16 " + quoted(path) + " synth " + seconds + " sine 440 vol 0.5"), 0);
+        EXPECT_EQ(makeSoxTone(path, shape, seconds), 0);
         return path;
     }
     TempDir dir;
@@ -159,8 +157,8 @@ TEST_F(StreamDurationTest, OggLinksLastTheirInputToTheSample) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string wave = tone("in.wav", c.shape, c.seconds), ogg = dir.file("out.ogg");
-        if (c.bySox) ASSERT_EQ(runSox(quoted(wave) + " -t vorbis " + quoted(ogg)), 0);
-        else ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(ogg) + " " + quoted(wave)), 0);
+        if (c.bySox) ASSERT_EQ(runSox(soxPath(wave) + " -t vorbis " + soxPath(ogg)), 0);
+        else ASSERT_EQ(runUnixTool("oggenc -Q -o " + soxPath(ogg) + " " + soxPath(wave)), 0);
         const std::string bytes = readWholeFile(ogg);
         // The identification header is the first page's one packet.
         ASSERT_EQ(bytes.compare(28, 7, "\x01vorbis"), 0);
@@ -189,7 +187,7 @@ TEST_F(StreamDurationTest, OggLinksLastTheirInputToTheSample) {
 // lasts to its last granule position.
 TEST_F(StreamDurationTest, AnOggLinkLastsFromItsFirstGranuleOffset) {
     const std::string wave = tone("in.wav", "-r 44100 -c 2", "6"), ogg = dir.file("out.ogg");
-    ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(ogg) + " " + quoted(wave)), 0);
+    ASSERT_EQ(runUnixTool("oggenc -Q -o " + soxPath(ogg) + " " + soxPath(wave)), 0);
     const std::string bytes = readWholeFile(ogg);
     const WAVEFORMATEX format = taggedFormat(0x676F);
     struct Case {

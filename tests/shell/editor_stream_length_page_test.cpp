@@ -32,8 +32,6 @@ namespace {
 
 enum : u32 { SelectAll = 322, SelectPrevious = 317 };
 
-std::string quoted(const std::string& path) { return "'" + unixPath(path) + "'"; }
-
 std::string stripText(EditorWindow* page, u32 field) {
     auto* f = field < page->infoStrip->fields.count ? static_cast<StatusField*>(page->infoStrip->fields.data[field])
                                                     : nullptr;
@@ -71,7 +69,7 @@ protected:
     // A tone of the seconds made by sox into a WAVE of the folder.
     std::string tone(const std::string& name, const std::string& shape, const char* seconds) {
         const std::string path = dir.file(name);
-        EXPECT_EQ(runSox("-n " + shape + " -b 16 " + quoted(path) + " synth " + seconds + " sine 440 vol 0.5"), 0);
+        EXPECT_EQ(makeSoxTone(path, shape, seconds), 0);
         return path;
     }
     EditorWindow* open(const std::string& path) {
@@ -115,7 +113,7 @@ TEST_F(EditorStreamLengthTest, TheStripShowsTheEncodersLengthAndBitRate) {
             frames = runLame(c.lameOptions, wave, file) * c.samplesPerFrame;
             ASSERT_GT(frames, 0u);
         } else {
-            ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(file) + " " + quoted(wave)), 0);
+            ASSERT_EQ(runUnixTool("oggenc -Q -o " + soxPath(file) + " " + soxPath(wave)), 0);
             u32 nominal;
             memcpy(&nominal, readWholeFile(file).data() + 28 + 20, 4);
             kbits = nominal / 1000.0;
@@ -156,7 +154,7 @@ TEST_F(EditorStreamLengthTest, EachLinkOfAChainedOggShowsItsOwnLength) {
     } links[] = {{"-r 22050 -c 1", "10"}, {"-r 44100 -c 2", "4"}};
     for (const auto& link : links) {
         const std::string wave = tone("in.wav", link.shape, link.seconds), ogg = dir.file("link.ogg");
-        ASSERT_EQ(runUnixTool("oggenc -Q -o " + quoted(ogg) + " " + quoted(wave)), 0);
+        ASSERT_EQ(runUnixTool("oggenc -Q -o " + soxPath(ogg) + " " + soxPath(wave)), 0);
         chain += readWholeFile(ogg);
     }
     dir.write("chain.ogg", chain);

@@ -53,7 +53,6 @@ inline bool runOne(ConversionTask* task, JobProgress* progress = nullptr) {
     return ok;
 }
 
-inline std::string soxPath(const std::string& windowsPath) { return "'" + unixPath(windowsPath) + "'"; }
 
 // The file decoded by sox to raw 16-bit samples of the given channels and rate.
 inline std::vector<i16> soxSamples(const std::string& file, const std::string& format = "") {
