@@ -25,6 +25,7 @@
 #include "gui/menus/action_table.h"
 #include "mm/acm_drivers.h"
 #include "mm/codec_plugin.h"
+#include "mm/format_validation.h"
 #include "mm/sound_file.h"
 
 bool (*decompressHook)(GWindow* owner, const char* source, i32 stream, SoundDecoder decoder, const char* target,
@@ -147,6 +148,20 @@ i32 prepareExtract(EditorWindow* e, u32 id, SoundBlockProcessor* p, const char* 
     return 1;
 }
 
+// Why the sound decodes through no codec: the block check's cause with the file, when the check
+// refuses the format before any codec is asked; else that no codec takes the format.
+void refuseDecompress(EditorWindow* e, const char* document) {
+    const FormatProblem problem = checkCodecBlockSizes(asFormat(e->shownFormat), WideByteRate::refused);
+    if (!problem) {
+        message(e, &mbError, RavoText::FileRowNothingToDecode, document);
+        return;
+    }
+    GString cause, text;
+    formatProblemText(cause, problem);
+    errorText(text, cause.c_str(), nullptr, document, 0);
+    showMessageBox(&mbError, e->window, text.c_str());
+}
+
 i32 prepareDecompress(EditorWindow* e, u32 id, SoundBlockProcessor* p, const char* document) {
     if (e->samplesPresent && e->blockNames.size() <= 1) {
         message(e, &mbError, RavoText::FileRowPlain);
@@ -156,7 +171,7 @@ i32 prepareDecompress(EditorWindow* e, u32 id, SoundBlockProcessor* p, const cha
     if (e->fileKind == kBlockFileKind && e->blockNames.size() > 1) stream = e->currentBlock;
     const SoundDecoder decoder = soundDecoderOf(e);
     if (decoder == SoundDecoder::None) {
-        message(e, &mbError, RavoText::FileRowNothingToDecode, document);
+        refuseDecompress(e, document);
         return 0;
     }
     u8& warning = appSettings.Editor.convertOverwriteWarning;

@@ -24,6 +24,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dialogs/scripted_file_dialog.h"
+#include "tests/mm/format_blocks.h"
 #include "tests/mm/riff_bytes.h"
 
 namespace {
@@ -342,27 +343,36 @@ bool soxDecode(GWindow*, const char* source, i32 stream, SoundDecoder decoder, c
 
 // The codec library decodes what its parse reads, else a codec of the system what it decodes to PCM
 // (the system's PCM converter takes 8-bit samples); a sound that neither decodes is not offered a
-// decompression, and DECOMPRESS says why.
+// decompression, and DECOMPRESS says why: that no codec takes its format, or, for ADPCM blocks that
+// cannot be (the system's IMA codec is there), the block check's cause and the file.
 TEST(FileRows, DecompressThroughTheDecoderThatReadsTheSound) {
     PoolFixture f;
     decompressHook = soxDecode;
     codecStreamCount = countStreams;
-    const std::string song = f.dir.file("song.wav"), odd = f.dir.file("odd.wav");
+    const std::string song = f.dir.file("song.wav"), odd = f.dir.file("odd.wav"), ima = f.dir.file("ima.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 8 \"" + unixPath(song) + "\" synth 0.2 sine 440"));
     std::string fmt = pcmFmt(2, 8000, 16);
     fmt[0] = 0x22;
     fmt[1] = 0x22;
     f.dir.write("odd.wav", riffList("RIFF", "WAVE", chunk("fmt ", fmt) + chunk("data", std::string(4000, '\x11'))));
+    const std::vector<u8> noAlign = withField(adpcmBlock(0x11, 1, 256, 505), &WAVEFORMATEX::nBlockAlign, 0);
+    f.dir.write("ima.wav", riffList("RIFF", "WAVE", chunk("fmt ", std::string(noAlign.begin(), noAlign.end())) +
+                                                        chunk("data", std::string(8 * 256, '\x11'))));
     f.saveDialog.setFolder(f.dir.path().c_str());
+    GString noCodec, badBlocks;
+    stringFormat(noCodec, ravoText(RavoText::FileRowNothingToDecode), odd.c_str());
+    errorText(badBlocks, "Bad ADPCM sound block: Wrong block align value: 0", nullptr, ima.c_str(), 0);
     struct Case {
         const char* what;
         const std::string& path;
         i32 streams;
         SoundDecoder decoder;
+        const char* why;  // DECOMPRESS's box, of a sound none decodes
     } cases[] = {
-        {"codec library", song, 1, SoundDecoder::CodecLibrary},
-        {"system codec", song, 0, SoundDecoder::SystemCodec},
-        {"none", odd, 0, SoundDecoder::None},
+        {"codec library", song, 1, SoundDecoder::CodecLibrary, nullptr},
+        {"system codec", song, 0, SoundDecoder::SystemCodec, nullptr},
+        {"none", odd, 0, SoundDecoder::None, noCodec.c_str()},
+        {"ima of block align 0", ima, 0, SoundDecoder::None, badBlocks.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -377,9 +387,10 @@ TEST(FileRows, DecompressThroughTheDecoderThatReadsTheSound) {
         EXPECT_EQ(soundDecoderOf(f.page), c.decoder);
         // Offered or not, the command answers.
         EXPECT_EQ(f.page->commandState(EditorDecompress), 0);
+        boxes.clear();
         ASSERT_TRUE(f.run(EditorDecompress));
         if (c.decoder == SoundDecoder::None) {
-            EXPECT_TRUE(shownWith(RavoText::FileRowNothingToDecode, c.path.c_str()));
+            EXPECT_EQ(boxes, std::vector<std::string>{c.why});
             EXPECT_TRUE(decoded.empty());
             EXPECT_STREQ(f.page->documentPath(), c.path.c_str());
             continue;
