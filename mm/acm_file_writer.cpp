@@ -2,17 +2,52 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <mmreg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/progress.h"
 #include "mm/acm_stream.h"
+#include "mm/sound_format.h"
+
+namespace {
+// Writes whole frames of samples: a partial frame waits for the rest of it, and the one left at
+// the end (of a source cut inside a frame) is dropped. Coded output passes as it comes.
+struct WholeFrames {
+    WholeFrames(GFile& target, const WAVEFORMATEX* format) : target(target) {
+        const u32 tag = waveFormatTagOf(format);
+        if ((tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) && format->nBlockAlign)
+            frame = format->nBlockAlign;
+    }
+    bool write(const u8* bytes, u32 count) {
+        if (!part.empty()) {
+            const u32 taken = std::min<u32>(count, frame - (u32)part.size());
+            part.insert(part.end(), bytes, bytes + taken);
+            bytes += taken;
+            count -= taken;
+            if (part.size() < frame) return true;
+            if (!fileWrite(target, part.data(), frame)) return false;
+            part.clear();
+        }
+        const u32 whole = count - count % frame;
+        if (whole && !fileWrite(target, bytes, whole)) return false;
+        part.assign(bytes + whole, bytes + count);
+        return true;
+    }
+    GFile& target;
+    u32 frame = 1;
+    std::vector<u8> part;
+};
+}  // namespace
 
 bool acmConvertLoop(AcmStream& stream, GFile& target, JobProgress* progress) {
+    WholeFrames out(target, stream.format());
     bool ok = true;
     while (ok && stream.currentState() != acmClosed) {
         ok = stream.fillAndConvert();
-        if (ok && stream.producedBytes()) ok = fileWrite(target, stream.producedData(), stream.producedBytes());
+        if (ok && stream.producedBytes()) ok = out.write(stream.producedData(), stream.producedBytes());
         if (ok && progress && progress->report(stream.sourceBytesUsed(), nullptr)) ok = false;
     }
     stream.close(1);

@@ -55,7 +55,15 @@ AcmStream::AcmStream() : errorSink(&ownSink) { memset(header, 0, sizeof header);
 
 AcmStream::~AcmStream() { close(1); }
 
-bool AcmStream::report(u32 result) { return result == MMSYSERR_NOERROR || reportMmError(errorSink, result); }
+// A failing call's text, and the source's name when the stream has one.
+bool AcmStream::report(u32 result) {
+    if (result == MMSYSERR_NOERROR) return true;
+    if (sourceName.empty() || !errorSink) return reportMmError(errorSink, result);
+    GString cause, text;
+    mmErrorText(cause, result);
+    errorText(text, cause.c_str(), nullptr, sourceName.c_str(), 0);
+    return errorSink->report(text.c_str(), (int)result);
+}
 
 // A source whose sizes disagree, or whose ADPCM blocks cannot be, never reaches a codec: the system's
 // converters compute their buffers from them (and may end the process on a byte rate of 0, or fault

@@ -82,8 +82,8 @@ public:
 
     ErrorHandler* errorSink;
     WindowErrorHandler ownSink;
-    // The file the source's bytes come from, named in the reports of a refused source block and of a
-    // codec's fault; empty when there is none.
+    // The file the source's bytes come from, named in every report of the stream; empty when there
+    // is none.
     GString sourceName;
     // Bytes the inner source delivers before its range at every start (Ogg header pages): counted
     // in the byte count of open, and again after a seek.

@@ -303,9 +303,9 @@ bool FileStructure::report(GFile& out, u32 kind) {
 }
 
 bool FileStructure::write(GFile* source, GFile& target, JobProgress* progress) {
-    bool ok = true;
-    for (u32 i = 0; i < childCount(); ++i) ok = child(i)->write(source, target, progress);
-    return ok;
+    for (u32 i = 0; i < childCount(); ++i)
+        if (!child(i)->write(source, target, progress)) return false;
+    return true;
 }
 
 // ---- streams ----

@@ -35,7 +35,7 @@ public:
     bool read(BlockSink* sink, GFile& file, u64 limit) override;
     // The size line, every child's report and the closing lines of the kind.
     bool report(GFile& out, u32 kind) override;
-    // Every child in turn; the last result.
+    // Every child in turn, ending at the first that fails.
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
     u32 headerLength() const override { return 0; }
 

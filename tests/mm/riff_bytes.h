@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -37,6 +38,41 @@ inline std::string pcmFmt(u16 channels, u32 rate, u16 bits) {
     w.nBlockAlign = (u16)(channels * bits / 8);
     w.nAvgBytesPerSec = w.nBlockAlign * rate;
     return formatBytes(w, 16);
+}
+
+// A WAVE of count 8-bit G.711 samples (tag 7 u-law, 6 A-law) at 8000 Hz: an odd count of two tracks
+// ends inside a frame.
+inline std::string g711Wave(u16 tag, u16 channels, u32 count) {
+    const WAVEFORMATEX w = {tag, channels, 8000, 8000u * channels, channels, 8, 0};
+    std::string samples;
+    for (u32 i = 0; i < count; ++i) samples += (char)(0x90 + i * 7 % 96);
+    return riffList("RIFF", "WAVE", chunk("fmt ", formatBytes(w, 18)) + chunk("data", samples));
+}
+// The WAVE with its form's size cut to end the form the bytes into its "data" chunk's content: the
+// rest of the chunk follows the form.
+inline std::string formEndingInsideItsData(std::string wave, u32 bytes) {
+    wave.replace(4, 4, le32((u32)wave.find("data") + 8 + bytes - 8));
+    return wave;
+}
+
+// Stereo sounds cut short, as a decoder to 16-bit samples meets them: u-law and A-law whose data
+// ends inside a frame (decoded to whole frames), and an IMA ADPCM form that ends 4 bytes into its
+// data, the rest of the chunk after it (decoded to nothing: no codec converts 4 bytes of a block).
+struct CutSound {
+    const char* name;
+    std::string bytes;
+    u32 frames;  // of the decoded sound; 0: none
+};
+inline std::vector<CutSound> cutSounds() {
+    const WAVEFORMATEX ima = {0x11, 2, 8000, 8110, 512, 4, 2};
+    const std::string fmt = formatBytes(ima, 18) + std::string("\xF9\x01", 2);  // 505 samples a block
+    const std::string imaWave =
+        riffList("RIFF", "WAVE", chunk("fmt ", fmt) + chunk("data", std::string(1024, '\x11')));
+    return {
+        {"cut u-law.wav", g711Wave(7, 2, 395), 197},
+        {"cut a-law.wav", g711Wave(6, 2, 395), 197},
+        {"cut form.wav", formEndingInsideItsData(imaWave, 4), 0},
+    };
 }
 
 // A WAVE whose "data" chunk claims dataBytes: the first of them head, the rest a hole of the file

@@ -1,7 +1,7 @@
 // The converter page with real windows: refusals of Convert, the job's record, the Enter flow,
-// the check of targets open in an Editor page, real conversions through Wine's ACM, the busy
-// state, saved state, remembered targets, the preview through the build's sound device and the codec
-// library's encoder on a crafted WAVE.
+// the check of targets open in an Editor page, real conversions and decodings through Wine's ACM,
+// the busy state, saved state, remembered targets, the preview through the build's sound device and
+// the codec library's encoder on a crafted WAVE.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,6 +24,7 @@
 #include "tests/gui/control_fixture.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/mm/riff_bytes.h"
 #include "tests/tools/analyzer_bytes.h"
 #include "tests/tools/converter_fixture.h"
 
@@ -303,6 +304,55 @@ TEST(ConverterPage, ConvertsToImaAdpcmThroughWinesDrivers) {
     EXPECT_NE(boxes.all(), "");
     EXPECT_TRUE(IsWindowEnabled(f.page->formatTree->hwnd));
     EXPECT_TRUE(IsWindowEnabled(f.page->targetField->editLine()->hwnd));
+}
+
+// Decoded to 16-bit PCM on the page through the machine's codecs: a stereo u-law or A-law WAVE whose
+// data ends inside a frame gives a target of whole frames, the partial frame dropped; an IMA ADPCM or
+// 24-bit WAVE whose form ends inside its "data" chunk, before a whole block, with the rest of the
+// chunk after the form, is no conversion: a box names the cause and the source, and no target is
+// written.
+TEST(ConverterPage, DecodingToPcmWritesWholeFramesOrNothing) {
+    TempDir dir;
+    std::vector<CutSound> cases = cutSounds();
+    const std::string deep =
+        riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 8000, 24)) + chunk("data", std::string(760, 'x')));
+    cases.push_back({"whole u-law", g711Wave(7, 2, 396), 198});
+    cases.push_back({"24-bit form ending in its data", formEndingInsideItsData(deep, 4), 0});
+    for (const CutSound& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("in.wav", c.bytes);
+        const std::string source = dir.file("in.wav"), target = dir.file("out.wav");
+        DeleteFileA(target.c_str());
+        Page f;
+        f.load(source);
+        ConverterFormatNode* pcm = f.nodeOfTag(WAVE_FORMAT_PCM);
+        ASSERT_NE(pcm, nullptr) << treeText(f.page->formatTree);
+        f.caretOn(pcm);
+        i32 stereo16 = -1;
+        for (size_t i = 0; i < pcm->convertible.size(); ++i) {
+            const WAVEFORMATEX* w = asFormat(pcm->convertible[i].format);
+            if (w->nChannels == 2 && w->wBitsPerSample == 16 && w->nSamplesPerSec == 8000) stereo16 = (i32)i;
+        }
+        ASSERT_GE(stereo16, 0) << recordTexts(pcm->convertible);
+        f.page->acmFormatCombo->select(stereo16);
+        f.page->setFieldText(f.page->targetField, target.c_str());
+        BoxScope boxes;
+        f.page->onCommand(ConverterConvert, nullptr);
+        waitIdle(f.page);
+        if (!c.frames) {
+            EXPECT_EQ(boxes.all(), std::string(mmText(MmText::AcmErrNotPossible)) + ".\n" + source + ".\n");
+            EXPECT_FALSE(dir.exists("out.wav"));
+            continue;
+        }
+        EXPECT_EQ(boxes.all(), "The conversion has finished\n");
+        const std::string out = readWholeFile(target);
+        const size_t data = out.find("data");
+        ASSERT_NE(data, std::string::npos);
+        EXPECT_EQ(out.substr(data + 4, 4), le32(c.frames * 4));
+        EXPECT_EQ(out.size(), data + 8 + c.frames * 4);
+        EXPECT_EQ(out.substr(4, 4), le32((u32)out.size() - 8));
+        EXPECT_EQ(soxSamples(target).size(), c.frames * 2);
+    }
 }
 
 // Target rows show the format picture before their name; group rows none.
