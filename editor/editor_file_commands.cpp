@@ -576,11 +576,11 @@ bool createNewSound(EditorWindow* e) {
 namespace {
 // A stream of another container as a WAVE: a "fmt " chunk of its format record and a "data" chunk
 // of its bytes.
-bool writeStreamAsWave(const BlockBase* stream, const WAVEFORMATEX* format, GFile* source, GFile& target,
+bool writeStreamAsWave(const StreamBytes& stream, const WAVEFORMATEX* format, GFile* source, GFile& target,
                        JobProgress* progress) {
     const u32 formatBytes = storedFormatBytes(format);
     if (!source || !formatBytes) return reportBlockError(target, MmText::NoSoundStream);
-    const u64 bytes = stream->size;
+    const u64 bytes = stream.size;
     if (!waveDataFits(bytes, formatBytes)) return reportBlockError(target, MmText::WaveTooLarge);
     static const u8 pad = 0;
     const u32 riffBytes = (u32)(4 + 8 + formatBytes + (formatBytes & 1) + 8 + bytes + (bytes & 1));
@@ -588,13 +588,13 @@ bool writeStreamAsWave(const BlockBase* stream, const WAVEFORMATEX* format, GFil
     const u32 dataHead[2] = {ChunkId::Data, (u32)bytes};
     return fileWrite(target, head, sizeof head) && fileWrite(target, format, formatBytes) &&
            (!(formatBytes & 1) || fileWrite(target, &pad, 1)) && fileWrite(target, dataHead, sizeof dataHead) &&
-           fileCopyRange(*source, (i64)stream->start, target, (i64)bytes, progress) &&
+           fileCopyRange(*source, (i64)stream.offset, target, (i64)bytes, progress) &&
            (!(bytes & 1) || fileWrite(target, &pad, 1));
 }
 }  // namespace
 
-bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, GFile* source, const char* target,
-                      JobProgress* progress, ErrorHandler* handler) {
+bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, const StreamBytes& stream, GFile* source,
+                      const char* target, JobProgress* progress, ErrorHandler* handler) {
     RiffListBlock* list = dynamic_cast<RiffListBlock*>(node);
     GFile file(handler);
     if (!fileOpen(file, target, FileMode::WriteReplace)) return false;
@@ -611,7 +611,7 @@ bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, GFile* source
             list->formType = ChunkId::Wave;
             ok = node->write(source, file, progress);
         } else {
-            ok = writeStreamAsWave(node, format, source, file, progress);
+            ok = writeStreamAsWave(stream, format, source, file, progress);
         }
     } catch (...) {
         restore();

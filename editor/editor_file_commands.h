@@ -54,11 +54,16 @@ bool runFileAction(EditorWindow* editor, const char* path);
 // which the page then opens.
 bool createNewSound(EditorWindow* editor);
 
+// Where a stream's bytes lie in its file.
+struct StreamBytes {
+    u64 offset = 0;
+    u64 size = 0;
+};
 // Writes one block of a file as a RIFF/WAVE file of its own: a list node writes itself (its tags
-// "RIFF" and "WAVE" while it writes); a stream of another container (an Ogg link, an MPEG stream)
-// goes into a "data" chunk after a "fmt " chunk of its format record, as it is.
-bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, GFile* source, const char* target,
-                      JobProgress* progress, ErrorHandler* handler);
+// "RIFF" and "WAVE" while it writes); any other (an Ogg link, an MPEG stream, an own sound) has its
+// stream's bytes written, as they are, into a "data" chunk after a "fmt " chunk of its format record.
+bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, const StreamBytes& stream, GFile* source,
+                      const char* target, JobProgress* progress, ErrorHandler* handler);
 
 // Installed by the shell: the converter page with a source and a target (false: none opened), and
 // a tool page (analyzer 73, converter 69) loading the path.

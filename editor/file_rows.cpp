@@ -207,6 +207,9 @@ i32 prepareSplit(EditorWindow* e, SoundBlockProcessor* p, const char* document) 
     return 1;
 }
 
+// The sound's own bytes: of an own form its data, not the form.
+StreamBytes streamBytesOf(const SoundCandidate& c) { return {c.dataOffset, c.parts.dataSize}; }
+
 bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     WindowErrorHandler handler(e->window, 2);
     // The document's file is lent to the job while the blocks are written.
@@ -220,8 +223,9 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     if (!all) {
         const i32 at = e->currentBlock;
         if (at < 0 || at >= (i32)candidates.size()) return false;
-        return writeBlockAsWave(candidates[at].form, candidates[at].parts.format, &source.file,
-                                p->workBuffer.c_str(), p->progress, &handler);
+        const SoundCandidate& c = candidates[at];
+        return writeBlockAsWave(c.form, c.parts.format, streamBytesOf(c), &source.file, p->workBuffer.c_str(),
+                                p->progress, &handler);
     }
     const char* folder = p->workBuffer.c_str();
     if (!pathIsDirectory(folder) && !createDirectory(folder, &handler)) return false;
@@ -229,7 +233,9 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     for (const SoundCandidate& c : candidates) {
         GString part = splitPartPath(folder, c.name.c_str(), written);
         if (p->progress && p->progress->report(c.form->start, nullptr)) return false;
-        if (!writeBlockAsWave(c.form, c.parts.format, &source.file, part.c_str(), nullptr, &handler)) return false;
+        if (!writeBlockAsWave(c.form, c.parts.format, streamBytesOf(c), &source.file, part.c_str(), nullptr,
+                              &handler))
+            return false;
         p->paramInt = ++written;
     }
     return true;

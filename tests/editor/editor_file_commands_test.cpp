@@ -720,7 +720,7 @@ TEST(EditorFiles, ThreeBlocksBecomeThreeWaveFiles) {
         auto* form = dynamic_cast<RiffListBlock*>(root->child(i));
         if (!form || !form->isWaveForm()) continue;
         ASSERT_TRUE(
-            writeBlockAsWave(form, nullptr, &source, splitPartPath(out.c_str(), "", parts).c_str(), nullptr, &handler));
+            writeBlockAsWave(form, nullptr, {}, &source, splitPartPath(out.c_str(), "", parts).c_str(), nullptr, &handler));
         // The node keeps its own tags.
         EXPECT_EQ(form->id, ChunkId::List);
         ++parts;
@@ -748,16 +748,17 @@ TEST(EditorFiles, AStreamBlockBecomesTheDataOfAWaveFile) {
     GFile source(&handler);
     ASSERT_TRUE(fileOpen(source, container.c_str(), FileMode::Read));
     BlockBase link(nullptr, fourCC("OggS"), 4, bytes.size());
+    const StreamBytes range{4, bytes.size()};
     const std::string target = f.dir.file("chain.unnamed.wav");
     const auto* format = reinterpret_cast<const WAVEFORMATEX*>(record.data());
-    ASSERT_TRUE(writeBlockAsWave(&link, format, &source, target.c_str(), nullptr, &handler));
+    ASSERT_TRUE(writeBlockAsWave(&link, format, range, &source, target.c_str(), nullptr, &handler));
     EXPECT_EQ(link.id, fourCC("OggS"));
     const std::string content = "WAVE" + chunk("fmt ", record) + chunk("data", bytes);
     EXPECT_TRUE(readAll(target) == chunk("RIFF", content));
 
     // A record the block cannot be written with: nothing is left at the target.
     ASSERT_TRUE(DeleteFileA(target.c_str()));
-    EXPECT_FALSE(writeBlockAsWave(&link, nullptr, &source, target.c_str(), nullptr, &handler));
+    EXPECT_FALSE(writeBlockAsWave(&link, nullptr, range, &source, target.c_str(), nullptr, &handler));
     EXPECT_FALSE(exists(target));
     fileClose(source);
 }

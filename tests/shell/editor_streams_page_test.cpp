@@ -2,7 +2,8 @@
 // files decompressed through the system's codecs after a Yes in the offer's real box, edited and
 // saved, the samples compared with another program's decoding; an Ogg whose decoder is disabled,
 // neither offered nor decompressed nor played; the links of a chained Ogg extracted and split into
-// WAVE files that reopen and play as those links.
+// WAVE files that reopen and play as those links; cut G.711 sounds decompressed to whole frames, a cut
+// IMA ADPCM form to nothing; an own sound inside a file extracted and split as its samples.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmreg.h>
@@ -32,6 +33,7 @@
 #include "mm/mm_settings.h"
 #include "mm/mm_texts.h"
 #include "mm/riff_block.h"
+#include "tests/editor/own_sound.h"
 #include "tests/gui/box_recorder.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dialogs/scripted_file_dialog.h"
@@ -91,6 +93,36 @@ protected:
     }
     EditorWindow* open(const std::string& path) {
         return static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+    }
+    // The WAVE files the two streams of the file extract to: the stream's record as the analyzer reads
+    // it around its bytes, whose count the analyzer gives.
+    static void wavesOfStreams(const std::string& path, const std::string (&bytes)[2], std::string (&out)[2]) {
+        std::unique_ptr<FileStructure> structure(parseFileStructure(path.c_str(), nullptr, nullptr));
+        ASSERT_TRUE(structure);
+        SoundStreamWalker walker(structure.get());
+        for (int i = 0; i < 2; ++i) {
+            SoundStreamInfo stream;
+            ASSERT_TRUE(walker.next(stream));
+            ASSERT_EQ(stream.dataSize, bytes[i].size());
+            out[i] = waveAround(stream.format, bytes[i]);
+        }
+    }
+    // SPLIT_FILE of the file into the folder "parts": two WAVE files of the expected bytes.
+    void expectSplit(const std::string& path, const std::string (&expected)[2]) {
+        scriptedFileDialogs();
+        const std::string parts = dir.file("parts");
+        scriptedFileChoice() = parts;
+        EditorWindow* page = open(path);
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(page->hasDocument);
+        command(w, (u32)actionIdByName("SPLIT_FILE"));
+        const bool ended = pumpUntil([&] { return !page->job; }, 20000);
+        fileDialogSystem = fileDialogSystemDefaults;
+        ASSERT_TRUE(ended);
+        for (int i = 0; i < 2; ++i) {
+            const std::string part = parts + "\\unnamed.00" + std::to_string(i) + ".wav";
+            EXPECT_TRUE(readWholeFile(part) == expected[i]) << part;
+        }
     }
     // What the device received of the page's Play from start to end.
     std::string played(EditorWindow* page) {
@@ -197,6 +229,18 @@ TEST_F(EditorStreamsTest, MpegAndOggDecompressedEditedAndSaved) {
 }
 
 namespace {
+// The files of a folder.
+u32 filesIn(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    u32 files = 0;
+    do files += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    return files;
+}
+
 // Stops the job once its progress has passed a quarter of its total (on the job's thread).
 struct StopAtAQuarter {
     StopAtAQuarter() {
@@ -232,14 +276,7 @@ TEST_F(EditorStreamsTest, AStoppedDecompressionWritesNothing) {
     EXPECT_STREQ(page->documentPath(), mp3.c_str());
     EXPECT_EQ(dir.list().size(), 3u) << "the source, its MPEG, the work folder";
     // Nothing in the work folder, not even a part of the target.
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((work + "\\*").c_str(), &found);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    u32 files = 0;
-    do files += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    while (FindNextFileA(h, &found));
-    FindClose(h);
-    EXPECT_EQ(files, 0u);
+    EXPECT_EQ(filesIn(work), 0u);
 }
 
 // With the machine's Vorbis decoder disabled an Ogg is shown but not offered a decompression;
@@ -291,17 +328,8 @@ TEST_F(EditorStreamsTest, ChainedOggLinksExtractedAndSplitAsWaves) {
     const std::string links[] = {readWholeFile(first), readWholeFile(second)};
     dir.write("chain.ogg", links[0] + links[1]);
     const std::string chain = dir.file("chain.ogg");
-    // The links' records as the analyzer reads them.
-    std::unique_ptr<FileStructure> structure(parseFileStructure(chain.c_str(), nullptr, nullptr));
-    ASSERT_TRUE(structure);
-    SoundStreamWalker walker(structure.get());
     std::string expected[2];
-    for (int i = 0; i < 2; ++i) {
-        SoundStreamInfo stream;
-        ASSERT_TRUE(walker.next(stream));
-        ASSERT_EQ(stream.dataSize, links[i].size());
-        expected[i] = waveAround(stream.format, links[i]);
-    }
+    ASSERT_NO_FATAL_FAILURE(wavesOfStreams(chain, links, expected));
 
     RealAnswers answers;
     EditorWindow* page = open(chain);
@@ -323,17 +351,77 @@ TEST_F(EditorStreamsTest, ChainedOggLinksExtractedAndSplitAsWaves) {
     EXPECT_TRUE(extracted == link) << extracted.size() << " " << link.size();
 
     appSettings.Editor.extractAuto = 0;
+    expectSplit(chain, expected);
+}
+
+// The offer's Yes on a stereo u-law or A-law WAVE whose data ends inside a frame decodes it through
+// the system's codec into a WAVE of whole frames, the partial frame dropped, which reopens in the
+// page as samples. On an IMA ADPCM WAVE whose form ends inside its "data" chunk, the rest of the
+// chunk after the form, the decompression fails with a box naming the cause and the file, writes
+// nothing, and the page stays on the file.
+TEST_F(EditorStreamsTest, DecompressionsWriteWholeFramesOrNothing) {
+    RealAnswers answers;
+    for (const CutSound& c : cutSounds()) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, c.bytes);
+        const std::string source = dir.file(c.name);
+        answers.texts.clear();
+        recordedBoxes().clear();
+        EditorWindow* page = open(source);
+        ASSERT_NE(nullptr, page);
+        if (c.frames) {
+            ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }, 20000));
+            EXPECT_EQ(answers.texts, std::vector<std::string>{ravoText(RavoText::EditorOfferDecompress)});
+            EXPECT_EQ(_stricmp(page->documentPath(), decompressTargetPath(work.c_str(), source.c_str()).c_str()), 0);
+            EXPECT_EQ(page->format.trackCount(), 2u);
+            EXPECT_EQ(page->dataLength, c.frames * 4);
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && answers.texts.size() + recordedBoxes().size() >= 2; }, 20000));
+        std::string shown;
+        for (const std::string& t : answers.texts) shown += t + "\n";
+        for (const RecordedBox& b : recordedBoxes()) shown += b.text + "\n";
+        EXPECT_EQ(shown, std::string(ravoText(RavoText::EditorOfferDecompress)) + "\n" +
+                             mmText(MmText::AcmErrNotPossible) + ".\n" + source + ".\n");
+        EXPECT_STREQ(page->documentPath(), source.c_str());
+        EXPECT_FALSE(dir.exists("work\\cut form.-.wav"));
+    }
+}
+
+// An own sound behind an ID3v2 tag and an Ogg link: EXTRACT of it writes a WAVE whose "fmt " chunk
+// is its format record and whose "data" chunk its samples (not its form), which reopens in the page
+// as those samples; SPLIT_FILE writes the link as it is and the own sound so.
+TEST_F(EditorStreamsTest, AnOwnSoundInsideAFileExtractedAsItsSamples) {
+    const std::string in = dir.file("in.wav"), link = dir.file("link.ogg"), own = dir.file("own.ravo");
+    ASSERT_EQ(0, runSox("-n -r 22050 -c 1 -b 16 '" + unixPath(in) + "' synth 0.5 sine 880 vol 0.6"));
+    ASSERT_EQ(0, runUnixTool("oggenc -Q -o '" + unixPath(link) + "' '" + unixPath(in) + "'"));
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 2 -b 16 '" + unixPath(in) + "' synth 0.2 sine 300 sine 500 vol 0.7"));
+    ASSERT_TRUE(writeOwnSound(in, 2, 8000, own));
+    const std::string samples = fileSamples(in);
+    const std::string tag = std::string("ID3\x03\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0');
+    dir.write("tagged.snd", tag + readWholeFile(link) + readWholeFile(own));
+    const std::string tagged = dir.file("tagged.snd");
+    const std::string bytes[2] = {readWholeFile(link), samples};
+    std::string expected[2];
+    ASSERT_NO_FATAL_FAILURE(wavesOfStreams(tagged, bytes, expected));
+
+    appSettings.Editor.extractAuto = 0;
+    appSettings.Editor.convertAuto = 0;
+    RealAnswers answers;
     scriptedFileDialogs();
-    const std::string parts = dir.file("parts");
-    scriptedFileChoice() = parts;
-    page = open(chain);
+    EditorWindow* page = open(tagged);
     ASSERT_NE(nullptr, page);
     ASSERT_TRUE(page->hasDocument);
-    command(w, (u32)actionIdByName("SPLIT_FILE"));
-    ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+    ASSERT_EQ(page->blockNames.size(), 2u);
+    command(w, (u32)actionIdByName("SELECT_NEXT"));
+    ASSERT_EQ(page->currentBlock, 1);
+    const std::string target = dir.file("own.wav");
+    scriptedFileChoice() = target;
+    command(w, EditorExtract);
+    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }, 20000));
+    EXPECT_TRUE(readWholeFile(target) == expected[1]);
+    EXPECT_TRUE(page->samplesPresent);
+    EXPECT_TRUE(storeSamples(page->store) == samples);
     fileDialogSystem = fileDialogSystemDefaults;
-    for (int i = 0; i < 2; ++i) {
-        const std::string part = parts + "\\unnamed.00" + std::to_string(i) + ".wav";
-        EXPECT_TRUE(readWholeFile(part) == expected[i]) << part;
-    }
+    expectSplit(tagged, expected);
 }
