@@ -8,8 +8,9 @@ class AcmStream;
 class JobProgress;
 
 // Runs the stream to its end, appending what it produces to the file at its position (whole frames
-// of a sample format: a partial last frame is dropped) and reporting the source bytes used so far. Stops with false at a failed step, a failed write or a cancelled
-// progress. The stream is closed either way.
+// of a sample format: a partial last frame is dropped) and reporting the source bytes used so far.
+// Stops with false at a failed step, a failed write or a cancelled progress. The stream is closed
+// either way.
 bool acmConvertLoop(AcmStream& stream, GFile& target, JobProgress* progress);
 // A "data" chunk of the stream's output at the file's position; the file is left at its end.
 bool writeAcmDataBlock(AcmStream& stream, GFile& target, JobProgress* progress);
