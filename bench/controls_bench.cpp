@@ -1,5 +1,6 @@
-// Controls: a dialog of 200 labels, buttons and check boxes built, laid out and painted; the same
-// with distinct captions with and without mnemonics, and one caption drawn with and without.
+// Controls: a dialog of 200 labels, buttons and check boxes built, laid out and painted, then laid
+// out and measured again with and without the kept ink measures; the same with distinct captions
+// with and without mnemonics, and one caption drawn with and without.
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "gui/paint/draw_text.h"
 #include "gui/paint/fonts.h"
 #include "gui/paint/memory_dc.h"
+#include "gui/paint/text_measure.h"
 
 namespace {
 // The caption of a control: its kind (0 label, 1 check box, 2 button) and its number.
@@ -58,19 +60,77 @@ void buildControls(GDialog* dialog, int* controls, const CaptionOf& caption = sa
     GButtonRow::create(builder, "OC", nullptr, "|v");
     *controls += 2;
 }
+
+// An empty dialog shown at 1100 x 800; null without a display.
+GDialog* newDialog() {
+    GDialog* dialog = new GDialog(nullptr, nullptr);
+    if (!createTopLevelWindow(dialog, WS_POPUP | WS_CLIPCHILDREN, 0, "")) {
+        delete dialog;
+        return nullptr;
+    }
+    SetWindowPos(dialog->hwnd, HWND_TOP, 0, 0, 1100, 800, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    return dialog;
+}
+
+void deleteDialog(GDialog* dialog) {
+    SetWindowLongA(dialog->hwnd, GWL_STYLE, GetWindowLongA(dialog->hwnd, GWL_STYLE) & ~WS_VISIBLE);
+    DestroyWindow(dialog->hwnd);
+    delete dialog;
+}
+
+i32 inkDraws = 0;
+void countInkDraw() { ++inkDraws; }
+
+// The dialog laid out again as a resize does, and its size asked (the measures alone), each text's
+// ink measure read from the cache or drawn anew in turns; each figure the median of 30.
+void benchRelayout() {
+    GDialog* dialog = newDialog();
+    if (!dialog) {
+        benchResult("dialog of 200 controls laid out again (no display)", -1, "ms");
+        return;
+    }
+    int controls = 0;
+    buildControls(dialog, &controls);
+    dialog->layoutContent(1100, 800);
+    std::vector<double> laid[2], measured[2];
+    i32 draws[2] = {0, 0};
+    textInkDrawHook = countInkDraw;
+    // Each layout in the other size; the cache on for two, off for the next two.
+    for (int run = 0; run < 60; ++run) {
+        const int off = (run >> 1) & 1;
+        textInkCacheOff = off != 0;
+        inkDraws = 0;
+        double start = benchSeconds();
+        dialog->layoutContent(run & 1 ? 1100 : 1060, run & 1 ? 800 : 780);
+        laid[off].push_back((benchSeconds() - start) * 1000.0);
+        draws[off] += inkDraws;
+        start = benchSeconds();
+        dialog->getPreferredSize();
+        measured[off].push_back((benchSeconds() - start) * 1000.0);
+    }
+    textInkCacheOff = false;
+    textInkDrawHook = nullptr;
+    deleteDialog(dialog);
+    benchResult("dialog of 200 controls laid out again, ink measures drawn anew (median of 30)", benchMedian(laid[1]), "ms");
+    benchResult("dialog of 200 controls laid out again, ink measures kept (median of 30)", benchMedian(laid[0]), "ms");
+    benchResult("  texts drawn to measure their ink per layout, anew", draws[1] / 30.0, "");
+    benchResult("  texts drawn to measure their ink per layout, kept", draws[0] / 30.0, "");
+    benchResult("dialog of 200 controls measured again, ink measures drawn anew (median of 30)", benchMedian(measured[1]), "ms");
+    benchResult("dialog of 200 controls measured again, ink measures kept (median of 30)", benchMedian(measured[0]), "ms");
+    benchGoal("dialog of 200 controls measured again, ink measures kept against drawn anew (ratio, median of 30)",
+              benchMedian(measured[0]) / benchMedian(measured[1]), "x", 0.5, draws[0] ? "texts drawn again" : nullptr);
+}
 }  // namespace
 
 RAVO_BENCH(controls) {
     std::vector<double> runs, built, laid, painted;
     int controls = 0;
     for (int run = 0; run < 5; ++run) {
-        GDialog* dialog = new GDialog(nullptr, nullptr);
-        if (!createTopLevelWindow(dialog, WS_POPUP | WS_CLIPCHILDREN, 0, "")) {
+        GDialog* dialog = newDialog();
+        if (!dialog) {
             benchResult("dialog of 200 controls (no display)", -1, "ms");
-            delete dialog;
             return;
         }
-        SetWindowPos(dialog->hwnd, HWND_TOP, 0, 0, 1100, 800, SWP_SHOWWINDOW | SWP_NOACTIVATE);
         double start = benchSeconds();
         buildControls(dialog, &controls);
         built.push_back((benchSeconds() - start) * 1000.0);
@@ -81,11 +141,10 @@ RAVO_BENCH(controls) {
         RedrawWindow(dialog->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         runs.push_back((benchSeconds() - start) * 1000.0);
         painted.push_back(runs.back() - built.back() - laid.back());
-        SetWindowLongA(dialog->hwnd, GWL_STYLE, GetWindowLongA(dialog->hwnd, GWL_STYLE) & ~WS_VISIBLE);
-        DestroyWindow(dialog->hwnd);
-        delete dialog;
+        deleteDialog(dialog);
     }
     std::sort(runs.begin(), runs.end());
+    benchRelayout();
     benchResult("dialog of 200 controls: built (median of 5)", benchMedian(built), "ms");
     benchResult("dialog of 200 controls: laid out (median of 5)", benchMedian(laid), "ms");
     benchResult("dialog of 200 controls: painted (median of 5)", benchMedian(painted), "ms");
@@ -111,12 +170,8 @@ CaptionOf distinctCaptions(int run, bool mnemonic) {
 
 // A dialog built and laid out (not measured), its first paint and a repaint, in milliseconds.
 bool paintDialog(const CaptionOf& caption, double* first, double* again) {
-    GDialog* dialog = new GDialog(nullptr, nullptr);
-    if (!createTopLevelWindow(dialog, WS_POPUP | WS_CLIPCHILDREN, 0, "")) {
-        delete dialog;
-        return false;
-    }
-    SetWindowPos(dialog->hwnd, HWND_TOP, 0, 0, 1100, 800, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    GDialog* dialog = newDialog();
+    if (!dialog) return false;
     int controls = 0;
     buildControls(dialog, &controls, caption);
     RECT client;
@@ -128,9 +183,7 @@ bool paintDialog(const CaptionOf& caption, double* first, double* again) {
         GdiFlush();
         *figure = (benchSeconds() - start) * 1000.0;
     }
-    SetWindowLongA(dialog->hwnd, GWL_STYLE, GetWindowLongA(dialog->hwnd, GWL_STYLE) & ~WS_VISIBLE);
-    DestroyWindow(dialog->hwnd);
-    delete dialog;
+    deleteDialog(dialog);
     return true;
 }
 

@@ -191,7 +191,7 @@ AcmCodecsDialog::AcmCodecsDialog(GWindow* window) : GPlacer(window) {
     } else {
         delete list;
     }
-    GRowItem::create(b, "00000");
+    GRowItem::create(b, "08000");
     upButton = GButton::create(b, mmText(MmText::AcmMoveUp), 0, MoveUp, "<C");
     downButton = GButton::create(b, mmText(MmText::AcmMoveDown), 0, MoveDown, "<C");
     enabledBox = GCheckBoxItem::create(b, mmText(MmText::AcmEnabled), 0, "<C");

@@ -54,22 +54,27 @@ public:
     static constexpr size_t kGeneration = 512;
 
     // The value kept for the key, null when there is none; one found in the older generation moves
-    // to the newer.
+    // to the newer (its node taken out first, so that a turn of the generations cannot free it).
+    // The pointer holds until the next find or add.
     const Value* find(const TextKey& key) {
         auto found = recent.find(key);
         if (found != recent.end()) return &found->second;
-        found = older.find(key);
-        if (found == older.end()) return nullptr;
-        return &add(key, found->second);
+        auto node = older.extract(key);
+        if (node.empty()) return nullptr;
+        turnWhenFull();
+        return &recent.insert(std::move(node)).position->second;
     }
     const Value& add(const TextKey& key, const Value& value) {
-        if (recent.size() >= kGeneration) {
-            older = std::move(recent);
-            recent.clear();
-        }
+        turnWhenFull();
         return recent.emplace(key, value).first->second;
     }
 
 private:
+    void turnWhenFull() {
+        if (recent.size() < kGeneration) return;
+        older = std::move(recent);
+        recent.clear();
+    }
+
     std::unordered_map<TextKey, Value, TextKeyHash> recent, older;
 };

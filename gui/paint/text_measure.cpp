@@ -105,6 +105,9 @@ SIZE textExtent(const FontHolder* font, const char* text, i32 length) {
     return textExtentW(screenDC().dc(), text, length);
 }
 
+void (*textInkDrawHook)() = nullptr;
+bool textInkCacheOff = false;
+
 // The right edge of the ink of a text drawn from 0 into a rectangle textWidth wide on a width x
 // height canvas; 0 when nothing is drawn. Kept per font, text and sizes: layouts ask again and again.
 static i32 inkRight(const FontHolder* font, const char* text, UINT format, i32 width, i32 height, i32 textWidth) {
@@ -116,6 +119,9 @@ static i32 inkRight(const FontHolder* font, const char* text, UINT format, i32 w
     WideTextBuffer wide(text);
     std::lock_guard<std::mutex> locked(lock);
     lookup.set(fontObject, wide.text(), wide.length(), (i32)format, width, height, textWidth);
+    if (!textInkCacheOff)
+        if (const i32* kept = rights.find(lookup)) return *kept;
+    if (textInkDrawHook) textInkDrawHook();
     if (!probe.clear(width, height)) return 0;
     HGDIOBJ oldFont = SelectObject(probe.dc(), fontObject);
     RECT r = {0, 0, textWidth, height};

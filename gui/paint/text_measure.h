@@ -59,3 +59,8 @@ SIZE measureTextBlock(HDC dc, const char* text, i32 length, i32 width);
 SIZE measureTextBlockIn(const FontHolder* font, const char* text, i32 length, i32 width);
 // Forgets the cached "X" sizes; they are measured again on their next use.
 void resetSystemMetricsCache();
+
+// Seams of the tests and the bench: the hook runs each time a text is drawn to measure its ink; with
+// the switch on, kept ink measures are not read (every measure draws).
+extern void (*textInkDrawHook)();
+extern bool textInkCacheOff;

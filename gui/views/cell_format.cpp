@@ -20,7 +20,6 @@ const UINT kMeasureDrawn = DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX;
 const UINT kMeasureMnemonics = DT_CALCRECT | DT_SINGLELINE;
 const UINT kDrawPlain = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
 const UINT kDrawButton = DT_SINGLELINE | DT_END_ELLIPSIS;
-const i32 kCheckSide = 15;
 
 // Draws the image of a cell from `left` and answers where its text starts: centred in a box of
 // formatParam pixels, or at the left edge when the column has no image box; texts of a column

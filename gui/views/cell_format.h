@@ -76,8 +76,11 @@ public:
 
 // The cell less its margins of 3 (right 4); separators take one more row at the bottom.
 RECT cellInnerRect(const RECT& cell, bool separators);
-// The check square of a check cell.
+// The check square of a check cell: kCheckSide pixels where the cell is kCheckCellHeight high or more
+// (the check centred with a 2-pixel margin), smaller in a lower cell.
 RECT checkSquareRect(const RECT& cell);
+const i32 kCheckSide = 15;
+const i32 kCheckCellHeight = kCheckSide + 7;
 // The face of a button cell.
 RECT buttonFaceRect(const RECT& cell);
 

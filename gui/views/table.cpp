@@ -115,6 +115,7 @@ bool GTable::create(GTableDesc& desc) {
         rowHeight = std::max(fontHeight(cellFont), desc.minRowTextHeight);
         if (desc.tallRows) rowHeight = std::max(rowHeight, 19);
         rowHeight += 6 + (grid ? 1 : 0) + (desc.paddedRows ? 4 : 0);
+        rowHeight = std::max(rowHeight, desc.minRowHeight);
     }
     if (rowHeight < 1) rowHeight = 1;
     if (hasHeader()) vertical.leadingInset = headerHeight;

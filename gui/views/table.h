@@ -89,6 +89,7 @@ struct GTableDesc {
     u32 visibleRows = 4;
     u8 tallRows = 0;
     u8 paddedRows = 0;
+    i32 minRowHeight = 0;  // the least computed row height (kCheckCellHeight: whole check squares)
 };
 
 class GTable : public GUserImage, public GSelectionHost {

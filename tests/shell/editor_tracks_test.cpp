@@ -3,6 +3,7 @@
 // track dialogs worked by clicks, and the rewritten file opened again in the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "editor/wave_pane.h"
 #include "gui/frame/file_placer.h"
 #include "gui/kernel/message_box.h"
+#include "gui/paint/colors.h"
+#include "gui/views/cell_format.h"
 #include "gui/views/table.h"
 #include "tests/editor/own_sound.h"
 #include "tests/gui/dialogs/modal_script.h"
@@ -41,6 +44,31 @@ struct TracksPage : MainWindowTest {
 };
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
+
+// The switches' check cells of the shown rows hold whole squares, each check clear of the outline
+// by 2 pixels, as in the dialogs' check boxes.
+void expectChecksClearOfTheirSquares(GTable* table, u64 rows) {
+    RedrawWindow(table->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    auto shown = shownCanvas(table->hwnd);
+    for (u64 row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        const RECT s = checkSquareRect(table->cellRect(row, 1));
+        EXPECT_EQ(kCheckSide, s.right - s.left);
+        EXPECT_EQ(kCheckSide, s.bottom - s.top);
+        // The check: what is darker than the face inside the outline.
+        RECT mark{s.right, s.bottom, s.left, s.top};
+        for (i32 y = s.top + 1; y < s.bottom - 1; ++y)
+            for (i32 x = s.left + 1; x < s.right - 1; ++x)
+                if (colorBrightness(shown->pixel(x, y)) < colorBrightness(toolkitColors.lightShade))
+                    mark = RECT{std::min<LONG>(mark.left, x), std::min<LONG>(mark.top, y),
+                                std::max<LONG>(mark.right, x + 1), std::max<LONG>(mark.bottom, y + 1)};
+        EXPECT_LT(mark.left, mark.right) << "no check shown";
+        EXPECT_GE(mark.left, s.left + 3);
+        EXPECT_GE(mark.top, s.top + 3);
+        EXPECT_LE(mark.right, s.right - 3);
+        EXPECT_LE(mark.bottom, s.bottom - 3);
+    }
+}
 
 }  // namespace
 
@@ -109,6 +137,7 @@ TEST_F(TracksPage, TheTracksMenuSwitchesTracksOffAndReordersAnOwnSound) {
     ModalScript modify(TypeGModifyTracksDialog, {
         [](GDialog& d) {
             saveWindowShot(d.hwnd, "tracks_modify.bmp");
+            expectChecksClearOfTheirSquares(static_cast<GModifyTracksDialog&>(d).table, 2);
             ModalScript::click(d, GModifyTracksDialog::AllOff);
         },
         [](GDialog& d) { ModalScript::click(d, 1); },

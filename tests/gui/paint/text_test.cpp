@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/wide_text.h"
 #include "gui/paint/draw_text.h"
@@ -236,4 +238,63 @@ TEST_F(TextTest, ColourCellsShowTheirColourOrTheirText) {
         }
     EXPECT_GT(ink, 5);  // the text, on a transparent background
     EXPECT_GT(background, 50);
+}
+
+namespace {
+i32 inkDraws = 0;
+void countInkDraw() { ++inkDraws; }
+}  // namespace
+
+TEST_F(TextTest, DrawnMeasuresAreKeptPerFontTextAndSize) {
+    FontHolder* message = getMessageFont();
+    LOGFONTW slanted{};
+    GetObjectW(message->font, sizeof slanted, &slanted);
+    slanted.lfItalic = TRUE;
+    FontHolder italic{CreateFontIndirectW(&slanted), true};
+    ASSERT_NE(italic.font, nullptr);
+    // Texts no other test measures, so that the first measure of each draws.
+    const std::string text = "Kept ink of a wavy caption f" + std::to_string(GetTickCount());
+    const std::string other = text + " and more";
+    const std::string block = text + " broken into a few lines of words";
+    struct Case {
+        const char* what;
+        std::function<std::pair<i32, i32>()> measure;
+        i32 draws;
+    };
+    auto extent = [](const FontHolder* font, const std::string& t) {
+        return [font, t] {
+            SIZE s = drawnTextExtent(font, t.c_str(), DT_SINGLELINE);
+            return std::make_pair((i32)s.cx, (i32)s.cy);
+        };
+    };
+    auto blockOverhang = [&](i32 width) {
+        return [&, width] { return std::make_pair(drawnBlockOverhang(message, block.c_str(), width), 0); };
+    };
+    const Case cases[] = {
+        {"a new text", extent(message, text), 1},
+        {"the same text again", extent(message, text), 0},
+        {"its overhang: the same drawing",
+         [&] { return std::make_pair(drawnTextOverhang(message, text.c_str(), DT_SINGLELINE), 0); }, 0},
+        {"the text in another font", extent(&italic, text), 1},
+        {"that again", extent(&italic, text), 0},
+        {"another text", extent(message, other), 1},
+        {"a block", blockOverhang(60), 1},
+        {"the block again", blockOverhang(60), 0},
+        {"the block in another width", blockOverhang(90), 1},
+    };
+    textInkDrawHook = countInkDraw;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inkDraws = 0;
+        const auto kept = c.measure();
+        EXPECT_EQ(c.draws, inkDraws);
+        // Measured anew, the same.
+        textInkCacheOff = true;
+        inkDraws = 0;
+        EXPECT_EQ(c.measure(), kept);
+        EXPECT_EQ(1, inkDraws);
+        textInkCacheOff = false;
+    }
+    textInkDrawHook = nullptr;
+    DeleteObject(italic.font);
 }

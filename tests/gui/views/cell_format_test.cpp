@@ -280,17 +280,30 @@ TEST(CheckCellFormat, SquareIsDrawnAndPressedAlike) {
             // A check box: its whole outline in the shade, and unchecked a light face with nothing on it
             // (not a button's bevel).
             i32 outline = 0, darkInside = 0;
+            RECT mark{s.right, s.bottom, s.left, s.top};
             for (i32 y = s.top; y < s.bottom; ++y)
                 for (i32 x = s.left; x < s.right; ++x) {
                     const bool edge = x == s.left || x == s.right - 1 || y == s.top || y == s.bottom - 1;
-                    if (edge) outline += canvas.pixel(x, y) == toolkitColors.darkShade;
-                    else darkInside += colorBrightness(canvas.pixel(x, y)) < colorBrightness(toolkitColors.lightShade);
+                    if (edge) {
+                        outline += canvas.pixel(x, y) == toolkitColors.darkShade;
+                    } else if (colorBrightness(canvas.pixel(x, y)) < colorBrightness(toolkitColors.lightShade)) {
+                        ++darkInside;
+                        mark = RECT{std::min<LONG>(mark.left, x), std::min<LONG>(mark.top, y),
+                                    std::max<LONG>(mark.right, x + 1), std::max<LONG>(mark.bottom, y + 1)};
+                    }
                 }
             EXPECT_EQ(2 * (s.right - s.left) + 2 * (s.bottom - s.top) - 4, outline);
             if (!checked) {
                 EXPECT_EQ(0, darkInside);
             } else if (s.bottom - s.top >= 13) {
                 EXPECT_GT(darkInside, 10) << "the check";
+            }
+            // A whole square holds the check clear of its outline by 2 pixels all round.
+            if (checked && s.bottom - s.top == kCheckSide) {
+                EXPECT_GE(mark.left, s.left + 3);
+                EXPECT_GE(mark.top, s.top + 3);
+                EXPECT_LE(mark.right, s.right - 3);
+                EXPECT_LE(mark.bottom, s.bottom - 3);
             }
         }
     }
