@@ -252,6 +252,8 @@ void EditorWindow::openFile(const char* path, GBag& state) {
     }
     relayoutViews();
     notifyPage(PageStateChanged);
+    // A restored page asks nothing: its file's offers were made when it was first opened.
+    if (restoring) return;
     // The offers, each behind its confirmation.
     EditorSettings& e = appSettings.Editor;
     if (blockNames.size() > 1 && fileKind != kBlockFileKind && e.extractAuto &&
@@ -291,19 +293,36 @@ bool EditorWindow::openCandidate(const char* path, GBag& state) {
     i32 remembered = -1;
     if (state.size >= state.pos + 4) bagReadI32(state, &remembered);
     i32 chosen = 0;
+    bool instead = false;
     if (candidates.size() == 1) {
         if (!acceptSoundCandidate(candidates[0], window)) return false;
-    } else if (remembered >= 0 && remembered < (i32)candidates.size() && candidates[remembered].parts.dataFound &&
-               candidates[remembered].parts.formatFound && candidates[remembered].parts.rootFound &&
-               !checkFormatBlock(candidates[remembered].parts.format, candidates[remembered].parts.dataSize)) {
+    } else if (remembered >= 0 && remembered < (i32)candidates.size() && soundCandidateComplete(candidates[remembered])) {
         chosen = remembered;
+    } else if (restoring) {
+        // No dialog in a restore: the first sound that opens, and a word of which it is.
+        chosen = firstCompleteCandidate(candidates);
+        if (chosen < 0) {
+            // None opens: the first says why.
+            acceptSoundCandidate(candidates[0], window);
+            return false;
+        }
+        instead = true;
     } else {
         chosen = chooseSoundBlock(candidates, window, remembered >= 0 ? remembered : 0);
         if (chosen < 0) return false;
     }
     fileKind = layout.kind;
     if (!bindBlock(path, candidates, chosen)) return false;
-    if (state.size > state.pos) pane->restoreState(state);
+    if (instead) {
+        // The remembered view was of the other sound.
+        const SoundCandidate& c = candidates[chosen];
+        GString text;
+        stringFormat(text, ravoText(RavoText::EditorBlockInstead), path, (u32)chosen + 1, (u32)candidates.size(),
+                     c.name.empty() ? ravoText(RavoText::EditorBlockUnnamed) : c.name.c_str());
+        showMessageBoxLater(&mbInformation, window, text.c_str());
+    } else if (state.size > state.pos) {
+        pane->restoreState(state);
+    }
     return true;
 }
 

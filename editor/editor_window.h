@@ -106,6 +106,9 @@ public:
     u32 historyKind() override { return 1; }
     void setRect(const RECT& rect) override;
 
+    // The sound of the file: the remembered one, else the only one, else the choice of the dialog;
+    // then the offers. A restored page asks nothing: without its remembered sound it opens the first
+    // that opens and says so in a box shown later.
     void openFile(const char* path, GBag& state) override;
     void newDocument() override;
     // Saves in the background (saveToPath); throws GException when nothing was started.

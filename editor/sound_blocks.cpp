@@ -85,6 +85,18 @@ bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner) {
     return validateSoundBlock(&candidate.parts, owner);
 }
 
+bool soundCandidateComplete(const SoundCandidate& candidate) {
+    const SoundFileParts& parts = candidate.parts;
+    return parts.dataFound && parts.formatFound && parts.rootFound &&
+           (!parts.format || !checkFormatBlock(parts.format, parts.dataSize));
+}
+
+i32 firstCompleteCandidate(const std::vector<SoundCandidate>& candidates) {
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (soundCandidateComplete(candidates[i])) return (i32)i;
+    return -1;
+}
+
 i32 chooseSoundBlock(std::vector<SoundCandidate>& candidates, GWindow* owner, i32 initial) {
     if (candidates.empty()) return -1;
     std::vector<GString> names(candidates.size());

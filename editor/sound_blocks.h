@@ -30,6 +30,10 @@ void readCandidateDurations(GFile& file, std::vector<SoundCandidate>& candidates
 
 // A candidate that may be opened: its missing parts and its format block checked (failures shown).
 bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner);
+// The same checks, quiet.
+bool soundCandidateComplete(const SoundCandidate& candidate);
+// The first complete candidate, -1 when none is.
+i32 firstCompleteCandidate(const std::vector<SoundCandidate>& candidates);
 
 // Offers the candidates by name, each described in the dialog's label while it is current; a
 // refused choice shows why and offers them again. The chosen index, -1 on Cancel or none.

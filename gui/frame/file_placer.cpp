@@ -457,7 +457,14 @@ void GFilePlacer::restorePage(GBag* blocks) {
     GString path;
     if (blocks[0].size) stringAssign(path, (const char*)blocks[0].data, (u32)strnlen((const char*)blocks[0].data, blocks[0].size));
     restoreOptions(blocks);
-    if (!path.empty()) openFile(path.c_str(), blocks[2]);
+    if (!path.empty()) {
+        struct Restoring {
+            u8& flag;
+            ~Restoring() { flag = 0; }
+        } scope{restoring};
+        restoring = 1;
+        openFile(path.c_str(), blocks[2]);
+    }
     updateTitle();
 }
 

@@ -60,6 +60,7 @@ public:
     i32 commandState(u32 command) override;
     // Block 0: the attached path as zero-ended text; then the kind's options; block 2 the document.
     void saveStateBlocks(GBag* blocks) override;
+    // Opens the stored file with `restoring` set; a file that cannot be had throws (its box queued).
     void restorePage(GBag* blocks) override;
     // The running job ends first (abandonJob), then the document.
     void detach() override;
@@ -114,6 +115,9 @@ public:
     // Answered No in a window's close or the quit: discarded when it goes ahead; an edit, or a move
     // to another window outside a quit, asks again.
     u8 closeDeclined = 0;
+    // 1 while restorePage opens the page's file: the open runs no box of its own (a window's layout
+    // may be restoring around it), and asks nothing the first open of the file asked.
+    u8 restoring = 0;
     GFileDialog* openDialog;
     GFileDialog* saveDialog;
     GFolderList* pickList;

@@ -1,11 +1,13 @@
 #include "gui/frame/object_window.h"
 
+#include "core/exceptions.h"
 #include "core/window_map.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/placer.h"
 #include "gui/input/input_event.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/child_window.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/kernel/window_placement.h"
 #include "gui/kernel/window_procedure.h"
@@ -102,9 +104,13 @@ void GObjectWindow::restorePlacement(GBag& bag, bool show) {
     bagReadU32(bag, &windowNumber);
     GBag blocks[3];
     for (GBag& block : blocks) bagReadBlock(bag, block);
-    {
+    // Whatever the content holds, the window comes at its place.
+    try {
         LayoutTransaction transaction(this);
         restoreContent(blocks);
+    } catch (const GBagException&) {
+    } catch (...) {
+        reportFailure(this, std::current_exception());
     }
     GAppWindow::restorePlacement(bag, show);
 }

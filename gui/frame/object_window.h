@@ -28,6 +28,7 @@ public:
     bool onDeactivate() override;
     // u32 window number, the placer's three blocks, then the placement.
     void savePlacement(GBag& bag) override;
+    // A content that cannot be restored is reported (a damaged one quietly): the placement holds.
     void restorePlacement(GBag& bag, bool show) override;
     // Rebuilds the content from the placer's blocks (inside one layout transaction).
     virtual void restoreContent(GBag* /*blocks*/) {}

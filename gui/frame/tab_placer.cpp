@@ -1,11 +1,15 @@
 #include "gui/frame/tab_placer.h"
 
+#include <vector>
+
+#include "core/exceptions.h"
 #include "gui/controls/page_stack.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/page_factory.h"
 #include "gui/input/input_event.h"
 #include "gui/input/system_input.h"
 #include "gui/kernel/application.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/parent_window.h"
 #include "gui/kernel/window.h"
 #include "gui/kernel/window_placement.h"
@@ -162,6 +166,15 @@ void GTabPlacer::takePageOut(i32 index) {
     if (index < pages->current) --pages->current;
 }
 
+void GTabPlacer::dropPage(GPlacer* page) {
+    const i32 index = page->index;
+    page->detach();
+    if (index == pages->current) pages->current = -1;
+    pages->removeAt(index);
+    if (index < pages->current) --pages->current;
+    strip->tabRemoved(index);
+}
+
 void GTabPlacer::moveTab(i32 from, i32 gap, i32 newCurrent) {
     if (gap == from || gap == from + 1 || from < 0 || from >= pageCount()) return;
     pages->moveChild(from, gap);
@@ -300,6 +313,8 @@ void GTabPlacer::saveStateBlocks(GBag* blocks) {
 
 void GTabPlacer::restorePage(GBag* blocks) {
     PageFactory* factory = pageFactory();
+    // The page of each stored record, null where none was made or kept.
+    std::vector<GPlacer*> made;
     for (;;) {
         u32 kind;
         bagReadU32(blocks[0], &kind);
@@ -307,14 +322,26 @@ void GTabPlacer::restorePage(GBag* blocks) {
         GBag record[3];
         for (GBag& block : record) bagReadBlock(blocks[0], block);
         GPlacer* page = factory ? factory->create(window, kind) : nullptr;
+        made.push_back(page);
         if (!page) continue;
         placePage(page, pageCount());
-        page->restorePage(record);
+        // A page that cannot be restored (its file gone) costs its own tab only.
+        try {
+            page->restorePage(record);
+        } catch (const GBagException&) {
+            dropPage(page);
+            made.back() = nullptr;
+        } catch (...) {
+            reportFailure(window, std::current_exception());
+            dropPage(page);
+            made.back() = nullptr;
+        }
     }
     i32 index = -1;
     bagReadI32(blocks[1], &index);
-    if (index >= 0 && index < pageCount() && strip->tabVisible(index)) {
-        strip->select(index);
+    GPlacer* current = index >= 0 && index < (i32)made.size() ? made[index] : nullptr;
+    if (current && strip->tabVisible(current->index)) {
+        strip->select(current->index);
     } else if (pageCount() > 0 && strip->current != 0 && strip->tabVisible(0)) {
         strip->select(0);
         if (strip->hwnd) InvalidateRect(strip->hwnd, nullptr, TRUE);

@@ -50,7 +50,9 @@ public:
     void deactivatePage() override;
     bool fillDynamicMenu(u32 actionId, HMENU menu) override;
     bool showFilePage(const char* path) override;
-    // State block 0: {u32 kind, three blocks}..., u32 -1; block 1: i32 current index among them.
+    // State block 0: {u32 kind, three blocks}..., u32 -1; block 1: i32 current index among them. A
+    // page whose restore throws is dropped (what it threw reported) and the next restored; the
+    // current one stays current when it was kept.
     void saveStateBlocks(GBag* blocks) override;
     void restorePage(GBag* blocks) override;
 
@@ -71,6 +73,8 @@ public:
 private:
     // Into the stack at the index, the strip told.
     void placePage(GPlacer* page, i32 index);
+    // Out of the stack and deleted, the strip told; nothing of it is kept for its kind.
+    void dropPage(GPlacer* page);
 };
 
 // The tabbed placer of the top-level window under the screen point, or null.

@@ -22,6 +22,7 @@ namespace {
 struct PendingError {
     GLifeRecord* owner;  // counted, may be null
     GString message;
+    const MessageBoxDescription* description;
 };
 
 struct PendingList {
@@ -58,9 +59,11 @@ public:
 
 class CarriedError : public QueuedTask {
 public:
-    explicit CarriedError(const char* message) : message(message) {}
-    void run() override { showMessageBoxNow(message.c_str()); }
+    CarriedError(const char* message, const MessageBoxDescription* description)
+        : message(message), description(description) {}
+    void run() override { showMessageBoxNow(message.c_str(), description); }
     GString message;
+    const MessageBoxDescription* description;
 };
 
 GWindow* windowOf(GItemBase* item) {
@@ -97,7 +100,8 @@ bool pendingBoxListExists() {
     return g_list != nullptr;
 }
 
-void queueMessageBoxRequest(GWindow* owner, const char* message) {
+void queueMessageBoxRequest(GWindow* owner, const char* message, const MessageBoxDescription* description) {
+    if (!description) description = &mbError;
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (PendingList* list = g_list) {
@@ -105,12 +109,12 @@ void queueMessageBoxRequest(GWindow* owner, const char* message) {
             size_t n = list->entries.size();
             if (n >= 20) {
                 list->overflow = true;
-                list->entries.push_back({nullptr, GString(guiText(GuiText::BoxMessagesDropped))});
+                list->entries.push_back({nullptr, GString(guiText(GuiText::BoxMessagesDropped)), &mbError});
                 return;
             }
             GLifeRecord* record = owner ? owner->item()->lifeRecord() : nullptr;
             if (record) record->addRef();
-            list->entries.push_back({record, GString(message)});
+            list->entries.push_back({record, GString(message), description});
             if (uiTaskQueue()) {
                 if (n == 0) TaskQueue::enqueue(list->ring, new WakeTask);
                 if (list->showing) TaskQueue::enqueue(list->ring, new RecaptionTask);
@@ -119,11 +123,12 @@ void queueMessageBoxRequest(GWindow* owner, const char* message) {
         }
     }
     if (isUiThread())
-        showMessageBoxNow(message);
+        showMessageBoxNow(message, description);
     else if (uiTaskQueue())
-        TaskQueue::enqueue(g_carried, new CarriedError(message));
+        TaskQueue::enqueue(g_carried, new CarriedError(message, description));
     else
-        plainMessageBox(mbError.title, message, MB_TASKMODAL | MB_ICONHAND | MB_OK);
+        plainMessageBox(description->title, message,
+                        MB_TASKMODAL | MB_OK | (description == &mbError ? MB_ICONHAND : MB_ICONASTERISK));
 }
 
 void showPendingErrorBoxes() {
@@ -150,7 +155,7 @@ void showPendingErrorBoxes() {
         } releasing{entry};
         if (entry.owner && entry.owner->alive()) prepareBoxOwner(windowOf(entry.owner->object));
         std::unique_ptr<GMessageBox> box(new GMessageBox(nullptr));
-        bool built = box->build(entry.message.c_str(), nullptr, &mbError);
+        bool built = box->build(entry.message.c_str(), nullptr, entry.description);
         hold.lock();
         if (!g_list) break;
         g_list->showing = built ? box.get() : nullptr;

@@ -116,9 +116,17 @@ i32 showMessageBox(const MessageBoxDescription* d, GWindow* owner, const char* t
     return result;
 }
 
-void showMessageBoxNow(const char* message) {
+void showMessageBoxNow(const char* message, const MessageBoxDescription* description) {
     std::unique_ptr<GMessageBox> box(new GMessageBox(nullptr));
-    if (box->build(message, nullptr, &mbError)) runMessageBox(box.get(), PlaceCentreOnOwner);
+    if (box->build(message, nullptr, description)) runMessageBox(box.get(), PlaceCentreOnOwner);
+}
+
+void showMessageBoxLater(const MessageBoxDescription* d, GWindow* owner, const char* text) {
+    if (MessageBoxSink sink = g_sink.load()) {
+        sink(d, owner, text);
+        return;
+    }
+    if (text && *text) queueMessageBoxRequest(owner, text, d);
 }
 
 void reportFailure(GWindow* owner, const std::exception_ptr& failure) {

@@ -40,8 +40,12 @@ i32 showMessageBox(const MessageBoxDescription* description, GWindow* owner, con
                    MessageBoxExtraAction* extraAction = nullptr);
 // printf-style text (cut to 4096 bytes) in the error box.
 i32 showErrorF(GWindow* owner, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
-// An error box with no owner and no queue, run at once on the calling (interface) thread.
-void showMessageBoxNow(const char* message);
+// A box of one button (an error by default) with no owner and no queue, run at once on the calling
+// (interface) thread.
+void showMessageBoxNow(const char* message, const MessageBoxDescription* description = &mbError);
+// A box of one button (mbError, mbInformation) that waits with the pending errors: shown once the
+// interface thread is free, never inside the caller's work.
+void showMessageBoxLater(const MessageBoxDescription* description, GWindow* owner, const char* text);
 // The error box over the owner that says why an operation failed by throwing (nothing for a
 // GException: the handler that threw has said it).
 void reportFailure(GWindow* owner, const std::exception_ptr& failure);

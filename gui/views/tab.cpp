@@ -151,6 +151,12 @@ void GTab::tabInserted(i32 index) {
     repaint();
 }
 
+void GTab::tabRemoved(i32 index) {
+    if (!listener || index < 0) return;
+    if (origin >= tabCount() && origin > 0) --origin;
+    settleAfterRemoval(index, -1, index == current);
+}
+
 i32 GTab::successorOnClose(i32 index) const {
     if (index != current) return current;
     i32 n = tabCount();

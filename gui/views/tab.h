@@ -73,6 +73,8 @@ public:
     void setListener(GTabListener* listener);
     bool select(i32 index);
     void tabInserted(i32 index);
+    // The listener took the tab out itself.
+    void tabRemoved(i32 index);
     bool closeTab(i32 index);
     void showTab(i32 index);
     void hideTab(i32 index);

@@ -13,6 +13,7 @@
 
 #include "app/app_settings.h"
 #include "app/program_texts.h"
+#include "core/exceptions.h"
 #include "editor/file_rows.h"
 #include "editor/wave_pane.h"
 #include "engine/filters.h"
@@ -541,6 +542,99 @@ TEST(EditorWindow, TheDecompressOfferFollowsWhetherSamplesAreHeld) {
     boxAnswer = 6;
     appSettings.Editor = saved;
     codecStreamCount = codecParsedStreams;
+}
+
+namespace {
+// The page restored from a stored state of the file: the remembered sound's index, when given.
+void restorePageOf(EditorWindow* page, const std::string& path, i32 remembered) {
+    GBag blocks[3];
+    bagWriteBytes(blocks[0], path.c_str(), (u32)path.size() + 1);
+    if (remembered >= 0) bagWriteI32(blocks[2], remembered);
+    for (GBag& b : blocks) b.pos = 0;
+    page->newDocument();
+    page->restorePage(blocks);
+}
+}  // namespace
+
+// A restored page opens its file without a box, where its first open asked: no offer to convert or
+// extract, no notice, no choice of sound. A remembered sound that is gone gives the first sound that
+// opens and a word of which; with none that opens, the first one's fault is said. A file that is
+// gone throws out of the restore, said in its box.
+TEST(EditorWindow, ARestoredPageOpensItsFileWithoutAsking) {
+    EditorFixture f;
+    const EditorSettings saved = appSettings.Editor;
+    const std::vector<u32> notices = shownNotices();
+    codecStreamCount = [](const char*) { return 1; };
+    appSettings.Editor.convertWarning = appSettings.Editor.extractWarning = appSettings.Editor.extractAuto = 1;
+    boxAnswer = 7;
+    // The first sound at the first open; Cancel whenever the choice runs again.
+    ModalScript chooser(TypeSelectDialog, {[&](GDialog& d) { ModalScript::post(d, chooser.runs == 1 ? 1 : 2); }});
+    struct Single {
+        const char* format;
+        u8 convertAuto;
+    } singles[] = {{"-r 8000 -c 1 -b 8", 1}, {"-r 8000 -c 2 -b 24", 1}, {"-r 8000 -c 1 -b 32 -e floating-point", 0}};
+    for (const Single& c : singles) {
+        SCOPED_TRACE(c.format);
+        appSettings.Editor.convertAuto = c.convertAuto;
+        loadNotices("");
+        const std::string path = f.make(c.format, "synth 0.1 sine 440");
+        boxes.clear();
+        ASSERT_TRUE(f.open(path));
+        EXPECT_EQ(1u, boxes.size()) << "the first open asks";
+        f.page->newDocument();
+        loadNotices("");
+        boxes.clear();
+        restorePageOf(f.page, path, 0);
+        EXPECT_TRUE(f.page->hasDocument);
+        EXPECT_FALSE(f.page->samplesPresent);
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+    }
+    appSettings.Editor.convertAuto = 1;
+
+    f.dir.write("pool.dls", threeSounds());
+    f.dir.write("none.dls", riffList("RIFF", "DLS ", riffList("LIST", "wvpl", poolWave("a", 0, 0) + poolWave("b", 0, 0))));
+    const std::string pool = f.dir.file("pool.dls"), none = f.dir.file("none.dls");
+    boxes.clear();
+    f.page->loadDocument(pool.c_str(), nullptr);
+    EXPECT_EQ(1, chooser.runs);
+    EXPECT_TRUE(shown(RavoText::EditorOfferExtract));
+    GString instead;
+    stringFormat(instead, ravoText(RavoText::EditorBlockInstead), pool.c_str(), 1u, 3u, "low");
+    struct Pool {
+        const std::string& path;
+        i32 remembered, opened;
+        std::vector<std::string> boxes;
+    } pools[] = {
+        {pool, 2, 2, {}},
+        {pool, 1, 0, {instead.c_str()}},
+        {pool, 7, 0, {instead.c_str()}},
+        {pool, -1, 0, {instead.c_str()}},
+        {none, 0, -1, {"Bad sound block: Sound data not found"}},
+    };
+    for (const Pool& c : pools) {
+        SCOPED_TRACE(testing::Message() << c.path << " remembered " << c.remembered);
+        boxes.clear();
+        restorePageOf(f.page, c.path, c.remembered);
+        EXPECT_EQ(1, chooser.runs) << "no choice at a restore";
+        EXPECT_EQ(c.opened >= 0, f.page->hasDocument != 0);
+        if (c.opened >= 0) {
+            EXPECT_EQ(c.opened, f.page->currentBlock);
+        }
+        EXPECT_EQ(c.boxes, boxes);
+    }
+
+    const std::string gone = f.dir.file("gone.wav");
+    recordedBoxes().clear();
+    EXPECT_THROW(restorePageOf(f.page, gone, 0), GException);
+    EXPECT_FALSE(f.page->hasDocument);
+    ASSERT_EQ(1u, recordedBoxes().size());
+    EXPECT_NE(recordedBoxes()[0].text.find(gone), std::string::npos) << recordedBoxes()[0].text;
+
+    boxAnswer = 6;
+    appSettings.Editor = saved;
+    codecStreamCount = codecParsedStreams;
+    loadNotices("");
+    for (u32 key : notices) markNoticeShown(key);
 }
 
 TEST(EditorWindow, GrowingUndoDataWarnsOnceEachDoubling) {

@@ -690,37 +690,6 @@ TEST_F(RealProgram, ARestoredTabBehindTheFrontOneDrawsAtItsView) {
     stop(program);
 }
 
-namespace {
-// Every part of a box but its button gets a right click; the text's label copies itself.
-BOOL CALLBACK rightClickUnlessButton(HWND child, LPARAM) {
-    if (GetDlgCtrlID(child) != IDOK) {
-        PostMessageA(child, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
-        PostMessageA(child, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
-    }
-    return TRUE;
-}
-
-// The text of a box of the program, as a right click on it copies it; empty when none came.
-std::string copiedBoxText(HWND box) {
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-    EnumChildWindows(box, rightClickUnlessButton, 0);
-    std::string text;
-    waitFor([&] {
-        if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(nullptr)) return false;
-        if (HANDLE data = GetClipboardData(CF_TEXT)) {
-            if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
-            GlobalUnlock(data);
-        }
-        CloseClipboard();
-        return !text.empty();
-    }, 5000);
-    return text;
-}
-}  // namespace
-
 // An IMA ADPCM WAVE whose samples per block is 0, opened and played with Play/Stop: the play
 // stops before any codec with a box that names the cause and the file, and the program goes on.
 TEST_F(RealProgram, PlayingAnAdpcmWaveOfEmptyBlocksNamesTheFile) {

@@ -19,21 +19,6 @@ namespace {
 enum : int { Ok = 1, Yes = 6 };
 enum : WPARAM { Save = 108, SelectAll = 322, Invert = 399 };
 
-// A data file of the real program put aside for the test, so that its defaults hold (the offers
-// on), and put back at the end.
-struct AsideDataFile {
-    explicit AsideDataFile(const char* name) : path(ravoDataFile(name)), aside(path + ".aside") {
-        DeleteFileA(aside.c_str());
-        kept = MoveFileA(path.c_str(), aside.c_str()) != FALSE;
-    }
-    ~AsideDataFile() {
-        DeleteFileA(path.c_str());
-        if (kept) MoveFileA(aside.c_str(), path.c_str());
-    }
-    std::string path, aside;
-    bool kept = false;
-};
-
 class ProgramStreams : public RealProgram {
 protected:
     void SetUp() override {

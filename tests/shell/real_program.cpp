@@ -190,3 +190,43 @@ std::string fourHarmonics() {
     }
     return bytes;
 }
+
+namespace {
+// Every part of a box but its button gets a right click; the text's label copies itself.
+BOOL CALLBACK rightClickUnlessButton(HWND child, LPARAM) {
+    if (GetDlgCtrlID(child) != IDOK) {
+        PostMessageA(child, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+        PostMessageA(child, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    }
+    return TRUE;
+}
+}  // namespace
+
+std::string copiedBoxText(HWND box) {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    EnumChildWindows(box, rightClickUnlessButton, 0);
+    std::string text;
+    waitFor([&] {
+        if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(nullptr)) return false;
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return !text.empty();
+    }, 5000);
+    return text;
+}
+
+AsideDataFile::AsideDataFile(const char* name) : path(ravoDataFile(name)), aside(path + ".aside") {
+    DeleteFileA(aside.c_str());
+    kept = MoveFileA(path.c_str(), aside.c_str()) != FALSE;
+}
+
+AsideDataFile::~AsideDataFile() {
+    DeleteFileA(path.c_str());
+    if (kept) MoveFileA(aside.c_str(), path.c_str());
+}

@@ -52,6 +52,20 @@ public:
     PROCESS_INFORMATION info = {};
 };
 
+// The text of a box of the program, as a right click on it copies it; empty when none came.
+std::string copiedBoxText(HWND box);
+
+// A data file of the real program put aside for the test, so that its defaults hold (the offers
+// on), and put back at the end.
+struct AsideDataFile {
+    explicit AsideDataFile(const char* name);
+    ~AsideDataFile();
+    AsideDataFile(const AsideDataFile&) = delete;
+    AsideDataFile& operator=(const AsideDataFile&) = delete;
+    std::string path, aside;
+    bool kept = false;
+};
+
 // A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
 bool clickButton(HWND dialog, int id);
 // Clicks the dialog's button once a window whose title starts so shows, and waits for the window

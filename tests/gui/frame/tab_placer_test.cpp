@@ -1,10 +1,13 @@
 // The tabbed placer with a fake page factory and recording pages on real windows: the order of a
 // tab change, the kind record and help page, closing with the view state, moving, the saved list
-// (bytes, unknown kinds, a cut bag) and dragging a page into another top-level window.
+// (bytes, unknown kinds, a cut bag, a page whose restore throws) and dragging a page into another
+// top-level window.
 #include "gui/frame/tab_placer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,9 @@
 #include "gui/menus/action_table.h"
 #include "gui/views/tab.h"
 #include "gui/views/tab_actions.h"
+#include "tests/gui/error_boxes.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/thrown_failures.h"
 
 namespace {
 std::vector<std::string> events;
@@ -35,6 +40,8 @@ public:
 };
 
 WindowKind kindA, kindB, ownKind;
+// What the restore of a page named "throws" throws.
+void (*restoreThrows)() = nullptr;
 
 class RecordingPage : public GPlacer {
 public:
@@ -59,6 +66,7 @@ public:
     }
     void restorePage(GBag* blocks) override {
         name.assign((const char*)blocks[0].data, blocks[0].size);
+        if (name == "throws" && restoreThrows) restoreThrows();
         GPlacer::restorePage(blocks);
     }
     i32 closeState() override { return close; }
@@ -262,6 +270,42 @@ TEST(TabPlacer, SavedPagesRestoreAndSkipWhatCannotBeMade) {
         EXPECT_ANY_THROW(w.placer->restorePage(cutBlocks));
         EXPECT_EQ(1, w.placer->pageCount());
         EXPECT_EQ("xx", w.page(0)->name);
+    }
+}
+
+// A page whose restore throws (its file gone, its record damaged, a fault) costs its own tab: the
+// pages stored after it are restored, the stored current one is current, the dropped page was
+// detached, and what was thrown is said as any failure is (a damaged record quietly).
+TEST(TabPlacer, APageThatCannotBeRestoredCostsOnlyItsTab) {
+    Fixture f;
+    std::vector<ThrownFailure> failures = thrownFailures();
+    failures.push_back({"GBagException", [] { throw GBagException(); }, {}});
+    GBag state, index;
+    for (const char* name : {"one", "throws", "three", "four"}) {
+        bagWriteU32(state, 1);
+        bagWriteBlock(state, name, (u32)strlen(name));
+        bagWriteU32(state, 0);
+        bagWriteU32(state, 0);
+    }
+    bagWriteU32(state, (u32)-1);
+    bagWriteI32(index, 2);
+    for (const ThrownFailure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        GBag blocks[3];
+        bagAssign(blocks[0], state);
+        bagAssign(blocks[1], index);
+        blocks[0].pos = blocks[1].pos = 0;
+        Window w(0);
+        ErrorBoxes boxes;
+        events.clear();
+        restoreThrows = failure.thrower;
+        w.placer->restorePage(blocks);
+        restoreThrows = nullptr;
+        EXPECT_EQ("one;three*;four;", w.names());
+        EXPECT_EQ(1, w.placer->strip->current);
+        EXPECT_EQ(3, w.placer->strip->tabCount());
+        EXPECT_NE(std::find(events.begin(), events.end(), "throws.detach"), events.end());
+        EXPECT_EQ(failure.boxes, ErrorBoxes::texts());
     }
 }
 

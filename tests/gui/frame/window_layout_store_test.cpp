@@ -10,7 +10,9 @@
 #include "gui/frame/placer.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/window_procedure.h"
+#include "tests/gui/error_boxes.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/thrown_failures.h"
 #include "tests/support/bag_hex.h"
 #include "tests/support/test_support.h"
 
@@ -38,7 +40,10 @@ public:
     }
     void restoreContent(GBag* blocks) override {
         if (blocks[1].size >= 4) bagReadU32(blocks[1], &restoredTag);
+        if (restoredTag == ThrowingTag && contentThrows) contentThrows();
     }
+    static constexpr u32 ThrowingTag = 0xDEAD;
+    static inline void (*contentThrows)() = nullptr;
     SIZE getPreferredSize() override { return SIZE{320, 240}; }
     i32 shownWith = -1;
     u32 restoredTag = 0;
@@ -173,6 +178,37 @@ TEST_F(WindowLayoutStoreTest, AStoreOfThe32BitLayoutSavesBackUnchanged) {
     for (StoredWindow* w : made) static_cast<StatePlacer*>(w->placer)->tag = w->restoredTag;  // the content kept
     ASSERT_TRUE(saveWindowLayout(path.c_str()));
     EXPECT_EQ(bytesHex(stored), bytesHex(dir.read("ravo_layout.ini")));
+}
+
+// A window whose content cannot be restored (a page's file gone, a fault) still comes at its place,
+// shown, and the windows stored after it are restored; what was thrown is said as any failure is.
+TEST_F(WindowLayoutStoreTest, AContentThatThrowsKeepsItsPlaceAndTheWindowsAfterIt) {
+    for (const ThrownFailure& failure : thrownFailures()) {
+        SCOPED_TRACE(failure.name);
+        StoredWindow* lower = static_cast<StoredWindow*>(factory(TypeObjectWindow));
+        StoredWindow* upper = static_cast<StoredWindow*>(factory(TypeObjectWindow));
+        static_cast<StatePlacer*>(lower->placer)->tag = StoredWindow::ThrowingTag;
+        static_cast<StatePlacer*>(upper->placer)->tag = 0x22;
+        SetWindowPos(lower->hwnd, nullptr, 40, 50, 300, 200, SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOZORDER);
+        SetWindowPos(upper->hwnd, HWND_TOP, 200, 120, 360, 260, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SetWindowPos(lower->hwnd, upper->hwnd, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+        const RECT lowerRect = windowRect(lower), upperRect = windowRect(upper);
+        ASSERT_TRUE(saveWindowLayout(path.c_str()));
+        closeAll();
+
+        ErrorBoxes boxes;
+        StoredWindow::contentThrows = failure.thrower;
+        EXPECT_EQ(2u, loadWindowLayout(path.c_str(), factory));
+        StoredWindow::contentThrows = nullptr;
+        ASSERT_EQ(2u, made.size());
+        const RECT lowerAgain = windowRect(made[0]), upperAgain = windowRect(made[1]);
+        EXPECT_TRUE(EqualRect(&lowerRect, &lowerAgain));
+        EXPECT_TRUE(IsWindowVisible(made[0]->hwnd));
+        EXPECT_EQ(0x22u, made[1]->restoredTag);
+        EXPECT_TRUE(EqualRect(&upperRect, &upperAgain));
+        EXPECT_EQ(failure.boxes, ErrorBoxes::texts());
+        closeAll();
+    }
 }
 
 TEST_F(WindowLayoutStoreTest, EntriesWithoutStateAreCentredThenCascaded) {
