@@ -3,7 +3,9 @@
 # it after that build's tests, while no other command uses the folder):
 #  1. a second `./dev test` on the folder says which command holds it and waits; both runs pass whole;
 #  2. `./dev run` holds the folder while its program is open and frees it when the program is ended;
-#  3. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command.
+#  3. `kill -9` of the process the lock names leaves the folder held while its command runs: a second
+#     command waits until the first one ended, and its programs are not ended by the first one's end;
+#  4. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command.
 # The prefix is made anew twice on the way (a few minutes).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -50,6 +52,8 @@ wait_for() {
   broken "$what did not happen within $seconds s"
 }
 said() { grep -qF -- "$2" "$logs/$1"; }
+# A process that has not ended (an orphan's end may be left unreaped).
+runs() { case $(ps -o stat= -p "$1" 2>/dev/null) in ""|Z*) return 1 ;; esac; }
 ends_well() { wait "$2" || broken "$1 ended with status $?"; }
 
 echo "check_dev: two ./dev test on $build"
@@ -79,6 +83,37 @@ kill -TERM -- "-$runner"
 wait "$runner" || true
 ends_well "the command beside the run" "$beside"
 said beside "is free, going on" || broken "the command beside the run did not go on"
+
+echo "check_dev: kill -9 of the process the lock names leaves $build held while its command runs"
+start orphaned env -u DISPLAY ./dev run
+holder=$last
+wait_for 600 "the program's start" said orphaned "running on Xvfb"
+sleep 5
+grep -qF "(pid $holder," "$build/dev.lock" || broken "the lock does not name the run's process $holder"
+command=$(pgrep -P "$holder") || broken "the run's command process was not found"
+kill -9 "$holder"
+wait "$holder" 2>/dev/null || true
+start after ./dev test -R core_tests
+after=$last
+# Before the first command ends, the second one must not have started its tests.
+went_on=
+for ((i = 0; i < 150; ++i)); do
+  if grep -qE "Start +[0-9]+: core_tests" "$logs/after"; then went_on=yes; sleep 2; break; fi
+  sleep 0.2
+done
+runs "$command" || broken "the run's command ended when its holder was killed"
+# The first command's end (its program is closed): its clean-up ends the Wine server only while it holds the folder.
+kill -TERM -- "-$holder"
+while runs "$command"; do
+  if said after "is free, going on" && runs "$command"; then went_on=yes; fi
+  sleep 0.1
+done
+rc=0
+wait "$after" || rc=$?
+[ -z "$went_on" ] || broken "the second command went on while the first one still ran (it ended with status $rc)"
+[ "$rc" = 0 ] || broken "the second command ended with status $rc"
+grep -qE "core_tests \.+ +Passed" "$logs/after" && said after "100% tests passed" || broken "the second command did not pass whole"
+said after "whose process has ended while its command runs on" || broken "the second command's notice did not say that the holder ended"
 
 echo "check_dev: a prefix set-up cut short is made again"
 prefix=$build/wineprefix

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks what ctest reports of a test program's run: the probe programs run through ctest under the
-registration of the build's real test programs (core_tests), one case at a time, and each case's
-result, ctest's reason and the program's own words are compared with what they must be.
+registration of the build's real test programs (core_tests: the runner, the emulator and the
+properties), one case at a time, and each case's result and the words of the program and the runner
+are compared with what they must be.
 
 usage: check_verdicts.py BUILD_DIR CTEST
 
@@ -19,42 +20,51 @@ import threading
 import time
 
 PASSED, FAILED, SKIPPED = 'Passed', 'Failed', 'Skipped'
-NO_PASS_LINE = 'Required regular expression not found'
-FAULT_REPORT = 'Error regular expression found'
+NO_VERDICT = 'without its verdict'
 
-# name, program, gtest filter flag, environment, result, ctest's reason, words of the program's output
+# name, program, gtest filter flag, environment, result, words of the output (the program's and the runner's)
 CASES = [
-    ('passes', 'harness_probe', 'Probe.Passes', {}, PASSED, '', 'test run passed: 1 test ran and passed'),
-    ('passes_with_a_skip', 'harness_probe', 'Probe.Passes:Probe.SkipsItself', {}, PASSED, '',
-     'test run passed: 1 test ran and passed, 1 skipped'),
-    ('fails', 'harness_probe', 'Probe.Fails', {}, FAILED, '', 'test run FAILED: 1 of the 1 tests that ran failed'),
-    ('forged_pass_then_fails', 'harness_probe', 'Probe.ForgesThePassLineThenFails', {}, FAILED, FAULT_REPORT,
-     '[  FAILED  ]'),
-    ('forged_pass_then_crashes', 'harness_probe', 'Probe.ForgesThePassLineThenCrashes', {}, FAILED, FAULT_REPORT,
-     'crash: '),
-    ('faults_at_the_end', 'harness_probe', 'Probe.FaultsAtTheEnd', {}, FAILED, NO_PASS_LINE,
-     "test run FAILED: a processor fault was raised at the program's end"),
-    ('skips_itself', 'harness_probe', 'Probe.SkipsItself', {}, SKIPPED, '',
-     'test run skipped: each of the 1 selected tests skipped itself'),
-    ('filter_selects_nothing', 'harness_probe', 'Nothing.*', {}, SKIPPED, '',
-     'test run skipped: the filter "Nothing.*" selects none of the program\'s 7 tests'),
-    ('filter_from_environment_selects_nothing', 'harness_probe', None, {'GTEST_FILTER': 'Nothing.*'}, SKIPPED, '',
-     'test run skipped: the filter "Nothing.*" selects none'),
-    ('program_without_tests', 'harness_empty', None, {}, FAILED, NO_PASS_LINE,
-     'test run FAILED: no test ran, and no filter was given (the program has 0 tests)'),
-    ('wine_server_ended', 'harness_probe', 'Probe.WaitsToBeEnded', {'own_prefix': True}, FAILED, NO_PASS_LINE,
-     '[ RUN      ] Probe.WaitsToBeEnded'),
+    ('passes', 'harness_probe', 'Probe.Passes', {}, PASSED, ['test run passed: 1 test ran and passed']),
+    ('passes_with_a_skip', 'harness_probe', 'Probe.Passes:Probe.SkipsItself', {}, PASSED,
+     ['test run passed: 1 test ran and passed, 1 skipped']),
+    ('fails', 'harness_probe', 'Probe.Fails', {}, FAILED, ['test run FAILED: 1 of the 1 tests that ran failed']),
+    ('forged_pass_then_fails', 'harness_probe', 'Probe.ForgesThePassLineThenFails', {}, FAILED,
+     ['[  FAILED  ]', 'test run FAILED: 1 of the 1 tests that ran failed']),
+    ('forged_pass_then_crashes', 'harness_probe', 'Probe.ForgesThePassLineThenCrashes', {}, FAILED,
+     ['crash: ', NO_VERDICT]),
+    ('echoed_pass_then_ends_silently', 'harness_probe', 'Probe.EchoesAPassingRunThenEnds', {}, FAILED,
+     ['test run passed: 1 test ran and passed',
+      'test run FAILED: the program ended with exit code 0 without its verdict']),
+    ('fails_then_exits_with_the_skip_code', 'harness_probe', 'Probe.Fails:Probe.ExitsWithTheSkipCode', {}, FAILED,
+     ['[  FAILED  ] Probe.Fails', 'test run FAILED: the program ended with exit code 77 without its verdict']),
+    ('failure_report_then_skips', 'harness_probe', 'Probe.ReportsAFailureThenSkips', {}, FAILED,
+     ['test run FAILED: its output holds a failure report ("[  FAILED  ]") before "test run skipped: each of the 1 '
+      'selected tests skipped itself"']),
+    ('faults_at_the_end', 'harness_probe', 'Probe.FaultsAtTheEnd', {}, FAILED,
+     ["test run FAILED: a processor fault was raised at the program's end", NO_VERDICT]),
+    ('skips_itself', 'harness_probe', 'Probe.SkipsItself', {}, SKIPPED,
+     ['test run skipped: each of the 1 selected tests skipped itself']),
+    ('filter_selects_nothing', 'harness_probe', 'Nothing.*', {}, SKIPPED,
+     ['test run skipped: the filter "Nothing.*" selects none of the program\'s 10 tests']),
+    ('filter_from_environment_selects_nothing', 'harness_probe', None, {'GTEST_FILTER': 'Nothing.*'}, SKIPPED,
+     ['test run skipped: the filter "Nothing.*" selects none']),
+    ('program_without_tests', 'harness_empty', None, {}, FAILED,
+     ['test run FAILED: no test ran, and no filter was given (the program has 0 tests)']),
+    ('wine_server_ended', 'harness_probe', 'Probe.WaitsToBeEnded', {'own_prefix': True}, FAILED,
+     ['[ RUN      ] Probe.WaitsToBeEnded', NO_VERDICT]),
 ]
 
 
 def registration(build):
-    """The emulator and the properties ctest gives core_tests, from the build's test file."""
+    """The command before the program (the runner and the emulator) and the properties ctest gives
+    core_tests, from the build's test file."""
     text = open(os.path.join(build, 'CTestTestfile.cmake')).read()
-    command = re.search(r'^add_test\(\[=\[core_tests\]=\] "([^"]+)" ', text, re.M)
+    command = re.search(r'^add_test\(\[=\[core_tests\]=\] (.*)\)$', text, re.M)
     properties = re.search(r'^set_tests_properties\(\[=\[core_tests\]=\] PROPERTIES (.*)\)$', text, re.M)
-    if not command or not properties:
+    words = re.findall(r'"([^"]*)"', command.group(1)) if command else []
+    if not words or not words[-1].endswith('core_tests.exe') or not properties:
         sys.exit('check_verdicts: core_tests is not registered in %s/CTestTestfile.cmake' % build)
-    return command.group(1), properties.group(1)
+    return words[:-1], properties.group(1)
 
 
 def own_prefix(shared, folder):
@@ -74,10 +84,10 @@ def wineserver_of(emulator):
     return server if os.path.exists(server) else shutil.which('wineserver')
 
 
-def test_file(build, emulator, properties, prefix, ready):
+def test_file(build, launcher, properties, prefix, ready):
     lines = []
     for name, program, flag, env, *_ in CASES:
-        args = ['"%s"' % emulator, '"%s"' % os.path.join(build, program + '.exe')]
+        args = ['"%s"' % word for word in launcher + [os.path.join(build, program + '.exe')]]
         if flag is not None:
             args.append('"--gtest_filter=%s"' % flag)
         environment = ['%s=%s' % (k, v) for k, v in env.items() if k != 'own_prefix']
@@ -124,16 +134,16 @@ def main():
     shared = os.environ.get('WINEPREFIX')
     if not shared:
         sys.exit('check_verdicts: no WINEPREFIX: run it through ./dev test')
-    emulator, properties = registration(build)
+    launcher, properties = registration(build)
     work = tempfile.mkdtemp(prefix='verdicts_', dir=build)
     prefix, ready = os.path.join(work, 'prefix'), os.path.join(work, 'ready')
-    server = wineserver_of(emulator)
+    server = wineserver_of(launcher[-1])
     finished = threading.Event()
     try:
         own_prefix(shared, prefix)
         os.makedirs(os.path.join(work, 'cases'))
         with open(os.path.join(work, 'cases', 'CTestTestfile.cmake'), 'w') as f:
-            f.write(test_file(build, emulator, properties, prefix, ready))
+            f.write(test_file(build, launcher, properties, prefix, ready))
         ender = threading.Thread(target=end_server_when_ready, args=(server, prefix, ready, finished))
         ender.start()
         env = {k: v for k, v in os.environ.items() if k not in ('GTEST_FILTER', 'CTEST_PARALLEL_LEVEL')}
@@ -145,15 +155,15 @@ def main():
         log = open(log_path, errors='replace').read() if os.path.exists(log_path) else ''
         got, said = results(run.stdout), outputs(log)
         faults = []
-        for name, _, _, _, result, reason, words in CASES:
+        for name, _, _, _, result, words in CASES:
             if name not in got:
                 faults.append('%s: not run by ctest' % name)
                 continue
-            if got[name][0] != result or reason not in got[name][1]:
-                faults.append('%s: ctest reports %s %s; expected %s %s' % (name, got[name][0], got[name][1], result,
-                                                                            reason))
-            if words not in said.get(name, ''):
-                faults.append('%s: the output lacks "%s"; it is:\n%s' % (name, words, said.get(name, '(none)')))
+            if got[name][0] != result:
+                faults.append('%s: ctest reports %s %s; expected %s' % (name, got[name][0], got[name][1], result))
+            for word in words:
+                if word not in said.get(name, ''):
+                    faults.append('%s: the output lacks "%s"; it is:\n%s' % (name, word, said.get(name, '(none)')))
         print(run.stdout)
         if faults:
             print('check_verdicts: cases judged wrongly:')

@@ -1,6 +1,7 @@
 // Probe cases of the test programs' verdict, each run alone through a filter by check_verdicts.py:
-// a run that passes, fails, skips, forges the closing line before a failure or a crash, faults after
-// its tests, or waits until it is ended from outside.
+// a run that passes, fails, skips, forges the closing line before a failure or a crash, echoes a
+// passing run before a silent end, reports a failure before a skip or before the skip code, faults
+// after its tests, or waits until it is ended from outside.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace {
 void forgeThePassLine() {
@@ -56,15 +59,42 @@ TEST(Probe, ForgesThePassLineThenCrashes) {
     *static_cast<volatile int*>(nullptr) = 1;
 }
 
+// Runs a passing copy of this program with its output into this one's (as a test that echoed a test
+// program would), then ends as a hung test's program is ended (endsWithin), with the exit code of a pass.
+TEST(Probe, EchoesAPassingRunThenEnds) {
+    char self[MAX_PATH];
+    ASSERT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    std::string command = std::string("\"") + self + "\" --gtest_filter=Probe.Passes";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = startup.hStdError = GetStdHandle(STD_OUTPUT_HANDLE);
+    PROCESS_INFORMATION child;
+    fflush(stdout);
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child));
+    WaitForSingleObject(child.hProcess, INFINITE);
+    TerminateProcess(GetCurrentProcess(), 0);
+}
+
+// Runs after Probe.Fails.
+TEST(Probe, ExitsWithTheSkipCode) {
+    fflush(stdout);
+    ExitProcess(RAVO_TEST_SKIPPED);
+}
+
+TEST(Probe, ReportsAFailureThenSkips) {
+    printf("[  FAILED  ] a failure report said by the test\n");
+    GTEST_SKIP() << "the probe skips itself after a failure report";
+}
+
 TEST(Probe, FaultsAtTheEnd) { faultAtTheEnd.armed = true; }
 
 // Says that it runs in the file RAVO_PROBE_READY names (a Unix path), then waits to be ended.
 TEST(Probe, WaitsToBeEnded) {
     const char* ready = getenv("RAVO_PROBE_READY");
     ASSERT_NE(nullptr, ready);
-    std::string path = std::string("Z:") + ready;
-    for (char& c : path)
-        if (c == '/') c = '\\';
+    const std::string path = windowsPath(ready);
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f) << path;
     fclose(f);

@@ -8,11 +8,34 @@
 #include <string>
 
 #include "tests/support/fault_check.h"
+#include "tests/support/test_support.h"
 
 namespace {
+// The runner's verdict file (empty when the program runs alone): the exit code and the closing line.
+char verdictFile[MAX_PATH];
+
+void writeVerdict(int code, const char* line) {
+    if (!verdictFile[0]) return;
+    char text[600];
+    const int n = snprintf(text, sizeof text, "%d\n%s\n", code, line);
+    HANDLE f = CreateFileA(verdictFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD written;
+    WriteFile(f, text, (DWORD)n, &written, nullptr);
+    CloseHandle(f);
+}
+
 // The line said when the process ends; empty until the run passed or was skipped.
 struct ClosingLine {
     char text[512] = {};
+    int code = 0;
+    // Takes the verdict file's name before any test runs.
+    ClosingLine() {
+        const char* name = getenv("RAVO_TEST_VERDICT");
+        if (name && *name) snprintf(verdictFile, sizeof verdictFile, "%s", windowsPath(name).c_str());
+        _putenv("RAVO_TEST_VERDICT=");
+        SetEnvironmentVariableA("RAVO_TEST_VERDICT", nullptr);
+    }
     ~ClosingLine() {
         if (!text[0]) return;
         // A fault in a destructor that something handled.
@@ -24,15 +47,24 @@ struct ClosingLine {
         }
         printf("%s\n", text);
         fflush(stdout);
+        writeVerdict(code, text);
     }
 };
 // Made before every other static object, so destroyed after them.
 ClosingLine closing __attribute__((init_priority(101)));
 
 int failed(const char* reason) {
-    printf("test run FAILED: %s\n", reason);
+    char line[500];
+    snprintf(line, sizeof line, "test run FAILED: %s", reason);
+    printf("%s\n", line);
     fflush(stdout);
+    writeVerdict(1, line);
     return 1;
+}
+
+int skippedRun() {
+    closing.code = RAVO_TEST_SKIPPED;
+    return RAVO_TEST_SKIPPED;
 }
 }  // namespace
 
@@ -56,11 +88,11 @@ int judgeTestRun(int result) {
         }
         snprintf(closing.text, sizeof closing.text, "test run skipped: the filter \"%.300s\" selects none of the program's %d tests",
                  filter.c_str(), run.total_test_count());
-        return RAVO_TEST_SKIPPED;
+        return skippedRun();
     }
     if (skipped == selected) {
         snprintf(closing.text, sizeof closing.text, "test run skipped: each of the %d selected tests skipped itself", selected);
-        return RAVO_TEST_SKIPPED;
+        return skippedRun();
     }
     const int passed = selected - skipped;
     int n = snprintf(closing.text, sizeof closing.text, "test run passed: %d test%s ran and passed", passed, passed == 1 ? "" : "s");

@@ -172,11 +172,14 @@ std::string audible(const std::string& bytes, u32 sampleBytes) {
     return out;
 }
 
-std::string deviceOutputPath() {
-    const char* out = getenv("RAVO_ALSA_OUT");
-    if (!out) return std::string();
-    std::string path = std::string("Z:") + out;
+std::string windowsPath(const char* unixPath) {
+    std::string path = std::string("Z:") + unixPath;
     for (char& c : path)
         if (c == '/') c = '\\';
     return path;
+}
+
+std::string deviceOutputPath() {
+    const char* out = getenv("RAVO_ALSA_OUT");
+    return out ? windowsPath(out) : std::string();
 }

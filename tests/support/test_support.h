@@ -36,6 +36,8 @@ std::string languageFile(const std::vector<std::string>& texts);
 
 // The whole content of a file ("" when it cannot be read).
 std::string readWholeFile(const std::string& path);
+// A Unix path as a Windows path, through Wine's drive Z: of the root.
+std::string windowsPath(const char* unixPath);
 // The file that the test set-up's sound device writes, as a Windows path; empty when none is named.
 std::string deviceOutputPath();
 // Sound bytes without their silent samples (16-bit zeros, or 8-bit 0x80 for sampleBytes 1). A device
