@@ -63,10 +63,10 @@ protected:
         keys.close();
     }
     // A second of a tone (a sine, or another of sox's waves) in the Editor tab of a new, active main
-    // window, its pane focused as a click gives it.
+    // window, its pane focused as a click gives it. Without dither: the same samples every run.
     EditorWindow* openTone(const std::string& wave = "sine") {
         const std::string path = dir.file("tone.wav");
-        if (runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 " + wave + " 300 vol 0.9") != 0)
+        if (runSox("-D -n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 " + wave + " 300 vol 0.9") != 0)
             return nullptr;
         return openSound(path);
     }
