@@ -7,16 +7,26 @@
 
 #include "core/texts.h"
 
-void formatTime(char* buffer, u32 size, u64 milliseconds) {
-    u32 hours = (u32)(milliseconds / 3600000);
-    u32 rest = (u32)(milliseconds % 3600000);
-    u32 minutes = rest / 60000, seconds = rest % 60000 / 1000, ms = rest % 1000;
+namespace {
+void formatClock(char* buffer, u32 size, u64 wholeSeconds, u32 ms) {
+    const unsigned long long hours = wholeSeconds / 3600;
+    const u32 minutes = (u32)(wholeSeconds % 3600 / 60), seconds = (u32)(wholeSeconds % 60);
     if (hours > 0)
-        snprintf(buffer, size, "%u:%02u:%02u.%03u", hours, minutes, seconds, ms);
+        snprintf(buffer, size, "%llu:%02u:%02u.%03u", hours, minutes, seconds, ms);
     else if (minutes > 0)
         snprintf(buffer, size, "%u:%02u.%03u", minutes, seconds, ms);
     else
         snprintf(buffer, size, "%u.%03u", seconds, ms);
+}
+}  // namespace
+
+void formatTime(char* buffer, u32 size, u64 milliseconds) {
+    formatClock(buffer, size, milliseconds / 1000, (u32)(milliseconds % 1000));
+}
+
+void formatFrameTime(char* buffer, u32 size, u64 frames, u32 rate) {
+    if (rate) formatClock(buffer, size, frames / rate, (u32)(frames % rate * 1000 / rate));
+    else formatClock(buffer, size, 0, 0);
 }
 
 void formatSize(char* buffer, u32 size, i64 bytes) {

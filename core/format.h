@@ -5,6 +5,9 @@
 
 // "%d:%02d:%02d.%03d", "%d:%02d.%03d" or "%d.%03d" by the largest non-zero unit.
 void formatTime(char* buffer, u32 size, u64 milliseconds);
+// The same for the time of frames at the rate, the milliseconds cut; every count fits. "0.000" at
+// rate 0.
+void formatFrameTime(char* buffer, u32 size, u64 frames, u32 rate);
 // "%d" below 1024 (negative counts included), else one decimal in the first unit of 1024 whose
 // whole quotient stays below 1024: Kb, Mb, Gb, and Tb for everything larger.
 void formatSize(char* buffer, u32 size, i64 bytes);

@@ -11,7 +11,7 @@ namespace {
 
 GString timeText(u64 frames, u32 rate) {
     char buffer[64];
-    formatTime(buffer, sizeof buffer, rate ? frames * 1000 / rate : 0);
+    formatFrameTime(buffer, sizeof buffer, frames, rate);
     return GString(buffer);
 }
 

@@ -5,6 +5,7 @@
 #include <mmreg.h>
 #include <msacm.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "mm/mm_texts.h"
@@ -47,9 +48,10 @@ void describeSound(GString& text, const char* name, u64 dataSize, const WAVEFORM
     stringAppendFormat(text, mmText(MmText::DescribeFormat), tagName.c_str());
     const bool streamed = duration && duration->known();
     if (streamed || format->nAvgBytesPerSec) {
-        f64 seconds = streamed ? duration->seconds() : (f64)dataSize / format->nAvgBytesPerSec;
-        u32 minutes = (u32)(seconds / 60);
-        stringAppendFormat(text, mmText(MmText::DescribeDuration), minutes, seconds - 60.0 * minutes);
+        // Whole minutes of any length a 64-bit count gives (under 2^64 / 60).
+        const f64 seconds = streamed ? duration->seconds() : (f64)dataSize / format->nAvgBytesPerSec;
+        const f64 rest = fmod(seconds, 60.0);
+        stringAppendFormat(text, mmText(MmText::DescribeDuration), (unsigned long long)((seconds - rest) / 60), rest);
     }
     stringAppendFormat(text, mmText(MmText::DescribeFormatTag), (unsigned)format->wFormatTag);
     stringAppendFormat(text, mmText(MmText::DescribeChannels), (unsigned)format->nChannels);

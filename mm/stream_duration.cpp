@@ -30,11 +30,12 @@ private:
 
 u32 bigEndian32(const u8* b) { return (u32)b[0] << 24 | (u32)b[1] << 16 | (u32)b[2] << 8 | b[3]; }
 
-// Bits per second of bytes over frames at the rate, to whole kbit/s.
+// Bits per second of bytes over frames at the rate, to whole kbit/s; 0 (none) at a rate beyond the
+// program's range or for a mean beyond what 32 bits hold.
 u32 meanBitRate(u64 bytes, u64 frames, u32 rate) {
-    if (!frames) return 0;
-    const f64 bits = (f64)bytes * 8.0 * rate / (f64)frames;
-    return (u32)(bits / 1000.0 + 0.5) * 1000;
+    if (!frames || !rate || rate > maxSampleRate) return 0;
+    const f64 kbits = (f64)bytes * 8.0 * rate / (f64)frames / 1000.0 + 0.5;
+    return kbits < 0xFFFFFFFFu / 1000 ? (u32)kbits * 1000 : 0;
 }
 
 // ---- MPEG ----
@@ -55,9 +56,10 @@ u32 layerOfFormat(const WAVEFORMATEX* format) {
 }
 
 // The frame count of a "Xing" or "Info" frame (after the side information) or of a "VBRI" frame
-// (32 bytes after the header); 0 when the first frame is none or holds no count, or when the bytes
-// it counts are more than the stream holds (a stream cut short).
-u32 informationFrameCount(const u8* frame, u32 bytes, u64 streamBytes) {
+// (32 bytes after the header), and the bytes it counts from its own start (0: not said); a count of
+// 0 when the frame is none or holds no count, or when the bytes it counts are more than the stream's
+// streamBytes (a stream cut short).
+u32 informationFrameCount(const u8* frame, u32 bytes, u64 streamBytes, u64* countedBytes) {
     const bool mono = (frame[3] >> 6) == 3, mpeg1 = ((frame[1] >> 3) & 3) == 3;
     const u32 sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
     const u32 xing = 4 + ((frame[1] & 1) ? 0 : 2) + sideInfo;
@@ -74,59 +76,86 @@ u32 informationFrameCount(const u8* frame, u32 bytes, u64 streamBytes) {
         counted = bigEndian32(frame + 36 + 10);
         count = bigEndian32(frame + 36 + 14);
     }
+    *countedBytes = counted;
     return counted > streamBytes ? 0 : count;
+}
+
+// The header h at position begins a frame of the stream: a frame of the stream follows it, or the
+// stream ends with it.
+bool frameFollows(GFile& file, HeaderWindow& window, u64 position, u64 end, const u8* first, const u8* h) {
+    const u64 next = position + mpegFrameBytes(h);
+    u8 after[4];
+    return next == end || (next + 4 <= end && window.read(file, next, end, after, 4) && sameStream(first, after));
 }
 
 // The next header of the stream at or after position that a frame of the stream follows (or the
 // stream's end); end when none.
 u64 resynchronise(GFile& file, HeaderWindow& window, u64 position, u64 end, const u8* first) {
-    for (u8 h[4]; position + 4 <= end && window.read(file, position, end, h, 4); ++position) {
-        if (!sameStream(first, h)) continue;
-        const u64 next = position + mpegFrameBytes(h);
-        u8 after[4];
-        if (next == end || (next + 4 <= end && window.read(file, next, end, after, 4) && sameStream(first, after)))
-            return position;
-    }
+    for (u8 h[4]; position + 4 <= end && window.read(file, position, end, h, 4); ++position)
+        if (sameStream(first, h) && frameFollows(file, window, position, end, first, h)) return position;
     return end;
+}
+
+// Counts the frames of the stream from at to end and their bytes, every header read; a frame cut by
+// the stream's end is not one. False when a read fails.
+bool walkFrames(GFile& file, HeaderWindow& window, u64 at, u64 end, const u8* first, u64* frames, u64* bytes) {
+    while (at + 4 <= end) {
+        u8 h[4];
+        if (!window.read(file, at, end, h, 4)) return false;
+        const u32 n = sameStream(first, h) ? mpegFrameBytes(h) : 0;
+        if (n && n <= end - at) {
+            ++*frames;
+            *bytes += n;
+            at += n;
+        } else if (n) {
+            break;
+        } else {
+            at = resynchronise(file, window, at + 1, end, first);
+        }
+    }
+    return true;
 }
 
 bool mpegDuration(GFile& file, const WAVEFORMATEX* format, u64 offset, u64 size, StreamDuration* out) {
     const u64 end = offset + size;
     HeaderWindow window;
     const u32 layer = layerOfFormat(format);
+    // The first header that a frame of its stream follows: a stray header of another stream before
+    // it is none.
     u8 first[4] = {};
     u64 start = offset;
     for (const u64 last = std::min(end, offset + mpegSearchBytes);; ++start) {
         if (start + 4 > last || !window.read(file, start, end, first, 4)) return false;
-        if (isMpegFrameHeader(first, layer) && mpegFrameBytes(first)) break;
+        if (isMpegFrameHeader(first, layer) && mpegFrameBytes(first) &&
+            frameFollows(file, window, start, end, first, first))
+            break;
     }
     const u32 rate = mpegSampleRate((first[1] >> 3) & 3, (first[2] >> 2) & 3);
     const u32 samples = mpegFrameSamples(first);
-    const u32 firstBytes = mpegFrameBytes(first);
 
-    u8 frame[64];
-    const u32 head = (u32)std::min<u64>({sizeof frame, firstBytes, end - start});
-    u64 frames = window.read(file, start, end, frame, head) ? informationFrameCount(frame, head, end - start) : 0;
-    u64 bytes = end - start - std::min<u64>(firstBytes, end - start);
-    if (!frames) {
-        // Every frame counted, its header read; a frame cut by the stream's end is not one.
-        bytes = 0;
-        for (u64 at = start; at + 4 <= end;) {
-            u8 h[4];
-            if (!window.read(file, at, end, h, 4)) return false;
-            const u32 n = sameStream(first, h) ? mpegFrameBytes(h) : 0;
-            if (n && n <= end - at) {
-                ++frames;
-                bytes += n;
-                at += n;
-            } else if (n) {
-                break;
-            } else {
-                at = resynchronise(file, window, at + 1, end, first);
-            }
+    // Parts that begin with an information frame go by its count (streams joined end to end have
+    // one each); the frames after the last part it counts are walked.
+    u64 frames = 0, bytes = 0, at = start;
+    for (u8 frame[64]; at < end;) {
+        const u32 head = (u32)std::min<u64>(sizeof frame, end - at);
+        u64 counted = 0;
+        u32 count = 0, n = 0;
+        if (head >= 4 && window.read(file, at, end, frame, head) && sameStream(first, frame)) {
+            n = mpegFrameBytes(frame);
+            if (n <= end - at) count = informationFrameCount(frame, std::min(head, n), end - at, &counted);
+        }
+        if (!count) break;
+        frames += count;
+        if (counted <= n) {
+            // The frame does not say where its part ends: the rest of the stream is its.
+            bytes += end - at - n;
+            at = end;
+        } else {
+            bytes += counted - n;
+            at += counted;
         }
     }
-    if (!frames || !rate) return false;
+    if (!walkFrames(file, window, at, end, first, &frames, &bytes) || !frames || !rate) return false;
     out->frames = frames * samples;
     out->rate = rate;
     out->bitRate = meanBitRate(bytes, out->frames, rate);

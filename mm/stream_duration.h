@@ -1,7 +1,8 @@
 #pragma once
 // The length of a compressed stream read from the stream itself, where its format record's byte
-// rate says too little: MPEG audio by its frames (or the frame count of the VBR information frame
-// at its start), Ogg Vorbis by the granule positions of its link's pages.
+// rate says too little: MPEG audio by its frames (or the frame count of the information frame at
+// its start, and of one at the start of each stream joined behind it), Ogg Vorbis by the granule
+// positions of its link's pages.
 #include "core/types.h"
 
 struct GFile;
@@ -24,6 +25,7 @@ bool hasStreamDuration(const WAVEFORMATEX* format);
 
 // Reads the length of the stream of the format that lies at [offset, offset + size) of the file.
 // False, with the duration unknown, for other formats and for a stream that tells nothing. Reads
-// only headers: an information frame or every MPEG frame header, the first and last Ogg pages. A
-// failed read is reported nowhere and leaves the file's error state as it was.
+// only headers: the information frames and every MPEG frame header after what they count, the
+// first and last Ogg pages. A failed read is reported nowhere and leaves the file's error state as
+// it was.
 bool readStreamDuration(GFile& file, const WAVEFORMATEX* format, u64 offset, u64 size, StreamDuration* out);

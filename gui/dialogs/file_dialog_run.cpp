@@ -1,11 +1,14 @@
 // runFileDialog: the five modes over the system's open and save dialogs, the retries and boxes, and
-// the folder chooser (the save dialog with a hook that answers the folder shown).
+// the folder chooser (the save dialog with a hook that answers the folder the typed name names,
+// taken in the folder shown).
 #include <windows.h>
 #include <cderr.h>
 #include <commdlg.h>
 #include <dlgs.h>
+#include <shlwapi.h>
 
 #include <cstring>
+#include <cwctype>
 #include <vector>
 
 #include "core/gfile.h"
@@ -52,7 +55,8 @@ const u32 ModeFlags[] = {0x1800, 0x81A00, 0x802, 0x2800 | 0x80020, 0x800 | 0x800
 // The folder chooser's state for the one run under way.
 struct FolderChooser {
     WNDPROC frameProcedure = nullptr;
-    wchar_t result[MAX_PATH * 2] = {};
+    wchar_t shown[MAX_PATH] = {};   // the folder shown at OK
+    wchar_t result[MAX_PATH] = {};  // the folder named
     bool chosen = false;
 };
 FolderChooser* g_chooser = nullptr;
@@ -63,19 +67,34 @@ void readFolderShown(HWND frame, wchar_t* out) {
     out[MAX_PATH - 1] = 0;
 }
 
+bool fullPath(const wchar_t* path) {
+    return (path[0] == L'\\' && path[1] == L'\\') || (iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\');
+}
+
+// The folder the typed text names: a full path itself, any other text taken in the folder shown,
+// dots resolved; false when it names none (a relative name where no folder of files is shown).
+bool typedFolder(const wchar_t* shown, wchar_t* typed, wchar_t* out) {
+    if (!typed[0]) wcscpy(typed, shown);
+    for (wchar_t* c = typed; *c; ++c)
+        if (*c == L'/') *c = L'\\';
+    if (PathIsRelativeW(typed) && !shown[0]) return false;
+    if (!PathCombineW(out, shown[0] ? shown : nullptr, typed)) return false;
+    PathRemoveBackslashW(out);
+    return fullPath(out);
+}
+
 LRESULT CALLBACK chooserFrameProcedure(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     FolderChooser* chooser = g_chooser;
     WNDPROC previous = chooser ? chooser->frameProcedure : nullptr;
     try {
         if (chooser && message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-            readFolderShown(frame, chooser->result);
+            readFolderShown(frame, chooser->shown);
             wchar_t spec[MAX_PATH] = {};
             SendMessageW(frame, CDM_GETSPEC, MAX_PATH, (LPARAM)spec);
             spec[MAX_PATH - 1] = 0;
-            if (spec[0]) {
-                size_t n = wcslen(chooser->result);
-                if (n && chooser->result[n - 1] != L'\\') wcscat(chooser->result, L"\\");
-                wcscat(chooser->result, spec);
+            if (!typedFolder(chooser->shown, spec, chooser->result)) {
+                MessageBeep(MB_ICONEXCLAMATION);
+                return 0;
             }
             chooser->chosen = true;
             EndDialog(frame, 1);
@@ -176,8 +195,9 @@ u32 bytesOf(const wchar_t* text, u32 n) {
     return n ? (u32)WideCharToMultiByte(processCodePage(), 0, text, (int)n, nullptr, 0, nullptr, nullptr) : 0;
 }
 
-// One call of the system dialog; the 8-bit block is converted there and back.
-BOOL callSystem(GFileDialog* d, GWindow* owner, i32 mode) {
+// One call of the system dialog; the 8-bit block is converted there and back. The folder chooser
+// gives the folder it showed at OK.
+BOOL callSystem(GFileDialog* d, GWindow* owner, i32 mode, GString* shown) {
     ModalScope scope(owner, nullptr);
     // The system dialog moves the current directory; the process keeps its own.
     wchar_t currentDirectory[MAX_PATH * 2] = {};
@@ -231,6 +251,7 @@ BOOL callSystem(GFileDialog* d, GWindow* owner, i32 mode) {
         ok = fileDialogSystem.save(&w);
         g_chooser = outer;
         if (chooser.chosen) {
+            stringAssignCopy(*shown, chooser.shown);
             wcsncpy(names, chooser.result, size - 1);
             w.nFileOffset = 0;
             w.nFileExtension = 0;
@@ -269,8 +290,9 @@ BOOL callSystem(GFileDialog* d, GWindow* owner, i32 mode) {
 
 bool existsFile(const char* path) { return pathExists(path) && !pathIsDirectory(path); }
 
-// Steps after a confirmed call; false shows the dialog again.
-bool takeResult(GFileDialog* d, u32 historyKind, GWindow* owner, i32 mode) {
+// Steps after a confirmed call; false shows the dialog again. A folder refused shows it again in
+// the folder it showed.
+bool takeResult(GFileDialog* d, u32 historyKind, GWindow* owner, i32 mode, const GString& shown) {
     char* buffer = d->nameBuffer;
     u32 offset = d->ofn.nFileOffset;
     if (mode == FileOpenMany && offset && buffer[offset - 1] == 0) {
@@ -317,6 +339,16 @@ bool takeResult(GFileDialog* d, u32 historyKind, GWindow* owner, i32 mode) {
         stringFormat(question, guiText(GuiText::FileDialogReplace), buffer);
         if (showMessageBox(&mbQuestion, owner, question.c_str()) != 6) return false;
     }
+    auto refused = [&] {
+        if (mode >= FolderCreate && !shown.empty()) {
+            // A path in the name would make the system dialog show its folder, or where that is
+            // missing, the process's current folder.
+            const char* name = pathNamePart(buffer, (u32)strlen(buffer));
+            memmove(buffer, name, strlen(name) + 1);
+            d->setFolder(shown.c_str());
+        }
+        return false;
+    };
     if (mode >= FolderCreate) {
         if (pathIsDirectory(buffer)) {
             d->setFolder(buffer);
@@ -325,11 +357,11 @@ bool takeResult(GFileDialog* d, u32 historyKind, GWindow* owner, i32 mode) {
         } else if (mode == FolderCreate) {
             GString text;
             stringFormat(text, guiText(GuiText::FileDialogCreateFolder), buffer);
-            if (showMessageBox(&mbQuestion, owner, text.c_str()) != 6) return false;
+            if (showMessageBox(&mbQuestion, owner, text.c_str()) != 6) return refused();
             if (!createDirectory(buffer)) {
                 stringFormat(text, guiText(GuiText::FileDialogCreateFailed), buffer);
                 showMessageBox(&mbError, owner, text.c_str());
-                return false;
+                return refused();
             }
             d->setFolder(buffer);
             buffer[0] = 0;
@@ -340,7 +372,7 @@ bool takeResult(GFileDialog* d, u32 historyKind, GWindow* owner, i32 mode) {
         GString text;
         stringFormat(text, guiText(GuiText::FileDialogNoFolder), d->folderText.c_str());
         showMessageBox(&mbError, owner, text.c_str());
-        return false;
+        return refused();
     }
     return true;
 }
@@ -354,7 +386,8 @@ bool runOnUiThread(GFileDialog* d, u32 historyKind, GWindow* owner, i32 mode) {
     if (d->folderText.empty()) d->setFolder(nullptr);
     if (mode == FileOpenMany && ofn.nMaxFile != MultiNameChars) d->setNameBuffer(MultiNameChars + 1, nullptr);
     for (;;) {
-        if (!callSystem(d, owner, mode)) {
+        GString shown;
+        if (!callSystem(d, owner, mode, &shown)) {
             u32 code = fileDialogSystem.lastError();
             if (code == 0) return false;
             if (code == FNERR_BUFFERTOOSMALL) continue;
@@ -367,7 +400,7 @@ bool runOnUiThread(GFileDialog* d, u32 historyKind, GWindow* owner, i32 mode) {
             showMessageBox(&mbError, owner, text.c_str());
             return false;
         }
-        if (takeResult(d, historyKind, owner, mode)) return true;
+        if (takeResult(d, historyKind, owner, mode, shown)) return true;
     }
 }
 

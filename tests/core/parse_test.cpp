@@ -119,6 +119,23 @@ TEST(Format, SizesTimesAndHex) {
         formatTime(buffer, sizeof buffer, c.ms);
         EXPECT_STREQ(buffer, c.text);
     }
+    // Frames at a rate: every count, however long, to the millisecond cut.
+    struct FrameCase {
+        u64 frames;
+        u32 rate;
+        const char* text;
+    };
+    const FrameCase frameTimes[] = {
+        {36000ull * 44100 + 22049, 44100, "10:00:00.499"}, {1, 1000, "0.001"},
+        {~0ull, 44100, "116192643447:24:07.428"},         {~0ull, 1, "5124095576030431:00:15.000"},
+        {~0ull, 0, "0.000"},
+    };
+    for (const FrameCase& c : frameTimes) {
+        formatFrameTime(buffer, sizeof buffer, c.frames, c.rate);
+        EXPECT_STREQ(buffer, c.text) << c.frames << " at " << c.rate;
+    }
+    formatTime(buffer, sizeof buffer, ~0ull);
+    EXPECT_STREQ(buffer, "5124095576030:25:51.615");
 
     formatHexPair(buffer, 255);
     EXPECT_STREQ(buffer, "0xff FF");

@@ -1,7 +1,7 @@
 // The length of MPEG audio and Ogg Vorbis streams read from the streams: files made by lame, oggenc
 // and sox against what their encoders say, and small fixtures of what those tools do not make (a
-// VBRI frame, a count over a stream cut short, junk between frames, a link whose granule positions
-// do not start at 0).
+// VBRI frame, a count over a stream cut short, junk between frames, a stray header in front, streams
+// joined end to end, a link whose granule positions do not start at 0, damaged Vorbis headers).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -135,6 +135,50 @@ TEST_F(StreamDurationTest, MpegStreamsFromLameLastTheFramesLameWrote) {
     }
 }
 
+// What lame made, with what it does not make in front or behind: one stray header of another rate
+// (a 48 kHz frame of 384 bytes) before a 44100 Hz stream is not its first frame; streams joined end
+// to end last all their frames, by the counts of their information frames and the frames after the
+// last one counted, at the mean bit rate of the whole.
+TEST_F(StreamDurationTest, StrayHeadersAndJoinedMpegStreamsLastWhatLameWrote) {
+    const std::string stray = std::string("\xFF\xFB\x94\x00", 4) + std::string(380, '\0');
+    struct Case {
+        const char* what;
+        std::string front;
+        const char* seconds;
+        std::vector<const char*> parts;  // lame's options of each stream joined
+        u32 bitRate;                     // 0: the mean
+    } cases[] = {
+        {"a stray header before an Info frame", stray, "1.306", {"-b 128"}, 128000},
+        {"a stray header before frames without one", stray, "1.306", {"-t -b 128"}, 128000},
+        {"two CBR streams with Info frames", "", "10", {"-b 128", "-b 128"}, 128000},
+        {"two VBR streams with Xing frames", "", "10", {"-V 2", "-V 2"}, 0},
+        {"frames without an information frame behind a counted stream", "", "10", {"-b 128", "-t -b 128"}, 128000},
+    };
+    const MPEGLAYER3WAVEFORMAT format = layer3Format();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wave = tone("in.wav", "-r 44100 -c 2", c.seconds);
+        std::string joined = c.front;
+        u64 frames = 0;
+        for (const char* options : c.parts) {
+            const std::string mp3 = dir.file("part.mp3");
+            const u64 written = runLame(options, wave, mp3);
+            ASSERT_GT(written, 40u);
+            frames += written;
+            joined += readWholeFile(mp3);
+        }
+        dir.write("joined.mp3", joined);
+        bool read = false;
+        const StreamDuration d = durationOf(dir.file("joined.mp3"), &format.wfx, 0, 0, &read);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(d.rate, 44100u);
+        EXPECT_EQ(d.frames, frames * 1152);
+        EXPECT_GE(d.seconds(), atof(c.seconds) * c.parts.size());
+        if (c.bitRate) EXPECT_EQ(d.bitRate, c.bitRate);
+        else EXPECT_NEAR(d.bitRate, joined.size() * 8.0 / d.seconds(), 1000.0);
+    }
+}
+
 // Vorbis streams of oggenc and sox, mono and stereo, and a file chaining them: each link lasts its
 // input to the sample, and its bit rate is the nominal one of its identification header.
 TEST_F(StreamDurationTest, OggLinksLastTheirInputToTheSample) {
@@ -209,6 +253,41 @@ TEST_F(StreamDurationTest, AnOggLinkLastsFromItsFirstGranuleOffset) {
         dir.write("shifted.ogg", shifted);
         const StreamDuration d = durationOf(dir.file("shifted.ogg"), &format);
         EXPECT_EQ(d.frames, c.frames);
+    }
+}
+
+// An identification header's rate beyond any sound's (4294967295) without a nominal bit rate gives
+// no bit rate, a rate in range the stream's mean; a damaged last granule position gives its length
+// and a bit rate that stays in range.
+TEST_F(StreamDurationTest, OggFiguresOfDamagedHeadersStayInRange) {
+    const std::string wave = tone("in.wav", "-r 44100 -c 2", "2"), ogg = dir.file("out.ogg");
+    ASSERT_EQ(runUnixTool("oggenc -Q -o " + soxPath(ogg) + " " + soxPath(wave)), 0);
+    const std::string bytes = readWholeFile(ogg);
+    const size_t lastPage = oggPages(bytes).back().first;
+    const WAVEFORMATEX format = taggedFormat(0x674F);
+    struct Case {
+        const char* what;
+        u32 rate;
+        u64 lastGranule;  // 0: as made
+        u64 frames;
+        u32 bitRate;  // 1: the mean
+    } cases[] = {
+        {"rate out of range", 0xFFFFFFFFu, 0, 88200, 0},
+        {"rate in range", 44100, 0, 88200, 1},
+        {"damaged last granule", 44100, ~0ull - 1, ~0ull - 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = bytes;
+        memcpy(&damaged[28 + 12], &c.rate, 4);
+        memset(&damaged[28 + 20], 0, 4);
+        if (c.lastGranule) memcpy(&damaged[lastPage + 6], &c.lastGranule, 8);
+        dir.write("damaged.ogg", damaged);
+        const StreamDuration d = durationOf(dir.file("damaged.ogg"), &format);
+        EXPECT_EQ(d.rate, c.rate);
+        EXPECT_EQ(d.frames, c.frames);
+        if (c.bitRate == 1) EXPECT_NEAR(d.bitRate, bytes.size() * 8.0 / 2, 1000.0);
+        else EXPECT_EQ(d.bitRate, c.bitRate);
     }
 }
 

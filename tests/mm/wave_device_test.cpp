@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "mm/mm_error.h"
@@ -215,4 +216,26 @@ TEST(DescribeSound, SizeFormatDurationFieldsAndEncoding) {
     EXPECT_NE(described("", 1160000, &mp3, &stream).find("\nDuration: 1 min 40.336 s\n"), std::string::npos);
     stream.rate = 0;
     EXPECT_NE(described("", 1160000, &mp3, &stream).find("\nDuration: 1 min 12.500 s\n"), std::string::npos);
+
+    // The lengths a damaged last granule or size gives: whole minutes beyond 32 bits, the rest under
+    // a minute, up to the longest a 64-bit count gives.
+    stream.rate = 32768;
+    stream.frames = (60000000000000ull + 30) * 32768;
+    EXPECT_NE(described("", 1160000, &mp3, &stream).find("\nDuration: 1000000000000 min 30.000 s\n"),
+              std::string::npos)
+        << described("", 1160000, &mp3, &stream);
+    stream.rate = 1;
+    stream.frames = ~0ull;
+    mp3.nAvgBytesPerSec = 1;
+    for (const StreamDuration* d : {(const StreamDuration*)&stream, (const StreamDuration*)nullptr}) {
+        const std::string longest = described("", ~0ull, &mp3, d);
+        unsigned long long minutes = 0;
+        double seconds = -1;
+        const size_t at = longest.find("\nDuration: ");
+        ASSERT_NE(at, std::string::npos) << longest;
+        ASSERT_EQ(sscanf(longest.c_str() + at, "\nDuration: %llu min %lf s", &minutes, &seconds), 2) << longest;
+        EXPECT_NEAR((double)minutes, 18446744073709551615.0 / 60, 1e4) << longest;
+        EXPECT_GE(seconds, 0.0);
+        EXPECT_LT(seconds, 60.0);
+    }
 }

@@ -50,7 +50,7 @@ f64 secondsOf(const std::string& text) { return std::atof(text.c_str()); }
 // The bit rate the strip names, in kbit/s; -1 when it names none.
 f64 namedBitRate(const std::string& text) {
     std::smatch m;
-    return std::regex_search(text, m, std::regex("; ([0-9.]+) kbit/s")) ? std::atof(m[1].str().c_str()) : -1;
+    return std::regex_search(text, m, std::regex("; ([0-9.e+]+) kbit/s")) ? std::atof(m[1].str().c_str()) : -1;
 }
 
 std::string previewText(GDialog& d) { return static_cast<GSelectDialog&>(d).previewLabel->text.c_str(); }
@@ -140,6 +140,56 @@ TEST_F(EditorStreamLengthTest, TheStripShowsTheEncodersLengthAndBitRate) {
             pumpUntil([] { return false; }, 20);
             const std::string cursor = stripText(page, 1);
             EXPECT_NEAR(secondsOf(cursor.substr(7)), secondsOf(length) * (at - at % block) / bytes, 0.0015) << cursor;
+        }
+    }
+}
+
+// Streams their encoders did not make whole, each in a tab of its own: a stray header of another
+// rate in front of an MP3 and two MP3s joined end to end show lame's length (the joined ones their
+// bit rate); an Ogg whose identification rate is beyond any sound's and names no bit rate shows
+// none, and one whose last granule position is damaged the length that position gives, in hours.
+TEST_F(EditorStreamLengthTest, StrayJoinedAndDamagedStreamsShowTheirOwnFigures) {
+    const std::string wave = tone("in.wav", "-r 44100 -c 2", "10"), mp3 = dir.file("one.mp3");
+    const u64 lameFrames = runLame("-b 128", wave, mp3);
+    ASSERT_GT(lameFrames, 0u);
+    const std::string one = readWholeFile(mp3);
+    const std::string ogg = dir.file("one.ogg");
+    ASSERT_EQ(runUnixTool("oggenc -Q -o " + soxPath(ogg) + " " + soxPath(wave)), 0);
+    const std::string vorbis = readWholeFile(ogg);
+    // The rate and nominal bit rate of the identification header, the granule of the last page.
+    auto damaged = [&](u32 rate, u64 lastGranule) {
+        std::string bytes = vorbis;
+        memcpy(&bytes[28 + 12], &rate, 4);
+        memset(&bytes[28 + 20], 0, 4);
+        size_t last = 0;
+        for (size_t at = 0; (at = bytes.find("OggS", at)) != std::string::npos; ++at) last = at;
+        if (lastGranule) memcpy(&bytes[last + 6], &lastGranule, 8);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* extension;
+        std::string length;
+        f64 kbits;  // -1: none named; 0: not checked
+    } cases[] = {
+        {"a stray header in front", std::string("\xFF\xFB\x94\x00", 4) + std::string(380, '\0') + one, ".mp3",
+         timeText(lameFrames * 1152, 44100), 0},
+        {"two MP3s joined", one + one, ".mp3", timeText(2 * lameFrames * 1152, 44100), 128},
+        {"an Ogg rate out of range", damaged(0xFFFFFFFFu, 0), ".ogg", "0.000", -1},
+        {"a damaged last granule", damaged(44100, ~0ull - 1), ".ogg", "116192643447:24:07.428", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "damaged" + std::to_string(n++) + c.extension;
+        dir.write(name, c.bytes);
+        EditorWindow* page = open(dir.file(name));
+        ASSERT_NE(nullptr, page);
+        const std::string sound = stripText(page, 0);
+        EXPECT_EQ(sound.substr(sound.rfind(", ") + 2), c.length) << sound;
+        if (c.kbits) {
+            EXPECT_EQ(namedBitRate(sound), c.kbits) << sound;
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <dlgs.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -319,6 +320,66 @@ TEST(FileDialogReal, OneRunPerMode) {
     }
     GetCurrentDirectoryA(MAX_PATH, after);
     EXPECT_STREQ(before, after);  // the dialogs leave the process's directory alone
+}
+
+// The folder box as Split File runs it (the document's name proposed in its folder), a name typed
+// over the proposal and OK clicked, with the process's directory elsewhere: a full path names that
+// folder, a relative one is taken in the folder shown. A missing folder is offered for creation
+// under the path it resolves to, or (a box for existing folders) refused: the box comes back in the
+// folder it showed, where it is cancelled.
+TEST(FileDialogReal, FolderBoxTakesTypedNamesAsPaths) {
+    TempDir dir, elsewhere;
+    for (const char* folder : {"snd", "other", "snd\\kept"}) ASSERT_TRUE(createDirectory(dir.file(folder).c_str()));
+    struct CurrentFolder {
+        wchar_t before[MAX_PATH] = {};
+        CurrentFolder() { GetCurrentDirectoryW(MAX_PATH, before); }
+        ~CurrentFolder() { SetCurrentDirectoryW(before); }
+    } current;
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.path().c_str()));
+    std::string forwardSlashes = dir.file("other");
+    std::replace(forwardSlashes.begin(), forwardSlashes.end(), '\\', '/');
+    struct Case {
+        const char* what;
+        i32 mode;
+        std::string typed, chosen;  // chosen "": none
+        const char* box;            // the one box shown, null: none
+    } cases[] = {
+        {"full path of another folder", FolderCreate, dir.file("other"), dir.file("other"), nullptr},
+        {"full path of a missing folder", FolderCreate, dir.file("made"), dir.file("made"), "The folder %s does not"},
+        {"relative name of a missing folder", FolderCreate, "split", dir.file("snd\\split"), "The folder %s does not"},
+        {"relative name of a folder there", FolderExisting, "kept", dir.file("snd\\kept"), nullptr},
+        {"relative path up", FolderExisting, "..\\other", dir.file("other"), nullptr},
+        {"full path with forward slashes", FolderExisting, forwardSlashes, dir.file("other"), nullptr},
+        {"relative name of a missing folder refused", FolderExisting, "gone", "", "The folder %s does not"},
+    };
+    GFileDialog d(&g_filter, "wav", dir.path().c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d.setPath(dir.file("snd\\song").c_str());
+        RealDialog real;
+        real.ender.name = toWide(c.typed.c_str()).c_str();
+        real.ender.byKeys = true;
+        real.ender.again = true;
+        setMessageBoxSink(recordBox);
+        g_boxes.clear();
+        g_answer = 6;
+        const bool chosen = runFileDialog(&d, 0, nullptr, c.mode);
+        setMessageBoxSink(nullptr);
+        EXPECT_EQ(chosen, !c.chosen.empty());
+        EXPECT_EQ(real.ender.runs, c.chosen.empty() ? 2 : 1);
+        for (const std::wstring& shown : real.ender.folders) EXPECT_TRUE(shown == toWide(dir.file("snd").c_str()).c_str());
+        if (chosen) {
+            EXPECT_EQ(c.chosen, d.folderText.c_str());
+            EXPECT_TRUE(pathIsDirectory(c.chosen.c_str()));
+        }
+        EXPECT_EQ(g_boxes.size(), c.box ? 1u : 0u);
+        if (c.box && !g_boxes.empty()) {
+            GString box;
+            stringFormat(box, c.box, (c.chosen.empty() ? dir.file("snd\\" + c.typed) : c.chosen).c_str());
+            EXPECT_EQ(g_boxes[0].rfind(box.c_str(), 0), 0u) << g_boxes[0];
+        }
+    }
+    EXPECT_FALSE(pathExists(elsewhere.file("split").c_str()));
 }
 
 TEST(FileDialogReal, CheckBoxBoundToAValue) {
