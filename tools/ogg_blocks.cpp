@@ -57,8 +57,9 @@ void buildVorbisFormat(SoundFormatBlock& record, const u8* packet) {
     f->wFormatTag = maximum != 0xFFFFFFFFu ? 0x676F : 0x674F;
     f->nChannels = (u16)channels;
     f->nSamplesPerSec = rate;
-    // No channels: no rate per channel rather than a division by zero.
-    f->nAvgBytesPerSec = channels ? (u32)((nominal / (i32)channels) / 4) : 0;
+    // No channels: no rate per channel rather than a division by zero; a nominal rate unset or
+    // negative gives none either.
+    f->nAvgBytesPerSec = channels && nominal > 0 ? (u32)((nominal / (i32)channels) / 4) : 0;
     f->nBlockAlign = (u16)(2 * channels);
     f->wBitsPerSample = 16;
     f->cbSize = 8;

@@ -97,6 +97,8 @@ TEST(OggBlocks, IdentificationHeaderCases) {
         {"maximum -1", oggPage(vorbisIdentification(1, 8000, 0xFFFFFFFF, 64000, 0)), false, true, 0x674F, 1, 2, 16000, 1},
         {"maximum set", oggPage(vorbisIdentification(1, 8000, 96000, 64000, 0)), false, true, 0x676F, 1, 2, 16000, 1},
         {"no channels", oggPage(vorbisIdentification(0, 8000, 96000, 64000, 0)), false, true, 0x676F, 0, 0, 0, 1},
+        {"nominal unset (-1)", oggPage(vorbisIdentification(2, 8000, 96000, 0xFFFFFFFF, 0)), false, true, 0x676F, 2, 4, 0, 1},
+        {"nominal negative", oggPage(vorbisIdentification(2, 8000, 96000, 0xFFFF0000, 0)), false, true, 0x676F, 2, 4, 0, 1},
         {"strict: no pages kept", oggPage(vorbisIdentification(2, 8000, 96000, 64000, 0)), true, true, 0x676F, 2, 4, 8000, 0},
         {"continued packet", oggPage(vorbisIdentification(2, 8000, 96000, 64000, 0), 1), false, false, 0, 0, 0, 0, 0},
         {"cut identification", oggPage(vorbisIdentification(2, 8000, 96000, 64000, 0).substr(0, 20)), false, false, 0, 0, 0, 0, 1},
