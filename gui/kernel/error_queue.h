@@ -1,10 +1,9 @@
 #pragma once
 // The pending-error list: errors (and notices of one button) queued from any thread wait here and
 // are shown one after another on the interface thread, by a wake-up task or first thing in a modal
-// scope. At most 20 wait, then
-// one notice that further messages were dropped, then none until the list drains. The list is made
-// by the common-controls step's start and deleted by its stop; without it an error is shown at once
-// on the interface thread, or carried there from a worker.
+// scope. At most 20 wait, then one notice that further messages were dropped, then none until the
+// list drains. The list is made by the common-controls step's start and deleted by its stop; without
+// it an error is shown at once on the interface thread, or carried there from a worker.
 #include "core/types.h"
 
 class GWindow;
