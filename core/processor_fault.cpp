@@ -39,15 +39,12 @@ bool isSystemModule(HMODULE module) {
            path[length] == '\\';
 }
 
+#ifdef _WIN64
 // The calling thread's block, read through its self pointer (NtCurrentTeb draws a false bounds
 // warning from the compiler).
 const NT_TIB* threadBlock() {
     const NT_TIB* tib;
-#ifdef _WIN64
     asm("movq %%gs:0x30, %0" : "=r"(tib));
-#else
-    asm("movl %%fs:0x18, %0" : "=r"(tib));
-#endif
     return tib;
 }
 
@@ -58,15 +55,18 @@ bool onStack(ULONG_PTR address, size_t bytes) {
            address + bytes <= reinterpret_cast<ULONG_PTR>(tib->StackBase);
 }
 
-// The innermost handler record of the thread's list (the one list on x86; the frames of the
-// system's own code that has no unwind tables, on x64), or 0.
-ULONG_PTR innermostRecord() {
+// The innermost handler record of the thread's list (the frames of the system's own code that has no
+// unwind tables) that lies at or above the stack pointer, or 0. Records below it are the exception
+// dispatch's own, pushed after the fault.
+ULONG_PTR innermostRecordAbove(ULONG_PTR stack) {
     const NT_TIB* tib = threadBlock();
-    ULONG_PTR record = reinterpret_cast<ULONG_PTR>(tib->ExceptionList);
-    return record == ~(ULONG_PTR)0 ? 0 : record;
+    for (const EXCEPTION_REGISTRATION_RECORD* record = tib->ExceptionList;
+         onStack(reinterpret_cast<ULONG_PTR>(record), sizeof *record); record = record->Next) {
+        if (reinterpret_cast<ULONG_PTR>(record) >= stack) return reinterpret_cast<ULONG_PTR>(record);
+    }
+    return 0;
 }
 
-#ifdef _WIN64
 // Steps the context to its caller; false when the walk ends. handler: the frame's exception
 // handler, null when it has none.
 bool stepToCaller(CONTEXT& context, PEXCEPTION_ROUTINE& handler) {
@@ -84,14 +84,6 @@ bool stepToCaller(CONTEXT& context, PEXCEPTION_ROUTINE& handler) {
         context.Rsp += 8;
     }
     return context.Rip && onStack(context.Rsp, 0);
-}
-#else
-// The program's own image, where all its code is.
-bool inOwnImage(ULONG_PTR address) {
-    const ULONG_PTR base = reinterpret_cast<ULONG_PTR>(GetModuleHandleA(nullptr));
-    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    return address >= base && address < base + nt->OptionalHeader.SizeOfImage;
 }
 #endif
 
@@ -121,33 +113,100 @@ struct Writer {
 
 bool isProcessorFault(unsigned long code) { return faultName(code) != nullptr; }
 
-bool handledBySystem(const _EXCEPTION_POINTERS* info) {
+bool ownFault(const _EXCEPTION_POINTERS* info) {
     const CONTEXT* fault = info->ContextRecord;
-    const ULONG_PTR record = innermostRecord();
 #ifdef _WIN64
+    const ULONG_PTR record = innermostRecordAbove(fault->Rsp);
     CONTEXT context = *fault;
     for (int depth = 0; depth < 256; ++depth) {
         HMODULE module = moduleOf(context.Rip);
-        if (!module || !isSystemModule(module)) return false;
+        if (!module || !isSystemModule(module)) return true;
         PEXCEPTION_ROUTINE handler;
-        if (!stepToCaller(context, handler)) return false;
-        // This frame has a handler, or a handler record lies within it.
-        if (handler || (record && record < context.Rsp)) return true;
+        if (!stepToCaller(context, handler)) return true;
+        // This frame has a handler, or a handler record lies within it: the system may take the fault.
+        if (handler || (record && record < context.Rsp)) return false;
     }
-    return false;
+    return true;
 #else
-    if (!record || !onStack(record, sizeof(EXCEPTION_REGISTRATION_RECORD))) return false;
+    // The frames of system code on x86 can be told only by their handlers, at their turn.
     HMODULE module = moduleOf(fault->Eip);
-    if (!module || !isSystemModule(module)) return false;
-    // Without unwind tables: a return address into the program between the fault and the innermost
-    // handler record means own code is in between.
-    for (ULONG_PTR at = fault->Esp; at + 4 <= record; at += 4)
-        if (inOwnImage(*reinterpret_cast<const ULONG_PTR*>(at))) return false;
-    HMODULE handler = moduleOf(reinterpret_cast<ULONG_PTR>(
-        reinterpret_cast<const EXCEPTION_REGISTRATION_RECORD*>(record)->Handler));
-    return handler && isSystemModule(handler);
+    return !module || !isSystemModule(module);
 #endif
 }
+
+GuardedFault procedureFaultHandler = nullptr;
+
+namespace {
+EXCEPTION_DISPOSITION decideGuarded(EXCEPTION_RECORD* exception, CONTEXT* context, GuardedFault onFault) {
+    if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND) ||
+        !isProcessorFault(exception->ExceptionCode) || !onFault)
+        return ExceptionContinueSearch;
+    EXCEPTION_POINTERS info{exception, context};
+    const bool resume = onFault(&info) && !(exception->ExceptionFlags & EXCEPTION_NONCONTINUABLE);
+    return resume ? ExceptionContinueExecution : ExceptionContinueSearch;
+}
+}  // namespace
+
+#ifdef _WIN64
+// The frame is the call's caller below: its unwind data names the handler, and onFault lies 32 bytes
+// above the frame's base (the stack pointer after its prologue).
+extern "C" intptr_t guardedCall(intptr_t (*call)(void*), void* argument, GuardedFault onFault);
+extern "C" EXCEPTION_DISPOSITION guardedCallHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT* context,
+                                                   void*) {
+    return decideGuarded(exception, context, *reinterpret_cast<GuardedFault*>(static_cast<char*>(frame) + 32));
+}
+// The nop keeps the return address out of the epilogue, where the handler would not be called.
+asm(R"(
+    .text
+    .globl guardedCall
+    .def guardedCall; .scl 2; .type 32; .endef
+    .seh_proc guardedCall
+guardedCall:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    movq %r8, 32(%rsp)
+    movq %rcx, %rax
+    movq %rdx, %rcx
+    callq *%rax
+    nop
+    addq $40, %rsp
+    ret
+    .seh_handler guardedCallHandler, @except
+    .seh_endproc
+)");
+
+intptr_t runGuarded(intptr_t (*call)(void*), void* argument, GuardedFault onFault) {
+    return guardedCall(call, argument, onFault);
+}
+#else
+namespace {
+// A record of the thread's handler list: the system's two fields, then the handler's own.
+struct GuardRecord {
+    GuardRecord* next;
+    void* handler;
+    GuardedFault onFault;
+};
+
+EXCEPTION_DISPOSITION __cdecl guardHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT* context, void*) {
+    return decideGuarded(exception, context, static_cast<GuardRecord*>(frame)->onFault);
+}
+
+// Takes the record off the list; the i686 unwinder of C++ exceptions leaves the list as it is.
+struct Pop {
+    GuardRecord* record;
+    ~Pop() { asm volatile("movl %0, %%fs:0" : : "r"(record->next) : "memory"); }
+};
+}  // namespace
+
+intptr_t runGuarded(intptr_t (*call)(void*), void* argument, GuardedFault onFault) {
+    GuardRecord record{nullptr, reinterpret_cast<void*>(guardHandler), onFault};
+    asm volatile("movl %%fs:0, %0" : "=r"(record.next));
+    asm volatile("movl %0, %%fs:0" : : "r"(&record) : "memory");
+    Pop pop{&record};
+    return call(argument);
+}
+#endif
 
 void describeFault(const _EXCEPTION_POINTERS* info, char* text, size_t size) {
     if (!size) return;

@@ -11,8 +11,10 @@
 namespace {
 // Non-zero on a thread while a toolkit window procedure runs on it.
 DWORD g_inProcedure = TLS_OUT_OF_INDEXES;
-UINT g_testFault = 0;
+UINT g_testFault = 0, g_testSystemFault = 0;
 int* volatile g_nowhere = nullptr;
+// The system's copy, called for real.
+void* (*volatile g_systemCopy)(void*, const void*, size_t) = memcpy;
 LPTOP_LEVEL_EXCEPTION_FILTER g_runtimeFilter = nullptr;
 
 LONG WINAPI reportUnhandled(EXCEPTION_POINTERS* info) {
@@ -35,21 +37,29 @@ void* slotValue() {
     return value;
 }
 
+// A fault that reached a window procedure's guard frame: nothing inside took it.
+bool endOnFault(EXCEPTION_POINTERS* info) {
+    UnhandledExceptionFilter(info);
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    return false;
+}
+
+// Inside the guard frame, the test fault included.
 LRESULT runProcedure(UINT message, LRESULT (*dispatch)(void*), void* call) {
     void* outer = slotValue();
     TlsSetValue(g_inProcedure, reinterpret_cast<void*>(1));
     if (g_testFault && message == g_testFault) *g_nowhere = 1;
+    if (g_testFault && message == g_testSystemFault) g_systemCopy(g_nowhere, &g_testFault, sizeof g_testFault);
     const LRESULT result = dispatch(call);
     TlsSetValue(g_inProcedure, outer);
     return result;
 }
 
-// After the contained calls' handler, which is first in line.
+// A fault of the program's own ends it at once, before any handler that would swallow it; a system
+// library's is left to its handlers and then to the procedure's guard frame. After the contained
+// calls' handler, which is first in line.
 LONG CALLBACK faultInProcedure(EXCEPTION_POINTERS* info) {
-    if (!isProcessorFault(info->ExceptionRecord->ExceptionCode) || !slotValue() || handledBySystem(info))
-        return EXCEPTION_CONTINUE_SEARCH;
-    UnhandledExceptionFilter(info);
-    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    if (isProcessorFault(info->ExceptionRecord->ExceptionCode) && slotValue() && ownFault(info)) endOnFault(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -76,11 +86,15 @@ void handOverWindowProcedureFaults() {
         AddVectoredExceptionHandler(0, faultInProcedure);
     }
     windowProcedureGuard = runProcedure;
+    procedureFaultHandler = endOnFault;
 }
 
 void installFaultPath() {
     g_runtimeFilter = SetUnhandledExceptionFilter(reportUnhandled);
-    if (getenv("RAVO_TEST_FAULT")) g_testFault = RegisterWindowMessageA("RavoTestFault");
+    if (getenv("RAVO_TEST_FAULT")) {
+        g_testFault = RegisterWindowMessageA("RavoTestFault");
+        g_testSystemFault = RegisterWindowMessageA("RavoTestSystemFault");
+    }
     const bool taken = askNotToSwallow();
     // The procedures' guard also reads the test message.
     if (!taken || g_testFault) handOverWindowProcedureFaults();

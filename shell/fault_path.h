@@ -7,7 +7,8 @@
 // hand their faults over themselves.
 //
 // With RAVO_TEST_FAULT set in the environment, the message registered as "RavoTestFault" makes a
-// toolkit window procedure fault (the tests of this path).
+// toolkit window procedure fault, and "RavoTestSystemFault" makes it call a system library's copy
+// that faults (the tests of this path).
 
 // Installs the path; at the program's start.
 void installFaultPath();

@@ -1,5 +1,6 @@
 #include "gui/kernel/window_procedure.h"
 
+#include "core/processor_fault.h"
 #include "core/wide_text.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/child_window.h"
@@ -114,10 +115,15 @@ LRESULT dispatchCall(void* call) {
                        [&] { return dispatch(c.map, c.topLevel, c.hwnd, c.message, c.wParam, c.lParam); });
 }
 
+intptr_t dispatchThroughGuard(void* call) {
+    if (windowProcedureGuard) return windowProcedureGuard(static_cast<Call*>(call)->message, dispatchCall, call);
+    return dispatchCall(call);
+}
+
 LRESULT procedure(GWindowMap& map, bool topLevel, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Call call{map, topLevel, hwnd, message, wParam, lParam};
-    if (windowProcedureGuard) return windowProcedureGuard(message, dispatchCall, &call);
-    return dispatchCall(&call);
+    if (procedureFaultHandler) return runGuarded(dispatchThroughGuard, &call, procedureFaultHandler);
+    return dispatchThroughGuard(&call);
 }
 }  // namespace
 

@@ -73,26 +73,33 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
 }
 
 // A fault in a window procedure, which the system would swallow in its callback, ends the program
-// through its fault path: the report names the fault and its place, the exit code is the fault's.
+// through its fault path: the report names the fault and its place, the exit code is the fault's. So
+// does one inside a system library that does not handle it.
 TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
-    TempDir dir;
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE errors = CreateFileA(dir.file("errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                                CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, errors);
-    SetEnvironmentVariableA("RAVO_TEST_FAULT", "1");
-    Program program(exe, "", "", errors);
-    SetEnvironmentVariableA("RAVO_TEST_FAULT", nullptr);
-    CloseHandle(errors);
-    HWND main = mainWindow(program);
-    ASSERT_NE(nullptr, main);
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(main, RegisterWindowMessageA("RavoTestFault"), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
-    EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, program.exitCode());
-    const std::string report = readWholeFile(dir.file("errors.txt"));
-    EXPECT_NE(std::string::npos, report.find("ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)"))
-        << report;
-    EXPECT_NE(std::string::npos, report.find("at ravo.exe+0x")) << report;
+    struct Case {
+        const char* message;
+        const char* at;
+    };
+    for (const Case& c : {Case{"RavoTestFault", "at ravo.exe+0x"}, Case{"RavoTestSystemFault", "at msvcrt.dll+0x"}}) {
+        TempDir dir;
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE errors = CreateFileA(dir.file("errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                    CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, errors);
+        SetEnvironmentVariableA("RAVO_TEST_FAULT", "1");
+        Program program(exe, "", "", errors);
+        SetEnvironmentVariableA("RAVO_TEST_FAULT", nullptr);
+        CloseHandle(errors);
+        HWND main = mainWindow(program);
+        ASSERT_NE(nullptr, main) << c.message;
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(main, RegisterWindowMessageA(c.message), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+        EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, program.exitCode()) << c.message;
+        const std::string report = readWholeFile(dir.file("errors.txt"));
+        EXPECT_NE(std::string::npos, report.find("ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)"))
+            << c.message << report;
+        EXPECT_NE(std::string::npos, report.find(c.at)) << c.message << report;
+    }
 }
 
 TEST_F(RealProgram, SecondStartsHandTheirFilesToTheFirst) {

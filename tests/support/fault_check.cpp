@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstring>
 
 #include "core/processor_fault.h"
 
@@ -18,17 +18,27 @@ struct FaultRecord {
 };
 FaultRecord g_record;
 
+// Only the first fault is described: one raised while it is (a nested fault) is counted.
+void record(EXCEPTION_POINTERS* info) {
+    if (InterlockedIncrement(&g_record.faults) != 1) return;
+    describeFault(info, g_record.report, sizeof g_record.report);
+    // Said at once, beside the test's own output; the test fails when it ends.
+    sayOnErrorOutput("processor fault: ", g_record.report);
+    InterlockedExchange(&g_record.ready, 1);
+}
+
+// A fault of the program's own, known as it is raised (before a handler behind this one resumes it or
+// the system swallows it in a callback).
 LONG CALLBACK recordFault(EXCEPTION_POINTERS* info) {
-    if (!isProcessorFault(info->ExceptionRecord->ExceptionCode) || handledBySystem(info))
-        return EXCEPTION_CONTINUE_SEARCH;
-    if (InterlockedIncrement(&g_record.faults) == 1) {
-        describeFault(info, g_record.report, sizeof g_record.report);
-        // Said at once, beside the test's own output; the test fails when it ends.
-        fprintf(stderr, "processor fault: %s", g_record.report);
-        fflush(stderr);
-        InterlockedExchange(&g_record.ready, 1);
-    }
+    if (isProcessorFault(info->ExceptionRecord->ExceptionCode) && ownFault(info)) record(info);
     return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// A fault that reached a window procedure's guard frame untaken: a system library's that it did not
+// handle (the program's own were recorded as they were raised).
+bool recordUntaken(EXCEPTION_POINTERS* info) {
+    if (!ownFault(info)) record(info);
+    return false;
 }
 
 class FaultListener : public testing::EmptyTestEventListener {
@@ -47,8 +57,16 @@ class FaultListener : public testing::EmptyTestEventListener {
 };
 }  // namespace
 
+void sayOnErrorOutput(const char* head, const char* text) {
+    const HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written;
+    WriteFile(out, head, (DWORD)strlen(head), &written, nullptr);
+    WriteFile(out, text, (DWORD)strlen(text), &written, nullptr);
+}
+
 void installFaultCheck() {
     AddVectoredExceptionHandler(0, recordFault);
+    procedureFaultHandler = recordUntaken;
     testing::UnitTest::GetInstance()->listeners().Append(new FaultListener);
 }
 

@@ -146,8 +146,7 @@ namespace {
 LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
     char report[4096];
     describeFault(info, report, sizeof report);
-    fprintf(stderr, "crash: %s", report);
-    fflush(stderr);
+    sayOnErrorOutput("crash: ", report);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 }  // namespace
