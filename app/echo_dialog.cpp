@@ -13,21 +13,18 @@
 #include "gui/controls/spinner_field.h"
 #include "gui/controls/value_field.h"
 #include "gui/dialogs/select_dialog.h"
+#include "gui/layout/grid_layout.h"
 #include "gui/layout/layout_builder.h"
-#include "gui/layout/layout_rows.h"
 
 namespace {
 const LevelRange tapLimits = {{0, 1, 1, 1}, -2147483648.0, 2147483647.0, 0.001, 1.0, -30.0, 0.0};
 
-GRegulator* sliderRow(GLayoutBuilder& b, GWindow* owner, const char* title, i32 minimum, i32 maximum, i32 value,
-                      GLabel** label) {
-    GRowItem* row = new GRowItem(owner);
-    b.pushContainer(row, "08080", nullptr);
+// A title, the slider and its value label: one row of the grid.
+GRegulator* addSlider(GLayoutBuilder& b, const char* title, i32 minimum, i32 maximum, i32 value, GLabel** label) {
     GLabel::create(b, title, 0, "<C");
     GRegulator* slider = GRegulator::create(b, 0, minimum, maximum, "UC");
-    if (slider) slider->setValue(value);
+    slider->setValue(value);
     *label = GLabel::createVariant(b, "<C", "10000 Hz");
-    b.endContainer();
     return slider;
 }
 
@@ -54,17 +51,16 @@ bool buildEchoBody(EchoDialog* dialog, const char* title, EchoParams* record, u3
                                       reinterpret_cast<SampleCountRecord*>(&record->nextDelay), delays, dialog->rate);
     GButton::create(b, ravoText(RavoText::EchoPresets), 0, EchoPresetsCommand, "<C");
 
-    GColumnsItem* second = new GColumnsItem(dialog);
-    b.pushContainer(second, "00000", nullptr);
-    GRowItem* row = new GRowItem(dialog);
-    b.pushContainer(row, "08080", nullptr);
+    // Titles, fields and value labels in columns 8 apart, rows 8 apart and 8 below Presets; the
+    // sliders take the width left.
+    GGridLayout* grid = addGridLayout(3, 3, b, nullptr);
+    setLayoutDigits(grid, "080880");
+    grid->stretchColumn = 1;
     GLabel::create(b, ravoText(RavoText::EchoRepeats), 0, "<C");
     dialog->repeats = addSpinnerField2(b, "888", "<C", 0, 30, &record->count);
-    b.endContainer();
-    dialog->damping = sliderRow(b, dialog, ravoText(RavoText::EchoDamping), 0, 90, (i32)record->mode,
-                                &dialog->dampingLabel);
-    dialog->tone = sliderRow(b, dialog, ravoText(RavoText::EchoTone), 500, 10000, (i32)record->feedback,
-                             &dialog->toneLabel);
+    grid->skipCell();
+    dialog->damping = addSlider(b, ravoText(RavoText::EchoDamping), 0, 90, (i32)record->mode, &dialog->dampingLabel);
+    dialog->tone = addSlider(b, ravoText(RavoText::EchoTone), 500, 10000, (i32)record->feedback, &dialog->toneLabel);
     b.endContainer();
 
     const bool help = dialog->helpPage && *dialog->helpPage;

@@ -165,7 +165,7 @@ NewSoundFormatPanel* NewSoundFormatPanel::create(GLayoutBuilder& b, const NewSou
     b.pushContainer(p, nullptr, alignment);
     GColumnsItem::create(b, "08800080", "UC");
 
-    GRowItem::create(b, "00000");
+    GRowItem::create(b, "08000");
     const u32 tag = *fields.tag;
     p->riff = new GRadioBox(b, ravoText(RavoText::FormatRiffPcm), 1, tag != ownFormatTag, "<-");
     p->own = new GRadioBox(b, ravoText(RavoText::FormatOwn), 1, tag == ownFormatTag, "<-");

@@ -174,7 +174,7 @@ bool TrackListDialog::buildList(const char* title, const std::vector<std::pair<R
     }
     b.add(table, "UC");
     b.endContainer();
-    b.pushContainer(new GRowItem(this), "000", ">-");
+    b.pushContainer(new GRowItem(this), "080", ">-");
     up = addImageButton(b, 9002, upCommand, nullptr);
     down = addImageButton(b, 9003, downCommand, nullptr);
     b.endContainer();

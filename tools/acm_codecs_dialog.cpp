@@ -177,7 +177,7 @@ AcmCodecsDialog::AcmCodecsDialog(GWindow* window) : GPlacer(window) {
     GLayoutBuilder b(window);
     b.current = splitter;
 
-    GColumnsItem::create(b, "88800", "UC");
+    GColumnsItem::create(b, "88880", "UC");
     GTableDesc table;
     table.columnCount = 2;
     table.columnSpec = mmText(MmText::AcmDriverColumns);

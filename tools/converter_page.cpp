@@ -82,9 +82,9 @@ GAudioConverterPlacer::GAudioConverterPlacer(GWindow* window, WindowKind* kind, 
     splitter = new GSplitterItem(window, true, 1, 9);
     b.pushContainer(splitter, "", "UC");
 
-    GColumnsItem::create(b, "08000", "UC");
+    GColumnsItem::create(b, "88800", "UC");
     GLabel::create(b, mmText(MmText::ConverterSourceLabel), 0, "<^");
-    GRowItem::create(b, "00000");
+    GRowItem::create(b, "08000");
     setAlignmentCode(b.current, "U^");
     sourceField = addPathField(b, sourceDialog, FileOpenMany, ConverterFolderKind);
     setAlignmentCode(sourceField, "U-");
@@ -92,10 +92,10 @@ GAudioConverterPlacer::GAudioConverterPlacer(GWindow* window, WindowKind* kind, 
     b.endContainer();
     b.endContainer();
 
-    GColumnsItem::create(b, "08000", "UC");
+    GColumnsItem::create(b, "88088", "UC");
     sourceInfo = GLabel::create(b, "", 0, "U^");
     formatTree = createTreeView(b.current, window, "UC", actionImageSize(getImageList(FormatNodeImage)).cy);
-    GRowItem::create(b, "00000");
+    GRowItem::create(b, "08000");
     setAlignmentCode(b.current, "U^");
     GLabel::create(b, mmText(MmText::ConverterTargetLabel), 0, "<-");
     targetField = addPathField(b, targetDialog, FileSave, ConverterFolderKind);
@@ -115,7 +115,7 @@ GAudioConverterPlacer::GAudioConverterPlacer(GWindow* window, WindowKind* kind, 
                                 MmText::ConverterStripUnknown};
     for (i32 i = 0; i < 4; ++i) acmFlag[i] = GCheckBoxItem::create(b, mmText(boxTexts[i]), i == 3 ? 1 : 0, "<-");
     acmFlagAll = GCheckBoxItem::create(b, mmText(MmText::ConverterStripAll), 0, "<-");
-    GRowItem::create(b, "00000");
+    GRowItem::create(b, "08000");
     setAlignmentCode(b.current, "U^");
     GLabel::create(b, mmText(MmText::ConverterFormatLabel), 0, "<-");
     acmFormatCombo = GCombo::create(b, (const GBag*)nullptr, -1, 40, "U-");
@@ -141,7 +141,7 @@ GAudioConverterPlacer::GAudioConverterPlacer(GWindow* window, WindowKind* kind, 
     option2Edit = GEditLine::create(b, 10, "<-");
     b.endContainer();
 
-    GRowItem::create(b, "00000");
+    GRowItem::create(b, "08000");
     setAlignmentCode(b.current, "<^");
     GLabel::create(b, mmText(MmText::ConverterEncodingLabel), 0, "<-");
     GBag encodings = comboItems(mmText(MmText::ConverterEncodingItems));

@@ -31,6 +31,11 @@ void GGridLayout::addChild(GLayoutCell* child) {
     insertChild(at, child);
 }
 
+void GGridLayout::skipCell() {
+    if (childCount() >= columns * rows && columns > 0) ++rows;
+    children.push_back(nullptr);
+}
+
 void GGridLayout::measure(std::vector<i32>& widths, std::vector<i32>& heights) {
     widths.assign(std::max(columns, 0), 0);
     heights.assign(std::max(rows, 0), 0);

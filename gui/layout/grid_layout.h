@@ -15,6 +15,8 @@ public:
     void setRect(const RECT& rect) override;
     // At the end; a full grid grows by one row first.
     void addChild(GLayoutCell* child) override;
+    // Leaves the next cell empty.
+    void skipCell();
 
     // Column widths and row heights of the present cells (an excluded cell is absent).
     void measure(std::vector<i32>& widths, std::vector<i32>& heights);
