@@ -3,7 +3,8 @@
 // saved, the samples compared with another program's decoding; an Ogg whose decoder is disabled,
 // neither offered nor decompressed nor played; the links of a chained Ogg extracted and split into
 // WAVE files that reopen and play as those links; cut G.711 sounds decompressed to whole frames, a cut
-// IMA ADPCM form to nothing; an own sound inside a file extracted and split as its samples.
+// IMA ADPCM form to nothing; an own sound inside a file extracted and split as its samples; WAVEs
+// and own sounds cut inside a frame converted, split and extracted to whole frames.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmreg.h>
