@@ -575,12 +575,12 @@ bool createNewSound(EditorWindow* e) {
 
 namespace {
 // A stream of another container as a WAVE: a "fmt " chunk of its format record and a "data" chunk
-// of its bytes.
+// of its bytes, of samples whole frames (a partial last frame dropped).
 bool writeStreamAsWave(const StreamBytes& stream, const WAVEFORMATEX* format, GFile* source, GFile& target,
                        JobProgress* progress) {
     const u32 formatBytes = storedFormatBytes(format);
     if (!source || !formatBytes) return reportBlockError(target, MmText::NoSoundStream);
-    const u64 bytes = stream.size;
+    const u64 bytes = stream.size - stream.size % sampleFrameBytes(format);
     if (!waveDataFits(bytes, formatBytes)) return reportBlockError(target, MmText::WaveTooLarge);
     static const u8 pad = 0;
     const u32 riffBytes = (u32)(4 + 8 + formatBytes + (formatBytes & 1) + 8 + bytes + (bytes & 1));

@@ -61,7 +61,8 @@ struct StreamBytes {
 };
 // Writes one block of a file as a RIFF/WAVE file of its own: a list node writes itself (its tags
 // "RIFF" and "WAVE" while it writes); any other (an Ogg link, an MPEG stream, an own sound) has its
-// stream's bytes written, as they are, into a "data" chunk after a "fmt " chunk of its format record.
+// stream's bytes written, as they are, into a "data" chunk after a "fmt " chunk of its format record,
+// those of samples in whole frames (a partial last frame dropped).
 bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, const StreamBytes& stream, GFile* source,
                       const char* target, JobProgress* progress, ErrorHandler* handler);
 

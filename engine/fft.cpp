@@ -31,12 +31,14 @@ void fftOutOfMemory(i64 n) {
     throw e;
 }
 
+u64 fftMostValues = 0x7FFFFFFF / sizeof(Complex);
+
 namespace {
 const f64 pi = 3.14159265358979323846;
 
 // count complex values that must be there; the transform of n points cannot go on without them.
 Complex* allocate(u64 count, i64 n) {
-    Complex* p = count <= 0x7FFFFFFF / sizeof(Complex) ? new (std::nothrow) Complex[(size_t)count] : nullptr;
+    Complex* p = count <= fftMostValues ? new (std::nothrow) Complex[(size_t)count] : nullptr;
     if (!p) fftOutOfMemory(n);
     return p;
 }

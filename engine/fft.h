@@ -88,3 +88,6 @@ private:
 
 // Throws the out-of-memory error of a transform of n points: a GVerifyException with its text.
 [[noreturn]] void fftOutOfMemory(i64 n);
+// The most complex values one array of a transform may hold: a larger one is memory the transform
+// cannot get. Tests lower it.
+extern u64 fftMostValues;

@@ -16,11 +16,7 @@ namespace {
 // Writes whole frames of samples: a partial frame waits for the rest of it, and the one left at
 // the end (of a source cut inside a frame) is dropped. Coded output passes as it comes.
 struct WholeFrames {
-    WholeFrames(GFile& target, const WAVEFORMATEX* format) : target(target) {
-        const u32 tag = waveFormatTagOf(format);
-        if ((tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) && format->nBlockAlign)
-            frame = format->nBlockAlign;
-    }
+    WholeFrames(GFile& target, const WAVEFORMATEX* format) : target(target), frame(sampleFrameBytes(format)) {}
     bool write(const u8* bytes, u32 count) {
         if (!part.empty()) {
             const u32 taken = std::min<u32>(count, frame - (u32)part.size());
@@ -37,7 +33,7 @@ struct WholeFrames {
         return true;
     }
     GFile& target;
-    u32 frame = 1;
+    u32 frame;
     std::vector<u8> part;
 };
 }  // namespace

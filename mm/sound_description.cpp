@@ -48,10 +48,13 @@ void describeSound(GString& text, const char* name, u64 dataSize, const WAVEFORM
     stringAppendFormat(text, mmText(MmText::DescribeFormat), tagName.c_str());
     const bool streamed = duration && duration->known();
     if (streamed || format->nAvgBytesPerSec) {
-        // Whole minutes of any length a 64-bit count gives (under 2^64 / 60).
+        // Rounded to the shown millisecond once, then split: never 60.000 s. Whole minutes of any
+        // length a 64-bit count gives (under 2^64 / 60).
         const f64 seconds = streamed ? duration->seconds() : (f64)dataSize / format->nAvgBytesPerSec;
-        const f64 rest = fmod(seconds, 60.0);
-        stringAppendFormat(text, mmText(MmText::DescribeDuration), (unsigned long long)((seconds - rest) / 60), rest);
+        const f64 millis = std::floor(seconds * 1000.0 + 0.5);
+        const f64 rest = std::fmod(millis, 60000.0);
+        stringAppendFormat(text, mmText(MmText::DescribeDuration), (unsigned long long)((millis - rest) / 60000),
+                           rest / 1000.0);
     }
     stringAppendFormat(text, mmText(MmText::DescribeFormatTag), (unsigned)format->wFormatTag);
     stringAppendFormat(text, mmText(MmText::DescribeChannels), (unsigned)format->nChannels);

@@ -108,6 +108,12 @@ u32 waveFormatTagOf(const WAVEFORMATEX* block) {
     return block->wFormatTag == extensibleFormatTag ? extensibleSubformat(block) : block->wFormatTag;
 }
 
+u32 sampleFrameBytes(const WAVEFORMATEX* block) {
+    if (!block || !block->nBlockAlign) return 1;
+    const u32 tag = waveFormatTagOf(block);
+    return tag == pcmFormatTag || tag == floatFormatTag || tag == ownFormatTag ? block->nBlockAlign : 1;
+}
+
 bool isPcm24(const WAVEFORMATEX* b) {
     return b && waveFormatTagOf(b) == pcmFormatTag && b->wBitsPerSample == 24 && b->nChannels >= 1 &&
            b->nChannels <= maxTrackCount && b->nBlockAlign == 3u * b->nChannels;

@@ -104,6 +104,9 @@ enum : u32 {
 u32 waveSampleEncoding(const WAVEFORMATEX* block);
 // The tag a block stands for: an extensible block's subformat (0 when it names none), else its own.
 u32 waveFormatTagOf(const WAVEFORMATEX* block);
+// The bytes of a frame of a block of plain samples (PCM, floats, the own block): its block align.
+// 1 for a coded block, whose bytes are not cut into frames.
+u32 sampleFrameBytes(const WAVEFORMATEX* block);
 // PCM of 24-bit samples in a plain or extensible block whose sizes agree: shown as bytes and played,
 // not read as samples.
 bool isPcm24(const WAVEFORMATEX* block);

@@ -3,6 +3,7 @@
 #include "app/child_windows.h"
 #include "app/program_file_dialogs.h"
 #include "app/window_kinds.h"
+#include "core/exceptions.h"
 #include "editor/editor_file_commands.h"
 #include "editor/editor_window.h"
 #include "editor/file_rows.h"
@@ -46,8 +47,8 @@ bool decompressSound(GWindow* owner, const char* source, i32 stream, SoundDecode
             task.run(owner, progress);
         }
         return true;
-    } catch (...) {
-        // The task has shown why.
+    } catch (const GException&) {
+        // The task has shown why; any other failure is said by the job's end.
         return false;
     }
 }

@@ -114,9 +114,11 @@ void widenSamples(const i16* in, u32 n, u32 encoding, u8* out) {
     }
 }
 
-WidenedDataBlock::WidenedDataBlock(BlockBase* parent, u32 encoding, u64 offset, u64 sourceBytes)
-    : RavoDataBlock(parent, encoding), offset(offset), sourceBytes(sourceBytes) {
-    size = sourceBytes / 2 * bytesPerSampleOf(encoding);
+WidenedDataBlock::WidenedDataBlock(BlockBase* parent, u32 encoding, u32 tracks, u64 offset, u64 sourceBytes)
+    : RavoDataBlock(parent, encoding), offset(offset) {
+    const u64 frame = 2 * (u64)(tracks ? tracks : 1);
+    this->sourceBytes = sourceBytes - sourceBytes % frame;
+    size = this->sourceBytes / 2 * bytesPerSampleOf(encoding);
 }
 
 bool WidenedDataBlock::write(GFile* source, GFile& target, JobProgress* progress) {
@@ -125,9 +127,9 @@ bool WidenedDataBlock::write(GFile* source, GFile& target, JobProgress* progress
     const u32 width = bytesPerSampleOf(encoding);
     std::vector<i16> in(stepBytes / 2);
     std::vector<u8> out((size_t)in.size() * width);
-    u64 done = 0, whole = sourceBytes & ~1ull;
-    while (done < whole) {
-        u32 n = (u32)std::min<u64>(whole - done, stepBytes);
+    u64 done = 0;
+    while (done < sourceBytes) {
+        u32 n = (u32)std::min<u64>(sourceBytes - done, stepBytes);
         if (!fileRead(*source, in.data(), n)) return false;
         widenSamples(in.data(), n / 2, encoding, out.data());
         if (!fileWrite(target, out.data(), n / 2 * width)) return false;

@@ -69,13 +69,14 @@ public:
     ErrorHandler* errors;
 };
 
-// Own-format data of `encoding` made from 16-bit samples of the source range.
+// Own-format data of `encoding` made from the whole frames of 16-bit samples of `tracks` in the
+// source range: a partial last frame (of a source cut inside one) is dropped.
 class WidenedDataBlock : public RavoDataBlock {
 public:
-    WidenedDataBlock(BlockBase* parent, u32 encoding, u64 offset, u64 sourceBytes);
+    WidenedDataBlock(BlockBase* parent, u32 encoding, u32 tracks, u64 offset, u64 sourceBytes);
     bool write(GFile* source, GFile& target, JobProgress* progress) override;
 
-    u64 offset, sourceBytes;
+    u64 offset, sourceBytes;  // whole frames
 };
 
 // A "data" chunk of the own sound's range mixed down to its playback format.

@@ -40,7 +40,7 @@ void NativeConversionTask::run(GWindow* owner, JobProgress* progress) {
         RavoFormBlock* form = new RavoFormBlock;
         root.reset(form);
         new RavoFormatBlock(form, block.format());
-        new WidenedDataBlock(form, encoding, stream.dataOffset, stream.dataSize);
+        new WidenedDataBlock(form, encoding, f->nChannels, stream.dataOffset, stream.dataSize);
     } else {
         SoundFormat sound;
         if (!sound.assignFromWaveFormat(stream.format, window)) throw GException();

@@ -135,6 +135,8 @@ void reportFailure(GWindow* owner, const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const GException&) {
         return;
+    } catch (const GVerifyException& e) {
+        stringAssignText(text, e.text.empty() ? guiText(GuiText::JobFailedUnknown) : e.text.c_str());
     } catch (const std::bad_alloc&) {
         stringAssignText(text, guiText(GuiText::JobOutOfMemory));
     } catch (const std::exception& e) {

@@ -46,8 +46,9 @@ void showMessageBoxNow(const char* message, const MessageBoxDescription* descrip
 // A box of one button (mbError, mbInformation) that waits with the pending errors: shown once the
 // interface thread is free, never inside the caller's work.
 void showMessageBoxLater(const MessageBoxDescription* description, GWindow* owner, const char* text);
-// The error box over the owner that says why an operation failed by throwing (nothing for a
-// GException: the handler that threw has said it).
+// The error box over the owner that says why an operation failed by throwing: a GVerifyException's
+// text, the memory or runtime failure's, else the unknown-failure text (nothing for a GException:
+// the handler that threw has said it).
 void reportFailure(GWindow* owner, const std::exception_ptr& failure);
 
 // Replaces the box window for every request (tests record the texts through it); null restores it.

@@ -20,6 +20,7 @@
 #include "editor/effect_command.h"
 #include "editor/wave_pane.h"
 #include "engine/analysis_requests.h"
+#include "engine/fft.h"
 #include "core/gfile.h"
 #include "engine/find_params.h"
 #include "engine/processor.h"
@@ -380,6 +381,33 @@ TEST(AnalysisRows, FftOfASoxSineFindsItsFrequency) {
     f64 hz = 0;
     ASSERT_EQ(1, std::sscanf(boxes[0].c_str(), "Peak at %lf Hz", &hz)) << boxes[0];
     EXPECT_NEAR(hz, 1000.0, 0.1);
+}
+
+// A transform whose tables cannot be had (here: no array may exceed 4096 values): the run fails,
+// the box says why in the engine's words, and the sound stays as it was.
+TEST(AnalysisRows, AnFftWithoutItsMemorySaysSo) {
+    RowsFixture f;
+    run = true;
+    ASSERT_TRUE(f.open(f.make("-r 44100 -c 1 -b 16", "synth 1 sine 1000 vol 0.5")));
+    const std::string before = f.bytes();
+    FourierSettings& s = appSettings.Editor.Fourier;
+    s.newTabMode = 2;
+    s.selection = 1;
+    s.multiChannelMode = 0;
+    f.page->pane->selectAllPlain();
+    struct Limit {
+        u64 kept = fftMostValues;
+        ~Limit() { fftMostValues = kept; }
+    } limit;
+    fftReleaseTables();
+    fftMostValues = 4096;
+    boxes.clear();
+    ModalScript script(TypeFFTDialog, {confirm});
+    f.command(EditorFft);
+    ASSERT_TRUE(f.finished());
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{"There is not enough memory for an FFT of this size"});
+    EXPECT_TRUE(f.bytes() == before);
 }
 
 TEST(AnalysisRows, SineGeneratorMatchesSox) {

@@ -1,5 +1,6 @@
 #pragma once
-// An own-format sound file holding the 16-bit sample bytes of a WAVE file (made by sox).
+// Own-format sound files made by the program's writer: of given sample bytes in an encoding, or of
+// the 16-bit sample bytes of a WAVE file (made by sox).
 #include <string>
 
 #include "core/gfile.h"
@@ -7,10 +8,9 @@
 #include "mm/sound_format.h"
 #include "tests/mm/sound_bytes.h"
 
-inline bool writeOwnSound(const std::string& wave, u32 tracks, u32 rate, const std::string& path) {
-    const std::string samples = fileSamples(wave);
+inline bool writeOwnSamples(const std::string& samples, u32 tracks, u32 rate, u32 encoding, const std::string& path) {
     SoundFormat format;
-    format.setPlain(tracks, rate, encodingInt16);
+    format.setPlain(tracks, rate, encoding);
     SoundFormatBlock block;
     if (samples.empty() || !buildFormatBlock(&block, &format)) return false;
     RavoFormBlock root;
@@ -21,4 +21,8 @@ inline bool writeOwnSound(const std::string& wave, u32 tracks, u32 rate, const s
     if (!fileOpen(out, path.c_str(), FileMode::Write)) return false;
     const bool written = root.write(nullptr, out, nullptr);
     return fileClose(out) && written;
+}
+
+inline bool writeOwnSound(const std::string& wave, u32 tracks, u32 rate, const std::string& path) {
+    return writeOwnSamples(fileSamples(wave), tracks, rate, encodingInt16, path);
 }

@@ -239,3 +239,34 @@ TEST(DescribeSound, SizeFormatDurationFieldsAndEncoding) {
         EXPECT_LT(seconds, 60.0);
     }
 }
+
+// The duration is rounded to the shown millisecond before it is split: a frame either side of whole
+// minutes shows those minutes, never "60.000 s"; a length that rounds down keeps its 59.999.
+TEST(DescribeSound, DurationRoundsToTheShownMillisecondOnce) {
+    WAVEFORMATEX pcm = pcmFormat(2, 44100, 16);
+    const u64 minute = 44100 * 60;
+    struct Case {
+        u64 frames;
+        const char* shown;
+    } cases[] = {
+        {minute - 1, "1 min 0.000 s"},          {minute, "1 min 0.000 s"},
+        {minute + 1, "1 min 0.000 s"},          {2 * minute - 1, "2 min 0.000 s"},
+        {2 * minute, "2 min 0.000 s"},          {2 * minute + 1, "2 min 0.000 s"},
+        {90 * minute - 1, "90 min 0.000 s"},    {90 * minute, "90 min 0.000 s"},
+        {90 * minute + 1, "90 min 0.000 s"},    {minute - 45, "0 min 59.999 s"},
+        {2 * minute + 66, "2 min 0.001 s"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = described("", c.frames * 4, &pcm);
+        EXPECT_NE(text.find("\nDuration: " + std::string(c.shown) + "\n"), std::string::npos) << c.frames << "\n" << text;
+    }
+    // A stream's own length: an MP3 a frame short of two minutes.
+    WAVEFORMATEX mp3 = pcmFormat(2, 44100, 0);
+    mp3.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+    mp3.nAvgBytesPerSec = 16000;
+    StreamDuration stream;
+    stream.frames = 2 * minute - 1;
+    stream.rate = 44100;
+    const std::string text = described("", 1920000, &mp3, &stream);
+    EXPECT_NE(text.find("\nDuration: 2 min 0.000 s\n"), std::string::npos) << text;
+}

@@ -3,7 +3,8 @@
 // saved, the samples compared with another program's decoding; an Ogg whose decoder is disabled,
 // neither offered nor decompressed nor played; the links of a chained Ogg extracted and split into
 // WAVE files that reopen and play as those links; cut G.711 sounds decompressed to whole frames, a cut
-// IMA ADPCM form to nothing; an own sound inside a file extracted and split as its samples.
+// IMA ADPCM form to nothing; an own sound inside a file extracted and split as its samples; WAVEs
+// and own sounds cut inside a frame converted, split and extracted to whole frames.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mmreg.h>
@@ -23,6 +24,7 @@
 #include "editor/editor_window.h"
 #include "editor/file_rows.h"
 #include "editor/wave_pane.h"
+#include "gui/controls/combo.h"
 #include "gui/dialogs/message_box_window.h"
 #include "gui/dialogs/select_dialog.h"
 #include "gui/frame/file_placer.h"
@@ -43,6 +45,8 @@
 #include "tests/shell/decoded_streams.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
+#include "tools/converter_page.h"
+#include "tools/converter_window.h"
 #include "tools/file_structure.h"
 
 namespace {
@@ -158,6 +162,29 @@ struct DisabledDriver {
     void* id = nullptr;
     bool disabled = false;
 };
+
+// 16-bit samples as samples of an own encoding, on the same scale.
+std::string widened(const std::string& samples, u32 encoding) {
+    std::string out;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        const i16 v = sampleAt(samples, i / 2);
+        const i32 i32v = v;
+        const f32 f = v;
+        const f64 d = v;
+        if (encoding == encodingInt16) out.append(reinterpret_cast<const char*>(&v), 2);
+        if (encoding == encodingInt32) out.append(reinterpret_cast<const char*>(&i32v), 4);
+        if (encoding == encodingFloat) out.append(reinterpret_cast<const char*>(&f), 4);
+        if (encoding == encodingDouble) out.append(reinterpret_cast<const char*>(&d), 8);
+    }
+    return out;
+}
+
+// The bytes of the own file of 8000 Hz stereo samples of the encoding, as the program writes it.
+std::string ownFileOf(TempDir& dir, const std::string& samples, u32 encoding) {
+    const std::string path = dir.file("expected.ravo");
+    EXPECT_TRUE(writeOwnSamples(samples, 2, 8000, encoding, path));
+    return readWholeFile(path);
+}
 
 }  // namespace
 
@@ -424,4 +451,109 @@ TEST_F(EditorStreamsTest, AnOwnSoundInsideAFileExtractedAsItsSamples) {
     EXPECT_TRUE(storeSamples(page->store) == samples);
     fileDialogSystem = fileDialogSystemDefaults;
     expectSplit(tagged, expected);
+}
+
+// A 16-bit stereo WAVE whose last 0, 1 or 2 bytes are cut, converted to each own encoding on the
+// converter page: done, and the target is the own file of the source's whole frames (the partial
+// last frame dropped), which the Editor opens as those samples.
+TEST_F(EditorStreamsTest, CutWavesConvertToOwnFilesOfWholeFrames) {
+    const std::string in = dir.file("in.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 2 -b 16 '" + unixPath(in) + "' synth 0.05 sine 300 sine 500 vol 0.7"));
+    const std::string wave = readWholeFile(in), samples = fileSamples(in);
+    ASSERT_EQ(samples.size(), 1600u);
+    RealAnswers answers;
+    for (u32 cut : {0u, 1u, 2u}) {
+        const std::string name = "cut" + std::to_string(cut) + ".wav";
+        dir.write(name, wave.substr(0, wave.size() - cut));
+        const std::string whole = samples.substr(0, (samples.size() - cut) / 4 * 4);
+        for (u32 e = 0; e < 4; ++e) {
+            const u32 encoding = converterEncodings[e];
+            SCOPED_TRACE(testing::Message() << "cut " << cut << ", encoding " << encoding);
+            const std::string target = dir.file("cut" + std::to_string(cut) + "." + std::to_string(e) + ".ravo");
+            GAudioConverterPlacer* converter = openConverterFor(w, dir.file(name).c_str(), target.c_str());
+            ASSERT_NE(nullptr, converter);
+            converter->encodingCombo->select((i32)e);
+            answers.texts.clear();
+            converter->onCommand(ConverterConvert, nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return !converter->busy() && !answers.texts.empty(); }, 20000));
+            EXPECT_EQ(answers.texts, std::vector<std::string>{"The conversion has finished"});
+            const std::string data = widened(whole, encoding);
+            EXPECT_TRUE(readWholeFile(target) == ownFileOf(dir, data, encoding));
+            answers.texts.clear();
+            EditorWindow* page = open(target);
+            ASSERT_NE(nullptr, page);
+            EXPECT_TRUE(page->samplesPresent);
+            EXPECT_TRUE(storeSamples(page->store) == data);
+            EXPECT_EQ(answers.texts, std::vector<std::string>{});
+        }
+    }
+}
+
+// An own sound of each encoding behind an ID3v2 tag and an Ogg link, the file's last 0, 1 or 2
+// bytes cut: SPLIT_FILE writes the WAVE of the sound's whole frames (the partial last frame
+// dropped), which the Editor opens as those samples; EXTRACT of the whole sound writes the same.
+TEST_F(EditorStreamsTest, ACutOwnSoundSplitsToWholeFrames) {
+    const std::string in = dir.file("in.wav"), link = dir.file("link.ogg");
+    ASSERT_EQ(0, runSox("-n -r 22050 -c 1 -b 16 '" + unixPath(in) + "' synth 0.5 sine 880 vol 0.6"));
+    ASSERT_EQ(0, runUnixTool("oggenc -Q -o '" + unixPath(link) + "' '" + unixPath(in) + "'"));
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 2 -b 16 '" + unixPath(in) + "' synth 0.05 sine 300 sine 500 vol 0.7"));
+    const std::string samples = fileSamples(in);
+    const std::string head = std::string("ID3\x03\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0') +
+                             readWholeFile(link);
+    appSettings.Editor.extractAuto = 0;
+    appSettings.Editor.convertAuto = 0;
+    RealAnswers answers;
+    scriptedFileDialogs();
+    const std::string splitDone = "2 parts have been written.";
+    for (u32 encoding : {encodingInt16, encodingInt32, encodingFloat, encodingDouble}) {
+        SoundFormat sound;
+        sound.setPlain(2, 8000, encoding);
+        SoundFormatBlock record;
+        ASSERT_TRUE(buildFormatBlock(&record, &sound));
+        const std::string data = widened(samples, encoding), own = ownFileOf(dir, data, encoding);
+        const u32 frame = record.format()->nBlockAlign;
+        for (u32 cut : {0u, 1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << "encoding " << encoding << ", cut " << cut);
+            const std::string row = std::to_string(encoding) + "." + std::to_string(cut);
+            dir.write("tagged" + row + ".snd", head + own.substr(0, own.size() - cut));
+            const std::string tagged = dir.file("tagged" + row + ".snd");
+            const std::string whole = data.substr(0, (data.size() - cut) / frame * frame);
+            const std::string expected = waveAround(record.format(), whole);
+            answers.texts.clear();
+
+            const std::string parts = dir.file("parts" + row);
+            ASSERT_TRUE(CreateDirectoryA(parts.c_str(), nullptr));
+            scriptedFileChoice() = parts;
+            EditorWindow* page = open(tagged);
+            ASSERT_NE(nullptr, page);
+            ASSERT_EQ(page->blockNames.size(), 2u);
+            command(w, (u32)actionIdByName("SPLIT_FILE"));
+            ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+            EXPECT_EQ(answers.texts, std::vector<std::string>{splitDone});
+            const std::string part = parts + "\\unnamed.001.wav";
+            EXPECT_TRUE(readWholeFile(part) == expected);
+            answers.texts.clear();
+            page = open(part);
+            ASSERT_NE(nullptr, page);
+            EXPECT_TRUE(page->samplesPresent);
+            EXPECT_TRUE(storeSamples(page->store) == whole);
+            EXPECT_EQ(answers.texts, std::vector<std::string>{});
+            if (cut) continue;
+
+            // The page takes the whole sound as its block (not one cut inside a frame), and extracts it.
+            page = open(tagged);
+            ASSERT_NE(nullptr, page);
+            command(w, (u32)actionIdByName("SELECT_NEXT"));
+            ASSERT_EQ(page->currentBlock, 1);
+            const std::string extract = dir.file("own" + row + ".wav");
+            scriptedFileChoice() = extract;
+            command(w, EditorExtract);
+            ASSERT_TRUE(pumpUntil(
+                [&] { return !page->job && page->documentPath() && extract == page->documentPath(); }, 20000));
+            EXPECT_TRUE(readWholeFile(extract) == expected);
+            EXPECT_TRUE(storeSamples(page->store) == whole);
+            EXPECT_EQ(answers.texts, std::vector<std::string>{});
+        }
+    }
+    fileDialogSystem = fileDialogSystemDefaults;
 }
