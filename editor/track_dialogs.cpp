@@ -22,7 +22,6 @@
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_builder.h"
 #include "gui/layout/layout_rows.h"
-#include "gui/views/cell_format.h"
 #include "gui/views/table.h"
 
 namespace {
@@ -164,7 +163,6 @@ bool TrackListDialog::buildList(const char* title, const std::vector<std::pair<R
     desc.columnCount = 8;
     desc.columnSpec = ravoText(RavoText::TrackColumns);
     desc.visibleRows = 10;
-    if (!listMode) desc.minRowHeight = kCheckCellHeight;  // its switches are check cells
     desc.model = new TrackTableModel(rows, listMode, trackCount);
     table = new GTable(this);
     if (!table->create(desc)) {

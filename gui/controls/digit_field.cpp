@@ -9,6 +9,7 @@
 #include "gui/controls/page_switch_item.h"
 #include "gui/controls/spinner.h"
 #include "gui/controls/spinner_field.h"
+#include "gui/controls/value_field.h"
 #include "gui/controls/value_text.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/layout/layout_builder.h"
@@ -57,6 +58,7 @@ DigitField::DigitField(GLayoutBuilder& b, const char* title, SampleCountRecord* 
     samples = new GSpinnerField(b.owner, "9999999999", ValueKind::Unsigned, made->minimum, made->maximum,
                                 &samplesValue);
     inner.add(samples, "UC");
+    time->edit->focusRule = samples->edit->focusRule = unitLineFocusPriority;
     chooser->stack->setCurrentPage(0);
     inner.endContainer();
     if (range.buttonCommand >= 0) {

@@ -43,7 +43,8 @@ public:
     bool onControlCommand(void* event) override;
     i32 handleKey(GInputEvent* event) override { return editKeyFilter(controlStyle, event); }
     void getPreferredSize(i32* width, i32* height) override;
-    i32 acceptsFocus() override { return 1; }
+    // 1, or what the field the line belongs to answers through focusRule.
+    i32 acceptsFocus() override { return focusRule ? focusRule(this) : 1; }
     void onLayoutEvent(u32 kind) override;
 
     i32 getSelection();
@@ -67,6 +68,7 @@ public:
     i32 sizeChars = 0;     // EditSizedByChars: width in characters
     i32 sizeLines = 1;     // EditSizedByChars: height in lines
     GString cachedText;
+    i32 (*focusRule)(GEditLine* line) = nullptr;
 
 private:
     void textChanged();

@@ -4,7 +4,10 @@
 #include "gui/controls/edit_line.h"
 #include "gui/controls/page_switch_item.h"
 #include "gui/kernel/gui_texts.h"
+#include "gui/kernel/parent_window.h"
+#include "gui/kernel/window_behaviour.h"
 #include "gui/layout/layout_builder.h"
+#include "gui/layout/rect_list.h"
 
 namespace {
 // The field's pointer to its parts, cleared by whichever of the two goes first.
@@ -24,6 +27,26 @@ public:
     }
 };
 }  // namespace
+
+i32 unitLineFocusPriority(GEditLine* line) {
+    GPageSwitchItem* chooser = nullptr;
+    for (GLayoutItem* c = line->container; c && !chooser; c = c->container) chooser = dynamic_cast<GPageSwitchItem*>(c);
+    GLayoutCell* header = chooser ? chooser->childAt(0) : nullptr;
+    GChildWindow* combo = header ? header->asChildWindow() : nullptr;
+    GParentWindow* parent = static_cast<GParentWindow*>(line->topLevelWindow());
+    if (!combo || !parent || !parent->hwnd) return 1;
+    // The windows the first focus would go to before the combo, as the window's refresh picks them.
+    RECT client;
+    GetClientRect(parent->hwnd, &client);
+    for (GChildWindow* w = firstChildWindow(parent); w; w = nextWindow(w)) {
+        if (w == combo) return 2;
+        const RECT& r = w->rect;
+        if (canTakeFocus(w, true) && !rectEmpty(r) && r.left >= 0 && r.top >= 0 && r.right <= client.right &&
+            r.bottom <= client.bottom)
+            return 1;
+    }
+    return 1;
+}
 
 GString EditNumberText::numberText() { return GString(edit ? edit->text() : ""); }
 
@@ -59,6 +82,7 @@ void GCompositeValueField::addPages(u32 count, const u8* enabled, const char* co
     for (u32 i = 0; i < count; ++i) {
         if (!enabled[i]) continue;
         texts[i].edit = GEditLine::createAlt(inner, templates[i], "UC");
+        texts[i].edit->focusRule = unitLineFocusPriority;
         textPointers[i] = &texts[i];
         combo->addItem(names[i]);
     }

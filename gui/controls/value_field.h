@@ -58,6 +58,10 @@ public:
     void setSemitones(f64 s);
 };
 
+// The focus priority of a unit field's edit line: 2 while the field's unit combo would take the
+// window's first focus (no window before it can), so that the shown line takes it; else 1.
+i32 unitLineFocusPriority(GEditLine* line);
+
 // Made in the builder's current container; digits and a two-letter alignment ('*' keeps a letter).
 ValueField* addValueField(GLayoutBuilder& builder, const char* title, LevelValue* value, const LevelRange& range,
                           const char* digits = nullptr, const char* alignment = nullptr);

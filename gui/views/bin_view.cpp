@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/wide_text.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/paint/gui_settings.h"
@@ -15,6 +16,30 @@ u32 viewAsElementSize(u32 viewMode) {
     static const u8 sizes[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 1};
     return viewMode < 11 ? sizes[viewMode] : 1;
 }
+
+namespace {
+// Whether the byte, alone, is a character of the code page the texts are drawn in: one it maps to
+// that is neither a control nor private (those show as missing-glyph boxes).
+bool byteIsCharacter(u32 codePage, u8 byte) {
+    const char in = (char)byte;
+    wchar_t w = 0;
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &in, 1, &w, 1) != 1) return false;
+    const bool control = w < 0x20 || (w >= 0x7F && w <= 0x9F);
+    return !control && !(w >= 0xE000 && w <= 0xF8FF);
+}
+
+// The byte as the text view shows it: itself, or a space where it is no character.
+char shownByte(u8 byte) {
+    thread_local u32 tableCodePage = ~0u;
+    thread_local char shown[256];
+    const u32 codePage = processCodePage();
+    if (codePage != tableCodePage) {
+        for (u32 b = 0; b < 256; ++b) shown[b] = byteIsCharacter(codePage, (u8)b) ? (char)b : ' ';
+        tableCodePage = codePage;
+    }
+    return shown[byte];
+}
+}  // namespace
 
 bool viewAsTexts(u32 viewMode, const u8* bytes, u32 available, GString* hex, GString* value) {
     u32 size = viewAsElementSize(viewMode);
@@ -51,7 +76,7 @@ bool viewAsTexts(u32 viewMode, const u8* bytes, u32 available, GString* hex, GSt
     default: {
         char text[17];
         u32 n = 0;
-        for (; n < std::min<u32>(available, 16) && bytes[n]; ++n) text[n] = bytes[n] < 32 ? ' ' : (char)bytes[n];
+        for (; n < std::min<u32>(available, 16) && bytes[n]; ++n) text[n] = shownByte(bytes[n]);
         text[n] = 0;
         stringAssignText(*value, text);
         break;

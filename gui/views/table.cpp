@@ -115,9 +115,9 @@ bool GTable::create(GTableDesc& desc) {
         rowHeight = std::max(fontHeight(cellFont), desc.minRowTextHeight);
         if (desc.tallRows) rowHeight = std::max(rowHeight, 19);
         rowHeight += 6 + (grid ? 1 : 0) + (desc.paddedRows ? 4 : 0);
-        rowHeight = std::max(rowHeight, desc.minRowHeight);
     }
     if (rowHeight < 1) rowHeight = 1;
+    textRowHeight = rowHeight;
     if (hasHeader()) vertical.leadingInset = headerHeight;
     vertical.setTotalAndStep(1, rowHeight);
 
@@ -145,8 +145,20 @@ void GTable::setModel(GTableModel* model, u64 caretRow) {
     reload(caretRow);
 }
 
+void GTable::fitRowsToChecks() {
+    bool checks = false;
+    const i32 modelColumns = tableModel->columnCount();
+    for (i32 c = 0; c < columns.count() && !checks; ++c)
+        checks = columns[c].checkCells || (c < modelColumns && tableModel->cellFormat(0, c) == checkCellFormat());
+    const i32 height = checks ? std::max(textRowHeight, kCheckCellHeight) : textRowHeight;
+    if (height == rowHeight) return;
+    rowHeight = height;
+    if (container) container->requestRelayout(this);
+}
+
 void GTable::reload(u64 caretRow) {
     rows = tableModel->rowCount();
+    fitRowsToChecks();
     selectionModel->reset((i64)rows, (i64)caretRow);
     if (tableFlags & TableAutoFit) fitColumnWidths(-1, true);
     GScrollRange v = vertical;

@@ -89,7 +89,6 @@ struct GTableDesc {
     u32 visibleRows = 4;
     u8 tallRows = 0;
     u8 paddedRows = 0;
-    i32 minRowHeight = 0;  // the least computed row height (kCheckCellHeight: whole check squares)
 };
 
 class GTable : public GUserImage, public GSelectionHost {
@@ -287,10 +286,15 @@ private:
     void paintCellArea(GSavedDC& dc, const RECT& cell, const RECT& visible, u64 row, i32 column, HBRUSH fill,
                        bool isSelected);
 
+    // Rows with check cells (a "C" column, or a check format in row 0) are high enough for whole
+    // check squares; the preferred size follows.
+    void fitRowsToChecks();
+
     GTableModel* tableModel = nullptr;
     GSelectionModel* selectionModel = nullptr;
     FontHolder headerFont, cellFont;
     i32 headerHeight = 0, rowHeight = 0;
+    i32 textRowHeight = 0;  // the row height the fonts or the record give
     i32 columnCount = 0;
     u64 rows = 0;
     u32 visibleRows = 4;

@@ -69,7 +69,10 @@ void GTableColumns::parseSpec(const char* spec, GColumnMetrics& metrics) {
             switch (option[0]) {
             case 'A': column.autoWidth = 1; break;
             case 'B': formatter = GColumnMetrics::Button; break;
-            case 'C': formatter = GColumnMetrics::CheckBox; break;
+            case 'C':
+                formatter = GColumnMetrics::CheckBox;
+                column.checkCells = 1;
+                break;
             case 'E':
                 w = metrics.cellTextWidth(value.c_str(), formatter);
                 formatter = GColumnMetrics::PlainText;

@@ -23,6 +23,7 @@ struct GTableColumn {
     GDrawable* icon = nullptr;
     u8 visible = 1;
     u8 autoWidth = 0;
+    u8 checkCells = 0;  // "C": the column shows check cells
     u32 formatParam = 0;
 
     bool resizable() const { return minWidth < maxWidth; }

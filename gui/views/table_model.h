@@ -43,6 +43,8 @@ public:
     virtual void sortByColumn(i32 column, bool ascending);
     virtual bool cellChecked(u64 /*row*/, i32 /*column*/) { return false; }
     virtual void setCellChecked(u64 /*row*/, i32 /*column*/, bool) {}
+    // Asked for row 0 even of an empty model: a table whose first row has check cells makes its
+    // rows high enough for whole check squares.
     virtual GCellFormat* cellFormat(u64 row, i32 column);
     // The picture before the cell's text: a cached image list or a registered drawable; null: none.
     virtual void* cellImage(u64 /*row*/, i32 /*column*/) { return nullptr; }

@@ -16,6 +16,7 @@
 #include "gui/controls/value_field.h"
 #include "gui/input/input_routing.h"
 #include "gui/kernel/gui_texts.h"
+#include "gui/kernel/window_behaviour.h"
 #include "tests/gui/control_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -161,6 +162,41 @@ TEST(ValueField, TheFieldListOutlivesTheWindows) {
     f.dialog->fields.commit();
     EXPECT_EQ(0.5, level.factor);
     EXPECT_EQ(0.5 * 32767, level.sampleValue);
+}
+
+// The first focus of a window goes to the shown line of a unit field where it would go to the
+// field's unit combo, and nowhere else: a window before the field keeps it.
+TEST(ValueField, TheFirstFocusTakesTheValueOverItsOwnUnitListOnly) {
+    LevelValue level{32767, 1, 0, LevelUnit::Factor};
+    SampleCountRecord count{44100, 44100};
+    const SampleCountRange counts{0, 0, 10000000, -1};
+    const struct {
+        const char* name;
+        bool lineFirst, countFirst;
+    } cases[] = {
+        {"a level field alone", false, false},
+        {"a count field before a level field", false, true},
+        {"an edit line before a level field", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldFixture f;
+        GEditLine* line = c.lineFirst ? GEditLine::create(f.builder, 8) : nullptr;
+        DigitField* digits = c.countFirst ? addDigitField(f.builder, "Length", &count, counts, 44100) : nullptr;
+        ValueField* field = addValueField(f.builder, "Gain", &level, kAllLevels);
+        f.layout();
+        f.dialog->flags |= WindowDirty;
+        relayoutPending = true;
+        installIdleRefresh();
+        ASSERT_TRUE(pumpUntil([] { return !relayoutPending; }));
+        GEditLine* expected = line ? line : digits ? digits->time->edit : field->editOf(LevelUnit::Factor);
+        EXPECT_EQ(expected->hwnd, GetFocus());
+        // The unit list is a Shift+Tab away from the value.
+        giveFocus(field->editOf(LevelUnit::Factor));
+        GInputEvent backTab = keyEvent(KeyDown, VK_TAB, ModShift);
+        EXPECT_EQ(2, f.dialog->handleKey(&backTab));
+        EXPECT_EQ(field->combo->hwnd, GetFocus());
+    }
 }
 
 // ---- sample count field ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/wide_text.h"
 #include "gui/frame/open_file_registry.h"
 #include "gui/kernel/dialog.h"
 #include "gui/kernel/gui_texts.h"
@@ -150,6 +151,52 @@ TEST(BinView, ViewAsTypesAtTheEndOfTheSource) {
         guiSettings.viewMode = c.mode;
         EXPECT_EQ(f.cell(c.row, 2), c.hex ? c.hex : shortText);
         EXPECT_EQ(f.cell(c.row, 3), c.value);
+    }
+}
+
+// The text view shows a byte as itself, or as a space where the code page the texts are drawn in
+// has no character for it: the controls, and what that code page leaves undefined.
+TEST(BinView, BytesWithoutACharacterInTheCodePageShowAsSpaces) {
+    Fixture f;
+    // Each byte alone, ended by a zero.
+    std::vector<u8> bytes;
+    for (u32 b = 1; b < 256; ++b) bytes.insert(bytes.end(), {(u8)b, 0});
+    f.view->setSource(nullptr, new MemoryDataSource(bytes.data(), bytes.size()), true, -1);
+    guiSettings.viewMode = 10;
+    auto hex = [](const std::vector<u8>& list) {
+        std::string text;
+        for (u8 b : list) text += {' ', "0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15]};
+        return text;
+    };
+    struct KeptCodePage {
+        u32 saved = processCodePage();
+        ~KeptCodePage() { setProcessCodePage(saved); }
+    } kept;
+    const struct {
+        u32 codePage;
+        std::vector<u8> undefined;
+    } cases[] = {
+        {1252, {0x81, 0x8D, 0x8F, 0x90, 0x9D}},
+        {1251, {0x98}},
+        {1253, {0x81, 0x88, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x98, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F, 0xAA, 0xD2, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        setProcessCodePage(c.codePage);
+        std::vector<u8> expected;
+        for (u32 b = 1; b < 32; ++b) expected.push_back((u8)b);
+        expected.push_back(0x7F);
+        expected.insert(expected.end(), c.undefined.begin(), c.undefined.end());
+        std::vector<u8> spaces;
+        for (u32 b = 1; b < 256; ++b) {
+            const std::string text = f.cell(2 * (b - 1), 3);
+            ASSERT_EQ(1u, text.size()) << b;
+            if (b != ' ' && text[0] == ' ')
+                spaces.push_back((u8)b);
+            else
+                EXPECT_EQ(b, (u8)text[0]);
+        }
+        EXPECT_EQ(hex(expected), hex(spaces));
     }
 }
 

@@ -525,7 +525,8 @@ TEST(TableWindow, ColumnStateAndMenuToggle) {
 
 namespace {
 
-// 2^33 rows (or as many as asked), counting every per-row question.
+// 2^33 rows (or as many as asked), counting every per-row question but row 0's formats (the table
+// asks them for its row height).
 class HugeModel : public GTableModel {
 public:
     explicit HugeModel(u64 rows = (u64)1 << 33) : rows(rows) {}
@@ -540,7 +541,7 @@ public:
         GTableModel::cellSpan(row, column, rows, columns, rowOffset, columnOffset);
     }
     GCellFormat* cellFormat(u64 row, i32 column) override {
-        ++rowCalls;
+        if (row) ++rowCalls;
         return GTableModel::cellFormat(row, column);
     }
     void clearRows() override {}
