@@ -27,8 +27,8 @@ bool byteIsCharacter(u32 codePage, u8 byte) {
     const bool control = w < 0x20 || (w >= 0x7F && w <= 0x9F);
     return !control && !(w >= 0xE000 && w <= 0xF8FF);
 }
+}  // namespace
 
-// The byte as the text view shows it: itself, or a space where it is no character.
 char shownByte(u8 byte) {
     thread_local u32 tableCodePage = ~0u;
     thread_local char shown[256];
@@ -39,7 +39,6 @@ char shownByte(u8 byte) {
     }
     return shown[byte];
 }
-}  // namespace
 
 bool viewAsTexts(u32 viewMode, const u8* bytes, u32 available, GString* hex, GString* value) {
     u32 size = viewAsElementSize(viewMode);

@@ -47,3 +47,6 @@ u32 viewAsElementSize(u32 viewMode);
 // The hex and value texts of the element at the bytes (available of them, at most 16); false when
 // fewer are available than the element needs.
 bool viewAsTexts(u32 viewMode, const u8* bytes, u32 available, GString* hex, GString* value);
+// A byte as the views show it in text: itself, or a space where it is no character of the code page
+// the texts are drawn in (a control byte, one the code page leaves undefined).
+char shownByte(u8 byte);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gui/kernel/gui_texts.h"
+#include "gui/views/bin_view.h"
 
 namespace {
 u64 readLittleEndian(const u8* bytes, u64 n) {
@@ -83,7 +84,7 @@ public:
         stringClear(out);
         for (u64 i = 0; i < std::min<u64>(r.size, 16); ++i) {
             if (zeroEnded && data[i] == 0) return true;
-            stringAppendChar(out, data[i] < 32 ? ' ' : (char)data[i]);
+            stringAppendChar(out, shownByte(data[i]));
         }
         if (r.size > 16) stringAppend(out, "...");
         return true;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/wide_text.h"
 #include "gui/views/value_type.h"
 
 namespace {
@@ -100,6 +101,21 @@ TEST(ValueTypes, TextsOfEveryType) {
     valueType(FieldType::Word).offsetText(out, cases[8].r, true, 300);
     EXPECT_STREQ(out.c_str(), "0000012CH");
     EXPECT_EQ(text(&GValueType::typeName, cases[0].r, true), "Structure[3H]");
+}
+
+// A text field shows a byte with no character in the drawing code page as a space, as it shows a
+// control byte: no missing-glyph box.
+TEST(ValueTypes, TextShowsBytesWithoutACharacterAsSpaces) {
+    struct KeptCodePage {
+        u32 saved = processCodePage();
+        ~KeptCodePage() { setProcessCodePage(saved); }
+    } kept;
+    setProcessCodePage(1252);
+    const u8 bytes[] = {'a', 0x90, 0x7F, 0x09, 0xFF, 0x81, 'b', 0};
+    for (FieldType type : {FieldType::Ascii, FieldType::Asciiz}) {
+        const FieldDescriptor r = {"T", 0, sizeof bytes, type, nullptr};
+        EXPECT_EQ(shown(&GValueType::valueText, r, bytes), std::string("a   \xFF b") + (type == FieldType::Ascii ? " " : ""));
+    }
 }
 
 TEST(ValueTypes, ChildrenAskTheirOwnTypes) {
