@@ -120,6 +120,46 @@ void benchRelayout() {
     benchGoal("dialog of 200 controls measured again, ink measures kept against drawn anew (ratio, median of 30)",
               benchMedian(measured[0]) / benchMedian(measured[1]), "x", 0.5, draws[0] ? "texts drawn again" : nullptr);
 }
+// The platform's own cost of as many windows: plain child windows that paint one rectangle, made
+// shown, placed and painted as the dialog's controls are. The dialog's figure less this one is ours.
+LRESULT CALLBACK plainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) return 1;
+    if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    FillRect(dc, &ps.rcPaint, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// Milliseconds to make, place and paint `count` plain windows in a shown dialog; -1 without a display.
+double plainWindowsMilliseconds(int count) {
+    static ATOM plainClass = 0;
+    if (!plainClass) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = plainWindowProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "ravo_bench_plain";
+        plainClass = RegisterClassA(&wc);
+    }
+    GDialog* dialog = newDialog();
+    if (!dialog || !plainClass) {
+        if (dialog) deleteDialog(dialog);
+        return -1;
+    }
+    const double start = benchSeconds();
+    std::vector<HWND> windows;
+    for (int i = 0; i < count; ++i)
+        windows.push_back(CreateWindowExA(0, "ravo_bench_plain", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                                          dialog->hwnd, nullptr, GetModuleHandleA(nullptr), nullptr));
+    for (int i = 0; i < count; ++i)
+        SetWindowPos(windows[i], nullptr, 10 + (i % 10) * 100, 10 + (i / 10) * 30, 90, 24,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOCOPYBITS | SWP_DEFERERASE);
+    RedrawWindow(dialog->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const double ms = (benchSeconds() - start) * 1000.0;
+    deleteDialog(dialog);
+    return ms;
+}
 }  // namespace
 
 RAVO_BENCH(controls) {
@@ -144,10 +184,15 @@ RAVO_BENCH(controls) {
         deleteDialog(dialog);
     }
     std::sort(runs.begin(), runs.end());
+    std::vector<double> plain;
+    for (int run = 0; run < 5; ++run) plain.push_back(plainWindowsMilliseconds(controls));
     benchRelayout();
     benchResult("dialog of 200 controls: built (median of 5)", benchMedian(built), "ms");
     benchResult("dialog of 200 controls: laid out (median of 5)", benchMedian(laid), "ms");
     benchResult("dialog of 200 controls: painted (median of 5)", benchMedian(painted), "ms");
+    benchResult(("the platform's part: " + std::to_string(controls) +
+                 " plain windows made, placed and painted (median of 5)").c_str(),
+                benchMedian(plain), "ms");
     benchGoal(("dialog of " + std::to_string(controls) +
                " labels, buttons and check boxes built, laid out and painted (median of 5)")
                   .c_str(),
