@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "gui/controls/tool_bar.h"
 #include "gui/layout/strip_item.h"
 #include "gui/menus/grip_tracker.h"
@@ -54,6 +57,16 @@ int countBars(HWND top) {
     EnumChildWindows(top, countBar, (LPARAM)&n);
     return n;
 }
+BOOL CALLBACK listBar(HWND hwnd, LPARAM arg) {
+    GChildWindow* w = windowFromHandle(hwnd);
+    if (w && w->isKindOf(TypeToolBar)) ((std::set<HWND>*)arg)->insert(hwnd);
+    return TRUE;
+}
+std::set<HWND> barWindows(HWND top) {
+    std::set<HWND> windows;
+    EnumChildWindows(top, listBar, (LPARAM)&windows);
+    return windows;
+}
 
 class Strips : public ::testing::Test {
 protected:
@@ -94,8 +107,12 @@ TEST_F(Strips, ArrangeBuildsTheBarsAndWritesTheirPlacesBack) {
     Record menu(&fx.editor, "Menu", 3, 0, 0);
     menu.spec.entryKind = SpecMenu;
 
+    std::set<HWND> firstWindows;
     for (int pass = 0; pass < 2; ++pass) {
         arrangeToolBars(&frame);
+        std::set<HWND> windows = barWindows(frame.hwnd);
+        if (pass == 0) firstWindows = windows;
+        EXPECT_EQ(windows, firstWindows) << "the windows of the first pass show the records again";
         EXPECT_EQ(rowsOf(top), "[Same First Far ]") << pass;
         EXPECT_EQ(rowsOf(side), "[Column ]") << pass;
         EXPECT_EQ(first.place(), "1 0 1 <") << pass;
@@ -103,7 +120,21 @@ TEST_F(Strips, ArrangeBuildsTheBarsAndWritesTheirPlacesBack) {
         EXPECT_EQ(same.place(), "1 0 0 <") << pass;
         EXPECT_EQ(column.place(), "3 0 0 v") << pass;
         EXPECT_EQ(lost.place(), "2 0 0 0") << pass;
-        EXPECT_EQ(countBars(frame.hwnd), 4) << pass;  // the bars of the first pass are gone
+        EXPECT_EQ(countBars(frame.hwnd), 4) << pass;
+    }
+    // One record fewer: its window ends; one more: a window is made for it.
+    distant.spec.shown = 0;
+    arrangeToolBars(&frame);
+    EXPECT_EQ(rowsOf(top), "[Same First ]");
+    EXPECT_EQ(countBars(frame.hwnd), 3);
+    distant.spec.shown = 1;
+    arrangeToolBars(&frame);
+    EXPECT_EQ(rowsOf(top), "[Same First Far ]");
+    EXPECT_EQ(countBars(frame.hwnd), 4);
+    for (GLayoutCell* cell : top->rows[0]) {
+        GToolBar* shown = static_cast<GToolBar*>(cell);
+        EXPECT_EQ(shown->spec->name, std::string(shown->name));
+        EXPECT_EQ(shown->buttons.size(), 3u);
     }
     GToolBar* bar = static_cast<GToolBar*>(top->rows[0][0]);
     EXPECT_EQ(bar->spec, &same.spec);
