@@ -171,7 +171,8 @@ TEST(MessageLoop, EndsOnItsDoneFlagAndWakesForTasksOfOtherThreads) {
     EXPECT_TRUE(log.empty());  // entered with the flag set: not one turn
 
     // With the queue empty the idle chain is asked, then the loop waits in GetMessage until the
-    // task of another thread wakes it.
+    // task of another thread wakes it. A message the system posts meanwhile is one more turn, its
+    // idle call again after it: turns of both chains, then the task, which ends the loop.
     done = false;
     TaskRing ring;
     std::thread worker;
@@ -185,7 +186,11 @@ TEST(MessageLoop, EndsOnItsDoneFlagAndWakesForTasksOfOtherThreads) {
     while (PeekMessageA(&stray, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&stray);
     messageLoop(&done);
     worker.join();
-    EXPECT_EQ(log, (Log{"pending.idle", "idle.idle", "task"}));
+    ASSERT_EQ(log.size() % 2, 1u) << ::testing::PrintToString(log);
+    for (size_t i = 0; i + 1 < log.size(); i += 2)
+        EXPECT_EQ((Log{log[i], log[i + 1]}), (Log{"pending.idle", "idle.idle"})) << ::testing::PrintToString(log);
+    EXPECT_EQ(log.back(), "task");
+    EXPECT_LE(log.size(), 7u) << "the loop waits between turns: " << ::testing::PrintToString(log);
 }
 
 TEST(ApplicationRun, StepsStartInSlotOrderAndStopInReverse) {
