@@ -94,8 +94,17 @@ bool parseTimeText(const char* text, u32* milliseconds) {
         if (!readNumber(p, &seconds)) return false;
     }
     if (*p == '.') {
+        // A decimal fraction of a second, rounded to the nearest millisecond.
         ++p;
-        if (!readNumber(p, &ms)) return false;
+        int place = 0;
+        for (; isDigit(*p); ++p, ++place) {
+            u64 digit = (u64)(*p - '0');
+            if (place < 3)
+                ms = ms * 10 + digit;
+            else if (place == 3 && digit >= 5)
+                ++ms;
+        }
+        for (; place < 3; ++place) ms *= 10;
     }
     if (*p) return false;
     u64 total = minutes * 60000 + seconds * 1000 + ms;

@@ -13,8 +13,8 @@ i32 parseIntOrThrow(const char* text);
 bool parseHexH(const char* text, u32* out);
 // Binary digits, optionally ended by "B"; overflow wraps.
 bool parseBinaryB(const char* text, u32* out);
-// [minutes ":"] seconds ["." milliseconds] to milliseconds; the digits after the point count as
-// milliseconds as written ("1:02.5" is 62005).
+// [minutes ":"] seconds ["." fraction] to milliseconds; the digits after the point are a decimal
+// fraction of a second rounded to the nearest millisecond ("1:02.5" is 62500, "1.0005" is 1001).
 bool parseTimeText(const char* text, u32* milliseconds);
 
 // The arguments of a command line, each NUL-terminated inside one buffer; arguments[count] is null.

@@ -74,11 +74,16 @@ TEST(Parse, HexadecimalAndBinary) {
 }
 
 TEST(Parse, TimeTexts) {
+    // The digits after the point are a decimal fraction of a second, rounded to the nearest millisecond.
     const ParseCase<u32> cases[] = {
-        {"1:02.5", true, 62005}, {"90", true, 90000},      {"1:", true, 60000},  {"0.250", true, 250},
-        {"2:00", true, 120000},  {".5", true, 5},          {"1:2x", false, 0},   {"", false, 0},
-        {"1:2:3", false, 0},     {"1.2.3", false, 0},      {"x", false, 0},      {"1 ", false, 0},
-        {"-1", false, 0},        {"71583:00", false, 0},   // above 32 bits of milliseconds
+        {"1:02.5", true, 62500}, {"90", true, 90000},      {"1:", true, 60000},   {"0.250", true, 250},
+        {"2:00", true, 120000},  {".5", true, 500},        {"1.5", true, 1500},   {"1.05", true, 1050},
+        {"1.005", true, 1005},   {"0.500", true, 500},     {"1.1234", true, 1123}, {"1.0005", true, 1001},
+        {"1.9996", true, 2000},  {"1.", true, 1000},       {"0.00049999999999", true, 0},
+        {"1:2x", false, 0},      {"", false, 0},           {"1:2:3", false, 0},   {"1.2.3", false, 0},
+        {"x", false, 0},         {"1 ", false, 0},         {"-1", false, 0},      {"1.5x", false, 0},
+        {"71583:00", false, 0},  // above 32 bits of milliseconds
+        {"4294967.2955", false, 0}, {"4294967.2954", true, 0xFFFFFFFFu},
     };
     expectParses(parseTimeText, cases);
 }

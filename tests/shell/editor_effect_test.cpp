@@ -27,6 +27,7 @@
 #include "gui/controls/digit_field.h"
 #include "gui/controls/edit_line.h"
 #include "gui/controls/mark_window.h"
+#include "gui/controls/spinner_field.h"
 #include "gui/controls/value_field.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/tab_placer.h"
@@ -312,6 +313,43 @@ TEST_F(MainWindowTest, RangeWindowMovesTheSelectionLive) {
     ASSERT_TRUE(pumpUntil([&] { return ok.runs == 1 && !pendingModalDialog(); }, 8000));
     EXPECT_EQ(page->pane->selStart, 1000u);
     EXPECT_EQ(page->pane->selEnd, 8000u);
+}
+
+// A time typed with fewer than three decimals means a fraction of a second: Go To with "1.5" puts the
+// cursor at 1.500 s, and "0.5" typed over the range window's start and Enter start the selection at 0.500 s.
+TEST_F(MainWindowTest, DecimalTimesTypedInGoToAndRange) {
+    TempDir dir;
+    const std::string in = dir.file("tone.wav");
+    ProgramWindow* w = make(KindWelcome);
+    EditorWindow* page = openSelectedTone(w, in, "synth 2 sine 300 vol 0.9");
+    ASSERT_NE(nullptr, page);
+    // Typed over the field's text, then Enter; the dialog is left visible, since Enter looks for a
+    // visible default button.
+    auto typeAndEnter = [](GEditLine* edit, const char* text) {
+        SetFocus(edit->hwnd);
+        SendMessageA(edit->hwnd, EM_SETSEL, 0, -1);
+        SendMessageA(edit->hwnd, WM_CHAR, VK_BACK, 0);
+        for (const char* p = text; *p; ++p) SendMessageA(edit->hwnd, WM_CHAR, (u8)*p, 0);
+        PostMessageA(edit->hwnd, WM_KEYDOWN, VK_RETURN, 1);
+    };
+
+    ModalScript go(TypeDurationDialog, {[&](GDialog& d) {
+        auto* body = dynamic_cast<GLayoutItem*>(d.content);
+        DigitField* field = body ? dynamic_cast<DigitField*>(body->childAt(0)) : nullptr;
+        ASSERT_NE(field, nullptr);
+        typeAndEnter(field->time->edit, "1.5");
+    }});
+    PostMessageA(w->hwnd, WM_COMMAND, (u32)actionIdByName("GOTO"), 0);
+    ASSERT_TRUE(pumpUntil([&] { return go.runs == 1 && !pendingModalDialog(); }, 8000));
+    EXPECT_EQ(page->pane->cursor, 12000u);
+
+    page->pane->setSelection(616, 4000);
+    ModalScript range(TypeRangeWin, {[&](GDialog& d) {
+        typeAndEnter(static_cast<RangeWin&>(d).digits[0]->time->edit, "0.5");
+    }});
+    PostMessageA(w->hwnd, WM_COMMAND, (u32)actionIdByName("RANGE"), 0);
+    ASSERT_TRUE(pumpUntil([&] { return range.runs == 1 && !pendingModalDialog(); }, 8000));
+    EXPECT_EQ(page->pane->selStart, 4000u);
 }
 
 // REVERBERATION from the menu bar: a reflection clicked into the dialog's graph, OK; the pane shows
