@@ -13,6 +13,7 @@
 #include "gui/controls/progress_bar.h"
 #include "gui/controls/value_text.h"
 #include "gui/input/input_event.h"
+#include "gui/kernel/window_class.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/paint/text_measure.h"
 #include "tests/gui/value_fixture.h"
@@ -134,6 +135,7 @@ TEST(ValueText, ReadsWholeTextsOnly) {
 }
 
 TEST(EditLine, RegistersItsSuperclassAndAnswersTheDialogCodes) {
+    ansiMode = 0;  // wide windows, as the program makes them, whatever a test before left
     Fixture f;
     GEditLine* line = GEditLine::create(f.builder, 8);
     char name[64];
