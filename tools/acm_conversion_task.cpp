@@ -197,13 +197,10 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
         }
     } driverScope{driver};
     if (!format.empty()) {
-        // A source whose sizes disagree reaches no codec, not even a query.
-        if (FormatProblem p = checkCodecBlockSizes(stream.format, WideByteRate::refused)) {
-            GString text;
-            formatProblemText(text, p);
-            reportFileError(sourceFile, text.c_str(), nullptr, 0);
-            throw GException();
-        }
+        // A source whose sizes disagree reaches no codec, not even a query; nor does a target the
+        // reader would refuse.
+        failOnProblem(checkCodecBlockSizes(stream.format, WideByteRate::refused));
+        failOnProblem(checkFormatBlock(to, 0));
         if (driverId && !openAcmDriver(&driver, driverId, &errors)) throw GException();
         AcmFormatBytes from = copyAcmFormat(stream.format);
         HACMSTREAM query = nullptr;

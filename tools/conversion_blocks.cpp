@@ -9,6 +9,7 @@
 #include "core/gfile.h"
 #include "core/progress.h"
 #include "mm/acm_file_writer.h"
+#include "mm/format_validation.h"
 #include "mm/ogg_range_source.h"
 #include "mm/riff_block.h"
 #include "mm/store_range_source.h"
@@ -149,6 +150,13 @@ bool MixedDataBlock::write(GFile*, GFile& target, JobProgress* progress) {
     if (!fileTell(target, &at) || !writeChunkHeader(target, id, 0)) return false;
     OwnFileRangeSource mixed(asFormat(ownFormat), 0, range.size, errors, range.offset);
     if (!mixed.open(range.fileName)) return false;
+    // A playback format of no frame size would divide by zero: refused with the reader's words.
+    if (FormatProblem p = checkFormatBlock(mixed.format(), 0)) {
+        GString text;
+        formatProblemText(text, p);
+        reportToHandler(errors, text.c_str(), nullptr, range.fileName, 0);
+        return false;
+    }
     const u32 align = mixed.format()->nBlockAlign;
     std::vector<u8> buffer(stepBytes / align * align);
     u64 written = 0;

@@ -51,6 +51,14 @@ void ConversionTask::fail(const char* text) {
     throw GException();
 }
 
+void ConversionTask::failOnProblem(const FormatProblem& problem) {
+    if (!problem) return;
+    GString text;
+    formatProblemText(text, problem);
+    reportFileError(sourceFile, text.c_str(), nullptr, 0);
+    throw GException();
+}
+
 void ConversionTask::commitTarget() {
     // The completion of every file written over another: the replacement waits for the whole file.
     if (!fileCommit(targetFile, targetName.c_str())) throw GException();

@@ -9,6 +9,7 @@
 #include "core/gfile.h"
 #include "core/gstring.h"
 #include "gui/frame/open_file_registry.h"
+#include "mm/format_validation.h"
 #include "mm/sound_player.h"
 
 class FileStructure;
@@ -42,6 +43,9 @@ public:
 protected:
     // Shows the text in an error box over the window and throws.
     [[noreturn]] void fail(const char* text);
+    // A block the reader's checks refuse: its text goes through the source file's error path, naming
+    // the source, and throws; nothing when there is no problem.
+    void failOnProblem(const FormatProblem& problem);
     // The target file under its temporary name replaces the target; a failure throws.
     void commitTarget();
 

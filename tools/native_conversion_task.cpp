@@ -24,6 +24,10 @@ void NativeConversionTask::run(GWindow* owner, JobProgress* progress) {
     const u32 kind = structure->fileKind;
     if (kind != ChunkId::Ravo && kind != ChunkId::Wave) fail(mmText(MmText::ConvertOwnOrWaveExpected));
 
+    // The block alone is the reader's, as a saved one is: a target made from a block it refuses
+    // would not open. The data's size is not judged: whole frames of it are converted.
+    failOnProblem(checkFormatBlock(stream.format, 0));
+
     std::unique_ptr<BlockBase> root;
     if (kind == ChunkId::Wave) {
         // Only 16-bit PCM is read as the samples it is.
@@ -44,6 +48,14 @@ void NativeConversionTask::run(GWindow* owner, JobProgress* progress) {
     } else {
         SoundFormat sound;
         if (!sound.assignFromWaveFormat(stream.format, window)) throw GException();
+        // Only own blocks and PCM ones of 8, 16 or 32 bits are mixed down: any other block would come
+        // out as silence or noise.
+        const u16 tag = stream.format->wFormatTag;
+        if ((tag != ownFormatTag && tag != pcmFormatTag) || !(sound.flags & (formatOwn | formatPcm | formatWave))) {
+            GString text;
+            stringFormat(text, mmText(MmText::ConvertCannot), sourceName.c_str());
+            fail(text.c_str());
+        }
         WAVEFORMATEX playback = {};
         sound.playbackFormat(&playback);
         StreamRange range;

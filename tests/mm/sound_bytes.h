@@ -1,5 +1,6 @@
 #pragma once
-// The sample bytes of a sound file or store as the program reads them, and one 16-bit sample of them.
+// The sample bytes of a sound file or store as the program reads them, one 16-bit sample of them,
+// and 16-bit samples widened to an own encoding.
 #include <cstring>
 #include <string>
 
@@ -28,4 +29,20 @@ inline i16 sampleAt(const std::string& bytes, size_t i) {
     i16 v;
     std::memcpy(&v, bytes.data() + i * 2, 2);
     return v;
+}
+
+// 16-bit samples as samples of an own encoding, on the same scale.
+inline std::string widened(const std::string& samples, u32 encoding) {
+    std::string out;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        const i16 v = sampleAt(samples, i / 2);
+        const i32 i32v = v;
+        const f32 f = v;
+        const f64 d = v;
+        if (encoding == encodingInt16) out.append(reinterpret_cast<const char*>(&v), 2);
+        if (encoding == encodingInt32) out.append(reinterpret_cast<const char*>(&i32v), 4);
+        if (encoding == encodingFloat) out.append(reinterpret_cast<const char*>(&f), 4);
+        if (encoding == encodingDouble) out.append(reinterpret_cast<const char*>(&d), 8);
+    }
+    return out;
 }

@@ -163,22 +163,6 @@ struct DisabledDriver {
     bool disabled = false;
 };
 
-// 16-bit samples as samples of an own encoding, on the same scale.
-std::string widened(const std::string& samples, u32 encoding) {
-    std::string out;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-        const i16 v = sampleAt(samples, i / 2);
-        const i32 i32v = v;
-        const f32 f = v;
-        const f64 d = v;
-        if (encoding == encodingInt16) out.append(reinterpret_cast<const char*>(&v), 2);
-        if (encoding == encodingInt32) out.append(reinterpret_cast<const char*>(&i32v), 4);
-        if (encoding == encodingFloat) out.append(reinterpret_cast<const char*>(&f), 4);
-        if (encoding == encodingDouble) out.append(reinterpret_cast<const char*>(&d), 8);
-    }
-    return out;
-}
-
 // The bytes of the own file of 8000 Hz stereo samples of the encoding, as the program writes it.
 std::string ownFileOf(TempDir& dir, const std::string& samples, u32 encoding) {
     const std::string path = dir.file("expected.ravo");

@@ -40,12 +40,12 @@ struct BoxScope {
 };
 
 // Runs the task alone (it is deleted); false when the batch failed or threw.
-inline bool runOne(ConversionTask* task, JobProgress* progress = nullptr) {
+inline bool runOne(ConversionTask* task, JobProgress* progress = nullptr, bool askOverwrite = false) {
     ConversionList list;
     list.tasks.push_back(task);
     bool ok = false;
     try {
-        ok = runConversionBatch(list, nullptr, progress, false);
+        ok = runConversionBatch(list, nullptr, progress, askOverwrite);
     } catch (const GException&) {
         ok = false;
     }

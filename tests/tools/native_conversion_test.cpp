@@ -1,6 +1,8 @@
 // WAVE and the own format converted both ways, checked against sox: each own encoding reopened
-// sample-equal, the own file back to WAVE decoded by sox, other PCM widths refused before writing.
+// sample-equal, the own file back to WAVE decoded by sox, other PCM widths refused before writing,
+// and the mix-down's writer refusing a block of no frame size.
 #include "tests/tools/conversion_fixture.h"
+#include "tools/conversion_blocks.h"
 #include "tools/file_structure.h"
 #include "tools/native_conversion_task.h"
 
@@ -138,4 +140,26 @@ TEST(NativeConversion, SoundStreamSelectionErrors) {
         EXPECT_EQ(dir.read("out.wav"), "kept");
         EXPECT_EQ(dir.list().size(), 2u);
     }
+}
+
+// The mix-down's writer given a PCM block of no tracks, which the task refuses before it: the
+// reader's words naming the source, not a division by a frame size of 0.
+TEST(NativeConversion, AMixDownOfNoFrameSizeIsRefused) {
+    TempDir dir;
+    dir.write("in.raw", std::string(8, '\1'));
+    const std::string in = dir.file("in.raw");
+    StreamRange range;
+    range.fileName = in.c_str();
+    range.size = 8;
+    WAVEFORMATEX none = pcmFormat(1, 8000, 16);
+    none.nChannels = 0;
+    RecordingHandler errors;
+    MixedDataBlock block(nullptr, range, &none, &errors);
+    GFile target;
+    ASSERT_TRUE(fileOpen(target, dir.file("out.wav").c_str(), FileMode::Write));
+    EXPECT_FALSE(block.write(nullptr, target, nullptr));
+    fileClose(target);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_NE(errors.lastText().find("Bad PCM sound block: Wrong channel count: 0"), std::string::npos) << errors.lastText();
+    EXPECT_NE(errors.lastText().find(in), std::string::npos) << errors.lastText();
 }
