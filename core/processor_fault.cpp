@@ -30,46 +30,47 @@ HMODULE moduleOf(ULONG_PTR address) {
     return module;
 }
 
-// Modules of the Windows folder are the system's.
+// Modules of the system's Windows folder are the system's (the Windows folder itself may be one of
+// the user's own on a terminal server).
 bool isSystemModule(HMODULE module) {
-    char windows[MAX_PATH], path[MAX_PATH];
-    UINT length = GetWindowsDirectoryA(windows, sizeof windows);
-    DWORD got = GetModuleFileNameA(module, path, sizeof path);
-    return length && length < sizeof windows && got > length && _strnicmp(path, windows, length) == 0 &&
-           path[length] == '\\';
+    wchar_t windows[MAX_PATH], path[MAX_PATH];
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    DWORD got = GetModuleFileNameW(module, path, MAX_PATH);
+    return length && length < MAX_PATH && got > length && _wcsnicmp(path, windows, length) == 0 &&
+           path[length] == L'\\';
 }
 
-#ifdef _WIN64
 // The calling thread's block, read through its self pointer (NtCurrentTeb draws a false bounds
 // warning from the compiler).
 const NT_TIB* threadBlock() {
     const NT_TIB* tib;
+#ifdef _WIN64
     asm("movq %%gs:0x30, %0" : "=r"(tib));
+#else
+    asm("movl %%fs:0x18, %0" : "=r"(tib));
+#endif
     return tib;
 }
 
-// The stack of the calling thread, which is the faulting one.
-bool onStack(ULONG_PTR address, size_t bytes) {
-    const NT_TIB* tib = threadBlock();
-    return address >= reinterpret_cast<ULONG_PTR>(tib->StackLimit) &&
-           address + bytes <= reinterpret_cast<ULONG_PTR>(tib->StackBase);
+#ifdef _WIN64
+bool onStack(const FaultingThread& thread, ULONG_PTR address, size_t bytes) {
+    return address >= thread.stackLow && address + bytes <= thread.stackHigh;
 }
 
 // The innermost handler record of the thread's list (the frames of the system's own code that has no
 // unwind tables) that lies at or above the stack pointer, or 0. Records below it are the exception
 // dispatch's own, pushed after the fault.
-ULONG_PTR innermostRecordAbove(ULONG_PTR stack) {
-    const NT_TIB* tib = threadBlock();
-    for (const EXCEPTION_REGISTRATION_RECORD* record = tib->ExceptionList;
-         onStack(reinterpret_cast<ULONG_PTR>(record), sizeof *record); record = record->Next) {
+ULONG_PTR innermostRecordAbove(const FaultingThread& thread, ULONG_PTR stack) {
+    for (const EXCEPTION_REGISTRATION_RECORD* record = threadBlock()->ExceptionList;
+         onStack(thread, reinterpret_cast<ULONG_PTR>(record), sizeof *record); record = record->Next) {
         if (reinterpret_cast<ULONG_PTR>(record) >= stack) return reinterpret_cast<ULONG_PTR>(record);
     }
     return 0;
 }
 
-// Steps the context to its caller; false when the walk ends. handler: the frame's exception
-// handler, null when it has none.
-bool stepToCaller(CONTEXT& context, PEXCEPTION_ROUTINE& handler) {
+// Steps the context of a frame on the thread's stack to its caller; false when the walk ends.
+// handler: the frame's exception handler, null when it has none.
+bool stepToCaller(const FaultingThread& thread, CONTEXT& context, PEXCEPTION_ROUTINE& handler) {
     handler = nullptr;
     DWORD64 base = 0;
     RUNTIME_FUNCTION* entry = context.Rip ? RtlLookupFunctionEntry(context.Rip, &base, nullptr) : nullptr;
@@ -79,11 +80,11 @@ bool stepToCaller(CONTEXT& context, PEXCEPTION_ROUTINE& handler) {
         handler = RtlVirtualUnwind(UNW_FLAG_EHANDLER, base, context.Rip, entry, &context, &data, &frame, nullptr);
     } else {
         // A leaf, or a call through a bad pointer: the return address is on top of the stack.
-        if (!onStack(context.Rsp, 8)) return false;
+        if (!onStack(thread, context.Rsp, 8)) return false;
         context.Rip = *reinterpret_cast<DWORD64*>(context.Rsp);
         context.Rsp += 8;
     }
-    return context.Rip && onStack(context.Rsp, 0);
+    return context.Rip && onStack(thread, context.Rsp, 0);
 }
 #endif
 
@@ -116,13 +117,14 @@ bool isProcessorFault(unsigned long code) { return faultName(code) != nullptr; }
 bool ownFault(const _EXCEPTION_POINTERS* info) {
     const CONTEXT* fault = info->ContextRecord;
 #ifdef _WIN64
-    const ULONG_PTR record = innermostRecordAbove(fault->Rsp);
+    const FaultingThread thread = faultingThread();
+    const ULONG_PTR record = innermostRecordAbove(thread, fault->Rsp);
     CONTEXT context = *fault;
     for (int depth = 0; depth < 256; ++depth) {
         HMODULE module = moduleOf(context.Rip);
         if (!module || !isSystemModule(module)) return true;
         PEXCEPTION_ROUTINE handler;
-        if (!stepToCaller(context, handler)) return true;
+        if (!stepToCaller(thread, context, handler)) return true;
         // This frame has a handler, or a handler record lies within it: the system may take the fault.
         if (handler || (record && record < context.Rsp)) return false;
     }
@@ -208,7 +210,54 @@ intptr_t runGuarded(intptr_t (*call)(void*), void* argument, GuardedFault onFaul
 }
 #endif
 
-void describeFault(const _EXCEPTION_POINTERS* info, char* text, size_t size) {
+namespace {
+DWORD containedCallSlot() {
+    static const DWORD slot = TlsAlloc();
+    return slot;
+}
+
+// Hides the thread's contained call for its scope.
+struct OwnCode {
+    void* const outer = innermostContainedCall();
+    OwnCode() {
+        if (outer) setInnermostContainedCall(nullptr);
+    }
+    ~OwnCode() {
+        if (outer) setInnermostContainedCall(outer);
+    }
+};
+}  // namespace
+
+// Read in fault handlers: the thread's last error is left as it was.
+void* innermostContainedCall() {
+    const DWORD slot = containedCallSlot();
+    if (slot == TLS_OUT_OF_INDEXES) return nullptr;
+    const DWORD error = GetLastError();
+    void* call = TlsGetValue(slot);
+    SetLastError(error);
+    return call;
+}
+
+void setInnermostContainedCall(void* call) {
+    if (containedCallSlot() != TLS_OUT_OF_INDEXES) TlsSetValue(containedCallSlot(), call);
+}
+
+intptr_t runProcedureGuarded(intptr_t (*call)(void*), void* argument) {
+    OwnCode own;
+    return procedureFaultHandler ? runGuarded(call, argument, procedureFaultHandler) : call(argument);
+}
+
+FaultingThread faultingThread() {
+    const NT_TIB* tib = threadBlock();
+    // The stack's whole reservation: an overflowed stack's pointer may lie below its limit.
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(&region, &region, sizeof region);
+    const ULONG_PTR low = reinterpret_cast<ULONG_PTR>(region.AllocationBase);
+    return FaultingThread{GetCurrentThreadId(), low ? low : reinterpret_cast<ULONG_PTR>(tib->StackLimit),
+                          reinterpret_cast<ULONG_PTR>(tib->StackBase)};
+}
+
+void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread, char* text, size_t size) {
     if (!size) return;
     text[0] = 0;
     Writer out{text, size, 0};
@@ -220,14 +269,40 @@ void describeFault(const _EXCEPTION_POINTERS* info, char* text, size_t size) {
         out.add(", %s 0x%llx", kind == 0 ? "reading" : kind == 8 ? "executing" : "writing",
                 (unsigned long long)exception->ExceptionInformation[1]);
     }
-    out.add(") in thread %lu\n", GetCurrentThreadId());
+    out.add(") in thread %lu\n", thread.id);
     const ULONG_PTR at = reinterpret_cast<ULONG_PTR>(exception->ExceptionAddress);
     out.place("at", at);
 #ifdef _WIN64
     CONTEXT context = *info->ContextRecord;
     PEXCEPTION_ROUTINE handler;
     // The walk ends at the first frame outside every module (no tables to go on with).
-    for (int depth = 0; depth < 40 && stepToCaller(context, handler) && out.place("from", context.Rip); ++depth) {
+    for (int depth = 0; depth < 40 && stepToCaller(thread, context, handler) && out.place("from", context.Rip);
+         ++depth) {
     }
 #endif
+}
+
+namespace {
+// How long the faulting thread waits for the report's thread.
+const DWORD kReportWait = 10000;
+
+struct Ending {
+    const _EXCEPTION_POINTERS* info;
+    FaultingThread thread;
+    FaultReport report;
+};
+
+DWORD WINAPI reportAndEnd(void* argument) {
+    const Ending& ending = *static_cast<const Ending*>(argument);
+    ending.report(ending.info, ending.thread);
+    TerminateProcess(GetCurrentProcess(), ending.info->ExceptionRecord->ExceptionCode);
+    return 0;
+}
+}  // namespace
+
+void endFromFreshThread(const _EXCEPTION_POINTERS* info, FaultReport report) {
+    Ending ending{info, faultingThread(), report};
+    if (HANDLE thread = CreateThread(nullptr, 0, reportAndEnd, &ending, 0, nullptr))
+        WaitForSingleObject(thread, kReportWait);
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Processor faults (access violations, illegal instructions, stack overflows, divisions by zero and
 // their kin): which exception codes are ones, which faults are known at once to be the program's own,
-// a handler frame of the program's own that sees the faults nothing inside it took, and a report of
-// where one happened.
+// a handler frame of the program's own that sees the faults nothing inside it took, the guard frames of
+// window procedures and system callbacks, and a report of where a fault happened.
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
 
 struct _EXCEPTION_POINTERS;
 
@@ -14,7 +16,8 @@ bool isProcessorFault(unsigned long code);
 // outside the system's modules (the program, a plug-in), or, on x64, no frame between it and the
 // program's first frame has a handler. A fault raised inside a system library (a probe such as
 // IsBadReadPtr, or a copy through a bad pointer) may be one the library handles itself: only its
-// handlers can tell, and a guard frame (runGuarded) outside them sees it when none took it.
+// handlers can tell, and a guard frame (runGuarded) outside them sees it when none took it. Not for a
+// stack overflow: the judgement needs stack the faulting thread no longer has.
 bool ownFault(const _EXCEPTION_POINTERS* info);
 
 // What a guard frame does with a processor fault that reached it: true resumes at the faulting
@@ -26,11 +29,81 @@ typedef bool (*GuardedFault)(_EXCEPTION_POINTERS* info);
 // always). The frame leaves the thread's handler list on every way out, an exception included.
 intptr_t runGuarded(intptr_t (*call)(void* argument), void* argument, GuardedFault onFault);
 
-// The handler of the faults that reach a toolkit window procedure's guard frame; null (the start)
-// runs the procedures without one. Set at start by the program, which ends on such a fault, and by
-// the test programs, which record it.
+// The handler of the faults that reach the guard frame of a toolkit window procedure or of a system
+// callback; null (the start) runs them without one. Set at start by the program, which ends on such
+// a fault, and by the test programs, which record it.
 extern GuardedFault procedureFaultHandler;
 
-// Writes the report of the exception into text (ended, cut to size): its code and name, the thread,
-// the module and offset of the faulting instruction and, on x64, of the frames above it, a line each.
-void describeFault(const _EXCEPTION_POINTERS* info, char* text, size_t size);
+// The calling thread's innermost contained call (a call into a plug-in or a codec whose faults are
+// broken off), null outside one; kept by the containment of those calls.
+void* innermostContainedCall();
+void setInnermostContainedCall(void* call);
+
+// Runs call(argument) as a window procedure or a system callback runs: once procedureFaultHandler is
+// set, inside a guard frame (where the system may swallow a fault in its callback, the frame still
+// sees it), and always as the program's own code: a contained call around it is hidden for its length,
+// so that a fault inside is the program's, not the contained code's (a plug-in that pumps messages
+// runs the toolkit's procedures inside its call).
+intptr_t runProcedureGuarded(intptr_t (*call)(void* argument), void* argument);
+
+// guardedCallback<f>: f run through runProcedureGuarded, with f's signature and calling convention;
+// the form in which the program hands a callback to the system (a hook procedure, an enumeration
+// callback, a dialog hook).
+template <auto callback>
+struct GuardedCallback;
+
+#ifdef _WIN64
+#define RAVO_CALLBACK
+#else
+#define RAVO_CALLBACK __attribute__((stdcall))
+#endif
+
+template <class R, class... A, R(RAVO_CALLBACK* callback)(A...)>
+struct GuardedCallback<callback> {
+    struct Call {
+        std::tuple<A...> arguments;
+        std::conditional_t<std::is_void_v<R>, int, R> result;
+    };
+    static R RAVO_CALLBACK run(A... arguments) {
+        Call call{std::tuple<A...>(arguments...), {}};
+        runProcedureGuarded(
+            [](void* c) -> intptr_t {
+                Call& call = *static_cast<Call*>(c);
+                if constexpr (std::is_void_v<R>)
+                    std::apply(callback, call.arguments);
+                else
+                    call.result = std::apply(callback, call.arguments);
+                return 0;
+            },
+            &call);
+        if constexpr (!std::is_void_v<R>) return call.result;
+    }
+};
+
+#undef RAVO_CALLBACK
+
+template <auto callback>
+constexpr auto guardedCallback = GuardedCallback<callback>::run;
+
+// The thread a fault was raised on: its id and the bounds of its stack.
+struct FaultingThread {
+    unsigned long id;
+    uintptr_t stackLow, stackHigh;
+};
+
+// The calling thread, as the one a fault was raised on.
+FaultingThread faultingThread();
+
+// Writes the report of the exception raised on the thread into text (ended, cut to size): its code
+// and name, the thread, the module and offset of the faulting instruction and, on x64, of the frames
+// above it, a line each. It may run on another thread than the faulting one, which then waits.
+void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread, char* text, size_t size);
+
+// How a fault's report is written once it is described.
+typedef void (*FaultReport)(const _EXCEPTION_POINTERS* info, const FaultingThread& thread);
+
+// Ends the process with the fault's code after report(info, thread) ran on a thread of its own; for a
+// stack overflow, whose thread has no stack left for the report nor for the system's own end of the
+// process. The faulting thread waits for the report a few seconds at most (the report's thread may
+// need a lock the faulting thread holds) and then ends the process itself. Does not return.
+void endFromFreshThread(const _EXCEPTION_POINTERS* info, FaultReport report);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/guard.h"
+#include "core/processor_fault.h"
 #include "mm/mm_error.h"
 #include "mm/plugin_guard.h"
 
@@ -76,7 +77,8 @@ bool enumAcmDrivers(std::vector<AcmDriverInfo>& drivers, bool includeDisabled, E
     drivers.clear();
     DriverEnumContext c;
     c.drivers = &drivers;
-    u32 r = acmDriverEnum(collectDriver, reinterpret_cast<DWORD_PTR>(&c), includeDisabled ? ACM_DRIVERENUMF_DISABLED : 0);
+    u32 r = acmDriverEnum(guardedCallback<collectDriver>, reinterpret_cast<DWORD_PTR>(&c),
+                          includeDisabled ? ACM_DRIVERENUMF_DISABLED : 0);
     if (c.failures.take()) return reportMmError(sink, MMSYSERR_ERROR);
     if (r != MMSYSERR_NOERROR) return reportMmError(sink, r);
     if (drivers.empty()) return reportMmError(sink, MMSYSERR_NODRIVER);
@@ -113,7 +115,8 @@ bool enumAcmFormats(void* driver, const WAVEFORMATEX* source, u32 flags, AcmForm
     c.source = source;
     c.callback = callback;
     c.context = context;
-    u32 r = acmFormatEnumA(driverOf(driver), &details, offerFormat, reinterpret_cast<DWORD_PTR>(&c), flags);
+    u32 r = acmFormatEnumA(driverOf(driver), &details, guardedCallback<offerFormat>, reinterpret_cast<DWORD_PTR>(&c),
+                           flags);
     if (c.failures.take()) return reportMmError(sink, MMSYSERR_ERROR);
     return r == MMSYSERR_NOERROR || reportMmError(sink, r);
 }

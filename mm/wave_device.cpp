@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/exceptions.h"
+#include "core/processor_fault.h"
 #include "mm/mm_error.h"
 
 static_assert(sizeof(WAVEHDR) == sizeof(WaveHeader), "wave header layout");
@@ -81,7 +82,7 @@ bool checkWaveResult(WaveDevice& device, u32 result) {
 }
 
 static uintptr_t thunkAddress() {
-    void(__stdcall * thunk)(void*, u32, uintptr_t, uintptr_t, uintptr_t) = waveCallbackThunk;
+    void(__stdcall * thunk)(void*, u32, uintptr_t, uintptr_t, uintptr_t) = guardedCallback<waveCallbackThunk>;
     return reinterpret_cast<uintptr_t>(thunk);
 }
 

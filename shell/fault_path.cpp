@@ -11,22 +11,38 @@
 namespace {
 // Non-zero on a thread while a toolkit window procedure runs on it.
 DWORD g_inProcedure = TLS_OUT_OF_INDEXES;
-UINT g_testFault = 0, g_testSystemFault = 0;
+UINT g_testFault = 0, g_testSystemFault = 0, g_testStackOverflow = 0;
 int* volatile g_nowhere = nullptr;
+volatile bool g_deeper = true;
 // The system's copy, called for real.
 void* (*volatile g_systemCopy)(void*, const void*, size_t) = memcpy;
 LPTOP_LEVEL_EXCEPTION_FILTER g_runtimeFilter = nullptr;
 
-LONG WINAPI reportUnhandled(EXCEPTION_POINTERS* info) {
+// On the error output and to a debugger. Its buffer is kept out of the callers' frames, which may
+// run on an overflowed stack.
+__attribute__((noinline)) void writeReport(const EXCEPTION_POINTERS* info, const FaultingThread& thread) {
     char report[4096] = "ravo: unhandled ";
     const size_t head = strlen(report);
-    describeFault(info, report + head, sizeof report - head);
+    describeFault(info, thread, report + head, sizeof report - head);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), report, (DWORD)strlen(report), &written, nullptr);
     OutputDebugStringA(report);
+}
+
+LONG WINAPI reportUnhandled(EXCEPTION_POINTERS* info) {
+    // An overflowed thread has no stack left for the report nor for the system's handling.
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, writeReport);
+    writeReport(info, faultingThread());
     // On to the runtime's filter and the system's handling: the end of the process (and its crash
     // report where there is one).
     return g_runtimeFilter ? g_runtimeFilter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Recurses until the stack overflows.
+__attribute__((noinline)) int overflowStack(volatile char* outer) {
+    volatile char block[1024];
+    block[0] = outer[0];
+    return g_deeper ? overflowStack(block) + block[1] : 0;
 }
 
 // A thread's slot value without touching its last error, which the message's code may rely on.
@@ -39,6 +55,7 @@ void* slotValue() {
 
 // A fault that reached a window procedure's guard frame: nothing inside took it.
 bool endOnFault(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, writeReport);
     UnhandledExceptionFilter(info);
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     return false;
@@ -50,16 +67,23 @@ LRESULT runProcedure(UINT message, LRESULT (*dispatch)(void*), void* call) {
     TlsSetValue(g_inProcedure, reinterpret_cast<void*>(1));
     if (g_testFault && message == g_testFault) *g_nowhere = 1;
     if (g_testFault && message == g_testSystemFault) g_systemCopy(g_nowhere, &g_testFault, sizeof g_testFault);
+    if (g_testFault && message == g_testStackOverflow) {
+        volatile char start = 0;
+        overflowStack(&start);
+    }
     const LRESULT result = dispatch(call);
     TlsSetValue(g_inProcedure, outer);
     return result;
 }
 
 // A fault of the program's own ends it at once, before any handler that would swallow it; a system
-// library's is left to its handlers and then to the procedure's guard frame. After the contained
-// calls' handler, which is first in line.
+// library's is left to its handlers and then to the procedure's guard frame. A stack overflow is never
+// a library's own, and leaves no stack for a judgement. After the contained calls' handler, which is
+// first in line.
 LONG CALLBACK faultInProcedure(EXCEPTION_POINTERS* info) {
-    if (isProcessorFault(info->ExceptionRecord->ExceptionCode) && slotValue() && ownFault(info)) endOnFault(info);
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (isProcessorFault(code) && slotValue() && (code == EXCEPTION_STACK_OVERFLOW || ownFault(info)))
+        endOnFault(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -94,6 +118,7 @@ void installFaultPath() {
     if (getenv("RAVO_TEST_FAULT")) {
         g_testFault = RegisterWindowMessageA("RavoTestFault");
         g_testSystemFault = RegisterWindowMessageA("RavoTestSystemFault");
+        g_testStackOverflow = RegisterWindowMessageA("RavoTestStackOverflow");
     }
     const bool taken = askNotToSwallow();
     // The procedures' guard also reads the test message.

@@ -13,6 +13,7 @@
 
 #include "core/gfile.h"
 #include "core/paths.h"
+#include "core/processor_fault.h"
 #include "core/task_queue.h"
 #include "core/wide_text.h"
 #include "gui/dialogs/file_dialog.h"
@@ -116,7 +117,7 @@ UINT_PTR CALLBACK chooserHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
         HWND frame = GetParent(child);
         if (message == WM_INITDIALOG && g_chooser) {
             g_chooser->frameProcedure =
-                (WNDPROC)SetWindowLongPtrW(frame, GWLP_WNDPROC, (LONG_PTR)chooserFrameProcedure);
+                (WNDPROC)SetWindowLongPtrW(frame, GWLP_WNDPROC, (LONG_PTR)guardedCallback<chooserFrameProcedure>);
             SendMessageW(frame, CDM_HIDECONTROL, cmb1, 0);
             SendMessageW(frame, CDM_HIDECONTROL, stc2, 0);
             setControlText(frame, stc3, GuiText::FolderChooserNameLabel);
@@ -245,7 +246,7 @@ BOOL callSystem(GFileDialog* d, GWindow* owner, i32 mode, GString* shown) {
     FolderChooser* outer = g_chooser;
     BOOL ok;
     if (mode >= FolderCreate) {
-        w.lpfnHook = chooserHook;
+        w.lpfnHook = guardedCallback<chooserHook>;
         w.lpstrTitle = ofn.lpstrTitle ? ownTitle.c_str() : title.c_str();
         g_chooser = &chooser;
         ok = fileDialogSystem.save(&w);
@@ -269,7 +270,7 @@ BOOL callSystem(GFileDialog* d, GWindow* owner, i32 mode, GString* shown) {
             g_check = &check;
             w.Flags |= OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE;
             w.hInstance = (HINSTANCE)box.data();
-            w.lpfnHook = checkBoxHook;
+            w.lpfnHook = guardedCallback<checkBoxHook>;
         }
         ok = mode == FileSave ? fileDialogSystem.save(&w) : fileDialogSystem.open(&w);
         g_check = outerCheck;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/gstring.h"
+#include "core/processor_fault.h"
 #include "core/texts.h"
 #include "gui/controls/button.h"
 #include "gui/controls/label.h"
@@ -31,7 +32,9 @@ LRESULT CALLBACK watchBoxCreation(int code, WPARAM wParam, LPARAM lParam) {
 // For its scope, keeps the handle of the first dialog window made on this thread.
 class BoxWatch {
 public:
-    BoxWatch() : outer(g_awaitedBox), hook(SetWindowsHookExA(WH_CBT, watchBoxCreation, nullptr, GetCurrentThreadId())) {
+    BoxWatch()
+        : outer(g_awaitedBox),
+          hook(SetWindowsHookExA(WH_CBT, guardedCallback<watchBoxCreation>, nullptr, GetCurrentThreadId())) {
         g_awaitedBox = &handle;
     }
     ~BoxWatch() {

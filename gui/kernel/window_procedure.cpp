@@ -122,8 +122,7 @@ intptr_t dispatchThroughGuard(void* call) {
 
 LRESULT procedure(GWindowMap& map, bool topLevel, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Call call{map, topLevel, hwnd, message, wParam, lParam};
-    if (procedureFaultHandler) return runGuarded(dispatchThroughGuard, &call, procedureFaultHandler);
-    return dispatchThroughGuard(&call);
+    return runProcedureGuarded(dispatchThroughGuard, &call);
 }
 }  // namespace
 

@@ -7,9 +7,9 @@
 // record, so a handler may delete its own window.
 //
 // No exception leaves a window procedure: what a handler throws is kept in windowFailures() and
-// rethrown by the message loop after the dispatch. Once procedureFaultHandler is set, each procedure
-// runs inside a guard frame of its own (runGuarded) that hands it the processor faults nothing inside
-// took.
+// rethrown by the message loop after the dispatch. Each procedure runs through runProcedureGuarded:
+// once procedureFaultHandler is set, inside a guard frame of its own that hands on the processor
+// faults nothing inside took.
 #include <windows.h>
 
 #include <functional>

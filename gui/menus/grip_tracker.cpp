@@ -1,5 +1,6 @@
 #include "gui/menus/grip_tracker.h"
 
+#include "core/processor_fault.h"
 #include "gui/controls/tool_bar.h"
 #include "gui/input/input_event.h"
 #include "gui/input/system_input.h"
@@ -210,9 +211,9 @@ void ToolBarGripTracker::endDrag() {
     if (!top || !top->hwnd) return;
     WindowKind* kind = windowKindOf(top);
     if (!kind) return;
-    EnumChildWindows(top->hwnd, storeEach, 0);
+    EnumChildWindows(top->hwnd, guardedCallback<storeEach>, 0);
     EndWalk walk = {top, kind};
-    EnumThreadWindows(GetCurrentThreadId(), tellEach, (LPARAM)&walk);
+    EnumThreadWindows(GetCurrentThreadId(), guardedCallback<tellEach>, (LPARAM)&walk);
 }
 
 void ToolBarGripTracker::releaseCapture() {

@@ -4,6 +4,7 @@
 
 #include "core/bag_file.h"
 #include "core/exceptions.h"
+#include "core/processor_fault.h"
 #include "core/tagged_record.h"
 #include "core/wide_text.h"
 #include "gui/kernel/module_instance.h"
@@ -165,5 +166,5 @@ void applyColorScheme() {
         default: break;  // an unknown style keeps the previous class background
     }
     replaceClassBrushes(kToolkitClassNames, 4, c.classBackground);
-    EnumThreadWindows(GetCurrentThreadId(), invalidateToolkitWindow, 0);
+    EnumThreadWindows(GetCurrentThreadId(), guardedCallback<invalidateToolkitWindow>, 0);
 }

@@ -1,6 +1,7 @@
 #include "gui/paint/paint_composite.h"
 
 #include "core/guard.h"
+#include "core/processor_fault.h"
 #include "gui/paint/alpha_blend.h"
 #include "gui/paint/colors.h"
 #include "gui/paint/draw_text.h"
@@ -58,7 +59,7 @@ BOOL CALLBACK paintContentState(HDC hdc, LPARAM content, WPARAM, int cx, int cy)
 }
 
 void drawContentState(HDC dc, HBRUSH brush, GPaintElement* content, const RECT& r, UINT state) {
-    DrawStateA(dc, brush, paintContentState, (LPARAM)content, 0, r.left, r.top, r.right - r.left,
+    DrawStateA(dc, brush, guardedCallback<paintContentState>, (LPARAM)content, 0, r.left, r.top, r.right - r.left,
                r.bottom - r.top, DST_COMPLEX | state);
 }
 

@@ -1,7 +1,7 @@
 // Probe cases of the test programs' verdict, each run alone through a filter by check_verdicts.py:
 // a run that passes, fails, skips, forges the closing line before a failure or a crash, echoes a
 // passing run before a silent end, reports a failure before a skip or before the skip code, faults
-// after its tests, or waits until it is ended from outside.
+// after its tests, overflows its stack in a window procedure, or waits until it is ended from outside.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +30,21 @@ LONG CALLBACK openGuarded(EXCEPTION_POINTERS* info) {
     DWORD old;
     VirtualProtect(const_cast<int*>(guarded), 4096, PAGE_READWRITE, &old);
     return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+volatile bool deeper = true;
+
+// Recurses until the stack overflows.
+int overflowStack(volatile char* outer) {
+    volatile char block[1024];
+    block[0] = outer[0];
+    return deeper ? overflowStack(block) + block[1] : 0;
+}
+
+LRESULT CALLBACK overflowingProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_USER) return DefWindowProcA(hwnd, message, wParam, lParam);
+    volatile char start = 0;
+    return overflowStack(&start);
 }
 
 struct FaultAtTheEnd {
@@ -89,6 +104,19 @@ TEST(Probe, ReportsAFailureThenSkips) {
 }
 
 TEST(Probe, FaultsAtTheEnd) { faultAtTheEnd.armed = true; }
+
+TEST(Probe, OverflowsItsStackInAWindowProcedure) {
+    WNDCLASSA kind = {};
+    kind.lpfnWndProc = overflowingProcedure;
+    kind.hInstance = GetModuleHandleA(nullptr);
+    kind.lpszClassName = "ProbeOverflow";
+    ASSERT_NE(0, RegisterClassA(&kind));
+    HWND window = CreateWindowA("ProbeOverflow", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                kind.hInstance, nullptr);
+    ASSERT_NE(nullptr, window);
+    SendMessageA(window, WM_USER, 0, 0);
+    ADD_FAILURE() << "the program went on after its stack overflowed";
+}
 
 // Says that it runs in the file RAVO_PROBE_READY names (a Unix path), then waits to be ended.
 TEST(Probe, WaitsToBeEnded) {

@@ -73,14 +73,21 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
 }
 
 // A fault in a window procedure, which the system would swallow in its callback, ends the program
-// through its fault path: the report names the fault and its place, the exit code is the fault's. So
-// does one inside a system library that does not handle it.
+// through its fault path: the report names the fault, the faulting thread and its place, the exit code
+// is the fault's. So does one inside a system library that does not handle it, and a stack overflow,
+// which leaves its thread no stack for the report.
 TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
     struct Case {
         const char* message;
+        DWORD code;
+        const char* fault;
         const char* at;
     };
-    for (const Case& c : {Case{"RavoTestFault", "at ravo.exe+0x"}, Case{"RavoTestSystemFault", "at msvcrt.dll+0x"}}) {
+    const char* const ownWrite = "ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)";
+    for (const Case& c : {Case{"RavoTestFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at ravo.exe+0x"},
+                          Case{"RavoTestSystemFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at msvcrt.dll+0x"},
+                          Case{"RavoTestStackOverflow", EXCEPTION_STACK_OVERFLOW,
+                               "ravo: unhandled exception 0xc00000fd (stack overflow)", "at ravo.exe+0x"}}) {
         TempDir dir;
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
         HANDLE errors = CreateFileA(dir.file("errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
@@ -92,13 +99,16 @@ TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
         CloseHandle(errors);
         HWND main = mainWindow(program);
         ASSERT_NE(nullptr, main) << c.message;
+        const std::string thread = " in thread " + std::to_string(GetWindowThreadProcessId(main, nullptr)) + "\n";
         DWORD_PTR answer = 0;
         SendMessageTimeoutA(main, RegisterWindowMessageA(c.message), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
-        EXPECT_EQ((DWORD)EXCEPTION_ACCESS_VIOLATION, program.exitCode()) << c.message;
+        EXPECT_EQ(c.code, program.exitCode()) << c.message;
         const std::string report = readWholeFile(dir.file("errors.txt"));
-        EXPECT_NE(std::string::npos, report.find("ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)"))
-            << c.message << report;
+        EXPECT_NE(std::string::npos, report.find(c.fault + thread)) << c.message << report;
         EXPECT_NE(std::string::npos, report.find(c.at)) << c.message << report;
+#ifdef _WIN64
+        EXPECT_NE(std::string::npos, report.find("from ravo.exe+0x")) << c.message << report;
+#endif
     }
 }
 

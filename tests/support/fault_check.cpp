@@ -21,16 +21,26 @@ FaultRecord g_record;
 // Only the first fault is described: one raised while it is (a nested fault) is counted.
 void record(EXCEPTION_POINTERS* info) {
     if (InterlockedIncrement(&g_record.faults) != 1) return;
-    describeFault(info, g_record.report, sizeof g_record.report);
+    describeFault(info, faultingThread(), g_record.report, sizeof g_record.report);
     // Said at once, beside the test's own output; the test fails when it ends.
     sayOnErrorOutput("processor fault: ", g_record.report);
     InterlockedExchange(&g_record.ready, 1);
 }
 
+// Said by the thread that ends the program on a stack overflow.
+void sayOverflow(const EXCEPTION_POINTERS* info, const FaultingThread& thread) {
+    char report[4096];
+    describeFault(info, thread, report, sizeof report);
+    sayOnErrorOutput("processor fault: ", report);
+}
+
 // A fault of the program's own, known as it is raised (before a handler behind this one resumes it or
-// the system swallows it in a callback).
+// the system swallows it in a callback). A stack overflow is no library's own, and its thread can
+// neither go on nor describe it: the program ends with its report.
 LONG CALLBACK recordFault(EXCEPTION_POINTERS* info) {
-    if (isProcessorFault(info->ExceptionRecord->ExceptionCode) && ownFault(info)) record(info);
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (code == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, sayOverflow);
+    if (isProcessorFault(code) && ownFault(info)) record(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

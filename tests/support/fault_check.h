@@ -6,8 +6,9 @@
 // the system's modules, or on x64 no handler in the system frames above it) is recorded by a vectored
 // handler, last in the process's line, as it is raised, so also when a handler behind it resumes it,
 // in a window procedure or a thread. A fault raised inside a system library is recorded when it
-// reaches a toolkit window procedure's guard frame with none of the library's handlers taking it; one
-// that no handler takes at all ends the program with its crash report.
+// reaches the guard frame of a toolkit window procedure or of a system callback run through
+// guardedCallback with none of the library's handlers taking it; one that no handler takes at all ends
+// the program with its crash report. A stack overflow ends the program at once with its report.
 #include <string>
 
 // Installs the handler and the listener that fails the test (before the tests run).

@@ -145,7 +145,7 @@ namespace {
 // A crash prints where it happened, so a fault in a run can be found without a debugger.
 LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
     char report[4096];
-    describeFault(info, report, sizeof report);
+    describeFault(info, faultingThread(), report, sizeof report);
     sayOnErrorOutput("crash: ", report);
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -1,6 +1,7 @@
 // The test programs' fault check: a fault in a window procedure, in a thread, and inside a system
-// library that does not handle it is recorded once with its place, every run; one a system library
-// handles itself is not, whatever the registers held when it was called.
+// library that does not handle it (in a window procedure, or in a hook procedure the system would
+// swallow it in) is recorded once with its place, every run; one a system library handles itself is
+// not, whatever the registers held when it was called.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,79 +15,10 @@
 #include "gui/kernel/window_procedure.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/fault_check.h"
+#include "tests/support/faulting_page.h"
 #include "tests/support/memory_probe.h"
 
 namespace {
-// A page that faults on every touch until it is opened after the check had its turn: the faulting
-// instruction then runs again, whatever the system would have done with the fault. A fault of the
-// test program's code is opened by a vectored handler behind the check's; one raised inside a system
-// library, which the check may judge only at the window procedure's guard frame, by that frame's
-// handler after the check's (OpenAtGuard).
-class FaultingPage {
-public:
-    FaultingPage() {
-        page = static_cast<volatile int*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
-        current = this;
-        opener = AddVectoredExceptionHandler(0, openFromVectoredHandler);
-    }
-    ~FaultingPage() {
-        RemoveVectoredExceptionHandler(opener);
-        VirtualFree(const_cast<int*>(page), 0, MEM_RELEASE);
-        current = nullptr;
-    }
-    void close() {
-        DWORD old;
-        VirtualProtect(const_cast<int*>(page), 4096, PAGE_NOACCESS, &old);
-    }
-    std::string address() const {
-        char text[32];
-        snprintf(text, sizeof text, "0x%llx", (unsigned long long)(uintptr_t)page);
-        return text;
-    }
-    volatile int* page;
-
-    // While it lives, the page is opened at the guard frame, after the check's handler there.
-    class OpenAtGuard {
-    public:
-        OpenAtGuard() : check(procedureFaultHandler) {
-            checkHandler = check;
-            procedureFaultHandler = checkThenOpen;
-        }
-        ~OpenAtGuard() {
-            procedureFaultHandler = check;
-            checkHandler = nullptr;
-        }
-
-    private:
-        static bool checkThenOpen(EXCEPTION_POINTERS* info) {
-            if (checkHandler) checkHandler(info);
-            return open(info);
-        }
-        static inline GuardedFault checkHandler = nullptr;
-        GuardedFault check;
-    };
-
-private:
-    static bool open(EXCEPTION_POINTERS* info) {
-        const EXCEPTION_RECORD* e = info->ExceptionRecord;
-        if (!current || e->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || e->NumberParameters < 2 ||
-            e->ExceptionInformation[1] - (ULONG_PTR)current->page >= 4096)
-            return false;
-        DWORD old;
-        VirtualProtect(const_cast<int*>(current->page), 4096, PAGE_READWRITE, &old);
-        return true;
-    }
-    static LONG CALLBACK openFromVectoredHandler(EXCEPTION_POINTERS* info) {
-        HMODULE module = nullptr;
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(info->ExceptionRecord->ExceptionAddress), &module);
-        if (module == GetModuleHandleA(nullptr) && open(info)) return EXCEPTION_CONTINUE_EXECUTION;
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
-    static inline FaultingPage* current = nullptr;
-    void* opener;
-};
-
 // The system's copy, called for real (not expanded inline).
 void* (*volatile systemCopy)(void*, const void*, size_t) = memcpy;
 const int five = 5;
@@ -132,6 +64,14 @@ DWORD WINAPI probeFromThread(void* call) {
     return 0;
 }
 
+// Where the hook procedure copies to on each creation of a window; null for none.
+volatile int* g_hookTarget = nullptr;
+
+LRESULT CALLBACK copyOnCreation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && g_hookTarget) systemCopy(const_cast<int*>(g_hookTarget), &five, sizeof five);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 void runThread(LPTHREAD_START_ROUTINE routine, void* parameter) {
     HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
     ASSERT_NE(nullptr, thread);
@@ -158,6 +98,18 @@ TEST(FaultCheck, AFaultInAWindowProcedureOrThreadIsRecordedOnceWithItsPlace) {
          [&] {
              FaultingPage::OpenAtGuard openAtGuard;
              EXPECT_EQ(1, SendMessageA(frame->hwnd, kSystemCopy, 0, 0));
+         }},
+        {"CBT hook procedure, inside a system library that does not handle it", "at msvcrt.dll+0x",
+         [&] {
+             FaultingPage::OpenAtGuard openAtGuard;
+             HHOOK hook = SetWindowsHookExA(WH_CBT, guardedCallback<copyOnCreation>, nullptr, GetCurrentThreadId());
+             ASSERT_NE(nullptr, hook);
+             g_hookTarget = fault.page;
+             HWND made = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+             g_hookTarget = nullptr;
+             UnhookWindowsHookEx(hook);
+             EXPECT_NE(nullptr, made);
+             DestroyWindow(made);
          }},
     };
     for (const Case& c : cases) {

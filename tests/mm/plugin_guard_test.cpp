@@ -1,0 +1,108 @@
+// Contained plug-in and codec calls: a call is broken off on a fault of its own code and on one a
+// system library raised and none of the library's handlers took, and goes on through a library's own
+// probe with the probe's answer; the tests' check sees none of these. A toolkit window procedure run
+// inside the call is the program's own code: its fault is the check's, and the call goes on.
+#include "mm/plugin_guard.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "gui/kernel/parent_window.h"
+#include "gui/kernel/window_procedure.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/support/fault_check.h"
+#include "tests/support/faulting_page.h"
+#include "tests/support/memory_probe.h"
+
+namespace {
+typedef void*(__cdecl* Copy)(void*, const void*, size_t);
+
+// msvcrt's own copy, not one the compiler expands inline.
+Copy systemCopy() {
+    return reinterpret_cast<Copy>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "memcpy")));
+}
+
+const int five = 5;
+
+// Does the test's work in its procedure on WM_USER.
+class WorkingFrame : public GParentWindow {
+public:
+    bool handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override {
+        if (message != WM_USER) return GParentWindow::handleMessage(message, wParam, lParam, result);
+        work();
+        *result = 1;
+        return true;
+    }
+    std::function<void()> work;
+};
+}  // namespace
+
+TEST(PluginGuard, ACallIsBrokenOffOnlyByAFaultNothingInsideTook) {
+    FaultingPage fault;
+    const Copy copy = systemCopy();
+    ASSERT_NE(nullptr, copy);
+    int* volatile nowhere = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+    };
+    const Case cases[] = {
+        {"a write through a null pointer", [&] { *nowhere = five; }},
+        {"msvcrt's copy to a no-access page", [&] { copy(const_cast<int*>(fault.page), &five, sizeof five); }},
+        // Wine's reads the text inside a handler of its own that takes only the debugger's exception.
+        {"OutputDebugStringA of a no-access page",
+         [&] { OutputDebugStringA(reinterpret_cast<const char*>(const_cast<int*>(fault.page))); }},
+    };
+    for (const Case& c : cases) {
+        fault.close();
+        EXPECT_FALSE(containPluginFaults([&] { c.body(); })) << c.what;
+        EXPECT_EQ("", takeRecordedFault()) << c.what;
+    }
+    fault.close();
+    for (const NamedProbe& probe : memoryProbes()) {
+        BOOL answer = FALSE;
+        EXPECT_TRUE(containPluginFaults(
+            [&] { answer = probeWithImageWords(probe.probe, const_cast<int*>(fault.page), 4); }))
+            << probe.name;
+        EXPECT_EQ(TRUE, answer) << probe.name;
+        EXPECT_EQ("", takeRecordedFault()) << probe.name;
+    }
+}
+
+// As a plug-in that pumps messages runs the toolkit's procedures inside its call.
+TEST(PluginGuard, AFaultInAToolkitProcedureInsideTheCallIsTheProgramsOwn) {
+    TestApplication test;
+    FaultingPage fault;
+    const Copy copy = systemCopy();
+    ASSERT_NE(nullptr, copy);
+    WorkingFrame* frame = new WorkingFrame;
+    ASSERT_TRUE(createTopLevelWindow(frame, WS_OVERLAPPEDWINDOW, 0, ""));
+    struct Case {
+        const char* what;
+        const char* at;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"a write of the program's own", "at mm_tests.exe+0x", [&] { *fault.page = five; }},
+        {"msvcrt's copy to a no-access page", "at msvcrt.dll+0x",
+         [&] { copy(const_cast<int*>(fault.page), &five, sizeof five); }},
+    };
+    for (const Case& c : cases) {
+        fault.close();
+        frame->work = c.work;
+        FaultingPage::OpenAtGuard openAtGuard;
+        LRESULT answer = 0;
+        EXPECT_TRUE(containPluginFaults([&] { answer = SendMessageA(frame->hwnd, WM_USER, 0, 0); })) << c.what;
+        EXPECT_EQ(1, answer) << c.what;
+        EXPECT_EQ(5, *fault.page) << c.what;  // the write ran once the page was opened
+        const std::string report = takeRecordedFault();
+        EXPECT_NE(std::string::npos, report.find("access violation, writing " + fault.address())) << c.what << report;
+        EXPECT_NE(std::string::npos, report.find(c.at)) << c.what << report;
+    }
+    delete frame;
+}
