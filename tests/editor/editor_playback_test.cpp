@@ -97,9 +97,9 @@ TEST(EditorPlayback, ASelectionPlaysThroughTheDeviceAndEndsByItself) {
     int ticks = 0;
     TimerRecord beside;
     addTimer(&beside, 100, nullptr, [](TimerRecord*, uintptr_t count) { ++*(int*)count; }, (uintptr_t)&ticks);
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->playing || ticks >= 3; }));
+    const bool ended = pumpUntil([&] { return !f.page->playing || ticks >= 3; }) && !f.page->playing;
     removeTimer(&beside);
-    ASSERT_FALSE(f.page->playing) << "still playing after " << ticks << " ticks";
+    ASSERT_TRUE(ended) << "still playing after " << ticks << " ticks";
     EXPECT_EQ(f.page->pane->drawMode, (u32)WaveNoDraw);
     EXPECT_FALSE(levelShown(f));
     EXPECT_EQ(f.page->commandState(Stop), 1);
