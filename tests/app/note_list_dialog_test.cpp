@@ -15,13 +15,16 @@
 #include "gui/kernel/message_box.h"
 #include "gui/kernel/modal_run.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
+// Steps run by a timer inside a modal run; a dialog still open at the limit of a stuck wait, counted
+// in ticks, ends.
 std::vector<std::function<bool()>> g_steps;
 i32 g_ticks = 0;
 void CALLBACK runStep(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_steps.empty() && g_steps.front()()) g_steps.erase(g_steps.begin());
-    if (++g_ticks == 300)
+    if (++g_ticks == (i32)(stuckWaitMs() / 20))
         if (GDialog* stuck = pendingModalDialog()) stuck->endDialog(-9);
 }
 

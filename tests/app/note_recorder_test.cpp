@@ -167,7 +167,7 @@ TEST(NoteRecorder, AFinishedRunStopsOnTheInterfaceThread) {
     recorder.toggleRecord();
     EXPECT_EQ(1, source->currentRequest().recording);
     synth.addSource(source, true);
-    EXPECT_TRUE(pumpUntil([&] { return recorder.recording == 0; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return recorder.recording == 0; }));
     EXPECT_EQ(GetCurrentThreadId(), view.thread);
     EXPECT_EQ("0:B0:120", dumpNoteEvents(list));
     synth.stopAndWait(false);

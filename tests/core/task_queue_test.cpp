@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/task_queue.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ public:
 // Runs the queue until `done` holds, waking on notify.
 template <class Done>
 void consume(TestQueue& queue, Done done) {
-    for (int i = 0; i < 20000 && !done(); ++i) {
+    for (const DWORD end = GetTickCount() + stuckWaitMs(); !done() && (i32)(end - GetTickCount()) > 0;) {
         WaitForSingleObject(queue.wake, 5);
         TaskQueue::runPending(queue);
     }
@@ -225,7 +226,7 @@ TEST_F(TaskQueueTest, WaitersAreReleasedWhenTasksNeverRun) {
             if (callAndWait(new CountRequest(counter, 0, wrongThread), ring, &queue)) ++answeredTrue;
             ++released;
         });
-    for (int i = 0; i < 2000 && queue.pending() < (u32)workers; ++i) Sleep(1);
+    pollUntil([&] { return queue.pending() >= (u32)workers; });
     ASSERT_EQ(queue.pending(), (u32)workers);
     EXPECT_EQ(released, 0);
     TaskQueue::clear(ring);
@@ -251,7 +252,7 @@ TEST_F(TaskQueueTest, AnAbortEndsTheWaitAndLeavesTheRequestBehind) {
         std::thread caller([&] {
             answer = callAndWait(new CountRequest(counter, consumer, wrongThread), ring, &queue, abort) ? 1 : 0;
         });
-        for (int i = 0; i < 10000 && queue.pending() == 0; ++i) Sleep(1);
+        pollUntil([&] { return queue.pending() != 0; });
         ASSERT_EQ(1u, queue.pending());
         EXPECT_EQ(-1, answer.load());
         SetEvent(abort);
@@ -326,7 +327,7 @@ TEST(ThreadObject, RunsClearsFlagsAndSignalsDone) {
     for (bool fail : {false, true}) {
         TestThread job(fail);
         ASSERT_TRUE(job.start());
-        ASSERT_TRUE(job.waitDone(5000)) << fail;
+        ASSERT_TRUE(job.waitDone(stuckWaitMs())) << fail;
         EXPECT_NE(job.ranOn.load(), 0u);
         EXPECT_NE(job.ranOn.load(), (u32)GetCurrentThreadId());
         EXPECT_FALSE(job.isRunning());
@@ -339,6 +340,6 @@ TEST(ThreadObject, RunsClearsFlagsAndSignalsDone) {
     TestThread* job = new TestThread(true, destroyed);
     job->deleteOnExit = true;
     ASSERT_TRUE(job->start());
-    EXPECT_EQ(WaitForSingleObject(destroyed, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(destroyed, stuckWaitMs()), WAIT_OBJECT_0);
     CloseHandle(destroyed);
 }

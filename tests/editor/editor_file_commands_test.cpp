@@ -42,6 +42,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dialogs/scripted_file_dialog.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -395,7 +396,7 @@ struct PeakSteps {
         }
         if (!holding) return;
         SetEvent(entered);
-        WaitForSingleObject(going, 30000);
+        WaitForSingleObject(going, stuckWaitMs());
     }
     static std::vector<std::string> taken() {
         std::lock_guard<std::mutex> held(lock);
@@ -432,11 +433,11 @@ TEST(EditorSave, SaveAsWhilePeaksArePendingResumesThemOnTheSavedFile) {
     // Two steps of the worker; the first is held while the pane pauses the cache.
     std::string path = f.make("-r 8000 -c 1 -b 16", "synth 510 sine 440 vol 0.5");
     ASSERT_TRUE(f.open(path));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(PeakSteps::entered, 30000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(PeakSteps::entered, stuckWaitMs()));
     PeakHandle* handle = f.page->pane->source->handle;
     ASSERT_NE(nullptr, handle);
     std::thread pauser([&] { handle->pause(); });
-    ASSERT_TRUE(pumpUntil([&] { return handle->isPaused(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return handle->isPaused(); }));
     PeakSteps::holding = false;
     SetEvent(PeakSteps::going);
     pauser.join();
@@ -454,12 +455,12 @@ TEST(EditorSave, SaveAsWhilePeaksArePendingResumesThemOnTheSavedFile) {
     ASSERT_TRUE(f.saved(FileCommandSaveAs));
     ASSERT_STREQ(f.page->documentPath(), copy.c_str());
     EXPECT_EQ(1, pausedAtReset);
-    ASSERT_TRUE(pumpUntil([&] { return !PeakSteps::taken().empty(); }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return !PeakSteps::taken().empty(); }));
     EXPECT_EQ(copy, PeakSteps::taken()[0]);
     PeakHandle* now = f.page->pane->source->handle;
     ASSERT_NE(nullptr, now);
     EXPECT_FALSE(now->isPaused());
-    EXPECT_TRUE(pumpUntil([&] { return f.page->pane->source->loadProgress() == 100; }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return f.page->pane->source->loadProgress() == 100; }));
     EXPECT_EQ(0u, f.page->pane->suspension);
 }
 
@@ -613,7 +614,7 @@ TEST(EditorBackup, AStoppedOrFailedCopyLeavesBothFilesAsTheyWere) {
             EXPECT_TRUE(readAll(path) == sound);
             EXPECT_TRUE(readAll(backup) == older);
             EXPECT_EQ(f.dir.list().size(), 2u);
-            ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument; }, 5000));
+            ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument; }));
             EXPECT_STREQ(f.page->documentPath(), path.c_str());
             EXPECT_TRUE(f.bytes() == fileSamples(path));
         }

@@ -44,7 +44,7 @@ bool shown(RavoText id) {
 void expectSoxGain(EditorWindow* page, const std::string& in, const std::string& out, const char* gain, u32 tracks,
                    size_t from, size_t to) {
     page->writeFile(out.c_str(), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
     std::string saved = fileSamples(out), original = fileSamples(in);
     std::string scaled = out + ".sox.wav";
     ASSERT_EQ(0, runSox("-D \"" + unixPath(in) + "\" \"" + unixPath(scaled) + "\" vol " + gain));
@@ -107,4 +107,4 @@ std::string pageBytes(EditorWindow* page) {
 
 std::string EditorFixture::bytes() { return pageBytes(page); }
 
-bool EditorFixture::finished() { return pumpUntil([&] { return !page->running() && !page->job; }, 20000); }
+bool EditorFixture::finished() { return pumpUntil([&] { return !page->running() && !page->job; }); }

@@ -11,6 +11,7 @@
 #include "editor/wave_pane.h"
 #include "gui/frame/progress_line.h"
 #include "gui/frame/placer.h"
+#include "gui/kernel/timers.h"
 #include "gui/layout/layout_cell.h"
 #include "mm/mm_settings.h"
 #include "mm/mm_texts.h"
@@ -90,9 +91,15 @@ TEST(EditorPlayback, ASelectionPlaysThroughTheDeviceAndEndsByItself) {
     EXPECT_EQ(f.page->pane->positions.playStart, from);
     EXPECT_EQ(f.page->commandState(Stop), 0);
 
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
-    // The next tick of the 100 ms timer ends playback.
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->playing; }, 300));
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }));
+    // The next tick of the 100 ms timer ends playback: before a timer of that period started now has
+    // ticked three times, however slow the loop.
+    int ticks = 0;
+    TimerRecord beside;
+    addTimer(&beside, 100, nullptr, [](TimerRecord*, uintptr_t count) { ++*(int*)count; }, (uintptr_t)&ticks);
+    const bool ended = pumpUntil([&] { return !f.page->playing || ticks >= 3; }) && !f.page->playing;
+    removeTimer(&beside);
+    ASSERT_TRUE(ended) << "still playing after " << ticks << " ticks";
     EXPECT_EQ(f.page->pane->drawMode, (u32)WaveNoDraw);
     EXPECT_FALSE(levelShown(f));
     EXPECT_EQ(f.page->commandState(Stop), 1);
@@ -134,7 +141,7 @@ TEST(EditorPlayback, StopPauseAndRewindMoveTheCursorAsTheUserExpects) {
     ASSERT_TRUE(f.command(PlayStop));
     ASSERT_TRUE(f.page->playing);
     EXPECT_EQ(f.page->pane->positions.playStart, 2000u);
-    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > 2000 + 4410; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > 2000 + 4410; }));
 
     ASSERT_TRUE(f.command(PauseResume));
     EXPECT_EQ(f.page->commandChecked(PauseResume), 1);
@@ -145,7 +152,7 @@ TEST(EditorPlayback, StopPauseAndRewindMoveTheCursorAsTheUserExpects) {
     EXPECT_TRUE(f.page->playing);
     ASSERT_TRUE(f.command(PauseResume));
     EXPECT_EQ(f.page->commandChecked(PauseResume), 0);
-    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > held; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > held; }));
 
     ASSERT_TRUE(f.command(PlayStop));
     EXPECT_FALSE(f.page->playing);
@@ -169,7 +176,7 @@ TEST(EditorPlayback, SeekingMovesThePlayPosition) {
     ASSERT_TRUE(f.command(PlayStop));
     ASSERT_TRUE(f.page->playing);
     seekTo(f, 44100 * 4);
-    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor >= 44100 * 4; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor >= 44100 * 4; }));
     EXPECT_LT(f.page->pane->cursor, 44100 * 5u);
     ASSERT_TRUE(f.command(Rewind));
     EXPECT_FALSE(f.page->playing);
@@ -227,7 +234,7 @@ TEST(EditorPlayback, TheBlockShownOfAFileOfSeveralSoundsPlays) {
     clearDeviceOutput();
     ASSERT_TRUE(f.command(PlayStop));
     ASSERT_TRUE(f.page->playing);
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }));
     const std::string played = devicePlayed();
     EXPECT_NE(played.find(audible(blocks[2].substr(1000 * frameBytes))), std::string::npos)
         << played.size() << " bytes arrived";
@@ -251,9 +258,9 @@ TEST(EditorPlayback, ARawSoundPlaysFromTheFrameUnderTheCursor) {
     clearDeviceOutput();
     ASSERT_TRUE(f.command(PlayStop));
     ASSERT_TRUE(f.page->playing);
-    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > 40001 + 4410; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->pane->cursor > 40001 + 4410; }));
     EXPECT_LE(f.page->pane->cursor, data.size());
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }));
     const std::string played = devicePlayed(1);
     EXPECT_NE(played.find(audible(data.substr(40000), 1)), std::string::npos) << played.size() << " bytes arrived";
     EXPECT_EQ(played.find(audible(data.substr(39000, 1000), 1)), std::string::npos);
@@ -293,7 +300,7 @@ TEST(EditorPlayback, WidePcmPlaysFromTheFrameUnderTheCursor) {
         ASSERT_TRUE(f.command(PlayStop));
         ASSERT_TRUE(f.page->playing);
         EXPECT_EQ(f.page->pane->positions.playStart, frame * unit + unit / 2);
-        ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }));
         const std::string played = devicePlayed();
         EXPECT_NE(played.find(audible(expected.substr(frame * frameBytes))), std::string::npos)
             << played.size() << " bytes arrived";
@@ -343,7 +350,7 @@ TEST(EditorPlayback, PlayShowsWhyASoundCannotPlay) {
             return;
         }
         EXPECT_EQ(errors, "");
-        ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->player->isRunning(); }));
         // Noise: most bytes of the stereo mix are not zero.
         const std::string played = readWholeFile(deviceOutputPath());
         const u64 frames = f.page->dataLength / f.page->format.bytesPerFrame;

@@ -39,6 +39,7 @@
 #include "tests/mm/riff_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 TEST(EditorWindow, OpensASoundAndShowsItsState) {
     EditorFixture f;
@@ -472,14 +473,14 @@ TEST(EditorWindow, ACompressedSoundOffersToDecompress) {
         f.page->newDocument();
         ASSERT_TRUE(f.open(path));
         EXPECT_EQ(shown(RavoText::EditorOfferDecompress), c.asked);
-        // The queued DECOMPRESS_AUTO reaches the file row.
+        // The queued DECOMPRESS_AUTO reaches the file row; without one, none comes within a short while.
         static i32 rows;
         rows = 0;
         fileRowHandler = [](EditorWindow*, SoundBlockProcessor* p) {
             rows += p->actionId == EditorDecompressAuto;
             return true;
         };
-        pumpUntil([] { return rows > 0; }, 500);
+        pumpUntil([] { return rows > 0; }, c.queued ? stuckWaitMs() : 500);
         fileRowHandler = [](EditorWindow*, SoundBlockProcessor*) { return false; };
         EXPECT_EQ(rows > 0, c.queued);
     }
@@ -674,7 +675,7 @@ TEST(EditorWindow, StopOnAThreePassFilterLeavesTheFileAsItWas) {
     ASSERT_TRUE(f.page->running());
     // Stopped in the second pass, with the first written through.
     GProgressLinePlacer* line = f.page->progressLine;
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->running() || line->committed + line->current > line->total / 2; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->running() || line->committed + line->current > line->total / 2; }));
     ASSERT_TRUE(f.page->running());
     line->requestStop();
     ASSERT_TRUE(f.finished());
@@ -748,7 +749,7 @@ TEST(EditorWindow, QueuedCommandsWaitForTheRunningEdit) {
     ASSERT_TRUE(f.page->running());
     ASSERT_TRUE(f.finished());
     // The undo ran after the edit's end, so it found the edit to undo.
-    EXPECT_TRUE(pumpUntil([&] { return f.page->history.canRedo(); }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return f.page->history.canRedo(); }));
     EXPECT_FALSE(f.page->history.canUndo());
 
     f.page->queueCommand(EditorRedo);
@@ -772,7 +773,7 @@ std::atomic<bool> storeGone{false};
 bool watchTheStore(EditorWindow* e, SoundBlockProcessor* p) {
     watchState = 1;
     const u64 length = e->store.length;
-    for (int i = 0; i < 5000 && !p->progress->isCancelled(); ++i) Sleep(1);
+    pollUntil([&] { return p->progress->isCancelled(); });
     for (int i = 0; i < 50; ++i) {
         if (e->store.length != length || !e->hasDocument) storeGone = true;
         Sleep(1);

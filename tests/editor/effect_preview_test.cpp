@@ -34,6 +34,7 @@
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sound_bytes.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ struct PreviewPage : EditorPage {
 };
 
 // Sees the stop window's modal run begin (the dialog already dimmed, the window placed); a stop
-// window still open after 10 s fails and ends.
+// window still open at the limit of a stuck wait fails and ends.
 class StopWindowWatch : public GItemBase {
 public:
     StopWindowWatch() { ListenerChain::append(application()->eventList, lifeRecord()); }
@@ -73,7 +74,7 @@ public:
         KillTimer(nullptr, stuck);
         if (!modal->begin) return false;
         ++runs;
-        stuck = SetTimer(nullptr, 0, 10000, endStuck);
+        stuck = SetTimer(nullptr, 0, stuckWaitMs(), endStuck);
         if (atBegin) atBegin(*stop);
         return false;
     }
@@ -264,7 +265,7 @@ TEST(EffectPreview, ALongRangePreviewsFiveSecondsAndOkTakesItWhole) {
     int run = 0;
     ModalScript script(TypeAmpDialog, {[&](GDialog& d) { ModalScript::click(d, ++run == 1 ? Preview : Ok); }});
     ASSERT_TRUE(f.command(EditorAmplify));
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }));
     EXPECT_EQ(watch.runs, 1);
     EXPECT_EQ(played.start, 0u);
     EXPECT_EQ(played.end, 5u * 8000 * fb);
@@ -372,7 +373,7 @@ PreviewRun previewTwiceThenOk(PreviewPage& f, u32 action, u32 dialogType, const 
         ModalScript::click(d, run < 3 ? Preview : Ok);
     }});
     EXPECT_TRUE(f.command(action));
-    EXPECT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return !f.page->running(); }));
     EXPECT_EQ(run, 3);
     r.done = f.bytes();
     return r;
@@ -465,16 +466,16 @@ TEST(EffectPreview, PreviewThenOkEqualsOkAloneForFilterAndEcho) {
         EXPECT_NE(r.firstPlayed.find(audible(r.done.substr(0, five))), std::string::npos);
 
         ASSERT_TRUE(f.command(EditorUndo));
-        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }));
         EXPECT_TRUE(f.bytes() == original);
         EXPECT_FALSE(f.page->history.canUndo());
         f.page->pane->setSelection(0, frames);
         ModalScript okAlone(row.dialog, {[](GDialog& d) { ModalScript::click(d, Ok); }});
         ASSERT_TRUE(f.command(actionId(row.action)));
-        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }));
         EXPECT_TRUE(f.bytes() == r.done);
         ASSERT_TRUE(f.command(EditorUndo));
-        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }));
         EXPECT_TRUE(f.bytes() == original);
     }
     cutFilterValues = savedCut;
@@ -500,14 +501,14 @@ TEST(EffectPreview, ChorusPreviewsWithItsOwnCopyEachPass) {
         int run = 0;
         ModalScript script(TypeChorusDialog, {[&](GDialog& d) { ModalScript::click(d, ++run == 1 ? Preview : last); }});
         ASSERT_TRUE(f.command(actionId("CHORUS")));
-        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }));
         EXPECT_EQ(run, 2);
         EXPECT_EQ(trialChanged, std::vector<bool>{true});
         EXPECT_EQ(f.bytes() != original, last == Ok);
         EXPECT_EQ(f.page->history.canUndo(), last == Ok);
     }
     ASSERT_TRUE(f.command(EditorUndo));
-    ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !f.page->running(); }));
     EXPECT_TRUE(f.bytes() == original);
     EXPECT_FALSE(f.page->history.canUndo());
 }

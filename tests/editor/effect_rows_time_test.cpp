@@ -456,8 +456,7 @@ TEST(TimeRows, StopDuringTempoOrAThreePassBiquadLeavesTheSound) {
         ASSERT_TRUE(f.page->onCommand(id(c.name), nullptr));
         ASSERT_TRUE(f.page->running());
         GProgressLinePlacer* line = f.page->progressLine;
-        ASSERT_TRUE(pumpUntil([&] { return !f.page->running() || line->committed + line->current > line->total / 3; },
-                              20000));
+        ASSERT_TRUE(pumpUntil([&] { return !f.page->running() || line->committed + line->current > line->total / 3; }));
         ASSERT_TRUE(f.page->running());
         line->requestStop();
         ASSERT_TRUE(f.finished());

@@ -120,7 +120,7 @@ struct PoolFixture : EditorFixture {
     // Runs the command (none for 0) and waits for its job and the commands it queued.
     bool run(u32 which) {
         if (which) command(which);
-        return finished() && pumpUntil([&] { return page->commandTasks.last == nullptr; }, 5000);
+        return finished() && pumpUntil([&] { return page->commandTasks.last == nullptr; });
     }
 
     GFileDialog saveDialog{nullptr, "wav", nullptr};
@@ -447,6 +447,6 @@ TEST(FileRows, UnbackupWithoutADocumentRestoresTheChosenBackup) {
     ASSERT_TRUE(f.run(id("UNBACKUP_FILE")));
     EXPECT_TRUE(shownWith(RavoText::FileOverwrite, song.c_str()));
     EXPECT_EQ(f.dir.read(PoolFixture::pathName(song)), f.dir.read(PoolFixture::pathName(other)));
-    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument; }));
     EXPECT_STREQ(f.page->documentPath(), song.c_str());
 }

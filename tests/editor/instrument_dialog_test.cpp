@@ -188,7 +188,7 @@ TEST(InstrumentWindow, ARecordingEndsAtTheLengthOfTheRange) {
                                                       auto& w = static_cast<GVSTInstrumentDialog&>(d);
                                                       maxLength = w.recorder->maxLength;
                                                       ModalScript::click(d, InstrumentRecordCommand);
-                                                      ended = pumpUntil([&] { return w.recorder->recording == 0; }, 5000);
+                                                      ended = pumpUntil([&] { return w.recorder->recording == 0; });
                                                       afterwards = w.recordButton->text.c_str();
                                                       ModalScript::click(d, 2);
                                                   }});

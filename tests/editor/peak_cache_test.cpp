@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "editor/peak_cache.h"
 #include "tests/editor/peak_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // Short retries, restored afterwards.
@@ -184,7 +185,7 @@ TEST_F(PeakCacheHeldStep, ReleaseWaitsForTheStepThatDeletesTheEntry) {
     Runner caller([&] { cache.release(handle); });
     EXPECT_FALSE(caller.finished(100));
     gate.open();
-    EXPECT_TRUE(caller.finished(30000));
+    EXPECT_TRUE(caller.finished());
     // The worker let go of the entry last and deleted it with its file.
     EXPECT_EQ(cache.entries, nullptr);
     EXPECT_FALSE(pathExists(peakFile.c_str()));
@@ -194,7 +195,7 @@ TEST_F(PeakCacheHeldStep, PauseWaitsForTheStepAndHoldsTheEntry) {
     Runner caller([&] { h->pause(); });
     EXPECT_FALSE(caller.finished(100));
     gate.open();
-    EXPECT_TRUE(caller.finished(30000));
+    EXPECT_TRUE(caller.finished());
     // The step was accounted; the paused entry gets no further step until resumed.
     EXPECT_TRUE(h->isComplete());
     listener.reset();
@@ -212,7 +213,7 @@ TEST_F(PeakCacheHeldStep, DestroyStopsTheWorkerAndDeletesEverything) {
     Runner destroyer([&] { cache.destroy(); });
     EXPECT_FALSE(destroyer.finished(100));
     gate.open();
-    ASSERT_TRUE(destroyer.finished(30000));
+    ASSERT_TRUE(destroyer.finished());
     EXPECT_EQ(cache.worker, nullptr);
     EXPECT_EQ(cache.entries, nullptr);
     EXPECT_EQ(cache.handles, nullptr);
@@ -230,7 +231,7 @@ TEST_F(PeakCacheHeldStep, PausedAcrossAStoreEdit) {
     });
     EXPECT_FALSE(editor.finished(100));
     gate.open();
-    ASSERT_TRUE(editor.finished(30000));
+    ASSERT_TRUE(editor.finished());
     ASSERT_TRUE(listener.wait());
     expectPeaksMatch(*h->entry, s);
 }
@@ -364,10 +365,10 @@ TEST(PeakCache, ARequestAsTheWorkerEndsIsServed) {
         SCOPED_TRACE(round);
         late.armed = true;
         h->invalidate(s.dataOffset + 4000, s.dataOffset + 6000);
-        ASSERT_EQ(WaitForSingleObject(late.told, 30000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(late.told, stuckWaitMs()), WAIT_OBJECT_0);
         listener.reset();
         // The late change may already be done: then its completion was told before the reset.
-        if (!h->isComplete()) { ASSERT_TRUE(listener.wait(30000)); }
+        if (!h->isComplete()) { ASSERT_TRUE(listener.wait()); }
         EXPECT_TRUE(h->isComplete());
     }
     cache.release(h);

@@ -189,6 +189,6 @@ Runner::Runner(std::function<void()> body) : call(std::move(body)) {
 
 Runner::~Runner() {
     // A caller still stuck after a failed expectation is left behind rather than hanging the run.
-    WaitForSingleObject(thread, 30000);
+    WaitForSingleObject(thread, stuckWaitMs());
     CloseHandle(thread);
 }

@@ -14,6 +14,7 @@
 #include "editor/peak_cache.h"
 #include "mm/sound_store.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 // A WAVE file made by sox (8000 Hz; a different generator per track) and a store over its data.
 struct SoxSound {
@@ -49,7 +50,7 @@ public:
         SetEvent(done);
     }
     void onPeaksProgress() override { ++progresses; }
-    bool wait(u32 ms = 30000) { return WaitForSingleObject(done, ms) == WAIT_OBJECT_0; }
+    bool wait(u32 ms = stuckWaitMs()) { return WaitForSingleObject(done, ms) == WAIT_OBJECT_0; }
     void reset() { ResetEvent(done); }
 
     HANDLE done;
@@ -71,9 +72,9 @@ public:
     // While closed: lets one step through.
     void passOne();
     // Waits until a step has entered the hook.
-    bool waitEntered(u32 ms = 30000);
+    bool waitEntered(u32 ms = stuckWaitMs());
     // Waits until the log holds at least count steps.
-    bool waitSteps(size_t count, u32 ms = 30000);
+    bool waitSteps(size_t count, u32 ms = stuckWaitMs());
     std::vector<GateStep> steps();
 };
 
@@ -85,7 +86,7 @@ class Runner {
 public:
     explicit Runner(std::function<void()> call);
     ~Runner();
-    bool finished(u32 ms) { return WaitForSingleObject(thread, ms) == WAIT_OBJECT_0; }
+    bool finished(u32 ms = stuckWaitMs()) { return WaitForSingleObject(thread, ms) == WAIT_OBJECT_0; }
 
     std::function<void()> call;
     HANDLE thread;

@@ -162,7 +162,7 @@ TEST(PluginDialog, TheWindowIdlesItsPlugin) {
         GetWindowTextA(editor, text, sizeof text);
         return atoi(text + strlen("edit idle "));
     };
-    EXPECT_TRUE(pumpUntil([&] { return idles() >= 3; }, 3000)) << idles();
+    EXPECT_TRUE(pumpUntil([&] { return idles() >= 3; })) << idles();
     f.dialog.onCommand(2, nullptr);
     destroyHidden(f.dialog.hwnd);
     EXPECT_FALSE(f.dialog.idleTimer.id) << "the timer ended with the window";

@@ -102,7 +102,7 @@ std::string PluginFixture::bytes() {
     return storeSamples(page->store);
 }
 
-bool PluginFixture::finished() { return pumpUntil([&] { return !page->running() && !page->job; }, 20000); }
+bool PluginFixture::finished() { return pumpUntil([&] { return !page->running() && !page->job; }); }
 
 void PluginFixture::later(std::function<void()> step) {
     g_later = std::move(step);

@@ -125,9 +125,9 @@ struct Rig {
             // The worker queues its buffers after the start.
             EXPECT_TRUE(fake.waitUntil([&] { return fake.atDevice() > 0; }));
             fake.returnBuffer(0, kBlockFrames * 2 * channels, value);
-            EXPECT_TRUE(pumpUntil([&] { return processor.blocks > before; }, 5000));
+            EXPECT_TRUE(pumpUntil([&] { return processor.blocks > before; }));
             // A block that ended the capture: wait for the worker to leave.
-            if (!pumpUntil([&] { return !running() || fake.atDevice() == 3; }, 2000)) break;
+            if (!pumpUntil([&] { return !running() || fake.atDevice() == 3; })) break;
         }
         return processor.blocks - first;
     }

@@ -207,7 +207,7 @@ TEST(TrackCommands, MixOfAnOwnSoundIsSixteenBitStereoThatSoxDecodesAndOpens) {
     const std::string target = f.dir.file("mix.wav");
     scriptedFileChoice() = target;
     EXPECT_TRUE(f.command(MixId));
-    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument && f.page->isAttachedFile(target.c_str()); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument && f.page->isAttachedFile(target.c_str()); }));
     // sox reads it as 16-bit stereo at the sound's rate, every frame there.
     const std::string decoded = soxOut(f, target, "decoded.wav", "");
     EXPECT_TRUE(fileSamples(decoded) == fileSamples(target));
@@ -248,7 +248,7 @@ TEST(TrackCommands, AFailedOrStoppedMixOrFragmentKeepsTheOlderTarget) {
     // Left alone, the mix (a background run) replaces the older file and opens.
     scriptedFileChoice() = target;
     EXPECT_TRUE(f.command(MixId));
-    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument && f.page->isAttachedFile(target.c_str()); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument && f.page->isAttachedFile(target.c_str()); }));
     EXPECT_EQ(fileSamples(target).size(), 40000u * 4);
 }
 
@@ -300,7 +300,7 @@ TEST(TrackCommands, ReorderingTwoTracksIsSoxRemixAndReopens) {
     EXPECT_TRUE(f.command(TracksAddRemoveId));
     ASSERT_EQ(script.runs, 1);
     EXPECT_EQ(mapping, (std::vector<i32>{1, 0}));
-    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument && f.page->dataLength > 0; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument && f.page->dataLength > 0; }));
     EXPECT_TRUE(f.page->isAttachedFile(own.c_str()));
     EXPECT_EQ(f.page->format.trackCount(), 2u);
     EXPECT_TRUE(f.bytes() == fileSamples(soxOut(f, wave, "swapped.wav", "remix 2 1")));

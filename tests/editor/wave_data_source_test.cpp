@@ -248,7 +248,7 @@ TEST(WaveDataSource, FarViewShowsOneFramePerColumnThenMergesThePeaks) {
     // One step's peaks arrive with one notification, and the pane's fill merges them; the columns of
     // the other step, still held, show single frames. (The steps run side by side: either may pass.)
     gate.passOne();
-    ASSERT_TRUE(pumpUntil([&] { return pane.notified == 1; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return pane.notified == 1; }));
     const u64 stepFrames = 8000000 / 4;
     u32 inStep = 0;
     while (distant.columnEndFrame(inStep) <= (i64)stepFrames) ++inStep;
@@ -272,7 +272,7 @@ TEST(WaveDataSource, FarViewShowsOneFramePerColumnThenMergesThePeaks) {
     }
 
     gate.open();
-    ASSERT_TRUE(pumpUntil([&] { return pane.notified == 2; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return pane.notified == 2; }));
     EXPECT_EQ(source.loadProgress(), 100);
     EXPECT_FALSE(source.fill(pane.view, data));
     // Everything computed: every column is the fold of its peaks.

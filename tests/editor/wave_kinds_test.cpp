@@ -66,7 +66,7 @@ TEST(WaveKinds, OpenWithTheirTracksAndPeaks) {
         EXPECT_EQ(fx.page->pane->dataKind, WaveSamples);
         // The whole sound in view comes from the peak cache, which reads the samples as they are.
         WaveDataSource* source = fx.page->pane->source;
-        ASSERT_TRUE(pumpUntil([&] { return source->handle && source->handle->isComplete(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return source->handle && source->handle->isComplete(); }));
         ASSERT_NE(source->handle->entry, nullptr);
         EXPECT_EQ(source->handle->entry->tracks, k.tracks);
         EXPECT_EQ(source->handle->entry->encoding, k.encoding);
@@ -121,7 +121,7 @@ TEST(WaveKinds, FloatsAreDrawnAndLabelledOnTheirOwnScale) {
     ASSERT_TRUE(fx.open(sound.path));
     WavePane* pane = fx.page->pane;
     EXPECT_EQ(pane->levelScale, 32767.0);
-    ASSERT_TRUE(pumpUntil([&] { return pane->viewData.values != nullptr; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return pane->viewData.values != nullptr; }));
     auto* curve = dynamic_cast<WaveTrackCurve*>(pane->itemAt(pane->firstCurve));
     ASSERT_NE(curve, nullptr);
     double largest = 0;

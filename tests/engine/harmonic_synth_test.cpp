@@ -10,6 +10,7 @@
 #include "engine/harmonic_synth.h"
 #include "mm/device_settings.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 const f64 pi = 3.141592653589793;
@@ -250,8 +251,7 @@ TEST(NoteVoice, PlaysOnTheSoundDevice) {
     ASSERT_TRUE(synth.clearSources(true));
     synth.addSource(new NoteVoice(44100, 440, 20000, 0, initDefaultEnvelope(0.3)), true);
     // The voice ends after 0.3 s; the output then ends for want of sources.
-    for (DWORD end = GetTickCount() + 20000; (synth.stateBits() & playerRunning) && (i32)(end - GetTickCount()) > 0;)
-        Sleep(5);
+    pollUntil([&] { return !(synth.stateBits() & playerRunning); });
     ASSERT_EQ(synth.stateBits() & playerRunning, 0u);
     ASSERT_EQ(synth.sourceCount(), 0u);
     synth.stopAndWait(false);

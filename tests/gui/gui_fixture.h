@@ -9,6 +9,7 @@
 
 #include "gui/kernel/application.h"
 #include "gui/kernel/item_base.h"
+#include "tests/support/wait_limit.h"
 
 // Publishes a fresh application for the scope.
 class TestApplication {
@@ -22,7 +23,9 @@ public:
 void destroyHidden(HWND window);
 
 // Runs the real message loop until the condition holds or the time is up; answers the condition.
-bool pumpUntil(const std::function<bool()>& condition, u32 timeoutMs = 2000);
+// A wait for what should happen keeps the limit of a stuck wait; one that checks that something
+// does not happen gives its own short time.
+bool pumpUntil(const std::function<bool()>& condition, u32 timeoutMs = stuckWaitMs());
 
 // A listener that writes its name and the call into a shared log. Its answer is read before the
 // call is recorded: the recorded call may delete the listener.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mm/wave_device.h"
+#include "tests/support/wait_limit.h"
 
 class FakeWaveDevice {
 public:
@@ -20,7 +21,7 @@ public:
     u32 openResult = 0, closeResult = 0, prepareResult = 0, unprepareResult = 0, resetResult = 0;
 
     // Waits until the condition holds (checked under the fake's lock); false after the time-out.
-    bool waitUntil(const std::function<bool()>& condition, u32 milliseconds = 5000);
+    bool waitUntil(const std::function<bool()>& condition, u32 milliseconds = stuckWaitMs());
     size_t atDevice() const { return pending.size(); }
     size_t countCalls(const std::string& call);
     std::mutex& lock() { return mutex; }

@@ -22,6 +22,7 @@
 #include "tests/mm/fake_wave_out.h"
 #include "tests/support/test_plugins.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -539,7 +540,7 @@ TEST(PluginHost, EditorAndIdleTimer) {
 
     // The idle timer idles the listed plug-in; its ticks are taken here by the plug-in's own call
     // for idle time, which hands pending timer messages on.
-    const DWORD deadline = GetTickCount() + 10000;
+    const DWORD deadline = GetTickCount() + stuckWaitMs();
     while (editor.editorText() == "edit idle 5" && GetTickCount() < deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_TIMER);
         vstHostCallback(plugin->effectRecord(), audioMasterIdle, 0, 0, nullptr, 0.0f);

@@ -23,6 +23,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/mm/store_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // A memory source that tells when it is deleted.
@@ -55,8 +56,8 @@ std::vector<u8> numberedBytes(u32 n) {
     return v;
 }
 
-void pumpMessagesUntil(const std::function<bool()>& done, u32 ms) {
-    DWORD end = GetTickCount() + ms;
+void pumpMessagesUntil(const std::function<bool()>& done) {
+    DWORD end = GetTickCount() + stuckWaitMs();
     while (!done() && (i32)(end - GetTickCount()) > 0) {
         MSG msg;
         // Timer ticks go through the timer service, as the application's filter chain takes them.
@@ -123,7 +124,7 @@ TEST(SoundPlayer, PlaysARangeWithPositionAndSnapshot) {
     EXPECT_TRUE(player.isRunning());
     EXPECT_TRUE(player.timerActive());
 
-    pumpMessagesUntil([&] { return stopped(player); }, 10000);
+    pumpMessagesUntil([&] { return stopped(player); });
     ASSERT_TRUE(stopped(player));
     EXPECT_EQ(allWritten(fake), std::string(bytes.begin() + 3000, bytes.begin() + 12000));
     EXPECT_EQ(player.queuedPosition(), 12000u);
@@ -147,13 +148,13 @@ TEST(SoundPlayer, TheTimerRefreshesTheSnapshot) {
     player.lockControl();
     player.setStateBits(playerPaused, 0);
     player.unlockControl();
-    pumpMessagesUntil([&] { return player.isPaused(); }, 2000);
+    pumpMessagesUntil([&] { return player.isPaused(); });
     EXPECT_TRUE(player.isPaused());
     EXPECT_TRUE(player.isRunning());
     player.lockControl();
     player.setStateBits(0, playerPaused);
     player.unlockControl();
-    pumpMessagesUntil([&] { return !player.isPaused(); }, 2000);
+    pumpMessagesUntil([&] { return !player.isPaused(); });
     EXPECT_FALSE(player.isPaused());
     player.stopAndWait(false);
     EXPECT_EQ(deleted, 1);
@@ -211,7 +212,7 @@ TEST(SoundPlayer, DeletingAPlayingPlayerStopsIt) {
             delete player;
             SetEvent(done);
         });
-        bool finished = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+        bool finished = WaitForSingleObject(done, stuckWaitMs()) == WAIT_OBJECT_0;
         EXPECT_TRUE(finished) << "deleting the player did not return";
         if (!finished) {
             deleter.detach();  // the process cannot end cleanly after this
@@ -235,7 +236,7 @@ TEST(SoundPlayer, StoreRangesPlayInThePlaybackFormat) {
     SoundPlayer player(&entry, 5, 3, 20);
     fake.attach(player);
     ASSERT_TRUE(player.playRange(nullptr, &f.store, wave(own), 800, 8000));
-    pumpMessagesUntil([&] { return stopped(player); }, 10000);
+    pumpMessagesUntil([&] { return stopped(player); });
     ASSERT_TRUE(f.store.lock(&f.handler));
     ASSERT_TRUE(stopped(player));
     EXPECT_EQ(player.outputFormat().wFormatTag, WAVE_FORMAT_PCM);
@@ -278,7 +279,7 @@ TEST(SoundPlayer, CompressedFilesPlayThroughAConversion) {
     SoundPlayer player(&entry, 5, 3, 20);
     fake.attach(player);
     ASSERT_TRUE(player.play(nullptr, name.c_str()));
-    pumpMessagesUntil([&] { return stopped(player); }, 10000);
+    pumpMessagesUntil([&] { return stopped(player); });
     ASSERT_TRUE(stopped(player));
     EXPECT_EQ(player.outputFormat().wFormatTag, WAVE_FORMAT_PCM);
     EXPECT_EQ(player.outputFormat().nSamplesPerSec, 22050u);
@@ -353,7 +354,7 @@ TEST(SoundPlayer, ARangeOfAFileReachesTheDevice) {
     player.ownSink.mode = 0;
     const u64 from = 44100, to = 44100 * 3;  // a quarter to three quarters of a second
     ASSERT_TRUE(player.open(nullptr, info, (i64)from, (i64)to));
-    pumpMessagesUntil([&] { return stopped(player); }, 20000);
+    pumpMessagesUntil([&] { return stopped(player); });
     ASSERT_TRUE(stopped(player));
     EXPECT_EQ(player.ownSink.lastCode, 0);
 
@@ -390,7 +391,7 @@ TEST(SoundPlayer, WidePcmPlaysAsSoxRendersItIn16Bits) {
         SoundPlayer player(&entry, 5, 3, 20);
         player.ownSink.mode = 0;
         ASSERT_TRUE(player.play(nullptr, wide.c_str()));
-        pumpMessagesUntil([&] { return stopped(player); }, 20000);
+        pumpMessagesUntil([&] { return stopped(player); });
         ASSERT_TRUE(stopped(player));
         EXPECT_EQ(player.ownSink.lastCode, 0);
         EXPECT_EQ(player.outputFormat().wBitsPerSample, 16);
@@ -407,7 +408,7 @@ TEST(SoundPlayer, WidePcmPlaysAsSoxRendersItIn16Bits) {
         DeleteFileA(outPath.c_str());
         ASSERT_TRUE(player.openStream(nullptr, file, layout.parts.format, layout.dataOffset, layout.parts.dataSize,
                                       (i64)(frame * layout.parts.format->nBlockAlign), -1));
-        pumpMessagesUntil([&] { return stopped(player); }, 20000);
+        pumpMessagesUntil([&] { return stopped(player); });
         arrived = audible(readWholeFile(outPath));
         EXPECT_NE(arrived.find(audible(expected.substr(frame * 4))), std::string::npos)
             << arrived.size() << " bytes arrived";
@@ -457,12 +458,12 @@ TEST(SoundPlayer, TheSnapshotIsTakenWhileTheWorkerHoldsTheLock) {
         player.lockControl();
         player.setStateBits(playerPaused, 0);
         SetEvent(held);
-        WaitForSingleObject(release, 10000);
+        WaitForSingleObject(release, stuckWaitMs());
         player.setStateBits(0, playerPaused);
         player.unlockControl();
     });
-    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
-    pumpMessagesUntil([&] { return player.isPaused(); }, 3000);
+    ASSERT_EQ(WaitForSingleObject(held, stuckWaitMs()), WAIT_OBJECT_0);
+    pumpMessagesUntil([&] { return player.isPaused(); });
     EXPECT_TRUE(player.isPaused()) << "the timer waited for the lock";
     SetEvent(release);
     holder.join();
@@ -479,7 +480,7 @@ TEST(SoundPlayer, ASourceEndingAtOnceLeavesNoTimer) {
     std::atomic<int> deleted{0};
     // The range claims bytes the source does not have: the first fill ends it.
     ASSERT_TRUE(player.startSource(new TrackedSource({}, &deleted), nullptr, &smallFormat, 0, 1000));
-    pumpMessagesUntil([&] { return stopped(player) && deleted == 1; }, 10000);
+    pumpMessagesUntil([&] { return stopped(player) && deleted == 1; });
     ASSERT_TRUE(stopped(player));
     EXPECT_FALSE(player.timerActive());
     EXPECT_FALSE(player.isRunning());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 typedef char*(__cdecl* UnixFileName)(const wchar_t*);
@@ -41,7 +42,7 @@ int runUnixTool(const std::string& commandLine) {
         return -1;
     if (process.hProcess) CloseHandle(process.hProcess);
     if (process.hThread) CloseHandle(process.hThread);
-    for (int waited = 0; waited < 60000; waited += 5) {
+    for (u32 waited = 0; waited < stuckWaitMs(); waited += 5) {
         if (dir.exists("done")) {
             int code = -1;
             sscanf(dir.read("done").c_str(), "%d", &code);

@@ -14,6 +14,7 @@
 #include "mm/synth_output.h"
 #include "tests/mm/fake_wave_out.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // Frames of one value per channel in a given encoding, up to a number of frames.
@@ -183,7 +184,7 @@ TEST(SynthOutput, PlaysThroughTheDevice) {
     synth.addSource(new ValueGenerator(encodingDouble, {0.5, -0.25}, 3000, 1000.0), true);
     synth.unlockControl();
     ASSERT_TRUE(restarted);
-    ASSERT_TRUE(fake.waitUntil([&] { return std::count(fake.calls.begin(), fake.calls.end(), "close") == 1; }, 10000));
+    ASSERT_TRUE(fake.waitUntil([&] { return std::count(fake.calls.begin(), fake.calls.end(), "close") == 1; }));
     const WAVEFORMATEX& f = *synth.outputFormat().format();
     EXPECT_EQ(f.nSamplesPerSec, 44100u);
     EXPECT_EQ(f.nChannels, 2);
@@ -227,13 +228,8 @@ private:
     u32 seed = 4242;
 };
 
-bool waitStopped(SynthOutput& synth, u32 ms) {
-    DWORD end = GetTickCount() + ms;
-    while (synth.stateBits() & playerRunning) {
-        if ((i32)(end - GetTickCount()) <= 0) return false;
-        Sleep(5);
-    }
-    return true;
+bool waitStopped(SynthOutput& synth) {
+    return pollUntil([&] { return !(synth.stateBits() & playerRunning); });
 }
 }  // namespace
 
@@ -246,10 +242,10 @@ TEST(SynthOutput, ASourceAddedAfterTheRestartIsHeard) {
     TestEntry entry;
     SynthOutput synth(&entry, BufferSettings{4, 20, 4}, 2);
     ASSERT_TRUE(synth.clearSources(true));
-    ASSERT_TRUE(waitStopped(synth, 10000)) << "an empty list ends the output";
+    ASSERT_TRUE(waitStopped(synth)) << "an empty list ends the output";
     NoiseGenerator* noise = new NoiseGenerator(8820);
     synth.addSource(noise, false);
-    ASSERT_TRUE(waitStopped(synth, 20000));
+    ASSERT_TRUE(waitStopped(synth));
     synth.stopAndWait(false);
     ASSERT_EQ(noise->played.size(), 8820u * 4);
     std::string arrived = audible(readWholeFile(outPath));

@@ -21,6 +21,7 @@
 #include "tests/mm/format_blocks.h"
 #include "tests/support/device_input.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 struct RecordEntry : RecordDeviceSettings {
@@ -53,11 +54,11 @@ public:
         std::lock_guard<std::mutex> hold(mutex);
         return std::exchange(bytes, std::string());
     }
-    bool waitDeliveries(size_t n, u32 ms = 5000) {
+    bool waitDeliveries(size_t n, u32 ms = stuckWaitMs()) {
         std::unique_lock<std::mutex> hold(mutex);
         return changed.wait_for(hold, std::chrono::milliseconds(ms), [&] { return delivered.size() >= n; });
     }
-    bool waitStopped(u32 ms = 5000) { return WaitForSingleObject(stoppedEvent, ms) == WAIT_OBJECT_0; }
+    bool waitStopped(u32 ms = stuckWaitMs()) { return WaitForSingleObject(stoppedEvent, ms) == WAIT_OBJECT_0; }
 
     size_t refuseFrom = 0;
     u64 enoughBytes = 0;
@@ -296,7 +297,7 @@ TEST(WaveInRecorder, DeletingACapturingRecorderStopsIt) {
         delete recorder;
         SetEvent(done);
     });
-    const bool finished = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+    const bool finished = WaitForSingleObject(done, stuckWaitMs()) == WAIT_OBJECT_0;
     EXPECT_TRUE(finished) << "deleting the recorder did not return";
     if (!finished) {
         deleter.detach();  // the process cannot end cleanly after this
@@ -323,7 +324,7 @@ TEST(WaveInRecorderDevice, CapturesHalfASecondOfTheDevicesTone) {
     recorder.enoughBytes = halfSecond;
     ASSERT_TRUE(recorder.start(&format));
     EXPECT_EQ(recorder.bufferBytes(), 2205u * 4);
-    ASSERT_TRUE(recorder.waitStopped(10000));
+    ASSERT_TRUE(recorder.waitStopped());
     recorder.stopAndWait();
     EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
     EXPECT_GE(recorder.totalBytes, halfSecond);
@@ -366,7 +367,7 @@ TEST(WaveInRecorderDevice, CapturesHalfASecondOfTheDevicesTone) {
     ResetEvent(recorder.stoppedEvent);
     recorder.enoughBytes = 0;
     ASSERT_TRUE(recorder.start(&format));
-    ASSERT_TRUE(recorder.waitDeliveries(recorder.deliveries().size() + 2, 10000));
+    ASSERT_TRUE(recorder.waitDeliveries(recorder.deliveries().size() + 2));
     recorder.stopAndWait();
     EXPECT_TRUE(recorder.waitStopped(0));
     EXPECT_EQ(recorder.stateBits() & recorderRunning, 0u);

@@ -12,6 +12,7 @@
 #include "tests/mm/fake_wave_out.h"
 #include "tests/mm/format_blocks.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // Plays a fixed block of bytes once.
@@ -71,7 +72,7 @@ TEST(WaveOutDevice, PlayedBytesArriveAtTheDevice) {
     player.errorSink = &sink;
     WAVEFORMATEX format = pcmFormat(2, 44100, 16);
     ASSERT_TRUE(player.start(&format));
-    ASSERT_EQ(WaitForSingleObject(player.stopped, 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(player.stopped, stuckWaitMs()), WAIT_OBJECT_0);
     player.stopAndWait(false);
     EXPECT_TRUE(sink.reports.empty()) << sink.lastText();
 

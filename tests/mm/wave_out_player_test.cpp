@@ -18,6 +18,7 @@
 #include "tests/mm/fake_wave_out.h"
 #include "tests/mm/format_blocks.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // A source of numbered buffers: buffer n (from 1) holds 16-bit samples of the value 100 x n, so that
@@ -27,11 +28,12 @@ public:
     NumberedPlayer(DeviceSettings* entry, u64 buffersInSource, i32 bufCount = 5, i32 bufPresend = 3)
         : WaveOutPlayer(entry, bufCount, bufPresend, 20), range{0, buffersInSource}, next(0) {
         stoppedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        wakeTimeout = 2000;
+        // The device time-out that the test's own returns of buffers race against.
+        wakeTimeout = stuckWaitMs();
     }
     ~NumberedPlayer() override { CloseHandle(stoppedEvent); }
 
-    bool waitStopped(u32 ms = 3000) { return WaitForSingleObject(stoppedEvent, ms) == WAIT_OBJECT_0; }
+    bool waitStopped(u32 ms = stuckWaitMs()) { return WaitForSingleObject(stoppedEvent, ms) == WAIT_OBJECT_0; }
 
     PlayRange range;
     u64 next;
@@ -118,7 +120,7 @@ public:
         done = true;
     }) {}
     ~Stopper() { thread.join(); }
-    bool waitDone(u32 ms) {
+    bool waitDone(u32 ms = stuckWaitMs()) {
         for (u32 t = 0; t < ms && !done; t += 5) Sleep(5);
         return done;
     }
@@ -129,7 +131,7 @@ private:
 };
 
 // Returns the device's buffers one by one until the condition holds.
-bool returnUntil(FakeWaveOut& fake, const std::function<bool()>& condition, u32 ms = 3000) {
+bool returnUntil(FakeWaveOut& fake, const std::function<bool()>& condition, u32 ms = stuckWaitMs()) {
     for (u32 t = 0; t < ms; t += 5) {
         if (condition()) return true;
         fake.returnBuffers(1);
@@ -229,12 +231,13 @@ TEST(WaveOutPlayer, AnEndWithNothingAtTheDeviceIsImmediateAndSilent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig(true, 0, c.buffers);
-        rig.player.wakeTimeout = 5000;
+        // A device time-out longer than the wait: an end through it cannot pass for an immediate one.
+        rig.player.wakeTimeout = 2 * stuckWaitMs();
         auto begin = std::chrono::steady_clock::now();
         ASSERT_TRUE(rig.player.start(&c.format));
-        ASSERT_TRUE(rig.player.waitStopped(4000)) << "ended only through the device time-out";
+        ASSERT_TRUE(rig.player.waitStopped()) << "ended only through the device time-out";
         rig.player.stopAndWait(true);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(2000));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(rig.player.wakeTimeout));
         EXPECT_TRUE(rig.sink.reports.empty()) << rig.sink.lastText();
         EXPECT_EQ(rig.player.stateBits() & playerTimedOut, 0u);
         EXPECT_TRUE(playedOf(rig.fake).empty());
@@ -265,7 +268,7 @@ TEST(WaveOutPlayer, FinishFadesTheNextBufferWhileStopEndsAtOnce) {
             std::vector<Played> expected = {{1, fadedIn}, {2, plain}, {3, plain}, {4, fadedOut}};
             EXPECT_EQ(playedOf(rig.fake), expected);
         } else {
-            ASSERT_TRUE(stopper.waitDone(2000));
+            ASSERT_TRUE(stopper.waitDone());
             std::vector<Played> expected = {{1, c.fadeSwitch ? fadedIn : plain}, {2, plain}, {3, plain}};
             EXPECT_EQ(playedOf(rig.fake), expected);
         }
@@ -296,7 +299,7 @@ TEST(WaveOutPlayer, APauseLongerThanTheDeviceTimeOutIsNoFailure) {
     // Playing on, the test returns buffers at its own pace: a loaded machine may leave gaps longer
     // than the short time-out.
     rig.player.lockControl();
-    rig.player.wakeTimeout = 5000;
+    rig.player.wakeTimeout = stuckWaitMs();
     rig.player.unlockControl();
     rig.player.resume();
     ASSERT_TRUE(returnUntil(rig.fake, [&] { return playedOf(rig.fake).size() >= 6; }));

@@ -14,6 +14,7 @@
 #include "setup/update_worker.h"
 #include "tests/setup/http_test_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 struct Transfer : ::testing::Test {
@@ -98,12 +99,13 @@ TEST_F(Transfer, AStopEndsTheWaitForTheServer) {
     server.set("/silent", "", true);
     bool result = true;
     std::thread caller([&] { result = fetch("/silent"); });
-    for (int i = 0; i < 10000 && server.requests("/silent") == 0; ++i) Sleep(1);
+    pollUntil([&] { return server.requests("/silent") != 0; });
     ASSERT_EQ(1, server.requests("/silent"));
+    // The server answers only at its end: the wait that the stop did not end lasts past the limit.
     DWORD before = GetTickCount();
     SetEvent(stop);
     caller.join();
-    EXPECT_LT(GetTickCount() - before, 1000u);
+    EXPECT_LT(GetTickCount() - before, stuckWaitMs());
     EXPECT_FALSE(result);
     session.stopEvent = nullptr;
     CloseHandle(stop);
@@ -115,7 +117,7 @@ TEST_F(Transfer, CloseFromAnotherThreadFailsTheTransfer) {
     bool result = true;
     std::thread worker([&] { result = fetch("/slow"); });
     // Wait until the transfer has some bytes.
-    for (int i = 0; i < 10000 && downloadPercent(request) == 0; ++i) Sleep(1);
+    pollUntil([&] { return downloadPercent(request) != 0; });
     closeRequest(request);
     // Wine's close does not wake a receive already blocked on the socket (Windows' does): the rest
     // of the body lets such a read return, and the closed handle then ends the transfer.

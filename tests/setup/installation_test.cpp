@@ -25,6 +25,7 @@
 #include "setup/update_step.h"
 #include "tests/setup/wide_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 std::string fixture(const char* name) {
@@ -325,7 +326,7 @@ DWORD runScript(const std::string& path) {
                         &process))
         return (DWORD)-1;
     WaitForSingleObject(process.hThread, 0);
-    DWORD wait = WaitForSingleObject(process.hProcess, 60000);
+    DWORD wait = WaitForSingleObject(process.hProcess, stuckWaitMs());
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return wait;
@@ -701,7 +702,7 @@ TEST_F(FailedInstall, OtherProgramsEntriesOutsideTheCodePageStayAsTheyWere) {
     EXPECT_TRUE(RegistryKey::exists(HKEY_CLASSES_ROOT, "Ravo.ravo\\shell\\open\\command"));
 
     bool undone = false;
-    EXPECT_TRUE(endsWithin(10000, [&] { undone = job.undo(); }));
+    EXPECT_TRUE(endsWithin(stuckWaitMs(), [&] { undone = job.undo(); }));
     EXPECT_TRUE(undone) << (job.notRestored.empty() ? "" : job.notRestored[0]);
     // Another program's late value stays; without it everything is as it was.
     ASSERT_EQ(wideBytes(outside), wideValue(HKEY_CLASSES_ROOT, L".ovt", late));

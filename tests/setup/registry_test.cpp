@@ -11,6 +11,7 @@
 #include "setup/install_undo.h"
 #include "tests/setup/wide_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 // Every test runs in the build's private prefix and deletes the keys it makes.
 namespace {
@@ -103,7 +104,7 @@ TEST(RegistryKeyTest, DeleteTreeRemovesNestedKeys) {
     setWide(HKEY_CURRENT_USER, tree + L"\\A\\" + outside);
     bool deleted = false;
     auto deleteAll = [&] { deleted = key.deleteTree(HKEY_CURRENT_USER, "Software\\RavoTests\\Tree"); };
-    EXPECT_TRUE(endsWithin(10000, deleteAll));
+    EXPECT_TRUE(endsWithin(stuckWaitMs(), deleteAll));
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(hasKey(HKEY_CURRENT_USER, "Software\\RavoTests\\Tree"));
     // A missing key is no failure; no root or an empty subkey deletes nothing.
@@ -117,7 +118,7 @@ TEST(RegistryKeyTest, DeleteTreeRemovesNestedKeys) {
     {
         LockedKey locked(HKEY_CURRENT_USER, tree + L"\\A\\Locked");
         ASSERT_TRUE(locked.locked);
-        EXPECT_TRUE(endsWithin(10000, deleteAll));
+        EXPECT_TRUE(endsWithin(stuckWaitMs(), deleteAll));
         EXPECT_FALSE(deleted);
         ASSERT_EQ(1u, sink.reports.size());
         EXPECT_EQ(0u, sink.lastText().find("Cannot delete registry key.\nSoftware\\RavoTests\\Tree\\A\\Locked: "))
@@ -173,7 +174,7 @@ TEST(InstallUndoTest, PutsBackOnlyWhatTheRunWrote) {
 
     bool restored = false;
     std::vector<std::string> notRestored;
-    EXPECT_TRUE(endsWithin(10000, [&] { restored = undo.restore(&notRestored); }));
+    EXPECT_TRUE(endsWithin(stuckWaitMs(), [&] { restored = undo.restore(&notRestored); }));
     EXPECT_TRUE(restored);
     EXPECT_TRUE(notRestored.empty()) << notRestored[0];
     EXPECT_TRUE(undo.empty());

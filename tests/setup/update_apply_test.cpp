@@ -19,6 +19,7 @@
 #include "tests/setup/http_test_server.h"
 #include "tests/setup/update_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 struct Start {
@@ -227,12 +228,12 @@ TEST(UpdateAccepted, TheProgramEndsAndTheInstallerStarts) {
     aim.folder = dir.path();
     initSteps[25] = &step;
     initSteps[43] = &aim;
-    // A run that never quits is ended after 30 s, to fail rather than hang.
+    // A run that never quits is ended at the limit of a stuck wait, to fail rather than hang.
     HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     DWORD uiThread = GetCurrentThreadId();
     bool endedByWatchdog = false;
     std::thread watchdog([&] {
-        if (WaitForSingleObject(ended, 30000) != WAIT_TIMEOUT) return;
+        if (WaitForSingleObject(ended, stuckWaitMs()) != WAIT_TIMEOUT) return;
         endedByWatchdog = true;
         PostThreadMessageA(uiThread, WM_QUIT, 0, 0);
     });

@@ -166,8 +166,8 @@ TEST_F(UpdateDialogTest, TheButtonChecksAndInACheckStopsIt) {
     click(dialog.checkButton);
     EXPECT_FALSE(IsWindowEnabled(dialog.checkButton->hwnd));
     // Mode 0: after the check the thread ends.
-    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(worker.doneEvent, 0) == WAIT_OBJECT_0; }, 10000));
-    ASSERT_TRUE(pumpUntil([&] { return logged(NetText::NotNewer) && logged(NetText::WorkerEnds); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(worker.doneEvent, 0) == WAIT_OBJECT_0; }));
+    ASSERT_TRUE(pumpUntil([&] { return logged(NetText::NotNewer) && logged(NetText::WorkerEnds); }));
     EXPECT_EQ(1000u, dialog.checkButton->command());
     EXPECT_TRUE(IsWindowEnabled(dialog.checkButton->hwnd));
 
@@ -175,7 +175,7 @@ TEST_F(UpdateDialogTest, TheButtonChecksAndInACheckStopsIt) {
     server.set("/ver_0.1.9.txt", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0.1", true);
     worker.mode = 2;
     click(dialog.checkButton);
-    ASSERT_TRUE(pumpUntil([&] { return dialog.checkButton->command() == 1001; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return dialog.checkButton->command() == 1001; }));
     EXPECT_TRUE(IsWindowEnabled(dialog.checkButton->hwnd));
     // Wine's close does not wake a read already blocked on the socket (Windows' does): once the stop
     // has begun, the rest of the body lets such a read return.
@@ -304,7 +304,7 @@ TEST_F(UpdateDialogTest, QuestionThreeAnsweredAfterTheQuitDeletedItsCheckerGoesN
                                                       answered = true;
                                                   }});
         checker->startWorker();
-        EXPECT_TRUE(pumpUntil([&] { return answered; }, 20000));
+        EXPECT_TRUE(pumpUntil([&] { return answered; }));
         EXPECT_EQ(1, script.runs);
         if (checker) {
             EXPECT_TRUE(pumpUntil([&] {

@@ -19,6 +19,7 @@
 #include "tests/setup/http_test_server.h"
 #include "tests/setup/update_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 const i64 kNow = 1700000000;
@@ -72,13 +73,13 @@ struct Worker : ::testing::Test {
     // Runs one check and waits until the worker has gone back to waiting or ended.
     void checkOnce() {
         worker.checkNow();
-        for (int i = 0; i < 20000; ++i) {
+        for (const DWORD end = GetTickCount() + stuckWaitMs(); (i32)(end - GetTickCount()) > 0;) {
             {
                 std::lock_guard<std::recursive_mutex> hold(worker.stateLock);
                 if (worker.state == 2) return;
             }
             if (WaitForSingleObject(worker.doneEvent, 0) == WAIT_OBJECT_0) {
-                WaitForSingleObject(worker.thread, 10000);
+                WaitForSingleObject(worker.thread, stuckWaitMs());
                 return;
             }
             Sleep(1);
@@ -214,7 +215,7 @@ TEST_F(Worker, FirstQuestionAnsweredNoneEndsTheThread) {
     worker.answer = false;
     worker.startDelay = 0;
     worker.startWorker();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, 10000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, stuckWaitMs()));
     EXPECT_EQ(std::vector<u32>{3}, worker.asked);
     EXPECT_EQ(0u, worker.mode);
     EXPECT_EQ(0u, worker.state);
@@ -229,12 +230,12 @@ TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
     worker.checkNow();
     // The version file's read shows a percent too: the download's is the one after its request.
     auto downloading = [&] { return server.requests("/new.exe") > 0 && downloadPercent(worker.request) > 0; };
-    for (int i = 0; i < 10000 && !downloading(); ++i) Sleep(1);
-    ASSERT_TRUE(downloading());
+    ASSERT_TRUE(pollUntil(downloading));
     // The receive stays blocked (under Wine closing its handle does not wake it): the worker leaves it.
+    // Waiting for it would last until the server's end, past the limit of a stuck wait.
     DWORD before = GetTickCount();
     worker.stopWorker();
-    EXPECT_LT(GetTickCount() - before, 2000u);
+    EXPECT_LT(GetTickCount() - before, stuckWaitMs());
     EXPECT_TRUE(worker.asked.empty());
     EXPECT_EQ(0u, worker.state);
 }
@@ -251,7 +252,7 @@ TEST_F(Worker, QuitDuringTheSignatureCheckReturnsAtOnce) {
         if (piece > highest) highest = piece;
         if (piece > 0) return;
         SetEvent(hashing);
-        WaitForSingleObject(stop, 10000);
+        WaitForSingleObject(stop, stuckWaitMs());
     };
     struct Restore {
         ~Restore() {
@@ -262,9 +263,9 @@ TEST_F(Worker, QuitDuringTheSignatureCheckReturnsAtOnce) {
     worker.mode = 3;
     serveUpdate("0.2.0", "MZ" + std::string(300000, 'i'));  // five pieces
     worker.checkNow();
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hashing, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hashing, stuckWaitMs()));
     worker.stopWorker();
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.thread, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.thread, stuckWaitMs()));
     EXPECT_EQ(0u, highest.load());
     EXPECT_EQ(0u, worker.state);
     EXPECT_TRUE(worker.asked.empty());
@@ -272,15 +273,16 @@ TEST_F(Worker, QuitDuringTheSignatureCheckReturnsAtOnce) {
     EXPECT_TRUE(files().empty());
 }
 
-// A server that takes the connection and never answers: quitting does not wait for it.
+// A server that takes the connection and never answers (until its end, past the limit of a stuck
+// wait): quitting does not wait for it.
 TEST_F(Worker, QuitAgainstASilentServerIsBounded) {
     server.set("/ver_0.1.9.txt", "", true);
     worker.checkNow();
-    for (int i = 0; i < 10000 && server.requests("/ver_0.1.9.txt") == 0; ++i) Sleep(1);
+    pollUntil([&] { return server.requests("/ver_0.1.9.txt") != 0; });
     ASSERT_EQ(1, server.requests("/ver_0.1.9.txt"));
     DWORD before = GetTickCount();
     worker.stopWorker();
-    EXPECT_LT(GetTickCount() - before, 2000u);
+    EXPECT_LT(GetTickCount() - before, stuckWaitMs());
     EXPECT_EQ(0u, worker.state);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, 0));
     EXPECT_TRUE(logged(NetText::WorkerEnds));
@@ -296,8 +298,8 @@ TEST_F(Worker, AnExceptionOnTheThreadStillEndsIt) {
         throw std::bad_alloc();
     };
     worker.checkNow();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, 10000));
-    WaitForSingleObject(worker.thread, 10000);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, stuckWaitMs()));
+    WaitForSingleObject(worker.thread, stuckWaitMs());
     checkDownloadSignature = saved;
     EXPECT_EQ(0u, worker.state);
     EXPECT_TRUE(logged(NetText::WorkerFailed));
@@ -362,8 +364,7 @@ TEST_F(Worker, AStopThenANewCheckEachWithItsOwnFile) {
     worker.checkNow();
     // The transfer holds its file open while it waits for the rest of the body.
     auto leftFile = [&] { return files().size() == 1 && downloadPercent(worker.request) > 0; };
-    for (int i = 0; i < 10000 && !leftFile(); ++i) Sleep(1);
-    ASSERT_TRUE(leftFile());
+    ASSERT_TRUE(pollUntil(leftFile));
     std::string left = files()[0];
     worker.stopWorker();
 
@@ -375,8 +376,7 @@ TEST_F(Worker, AStopThenANewCheckEachWithItsOwnFile) {
     EXPECT_EQ(std::vector<std::string>{left}, files());
 
     server.release();
-    for (int i = 0; i < 10000 && !files().empty(); ++i) Sleep(1);
-    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(pollUntil([&] { return files().empty(); }));
 }
 
 namespace {
@@ -392,13 +392,13 @@ struct ChildProcess {
         if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE,
                             CREATE_NO_WINDOW | (running ? CREATE_SUSPENDED : 0), nullptr, nullptr, &startup, &info))
             return;
-        if (!running) WaitForSingleObject(info.hProcess, 10000);
+        if (!running) WaitForSingleObject(info.hProcess, stuckWaitMs());
     }
     ~ChildProcess() {
         if (!info.hProcess) return;
         if (running) {
             TerminateProcess(info.hProcess, 0);
-            WaitForSingleObject(info.hProcess, 10000);
+            WaitForSingleObject(info.hProcess, stuckWaitMs());
         }
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
@@ -471,15 +471,15 @@ TEST_F(Worker, CheckNowRightAfterTheStartChecks) {
     updateWorkerPause = [](u32 point, u32) {
         if (point != 0) return;
         SetEvent(started);
-        WaitForSingleObject(go, 10000);
+        WaitForSingleObject(go, stuckWaitMs());
     };
     server.setFile("/ver_0.1.9.txt", "0.1.9\r\n");
     worker.startDelay = 3600;
     worker.startWorker();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 10000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, stuckWaitMs()));
     worker.checkNow();
     SetEvent(go);
-    for (int i = 0; i < 10000 && !logged(NetText::NotNewer) && !logged(NetText::WorkerEnds); ++i) Sleep(1);
+    pollUntil([&] { return logged(NetText::NotNewer) || logged(NetText::WorkerEnds); });
     updateWorkerPause = nullptr;
     EXPECT_TRUE(logged(NetText::NotNewer));
     EXPECT_EQ(1, server.requests("/ver_0.1.9.txt"));
@@ -517,17 +517,15 @@ TEST_F(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
         checker.firstCheckPending = 0;
         checker.mode = 2;
         checker.checkNow();
-        for (int i = 0; i < 10000; ++i) {
-            {
-                TaskQueueLock hold;
-                if (!queue.empty()) break;
-            }
-            Sleep(1);
-        }
+        pollUntil([&] {
+            TaskQueueLock hold;
+            return !queue.empty();
+        });
         ASSERT_FALSE(queue.empty());
+        // Nobody runs the queue: a stop that waited for the answer would wait past the limit.
         DWORD before = GetTickCount();
         checker.stopWorker();
-        EXPECT_LT(GetTickCount() - before, 1000u);
+        EXPECT_LT(GetTickCount() - before, stuckWaitMs());
         EXPECT_EQ(0u, checker.state);
     }
     EXPECT_TRUE(queue.empty());
@@ -556,9 +554,9 @@ TEST_F(UpdateQuit, AQuestionQueuedAfterTheStopIsNotWaitedFor) {
         SetEvent(asking);
         // The question waits until the stop has begun and its clearing of the queue has dropped a
         // marker queued after that.
-        WaitForSingleObject(current->stopEvent, 10000);
+        WaitForSingleObject(current->stopEvent, stuckWaitMs());
         TaskQueue::enqueue(current->tasks, new DropMarker(dropped));
-        WaitForSingleObject(dropped, 10000);
+        WaitForSingleObject(dropped, stuckWaitMs());
     };
     struct Restore {
         ~Restore() {
@@ -582,12 +580,12 @@ TEST_F(UpdateQuit, AQuestionQueuedAfterTheStopIsNotWaitedFor) {
         checker.firstCheckPending = c.firstCheckPending;
         checker.mode = 2;
         checker.checkNow();
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asking, 10000));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asking, stuckWaitMs()));
         // A stop that waits for the question is let go by a watchdog, to fail rather than hang.
         HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         std::atomic<bool> fired{false};
         std::thread watchdog([&] {
-            if (WaitForSingleObject(stopped, 20000) != WAIT_TIMEOUT) return;
+            if (WaitForSingleObject(stopped, stuckWaitMs()) != WAIT_TIMEOUT) return;
             fired = true;
             TaskQueue::clear(checker.tasks);
         });

@@ -22,6 +22,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 #include "tools/converter_tree.h"
 #include "tools/converter_window.h"
 
@@ -79,7 +80,7 @@ TEST_F(MainWindowTest, TheConverterTabConvertsAFile) {
     chooseOwnFormat(page, seam, source);
     EXPECT_STREQ(page->targetField->editLine()->text(), dir.file("tune.ravo").c_str());
     clickAt(seam, page->convertButton->hwnd, 5, 5);
-    EXPECT_TRUE(pumpUntil([&] { return !page->busy() && !boxes().empty(); }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return !page->busy() && !boxes().empty(); }));
     setMessageBoxSink(nullptr);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0], "The conversion has finished");
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, TheConverterTabConvertsA16BitWaveThroughTheCodecLibrary) 
     EXPECT_EQ(chosen->kind, (u32)FormatPluginNode);
     SetWindowTextA(page->targetField->editLine()->hwnd, target.c_str());
     click(page->convertButton->hwnd, 5, 5);
-    EXPECT_TRUE(pumpUntil([&] { return !page->busy() && !boxes().empty(); }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return !page->busy() && !boxes().empty(); }));
     setMessageBoxSink(nullptr);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0], "The conversion has finished");
@@ -222,7 +223,7 @@ struct HeldPreparation {
         page->targetCheck = [this](GWindow* owner, const char* path) {
             const bool ok = real(owner, path);
             SetEvent(reached);
-            WaitForSingleObject(going, 30000);
+            WaitForSingleObject(going, stuckWaitMs());
             return ok;
         };
     }
@@ -259,20 +260,20 @@ TEST_F(MainWindowTest, AConverterStopDuringThePreparationStopsTheBatch) {
         ASSERT_EQ(target, dir.file("tune.ravo"));
         HeldPreparation held(page);
         clickAt(seam, page->convertButton->hwnd, 5, 5);
-        ASSERT_TRUE(pumpUntil([&] { return held.isReached(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return held.isReached(); }));
         GProgressLinePlacer* line = page->progress;
         if (closing) {
             PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-            ASSERT_TRUE(pumpUntil([&] { return line->stopRequested(); }, 20000));
+            ASSERT_TRUE(pumpUntil([&] { return line->stopRequested(); }));
         } else {
-            ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(line->cancelButton->hwnd) != 0; }, 20000));
+            ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(line->cancelButton->hwnd) != 0; }));
             clickAt(seam, line->cancelButton->hwnd, 5, 5);
             EXPECT_TRUE(line->stopRequested());
         }
         SetEvent(held.going);
         HWND window = w->hwnd;
-        if (closing) EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 20000));
-        else EXPECT_TRUE(pumpUntil([&] { return !page->busy(); }, 20000));
+        if (closing) EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
+        else EXPECT_TRUE(pumpUntil([&] { return !page->busy(); }));
         pumpUntil([] { return false; }, 50);
         setMessageBoxSink(nullptr);
         for (const std::string& box : boxes()) EXPECT_NE(box, "The conversion has finished");

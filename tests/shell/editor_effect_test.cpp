@@ -61,7 +61,7 @@ bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgr
 // The sound in an Editor page of the window, its peaks ready and all of it selected.
 EditorWindow* openSelected(ProgramWindow* w, const std::string& path) {
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
-    if (!page || !pumpUntil([&] { return peaksReady(page->pane); }, 5000)) return nullptr;
+    if (!page || !pumpUntil([&] { return peaksReady(page->pane); })) return nullptr;
     page->pane->selectAllPlain();
     pumpUntil([] { return false; }, 200);
     return page;
@@ -103,17 +103,17 @@ TEST_F(MainWindowTest, AmplifyFromTheMenuBarThroughItsDialog) {
     });
     PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
     pressLater(w->hwnd, path);
-    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }));
     EXPECT_EQ(script.runs, 1);
     EXPECT_EQ(title.rfind("Amplify", 0), 0u) << title;
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     pumpUntil([] { return false; }, 300);
     saveWindowShot(w->hwnd, "amplified.bmp");
     EXPECT_TRUE(windowPixels(page->pane->hwnd) != before);
 
     std::string out = dir.file("out.wav"), halved = dir.file("half.wav");
     page->writeFile(out.c_str(), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
     ASSERT_EQ(0, runSox("-D \"" + unixPath(in) + "\" \"" + unixPath(halved) + "\" vol 0.5"));
     std::string got = fileSamples(out), expected = fileSamples(halved);
     ASSERT_EQ(got.size(), expected.size());
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, FindFromTheMenuBarMovesTheCursorToAClick) {
     ASSERT_NE(nullptr, w);
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, in.c_str()));
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     page->pane->setCursor(0);
     pumpUntil([] { return false; }, 200);
     const std::string before = windowPixels(page->pane->hwnd);
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, FindFromTheMenuBarMovesTheCursorToAClick) {
     }});
     PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
     pressLater(w->hwnd, path);
-    ASSERT_TRUE(pumpUntil([&] { return page->pane->cursor == 5000; }, 8000)) << page->pane->cursor;
+    ASSERT_TRUE(pumpUntil([&] { return page->pane->cursor == 5000; })) << page->pane->cursor;
     EXPECT_EQ(script.runs, 1);
     EXPECT_EQ(page->lastFindKind, 0u);
     pumpUntil([] { return false; }, 300);
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, FftSendsItsHarmonicsToSpectrumTabs) {
         s.newTabMode = modes[k];
         GStateQuery query{EditorFftRepeat, 0};
         page->onCommand(EditorFftRepeat, &query);
-        ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
         std::vector<SpectrumWindow*> found = spectrumPages();
         ASSERT_EQ(found.size(), expected[k]);
         SpectrumWindow* last = found.back();
@@ -256,19 +256,19 @@ TEST_F(MainWindowTest, TempoThroughTheMainWindowHalvesTheSound) {
         [&](GDialog& d) { ModalScript::click(d, IDOK); },
     });
     PostMessageA(w->hwnd, WM_COMMAND, tempo, 0);
-    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }));
     EXPECT_EQ(script.runs, 1);
     EXPECT_DOUBLE_EQ(appSettings.Editor.newTempo, 200.0);
     EXPECT_EQ(page->pane->frameCount, 4000u);
     EXPECT_EQ(page->pane->selEnd, 4000u);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     pumpUntil([] { return false; }, 300);
     saveWindowShot(w->hwnd, "tempo_halved.bmp");
     EXPECT_TRUE(windowPixels(page->pane->hwnd) != before);
 
     std::string out = dir.file("out.wav");
     page->writeFile(out.c_str(), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
     EXPECT_EQ(fileSamples(out).size(), 4000u * 2);
     appSettings = saved;
 }
@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, RangeWindowMovesTheSelectionLive) {
         },
     });
     PostMessageA(w->hwnd, WM_COMMAND, range, 0);
-    ASSERT_TRUE(pumpUntil([&] { return cancel.runs == 1 && !pendingModalDialog(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return cancel.runs == 1 && !pendingModalDialog(); }));
     EXPECT_EQ(seen[0], 0u);
     EXPECT_EQ(seen[1], 8000u);
     EXPECT_TRUE(repainted);
@@ -310,7 +310,7 @@ TEST_F(MainWindowTest, RangeWindowMovesTheSelectionLive) {
         [&](GDialog& d) { ModalScript::click(d, IDOK); },
     });
     PostMessageA(w->hwnd, WM_COMMAND, range, 0);
-    ASSERT_TRUE(pumpUntil([&] { return ok.runs == 1 && !pendingModalDialog(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return ok.runs == 1 && !pendingModalDialog(); }));
     EXPECT_EQ(page->pane->selStart, 1000u);
     EXPECT_EQ(page->pane->selEnd, 8000u);
 }
@@ -381,10 +381,10 @@ TEST_F(MainWindowTest, ReverberationFromTheMenuBarThroughAGraphClick) {
     });
     PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
     pressLater(w->hwnd, path);
-    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }));
     EXPECT_EQ(script.runs, 1);
     ASSERT_EQ(appSettings.Editor.Reverberation.data.size(), 1u);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(windowPixels(page->pane->hwnd) != before);
 
@@ -430,7 +430,7 @@ TEST_F(MainWindowTest, AnFftIntoItsLastSpectrumTabStartsAfresh) {
     ASSERT_NE(nullptr, w);
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, in.c_str()));
     ASSERT_NE(nullptr, page);
-    auto idle = [&] { return pumpUntil([&] { return !page->running() && !page->job; }, 10000); };
+    auto idle = [&] { return pumpUntil([&] { return !page->running() && !page->job; }); };
     auto hasRowNear = [](SpectrumWindow* sp, f64 hz) {
         for (u32 i = 0; i < sp->list.count; ++i)
             if (std::fabs(sp->list[i].frequency - hz) < 50.0) return true;
@@ -688,7 +688,7 @@ TEST_F(MainWindowTest, EffectDialogsFitASmallMainWindowWithTheirValuesWhole) {
             ModalScript::post(d, 2);
         }});
         command(w, (u32)actionIdByName(c.action));
-        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }));
     }
     appSettings = saved;
 }

@@ -44,6 +44,7 @@
 #include "tests/mm/switched_codec.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 #include "tools/converter_window.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(MainWindowTest, EditorFileCommandsFromTheMainWindow) {
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
     ASSERT_NE(nullptr, page);
     ASSERT_TRUE(page->hasDocument);
-    auto idle = [&] { return pumpUntil([&] { return !page->job; }, 20000); };
+    auto idle = [&] { return pumpUntil([&] { return !page->job; }); };
 
     // BACKUP_FILE, then UNBACKUP_FILE is enabled.
     const u32 unbackup = (u32)actionIdByName("UNBACKUP_FILE");
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
         SetEnvironmentVariableA("DARODEZA_MESSAGE", "no decoder");
         shownBoxes.clear();
         command(w, EditorDecompress);
-        const bool ended = pumpUntil([&] { return !page->job; }, 20000);
+        const bool ended = pumpUntil([&] { return !page->job; });
         SetEnvironmentVariableA("DARODEZA_RESULT", nullptr);
         SetEnvironmentVariableA("DARODEZA_MESSAGE", nullptr);
         ASSERT_TRUE(ended);
@@ -213,7 +214,7 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
     EXPECT_NE(shownBoxes[0].find("no decoder"), std::string::npos) << shownBoxes[0];
 
     command(w, EditorDecompress);
-    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }));
     EXPECT_TRUE(page->samplesPresent);
     EXPECT_TRUE(fileSamples(target) == fileSamples(sox16));
 
@@ -237,7 +238,7 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
     scriptedFileChoice() = out;
     shownBoxes.clear();
     command(w, (u32)actionIdByName("SPLIT_FILE"));
-    ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
     for (int i = 0; i < 3; ++i) {
         const std::string part = out + "\\unnamed.00" + std::to_string(i) + ".wav";
         EXPECT_TRUE(fileSamples(part) == samples[i]) << part;
@@ -318,7 +319,7 @@ TEST_F(MainWindowTest, WavesShownOnlyAreDecompressedEditedAndSaved) {
         texts.clear();
         auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, source.c_str()));
         ASSERT_NE(nullptr, page);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }));
         const std::string target = page->documentPath();
         EXPECT_EQ(_stricmp(target.c_str(), decompressTargetPath(work.c_str(), source.c_str()).c_str()), 0) << target;
         const u32 frame = 2 * c.tracks;
@@ -326,9 +327,9 @@ TEST_F(MainWindowTest, WavesShownOnlyAreDecompressedEditedAndSaved) {
         // The frames 1..2000 kept.
         page->pane->setSelection(1, 2001);
         command(w, EditorCrop);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
         command(w, FileCommandSave);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job && !page->modified; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && !page->modified; }));
         ASSERT_EQ(0, runSox("'" + unixPath(target) + "' -t raw '" + unixPath(raw) + "'"));
         EXPECT_TRUE(dir.read("decoded.raw") == decoded.substr(frame, 2000 * frame));
         EXPECT_EQ(texts, std::vector<std::string>{ravoText(RavoText::EditorOfferDecompress)});
@@ -397,7 +398,7 @@ struct HeldCopy {
     }
     static void hold(ProgressState* state) {
         if (state != watched || state->current < limit || reached.exchange(true)) return;
-        WaitForSingleObject(gate, 20000);
+        WaitForSingleObject(gate, stuckWaitMs());
     }
     static inline ProgressState* watched = nullptr;
     static inline u64 limit = 0;
@@ -456,7 +457,7 @@ TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
         RealBoxes boxes;
         boxes.answers = {c.answer};
         command(o.window, (u32)actionIdByName(c.command));
-        ASSERT_TRUE(pumpUntil([&] { return !o.page->job && o.page->hasDocument && boxes.texts.size() >= (restored ? 2u : 1u); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return !o.page->job && o.page->hasDocument && boxes.texts.size() >= (restored ? 2u : 1u); }));
         ASSERT_EQ(restored ? 2u : 1u, boxes.texts.size());
         EXPECT_EQ(&mbWarning, boxes.kinds[0]);
         EXPECT_EQ(textOf(RavoText::FileOverwrite, path), boxes.texts[0]);
@@ -477,7 +478,7 @@ TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
         boxes.typed = "other.wav";
         boxes.answers = {answer};
         command(o.window, (u32)actionIdByName("RENAME_FILE"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.texts.size() >= 1 && o.page->hasDocument; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.texts.size() >= 1 && o.page->hasDocument; }));
         ASSERT_EQ(1u, boxes.texts.size());
         EXPECT_EQ(&mbQuestion, boxes.kinds[0]);
         EXPECT_EQ(textOf(RavoText::FileOverwrite, other), boxes.texts[0]);
@@ -509,13 +510,13 @@ TEST_F(MainWindowTest, AStopDuringARestoreLeavesBothFilesAsTheyWere) {
     {
         HeldCopy held(page->progressLine, 3u << 20);
         command(w, (u32)actionIdByName("UNBACKUP_FILE"));
-        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }));
         HWND stop = page->progressLine->cancelButton->hwnd;
-        ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }));
         clickOn(stop);
         EXPECT_TRUE(page->progressLine->stopRequested());
         SetEvent(HeldCopy::gate);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->hasDocument; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->hasDocument; }));
     }
     ASSERT_GE(boxes.texts.size(), 2u);
     EXPECT_EQ(textOf(RavoText::FileOverwrite, path), boxes.texts[0]);
@@ -560,7 +561,7 @@ TEST_F(MainWindowTest, ADeepWavePastTwoGigabytesIsDecompressedUntilStopped) {
     {
         HeldCopy held(page->progressLine, 4u << 20);
         command(w, EditorDecompress);
-        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }, 60000));
+        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }));
         // The temporary target beside the chosen one.
         std::string written;
         for (const std::string& name : dir.list())
@@ -570,11 +571,11 @@ TEST_F(MainWindowTest, ADeepWavePastTwoGigabytesIsDecompressedUntilStopped) {
         EXPECT_EQ(written.substr(36, 8), "data" + le32(2000000000u));
         EXPECT_TRUE(written.substr(44, decoded.size()) == decoded);
         HWND stop = page->progressLine->cancelButton->hwnd;
-        ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }));
         clickOn(stop);
         EXPECT_TRUE(page->progressLine->stopRequested());
         SetEvent(HeldCopy::gate);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 60000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
     }
     EXPECT_EQ(boxes.texts, std::vector<std::string>{coreText(CoreText::ProgressCancelQuestion)});
     EXPECT_EQ(dir.list(), std::vector<std::string>{"long.wav"});

@@ -133,17 +133,17 @@ TEST_F(MainWindowTest, TheInstrumentWindowRecordsPlaysAndRenders) {
             }
             ModalScript::click(d, InstrumentPlayCommand);
             auto& i = static_cast<GVSTInstrumentDialog&>(d);
-            playedAlone = pumpUntil([&] { return i.recorder->playing == 0; }, 5000);
+            playedAlone = pumpUntil([&] { return i.recorder->playing == 0; });
             // What the device wrote lags what was mixed by its buffers.
-            pumpUntil([&] { return holdsPlayedNote(readFrom(device, deviceBefore)); }, 3000);
+            pumpUntil([&] { return holdsPlayedNote(readFrom(device, deviceBefore)); });
             played = readFrom(device, deviceBefore);
             ModalScript::click(d, 1);
         },
     });
     const UINT_PTR timer = tick_steps::start(std::move(steps));
-    EXPECT_TRUE(pumpUntil([&] { return page->history.canUndo(); }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return page->history.canUndo(); }));
     KillTimer(nullptr, timer);
-    pumpUntil([&] { return !page->running() && !page->job; }, 10000);
+    pumpUntil([&] { return !page->running() && !page->job; });
     systemInput.tickCount = systemInputDefaults.tickCount;
 
     EXPECT_EQ(script.runs, 1);

@@ -25,6 +25,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -59,15 +60,15 @@ EditorWindow* openToneAt800x600(ProgramWindow* w, TempDir& dir, int seconds) {
         return nullptr;
     SetWindowPos(w->hwnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
-    return page && pumpUntil([&] { return peaksReady(page->pane); }, 5000) ? page : nullptr;
+    return page && pumpUntil([&] { return peaksReady(page->pane); }) ? page : nullptr;
 }
 
-// Holds every job at its progress reports until released, 20 s at most: a test that never lets go
-// fails instead of holding the program.
+// Holds every job at its progress reports until released, as long as a stuck wait at most: a test
+// that never lets go fails instead of holding the program.
 HANDLE heldJob = nullptr;
 std::atomic<bool> heldTooLong{false};
 void holdAtReport(ProgressState*) {
-    if (WaitForSingleObject(heldJob, 20000) == WAIT_TIMEOUT) heldTooLong = true;
+    if (WaitForSingleObject(heldJob, stuckWaitMs()) == WAIT_TIMEOUT) heldTooLong = true;
 }
 struct HeldJobs {
     HeldJobs() {
@@ -96,7 +97,7 @@ TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
     ASSERT_EQ(KindEditor, (i32)opened->windowKind());
     auto* page = static_cast<EditorWindow*>(opened);
     ASSERT_TRUE(page->hasDocument);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     // The lane fills the pane's height; the strips under it tell the zoom and the status.
     RECT plot = plotAreaRect(*page->pane), lane = page->pane->laneRect(0);
     EXPECT_LE(lane.bottom, plot.bottom);
@@ -121,7 +122,7 @@ TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
     command(w, EditorAmplify);
     effectCommandHandler = saved;
     ASSERT_TRUE(page->history.canUndo());
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     pumpUntil([] { return false; }, 300);
     std::string silent = windowPixels(page->pane->hwnd);
     saveWindowShot(w->hwnd, "editor_tab_silent.bmp");
@@ -129,7 +130,7 @@ TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
 
     command(w, EditorUndo);
     EXPECT_FALSE(page->history.canUndo());
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(windowPixels(page->pane->hwnd) == shown);
 }
@@ -236,7 +237,7 @@ TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
     ASSERT_NE(nullptr, w);
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     page->pane->selectAllPlain();
     pumpUntil([] { return false; }, 200);
     const std::string notice = ravoText(RavoText::WaveSuspendedNotice);
@@ -252,18 +253,18 @@ TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
         ASSERT_EQ(1u, pane->suspension) << "the tick came before the pane could be looked at";
         EXPECT_EQ(0, curvePixels(pane)) << "the lanes draw a curve before the notice";
         EXPECT_EQ(0u, pane->noticeShown());
-        ASSERT_TRUE(pumpUntil([&] { return pane->noticeShown() == WaveSuspendedBitmap; }, 5000))
+        ASSERT_TRUE(pumpUntil([&] { return pane->noticeShown() == WaveSuspendedBitmap; }))
             << "suspension " << pane->suspension << " running " << page->running() << " undo "
             << page->history.canUndo();
         RECT client;
         GetClientRect(pane->hwnd, &client);
-        EXPECT_TRUE(pumpUntil([&] { return countShownPixels(pane->hwnd, client, RGB(200, 30, 0)) > 40; }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return countShownPixels(pane->hwnd, client, RGB(200, 30, 0)) > 40; }));
         EXPECT_EQ(0, curvePixels(pane)) << "the lanes draw a curve under the notice";
         saveWindowShot(w->hwnd, "editor_tab_paused.bmp");
         held.release();
-        ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }, 8000));
+        ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }));
     }
     effectCommandHandler = saved;
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(pane) && pane->noticeShown() == 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(pane) && pane->noticeShown() == 0; }));
     EXPECT_GT(curvePixels(pane), 100) << "the sound's curves after the edit";
 }

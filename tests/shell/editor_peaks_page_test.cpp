@@ -24,6 +24,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 std::vector<std::string> errorBoxes;
@@ -50,11 +51,11 @@ HANDLE allGoing = nullptr, heldEntered = nullptr, heldGoing = nullptr;
 void holdStep(PeakEntry* entry, u64, u64) {
     if (holdAll) {
         ++heldSteps;
-        WaitForSingleObject(allGoing, 30000);
+        WaitForSingleObject(allGoing, stuckWaitMs());
     }
     if (entry->owner != heldStore) return;
     SetEvent(heldEntered);
-    WaitForSingleObject(heldGoing, 30000);
+    WaitForSingleObject(heldGoing, stuckWaitMs());
 }
 
 struct HeldPeaks {
@@ -108,21 +109,21 @@ TEST_F(MainWindowTest, RestoreSaveAndRenameGoThroughWhileAnotherOverviewIsComput
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, song.c_str()));
     ASSERT_NE(nullptr, page);
     // The other sound is opened while the song's two steps run; its one step is held after them.
-    ASSERT_TRUE(pumpUntil([&] { return heldSteps == 2; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return heldSteps == 2; }));
     auto* second = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, other.c_str()));
     ASSERT_NE(nullptr, second);
     heldStore = &second->store;
     holdAll = false;
     SetEvent(allGoing);
-    EXPECT_TRUE(pumpUntil([&] { return page->pane->source && page->pane->source->loadProgress() == 100; }, 30000));
-    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(heldEntered, 0) == WAIT_OBJECT_0; }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return page->pane->source && page->pane->source->loadProgress() == 100; }));
+    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(heldEntered, 0) == WAIT_OBJECT_0; }));
 
     // Back to the song: Restore Backup, answered OK, puts the backup's sound in its file and the page
     // opens it again.
     ASSERT_TRUE(w->tabPlacer()->showFilePage(song.c_str()));
     ASSERT_EQ(w->currentPage(), page);
     command(w, (u32)actionIdByName("UNBACKUP_FILE"));
-    EXPECT_TRUE(pumpUntil([&] { return !page->job && page->hasDocument; }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return !page->job && page->hasDocument; }));
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(errorBoxes, std::vector<std::string>{});
     EXPECT_TRUE(dir.read("song.wav") == older) << "the backup is in the file";
@@ -132,10 +133,10 @@ TEST_F(MainWindowTest, RestoreSaveAndRenameGoThroughWhileAnotherOverviewIsComput
     // Halved and saved over its own file.
     page->pane->selectAllPlain();
     command(w, EditorAmplify);
-    EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return !page->job; }));
     ASSERT_TRUE(page->modified);
     command(w, FileCommandSave);
-    EXPECT_TRUE(pumpUntil([&] { return !page->job; }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return !page->job; }));
     EXPECT_FALSE(page->modified);
     EXPECT_EQ(errorBoxes, std::vector<std::string>{});
     const std::string saved = dir.read("song.wav");
@@ -156,5 +157,5 @@ TEST_F(MainWindowTest, RestoreSaveAndRenameGoThroughWhileAnotherOverviewIsComput
     EXPECT_STREQ(page->documentPath(), renamed.c_str());
 
     SetEvent(heldGoing);
-    EXPECT_TRUE(pumpUntil([&] { return second->pane->source->loadProgress() == 100; }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return second->pane->source->loadProgress() == 100; }));
 }

@@ -121,9 +121,9 @@ TEST_F(MainWindowTest, ThePluginEffectsMenuFromItsButton) {
                                                   ModalScript::post(d, 1);
                                               }});
     const UINT_PTR timer = tick_steps::start(std::move(steps));
-    EXPECT_TRUE(pumpUntil([&] { return page->history.canUndo(); }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return page->history.canUndo(); }));
     KillTimer(nullptr, timer);
-    pumpUntil([&] { return !page->running() && !page->job; }, 10000);
+    pumpUntil([&] { return !page->running() && !page->job; });
 
     EXPECT_EQ(popups, 1u);
     std::string info = ravoText(RavoText::VstInfo);

@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, SplitFolderBoxTakesTypedNamesAsPaths) {
         hooks.ender.byKeys = true;
         hooks.ender.again = true;
         command(w, (u32)actionIdByName("SPLIT_FILE"));
-        ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
         EXPECT_EQ(hooks.ender.runs, (int)c.typed.size());
         for (const std::wstring& shown : hooks.ender.folders) EXPECT_TRUE(shown == wide(dir.file("snd")));
         for (int i = 0; i < 3; ++i) {

@@ -120,7 +120,7 @@ protected:
         ASSERT_NE(nullptr, page);
         ASSERT_TRUE(page->hasDocument);
         command(w, (u32)actionIdByName("SPLIT_FILE"));
-        const bool ended = pumpUntil([&] { return !page->job; }, 20000);
+        const bool ended = pumpUntil([&] { return !page->job; });
         fileDialogSystem = fileDialogSystemDefaults;
         ASSERT_TRUE(ended);
         for (int i = 0; i < 2; ++i) {
@@ -133,7 +133,7 @@ protected:
         DeleteFileA(deviceOutputPath().c_str());
         command(w, PlayStop);
         EXPECT_TRUE(page->playing);
-        EXPECT_TRUE(pumpUntil([&] { return !page->playing; }, 20000));
+        EXPECT_TRUE(pumpUntil([&] { return !page->playing; }));
         return audible(readWholeFile(deviceOutputPath()));
     }
 
@@ -211,7 +211,7 @@ TEST_F(EditorStreamsTest, MpegAndOggDecompressedEditedAndSaved) {
         answers.texts.clear();
         EditorWindow* page = open(source);
         ASSERT_NE(nullptr, page);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }, 60000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }));
         EXPECT_EQ(answers.texts, std::vector<std::string>{ravoText(RavoText::EditorOfferDecompress)});
         const std::string target = page->documentPath();
         EXPECT_EQ(_stricmp(target.c_str(), decompressTargetPath(work.c_str(), source.c_str()).c_str()), 0) << target;
@@ -231,9 +231,9 @@ TEST_F(EditorStreamsTest, MpegAndOggDecompressedEditedAndSaved) {
         const u64 from = 1000, to = from + c.rate, frame = 2 * c.tracks;
         page->pane->setSelection(from, to);
         command(w, EditorCrop);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
         command(w, FileCommandSave);
-        ASSERT_TRUE(pumpUntil([&] { return !page->job && !page->modified; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && !page->modified; }));
         EXPECT_TRUE(fileSamples(target) == ours.substr(from * frame, (to - from) * frame));
         EXPECT_EQ(answers.texts.size(), 1u);
     }
@@ -282,7 +282,7 @@ TEST_F(EditorStreamsTest, AStoppedDecompressionWritesNothing) {
     StopAtAQuarter stop;
     command(w, EditorDecompressAuto);
     EXPECT_TRUE(page->job != nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
     EXPECT_EQ(StopAtAQuarter::stopped, 1);
     EXPECT_STREQ(page->documentPath(), mp3.c_str());
     EXPECT_EQ(dir.list().size(), 3u) << "the source, its MPEG, the work folder";
@@ -308,7 +308,7 @@ TEST_F(EditorStreamsTest, AnOggWithoutADecoderIsNeitherOfferedNorDecompressed) {
     EXPECT_EQ(soundDecoderOf(page), SoundDecoder::None);
 
     command(w, EditorDecompress);
-    ASSERT_TRUE(pumpUntil([&] { return !answers.texts.empty() && !page->job; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !answers.texts.empty() && !page->job; }));
     GString why;
     stringFormat(why, ravoText(RavoText::FileRowNothingToDecode), ogg.c_str());
     EXPECT_EQ(answers.texts, std::vector<std::string>{why.c_str()});
@@ -346,7 +346,7 @@ TEST_F(EditorStreamsTest, ChainedOggLinksExtractedAndSplitAsWaves) {
     EditorWindow* page = open(chain);
     ASSERT_NE(nullptr, page);
     const std::string target = work + "\\chain.unnamed.wav";
-    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }));
     EXPECT_EQ(answers.texts, std::vector<std::string>{ravoText(RavoText::EditorOfferExtract)});
     EXPECT_TRUE(readWholeFile(target) == expected[0]);
     // Reopened as the one stream of a WAVE, shown as its bytes, and played as the link.
@@ -381,14 +381,14 @@ TEST_F(EditorStreamsTest, DecompressionsWriteWholeFramesOrNothing) {
         EditorWindow* page = open(source);
         ASSERT_NE(nullptr, page);
         if (c.frames) {
-            ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }, 20000));
+            ASSERT_TRUE(pumpUntil([&] { return !page->job && page->samplesPresent; }));
             EXPECT_EQ(answers.texts, std::vector<std::string>{ravoText(RavoText::EditorOfferDecompress)});
             EXPECT_EQ(_stricmp(page->documentPath(), decompressTargetPath(work.c_str(), source.c_str()).c_str()), 0);
             EXPECT_EQ(page->format.trackCount(), 2u);
             EXPECT_EQ(page->dataLength, c.frames * 4);
             continue;
         }
-        ASSERT_TRUE(pumpUntil([&] { return !page->job && answers.texts.size() + recordedBoxes().size() >= 2; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->job && answers.texts.size() + recordedBoxes().size() >= 2; }));
         std::string shown;
         for (const std::string& t : answers.texts) shown += t + "\n";
         for (const RecordedBox& b : recordedBoxes()) shown += b.text + "\n";
@@ -429,7 +429,7 @@ TEST_F(EditorStreamsTest, AnOwnSoundInsideAFileExtractedAsItsSamples) {
     const std::string target = dir.file("own.wav");
     scriptedFileChoice() = target;
     command(w, EditorExtract);
-    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->job && page->documentPath() && target == page->documentPath(); }));
     EXPECT_TRUE(readWholeFile(target) == expected[1]);
     EXPECT_TRUE(page->samplesPresent);
     EXPECT_TRUE(storeSamples(page->store) == samples);
@@ -459,7 +459,7 @@ TEST_F(EditorStreamsTest, CutWavesConvertToOwnFilesOfWholeFrames) {
             converter->encodingCombo->select((i32)e);
             answers.texts.clear();
             converter->onCommand(ConverterConvert, nullptr);
-            ASSERT_TRUE(pumpUntil([&] { return !converter->busy() && !answers.texts.empty(); }, 20000));
+            ASSERT_TRUE(pumpUntil([&] { return !converter->busy() && !answers.texts.empty(); }));
             EXPECT_EQ(answers.texts, std::vector<std::string>{"The conversion has finished"});
             const std::string data = widened(whole, encoding);
             EXPECT_TRUE(readWholeFile(target) == ownFileOf(dir, data, encoding));
@@ -512,7 +512,7 @@ TEST_F(EditorStreamsTest, ACutOwnSoundSplitsToWholeFrames) {
             ASSERT_NE(nullptr, page);
             ASSERT_EQ(page->blockNames.size(), 2u);
             command(w, (u32)actionIdByName("SPLIT_FILE"));
-            ASSERT_TRUE(pumpUntil([&] { return !page->job; }, 20000));
+            ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
             EXPECT_EQ(answers.texts, std::vector<std::string>{splitDone});
             const std::string part = parts + "\\unnamed.001.wav";
             EXPECT_TRUE(readWholeFile(part) == expected);
@@ -533,7 +533,7 @@ TEST_F(EditorStreamsTest, ACutOwnSoundSplitsToWholeFrames) {
             scriptedFileChoice() = extract;
             command(w, EditorExtract);
             ASSERT_TRUE(pumpUntil(
-                [&] { return !page->job && page->documentPath() && extract == page->documentPath(); }, 20000));
+                [&] { return !page->job && page->documentPath() && extract == page->documentPath(); }));
             EXPECT_TRUE(readWholeFile(extract) == expected);
             EXPECT_TRUE(storeSamples(page->store) == whole);
             EXPECT_EQ(answers.texts, std::vector<std::string>{});

@@ -25,6 +25,7 @@
 #include "tests/shell/main_window_fixture.h"
 #include "tests/shell/menu_keys.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -81,12 +82,12 @@ TEST_F(TracksPage, APointClickedWithThePencilChangesOneSample) {
     ASSERT_NE(nullptr, w);
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, in.c_str()));
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     const std::string original = fileSamples(in);
 
     // The pencil as the draw tool bar's button sends it.
     command(w, EditorNoDraw + 1);
-    ASSERT_TRUE(pumpUntil([&] { return page->pane->drawMode == WavePointDraw; }, 4000));
+    ASSERT_TRUE(pumpUntil([&] { return page->pane->drawMode == WavePointDraw; }));
     pumpUntil([] { return false; }, 200);
     const std::string before = windowPixels(page->pane->hwnd);
     WavePane& pane = *page->pane;
@@ -98,11 +99,12 @@ TEST_F(TracksPage, APointClickedWithThePencilChangesOneSample) {
     InputSeam seam;
     seam.active = w->hwnd;
     seam.pointAt(pane.hwnd, x, y);
-    // The first press of a run may only show the pane's hint; the pencil takes the next.
+    // The first press of a run may only show the pane's hint (it is given a short while); the pencil
+    // takes the next.
     for (int i = 0; i < 2 && !page->history.canUndo(); ++i) {
         SendMessageA(pane.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessageA(pane.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        pumpUntil([&] { return page->history.canUndo(); }, 500);
+        pumpUntil([&] { return page->history.canUndo(); }, i == 0 ? 500 : stuckWaitMs());
     }
     ASSERT_TRUE(page->history.canUndo());
     std::string expected = original;
@@ -114,7 +116,7 @@ TEST_F(TracksPage, APointClickedWithThePencilChangesOneSample) {
                           reinterpret_cast<u8*>(&now[0]));
     page->store.unlock();
     EXPECT_TRUE(now == expected);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
     pumpUntil([] { return false; }, 300);
     saveWindowShot(w->hwnd, "pencil_point.bmp");
     EXPECT_TRUE(windowPixels(pane.hwnd) != before);
@@ -131,7 +133,7 @@ TEST_F(TracksPage, TheTracksMenuSwitchesTracksOffAndReordersAnOwnSound) {
     ASSERT_NE(nullptr, w);
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, own.c_str()));
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(page->pane); }));
 
     // TRACKS_MODIFY: every track switched off by its button, OK.
     ModalScript modify(TypeGModifyTracksDialog, {
@@ -143,7 +145,7 @@ TEST_F(TracksPage, TheTracksMenuSwitchesTracksOffAndReordersAnOwnSound) {
         [](GDialog& d) { ModalScript::click(d, 1); },
     });
     choose(w, 561);
-    ASSERT_TRUE(pumpUntil([&] { return modify.runs == 1 && page->format.selectedTrackCount() == 0; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return modify.runs == 1 && page->format.selectedTrackCount() == 0; }));
 
     // TRACKS_ADD_REMOVE: the second track moved up by its button, OK; the file is rewritten.
     ModalScript reorder(TypeGAddRemoveTracksDialog, {
@@ -158,8 +160,8 @@ TEST_F(TracksPage, TheTracksMenuSwitchesTracksOffAndReordersAnOwnSound) {
     });
     const std::string file = fileSamples(own);
     choose(w, 562);
-    ASSERT_TRUE(pumpUntil([&] { return reorder.runs == 1 && fileSamples(own) != file && page->hasDocument; }, 10000));
-    ASSERT_TRUE(pumpUntil([&] { return page->dataLength > 0 && page->isAttachedFile(own.c_str()); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return reorder.runs == 1 && fileSamples(own) != file && page->hasDocument; }));
+    ASSERT_TRUE(pumpUntil([&] { return page->dataLength > 0 && page->isAttachedFile(own.c_str()); }));
     ASSERT_EQ(0, runSox("\"" + unixPath(wave) + "\" \"" + unixPath(swapped) + "\" remix 2 1"));
     EXPECT_TRUE(fileSamples(own) == fileSamples(swapped));
     EXPECT_EQ(page->format.trackCount(), 2u);

@@ -141,7 +141,7 @@ protected:
         samples = fileSamples(in);
         w = make(KindWelcome);
         auto* page = w ? static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, in.c_str())) : nullptr;
-        if (!page || !pumpUntil([&] { return peaksReady(page->pane); }, 5000)) return nullptr;
+        if (!page || !pumpUntil([&] { return peaksReady(page->pane); })) return nullptr;
         return page;
     }
 
@@ -163,7 +163,7 @@ TEST_F(EditorTransportTest, PlayAndRecordFromTheMainWindow) {
     // Playing: the cursor runs ahead of the selection's start and is drawn where it is.
     command(w, PlaySelection);
     ASSERT_TRUE(page->playing);
-    ASSERT_TRUE(pumpUntil([&] { return pane->cursor > from + 11025; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return pane->cursor > from + 11025; }));
     // The same pane (the level window now shows under it) with the line taken back to the start.
     const i64 x = pane->pixelOfFrame(pane->cursor);
     const std::string playing = windowPixels(pane->hwnd);
@@ -175,7 +175,7 @@ TEST_F(EditorTransportTest, PlayAndRecordFromTheMainWindow) {
     for (i64 side : {x - 1, x + 1})
         EXPECT_GT(columnDifferences(without, playing, pane->hwnd, side), (u32)client.bottom / 2) << "cursor at " << x;
     saveWindowShot(w->hwnd, "main_window_playing.bmp");
-    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }));
     EXPECT_EQ(pane->drawMode, (u32)WaveNoDraw);
     const std::string played = audible(readWholeFile(deviceOutputPath()));
     EXPECT_NE(played.find(audible(samples.substr(from * fb, (to - from) * fb))), std::string::npos) << played.size();
@@ -193,12 +193,12 @@ TEST_F(EditorTransportTest, PlayAndRecordFromTheMainWindow) {
     const std::string toneShown = windowPixels(pane->hwnd);
     UINT_PTR answer = SetTimer(nullptr, 0, 20, acceptRecordDialog);
     command(w, Record);
-    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }));
     KillTimer(nullptr, answer);
     EXPECT_TRUE(recordPanelShown);
     EXPECT_EQ(pane->selStart, 22050u);
     EXPECT_EQ(pane->selEnd, 44100u);
-    ASSERT_TRUE(pumpUntil([&] { return peaksReady(pane); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return peaksReady(pane); }));
     saveWindowShot(w->hwnd, "main_window_recorded.bmp");
     pane->setSelection(0, 0);
     pane->setCursor(22050);
@@ -234,7 +234,7 @@ TEST_F(EditorTransportTest, AmplifyPreviewedFromTheMainWindow) {
         ModalScript::click(d, run == 1 ? 4 : IDOK);
     }});
     PostMessageA(w->hwnd, WM_COMMAND, EditorAmplify, 0);
-    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo(); }));
     EXPECT_EQ(run, 2);
     EXPECT_TRUE(between == samples);
     EXPECT_FALSE(historyBetween);
@@ -268,7 +268,7 @@ TEST_F(EditorTransportTest, EchoPreviewedFromTheMainWindow) {
         ModalScript::click(d, run == 1 ? 4 : IDOK);
     }});
     PostMessageA(w->hwnd, WM_COMMAND, 503, 0);
-    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }));
     EXPECT_EQ(run, 2);
     EXPECT_TRUE(between == samples);
     EXPECT_FALSE(historyBetween);
@@ -314,7 +314,7 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     DeleteFileA(deviceOutputPath().c_str());
     command(w, PlaySelection);
     ASSERT_TRUE(page->playing);
-    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }));
     std::string played = audible(readWholeFile(deviceOutputPath()));
     EXPECT_NE(played.find(audible(expected.substr(first * fb, (last + 1 - first) * fb))), std::string::npos)
         << played.size();
@@ -326,7 +326,7 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     DeleteFileA(deviceOutputPath().c_str());
     command(w, PlaySelection);
     EXPECT_TRUE(page->playing);
-    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }));
     played = audible(readWholeFile(deviceOutputPath()));
     EXPECT_EQ(played, audible(expected.substr(first * fb, fb)));
 
@@ -352,7 +352,7 @@ TEST_F(EditorTransportTest, ARawSoundCountsAndPlaysWholeFrames) {
     DeleteFileA(deviceOutputPath().c_str());
     command(w, PlaySelection);
     EXPECT_TRUE(ima->playing);
-    ASSERT_TRUE(pumpUntil([&] { return !ima->playing; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !ima->playing; }));
     played = audible(readWholeFile(deviceOutputPath()));
     EXPECT_EQ(played, audible(decoded.substr(block * blockFrames * fb, blockFrames * fb))) << played.size();
     setMessageBoxSink(nullptr);
@@ -385,7 +385,7 @@ TEST_F(EditorTransportTest, BareMp3AndOggOpenShownAndPlayed) {
         ASSERT_NE(nullptr, page);
         ASSERT_TRUE(page->hasDocument);
         // The offer, declined.
-        ASSERT_TRUE(pumpUntil([&] { return boxes().size() >= 1; }, 10000)) << boxes().size();
+        ASSERT_TRUE(pumpUntil([&] { return boxes().size() >= 1; })) << boxes().size();
         EXPECT_EQ(boxes()[0], ravoText(RavoText::EditorOfferDecompress));
         pumpUntil([] { return false; }, 100);
         EXPECT_EQ(boxes().size(), 1u);
@@ -403,7 +403,7 @@ TEST_F(EditorTransportTest, BareMp3AndOggOpenShownAndPlayed) {
         DeleteFileA(deviceOutputPath().c_str());
         command(w, PlayStop);
         ASSERT_TRUE(page->playing);
-        ASSERT_TRUE(pumpUntil([&] { return !page->playing; }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return !page->playing; }));
         EXPECT_EQ("", toneFault(readWholeFile(deviceOutputPath()), 440, 1.0, 0.8));
         EXPECT_EQ(boxes().size(), 1u);
     }

@@ -37,6 +37,7 @@
 #include "tests/shell/main_window_keys_fixture.h"
 #include "tests/shell/menu_keys.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(ClosingTest, EveryWayOfClosingAsksAboutAnEditedSound) {
         const bool kept = c.answer == 2 || c.saveFails;
         const u32 left = before + (other ? 1 : 0);
         if (kept) {
-            ASSERT_TRUE(pumpUntil([&] { return questionCount() > 0 && !page->job && !app.app.quitting; }, 10000));
+            ASSERT_TRUE(pumpUntil([&] { return questionCount() > 0 && !page->job && !app.app.quitting; }));
             // Longer than the retries of the window and of the quit.
             pumpUntil([] { return false; }, 300);
             ASSERT_TRUE(IsWindow(hwnd));
@@ -214,7 +215,7 @@ TEST_F(ClosingTest, EveryWayOfClosingAsksAboutAnEditedSound) {
             EXPECT_FALSE(app.app.restartRequested);
             EXPECT_EQ(c.saveFails, errors > 0);
         } else {
-            EXPECT_TRUE(pumpUntil([&] { return objectWindowCount == left; }, 10000));
+            EXPECT_TRUE(pumpUntil([&] { return objectWindowCount == left; }));
             drainQuit();
             EXPECT_FALSE(IsWindow(hwnd));
         }
@@ -251,7 +252,7 @@ TEST_F(ClosingTest, ACloseWaitsForTheRunningEditToStop) {
     watched = page;
     saveAnswer = 2;
     PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(pumpUntil([&] { return questionCount() > 0 && !app.app.quitting; }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return questionCount() > 0 && !app.app.quitting; }));
     EXPECT_FALSE(askedUnderJob);
     EXPECT_TRUE(page->progressLine->stopRequested());
     EXPECT_FALSE(page->running());
@@ -288,13 +289,13 @@ TEST_F(ClosingTest, FileExitFromTheMenuAsksInARealBox) {
         PostMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
         pressLater(hwnd, keys);
         if (button == 2) {
-            ASSERT_TRUE(pumpUntil([&] { return script.runs == 1 && !app.app.quitting; }, 8000));
+            ASSERT_TRUE(pumpUntil([&] { return script.runs == 1 && !app.app.quitting; }));
             pumpUntil([] { return false; }, 300);
             ASSERT_TRUE(IsWindow(hwnd));
             EXPECT_TRUE(page->modified);
             EXPECT_TRUE(page->history.canUndo());
         } else {
-            EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); }, 8000));
+            EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); }));
             drainQuit();
         }
         EXPECT_EQ(1, script.runs);
@@ -382,7 +383,7 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
         else
             PostMessageA(w->hwnd, WM_COMMAND, 312, 0);
         // Both asked, and no retry of the window or of the quit left to ask again.
-        ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && !a->job && noCloseToCome(w); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && !a->job && noCloseToCome(w); }));
         ASSERT_TRUE(IsWindow(w->hwnd));
         ASSERT_EQ(2u, questions.size());
         EXPECT_NE(std::string::npos, questions[0].find("a.wav")) << questions[0];
@@ -415,7 +416,7 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
             questions.clear();
             inTurn = {7};
             typeKey('W', {VK_CONTROL});
-            ASSERT_TRUE(pumpUntil([&] { return tabs->pageCount() < count; }, 5000));
+            ASSERT_TRUE(pumpUntil([&] { return tabs->pageCount() < count; }));
             ASSERT_EQ(1u, questions.size());
             EXPECT_NE(std::string::npos, questions[0].find(name)) << questions[0];
         }
@@ -454,7 +455,7 @@ struct HeldSave : OpenFileHolder {
         const OpenFileRegistry::WaitFunction next = self->saved;
         if (GetCurrentThreadId() != uiThreadId()) {
             self->waiting = true;
-            WaitForSingleObject(self->go, 20000);
+            WaitForSingleObject(self->go, stuckWaitMs());
         }
         return next(event, milliseconds);
     }
@@ -490,7 +491,7 @@ TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
     inTurn = {6, 7, 2};
     setMessageBoxSink(answerInTurn);
     typeKey(VK_F4, {VK_MENU});
-    ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && held.waiting; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && held.waiting; }));
     ASSERT_TRUE(a->job);
     ASSERT_TRUE(IsWindow(w->hwnd));
 
@@ -500,12 +501,11 @@ TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
     const std::string edited = storeSamples(b->store);
     ASSERT_NE(halved, edited);
     held.release();
-    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(w->hwnd) || (questions.size() >= 3 && !a->job && !app.app.quitting); },
-                          10000));
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(w->hwnd) || (questions.size() >= 3 && !a->job && !app.app.quitting); }));
     ASSERT_TRUE(IsWindow(w->hwnd)) << "closed without asking about the second edit";
     // No retry of the window or of the quit left to ask again.
     const HWND window = w->hwnd;
-    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(window) || noCloseToCome(w); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(window) || noCloseToCome(w); }));
     ASSERT_TRUE(IsWindow(w->hwnd));
     ASSERT_EQ(3u, questions.size());
     EXPECT_NE(std::string::npos, questions[2].find("b.wav")) << questions[2];
@@ -575,7 +575,7 @@ TEST_F(TypedClosingTest, ATabDraggedOutOfAWaitingCloseIsAskedAgain) {
     inTurn = {6, 7};
     setMessageBoxSink(answerInTurn);
     typeKey(VK_F4, {VK_MENU});
-    ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && held.waiting; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return questions.size() >= 2 && held.waiting; }));
     ASSERT_TRUE(a->job);
     ASSERT_TRUE(IsWindow(first->hwnd));
 
@@ -585,7 +585,7 @@ TEST_F(TypedClosingTest, ATabDraggedOutOfAWaitingCloseIsAskedAgain) {
     ASSERT_EQ(count - 1, first->tabPlacer()->pageCount());
     hideAll();
     held.release();
-    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(firstWindow); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(firstWindow); }));
     EXPECT_EQ(halved, fileSamples(pathA));
 
     // The second window's close asks about the moved tab.
@@ -593,8 +593,7 @@ TEST_F(TypedClosingTest, ATabDraggedOutOfAWaitingCloseIsAskedAgain) {
     inTurn = {2};
     const HWND secondWindow = second->hwnd;
     PostMessageA(secondWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(secondWindow) || (!questions.empty() && noCloseToCome(second)); },
-                          10000));
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(secondWindow) || (!questions.empty() && noCloseToCome(second)); }));
     ASSERT_TRUE(IsWindow(secondWindow)) << "closed without asking about the moved tab";
     ASSERT_EQ(1u, questions.size());
     EXPECT_NE(std::string::npos, questions[0].find("b.wav")) << questions[0];

@@ -74,7 +74,7 @@ protected:
     EditorWindow* openSound(const std::string& path) {
         w = make(KindWelcome);
         auto* page = w ? static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str())) : nullptr;
-        if (!page || !pumpUntil([&] { return peaksReady(page->pane); }, 5000)) return nullptr;
+        if (!page || !pumpUntil([&] { return peaksReady(page->pane); })) return nullptr;
         activate(page->pane);
         return page;
     }
@@ -89,7 +89,7 @@ protected:
         if (!page) return nullptr;
         page->pane->setSelection(0, 4000);
         command(w, EditorFftRepeat);
-        if (!pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; }, 10000)) return nullptr;
+        if (!pumpUntil([&] { return !page->running() && !page->job && page->spectrumPage; })) return nullptr;
         return dynamic_cast<SpectrumWindow*>(page->spectrumPage);
     }
     void activate(GChildWindow* focus) { bringForward(w, focus); }

@@ -44,6 +44,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_keys_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 std::string editText(GEditLine* line) { return line->getText().c_str(); }
@@ -63,7 +64,7 @@ TEST_F(MainWindowKeysTest, TheEditorsKeysReachTheirCommands) {
     const std::string tone = storeSamples(page->store);
     pane->setSelection(n / 4, n / 2);
     typeKey(VK_DELETE);
-    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->busy(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->busy(); }));
     const std::string silenced = storeSamples(page->store);
     ASSERT_EQ(tone.size(), silenced.size());
     EXPECT_EQ(std::string(n / 4 * 2, '\0'), silenced.substr(n / 4 * 2, n / 4 * 2));
@@ -75,7 +76,7 @@ TEST_F(MainWindowKeysTest, TheEditorsKeysReachTheirCommands) {
     } steps[] = {{'Z', Ctrl, tone}, {'Y', Ctrl, silenced}, {'Z', Ctrl, tone}, {'Z', CtrlShift, silenced}};
     for (const auto& step : steps) {
         typeKey(step.key, step.modifiers);
-        EXPECT_TRUE(pumpUntil([&] { return !page->busy() && storeSamples(page->store) == step.samples; }, 5000))
+        EXPECT_TRUE(pumpUntil([&] { return !page->busy() && storeSamples(page->store) == step.samples; }))
             << (char)step.key << " " << step.modifiers.size();
     }
 
@@ -85,9 +86,9 @@ TEST_F(MainWindowKeysTest, TheEditorsKeysReachTheirCommands) {
     typeKey(VK_HOME);
     EXPECT_TRUE(pumpUntil([&] { return pane->cursor == 0; }));
     typeKey(VK_SPACE);
-    EXPECT_TRUE(pumpUntil([&] { return page->playing != 0; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return page->playing != 0; }));
     typeKey(VK_SPACE);
-    EXPECT_TRUE(pumpUntil([&] { return page->playing == 0; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return page->playing == 0; }));
 
     // Zoom in and out on both plus and minus keys, and back to the whole sound.
     const double whole = pane->scaleX;
@@ -177,14 +178,14 @@ TEST_F(MainWindowKeysTest, TheSpectrumTabHasTheEditorsDialogsAndNamesWhatIsUnder
     SetCursorPos(0, 0);
     settle();
     GStatusLine* line = spectrum->cursorLine;
-    ASSERT_TRUE(pumpUntil([&] { return !line->field(0)->text || !*line->field(0)->text; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !line->field(0)->text || !*line->field(0)->text; }));
     INPUT move = {};
     move.type = INPUT_MOUSE;
     move.mi.dx = (p.x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
     move.mi.dy = (p.y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &move, sizeof move);
-    ASSERT_TRUE(pumpUntil([&] { return line->field(0)->text && *line->field(0)->text; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return line->field(0)->text && *line->field(0)->text; }));
     int hz = 0, value = 0;
     ASSERT_EQ(1, sscanf(line->field(0)->text, "%d Hz", &hz));
     EXPECT_NEAR(f, hz, hzPerPixels);
@@ -252,14 +253,14 @@ TEST_F(MainWindowKeysTest, KeysTypedIntoAFieldStayThere) {
 }
 
 namespace {
-// Steps run by a timer inside the modal runs, each until it answers true; a dialog still open after
-// 5 s is cancelled. No step opens a dialog itself (a nested run would run the timer again): steps
-// type or post what opens one.
+// Steps run by a timer inside the modal runs, each until it answers true; a dialog still open at the
+// limit of a stuck wait, counted in ticks, is cancelled. No step opens a dialog itself (a nested run
+// would run the timer again): steps type or post what opens one.
 std::vector<std::function<bool()>> g_steps;
 i32 g_ticks = 0;
 void CALLBACK runStep(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_steps.empty() && g_steps.front()()) g_steps.erase(g_steps.begin());
-    if (++g_ticks == 250)
+    if (++g_ticks == (i32)(stuckWaitMs() / 20))
         if (GDialog* stuck = pendingModalDialog()) PostMessageA(stuck->hwnd, WM_COMMAND, 2, 0);
 }
 struct StepTimer {
@@ -367,11 +368,12 @@ TEST_F(MainWindowKeysTest, AKeyChangedInTheKeyDialogOutlivesARestartAndDefaultsB
     ASSERT_NE(nullptr, page);
     WavePane* pane = page->pane;
     const u64 n = pane->frameCount;
-    auto selectsAll = [&](WORD key) {
+    // A key that must not select all is given a short while only.
+    auto selectsAll = [&](WORD key, u32 ms = stuckWaitMs()) {
         activate(pane);
         pane->setSelection(0, 0);
         typeKey(key, Ctrl);
-        return pumpUntil([&] { return pane->selEnd == n; }, 1000);
+        return pumpUntil([&] { return pane->selEnd == n; }, ms);
     };
     GKeyCustomizeDialog* keyDialog = nullptr;
     {
@@ -409,7 +411,7 @@ TEST_F(MainWindowKeysTest, AKeyChangedInTheKeyDialogOutlivesARestartAndDefaultsB
     keys.step.start(nullptr, false);
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(keys.path.c_str()));
     EXPECT_TRUE(selectsAll('K'));
-    EXPECT_FALSE(selectsAll('A'));
+    EXPECT_FALSE(selectsAll('A', 1000));
     const std::string all = menuText(w, 322);
     EXPECT_EQ(keyName('K', KeyCtrl), all.substr(all.find('\t') + 1)) << all;
     EXPECT_EQ(0u, toolTipOf(w, 322).find("(" + keyName('K', KeyCtrl) + ") ")) << toolTipOf(w, 322);
@@ -432,7 +434,7 @@ TEST_F(MainWindowKeysTest, AKeyChangedInTheKeyDialogOutlivesARestartAndDefaultsB
     keys.step.stop();
     keys.step.start(nullptr, false);
     EXPECT_TRUE(selectsAll('A'));
-    EXPECT_FALSE(selectsAll('K'));
+    EXPECT_FALSE(selectsAll('K', 1000));
 }
 
 // A right click on a menu item (the system's WM_MENURBUTTONUP) opens the item popup; its first
@@ -457,7 +459,7 @@ TEST_F(MainWindowKeysTest, ThePopupsAssignAKeyEntersAKeyForThatAction) {
         });
         pressLater(w->hwnd, {VK_DOWN, VK_RETURN});
         PostMessageA(w->hwnd, WM_MENURBUTTONUP, (WPARAM)position, (LPARAM)menu);
-        EXPECT_TRUE(pumpUntil([&] { return g_steps.empty() && !pendingModalDialog(); }, 6000));
+        EXPECT_TRUE(pumpUntil([&] { return g_steps.empty() && !pendingModalDialog(); }));
     }
     // Other kinds offer undo too: "everywhere" comes first, the tab's kind beside it.
     const GActionItem* undo = actionById(408);

@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, PostedCommandsOpenTabsAndWindows) {
     std::vector<GParentWindow*> rest = GAppWindow::windowListOrder();
     ASSERT_FALSE(rest.empty());
     PostMessageA(rest[0]->hwnd, WM_COMMAND, 312, 0);
-    EXPECT_TRUE(pumpUntil([&] { return objectWindowCount == before; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return objectWindowCount == before; }));
     while (PeekMessageA(nullptr, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
 }
@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
     click(page->driverTable, 1);
     EXPECT_EQ(page->selected, 1);
     ASSERT_GT(page->tagTree->rowNodes.size(), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return firstRowInk() > 20; }, 5000)) << "the new driver's first tag";
+    EXPECT_TRUE(pumpUntil([&] { return firstRowInk() > 20; })) << "the new driver's first tag";
 
     // The first tag's formats shown: every entry of the format list in sight shows its text whole,
     // as the list's own test of a cut text (the one of its tips) finds.
@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, TheAcmCodecsTabShowsWhatItSelected) {
         const GTableColumn& value = view->columns[4];
         return value.left - (i32)view->horizontal.origin + 40 <= client.right;
     };
-    pumpUntil([&] { return std::all_of(std::begin(page->views), std::end(page->views), valueInside); }, 5000);
+    pumpUntil([&] { return std::all_of(std::begin(page->views), std::end(page->views), valueInside); });
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(valueInside(page->views[i])) << "the value column of view " << i;
     saveWindowShot(w->hwnd, "acm_codecs_small.bmp");
 }
@@ -376,14 +376,14 @@ TEST_F(MainWindowTest, ThePlayOptionsShowTheVolumeCaptions) {
                 // Its own text's ink, drawn black on white, against what the screen shows there.
                 const i32 own = inkOfText(caption->font ? caption->font : getMessageFont()->font,
                                           caption->text.c_str(), RGB(0, 0, 0), RGB(255, 255, 255));
-                EXPECT_TRUE(pumpUntil([&] { return screenInk(caption->hwnd) * 2 >= own; }, 5000)) << "the caption drawn";
+                EXPECT_TRUE(pumpUntil([&] { return screenInk(caption->hwnd) * 2 >= own; })) << "the caption drawn";
             }
         }
         saveWindowShot(d.hwnd, "options_play_mixer.bmp");
         ModalScript::post(d, 2);
     }});
     command(w, 563);  // OPTIONS
-    EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
+    EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }));
     EXPECT_GE(lines, 1u) << "a line with a volume";
     std::vector<std::string> expected;
     for (size_t i = 0; i < lines; ++i)

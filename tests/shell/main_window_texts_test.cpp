@@ -43,6 +43,7 @@
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // Whether the label shows its whole text: as much ink as the text drawn on one line.
@@ -363,7 +364,7 @@ TEST_F(MainWindowTextsTest, HelpWithoutItsPageSaysWhichPageIsMissingAndWhere) {
     for (const auto& way : ways) {
         recordedBoxes().clear();
         way.ask();
-        ASSERT_TRUE(pumpUntil([] { return !recordedBoxes().empty(); }, 3000)) << way.way;
+        ASSERT_TRUE(pumpUntil([] { return !recordedBoxes().empty(); })) << way.way;
         const std::string text = recordedBoxes()[0].text;
         EXPECT_EQ("Error", recordedBoxes()[0].title) << way.way;
         EXPECT_EQ("The help page " + folder + way.page + " was not found.", text) << way.way;
@@ -446,7 +447,7 @@ struct TimedSteps {
         if (s->steps[s->next]()) {
             ++s->next;
             s->since = GetTickCount();
-        } else if (GetTickCount() - s->since > 10000) {
+        } else if (GetTickCount() - s->since > stuckWaitMs()) {
             s->stuck = true;
         }
     }
@@ -458,7 +459,7 @@ struct TimedSteps {
         script.since = GetTickCount();
         current = &script;
         UINT_PTR timer = SetTimer(nullptr, 0, 30, tick);
-        pumpUntil([&] { return script.done() && !openMenuStack.count; }, 30000);
+        pumpUntil([&] { return script.done() && !openMenuStack.count; });
         KillTimer(nullptr, timer);
         current = nullptr;
         return script.next;

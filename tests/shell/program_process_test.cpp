@@ -17,6 +17,7 @@
 #include "tests/mm/riff_bytes.h"
 #include "tests/shell/real_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 TEST_F(RealProgram, WithoutTheCodecLibraryAnErrorBoxAndExitMinusOne) {
     TempDir dir;
@@ -249,10 +250,10 @@ TEST_F(RealProgram, ASpectrumFileOpensInItsPageAndADeleteLeavesThePane) {
     LPARAM at = MAKELPARAM(40, 3 * 19 + 9);
     PostMessageA(table, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(table, WM_LBUTTONUP, 0, at);
-    ASSERT_TRUE(waitFor([&] { return greenPixels(pane) > shown + 40; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return greenPixels(pane) > shown + 40; }));
     const int before = greenPixels(pane);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(429, 0), 0);
-    EXPECT_TRUE(waitFor([&] { return greenPixels(pane) < before - 40; }, 5000)) << before << " " << greenPixels(pane);
+    EXPECT_TRUE(waitFor([&] { return greenPixels(pane) < before - 40; })) << before << " " << greenPixels(pane);
     stop(program, true);
 }
 
@@ -276,7 +277,7 @@ TEST_F(RealProgram, SpectrumValueCommandAndPlaybackFromTheProgram) {
     PostMessageA(table, WM_LBUTTONUP, 0, MAKELPARAM(40, 1 * 19 + 9));
     PostMessageA(table, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(40, 2 * 19 + 9));
     PostMessageA(table, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(40, 2 * 19 + 9));
-    ASSERT_TRUE(waitFor([&] { return greenPixels(pane) > shown + 40; }, 5000));  // the marker
+    ASSERT_TRUE(waitFor([&] { return greenPixels(pane) > shown + 40; }));  // the marker
     const int before = greenPixels(pane);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(397, 0), 0);
     HWND dialog = nullptr;
@@ -287,7 +288,7 @@ TEST_F(RealProgram, SpectrumValueCommandAndPlaybackFromTheProgram) {
     }));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     // About 8000 becomes 29490 (0.9 of full scale): its stem grows.
-    EXPECT_TRUE(waitFor([&] { return greenPixels(pane) > before + 40; }, 5000)) << before << " " << greenPixels(pane);
+    EXPECT_TRUE(waitFor([&] { return greenPixels(pane) > before + 40; })) << before << " " << greenPixels(pane);
 
     // Row 3 alone (660 Hz, 5000: no clipping) plays.
     PostMessageA(table, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 4 * 19 + 9));
@@ -386,7 +387,7 @@ bool closeStartedProgram(const char* title) {
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, started.pid);
     PostMessageA(started.hwnd, WM_CLOSE, 0, 0);
     if (process) {
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 15000));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, stuckWaitMs()));
         CloseHandle(process);
     }
     return true;
@@ -435,7 +436,7 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
     ASSERT_TRUE(answer(uninstaller, "Uninstall", 1, false));
     ASSERT_TRUE(answer(uninstaller, "Information", 1));
     EXPECT_NE((DWORD)STILL_ACTIVE, uninstaller.exitCode());
-    EXPECT_TRUE(waitFor([&] { return !pathThere(target); }, 30000)) << "the folder stays";
+    EXPECT_TRUE(waitFor([&] { return !pathThere(target); })) << "the folder stays";
     EXPECT_FALSE(pathThere(target + "\\Data"));
     EXPECT_EQ("(no key)", registryText("InstallLocation"));
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
@@ -534,12 +535,13 @@ HWND fileWindow(Program& program, const char* file) {
 HWND paneOf(HWND main) { return windowAtClient(main, 0.5, 0.5); }
 
 // The pane's pixels once the whole window, its state line too (which counts the overview's reading
-// until it is done), has shown the same for three seconds; empty when it never does within a minute.
+// until it is done), has shown the same for three seconds; empty when it never does within the limit
+// of a stuck wait.
 std::string settledPanePixels(HWND main) {
     const DWORD start = GetTickCount();
     DWORD since = start;
     std::string last;
-    while (GetTickCount() - start < 60000) {
+    while (GetTickCount() - start < stuckWaitMs()) {
         std::string now = screenPixels(main);
         if (now != last) {
             last = std::move(now);
@@ -584,11 +586,11 @@ std::string viewPixels(HWND main) { return screenPixels(paneOf(main)) + screenPi
 // The same once the window has settled; empty when it never did.
 std::string settledView(HWND main) { return settledPanePixels(main).empty() ? "" : viewPixels(main); }
 
-// The pixels of a restored view that still differ from the expected ones after 30 s at most: a
-// restored pane may take its time on a busy machine; one that drew the wrong picture keeps it.
+// The pixels of a restored view that still differ from the expected ones at the limit of a stuck
+// wait: a restored pane may take its time on a busy machine; one that drew the wrong picture keeps it.
 size_t differingOnceRestored(const std::function<std::string()>& shot, const std::string& expected) {
     size_t differ = 0;
-    for (const DWORD begun = GetTickCount(); GetTickCount() - begun < 30000; Sleep(250))
+    for (const DWORD begun = GetTickCount(); GetTickCount() - begun < stuckWaitMs(); Sleep(250))
         if ((differ = differingPixels(shot(), expected)) == 0) break;
     return differ;
 }

@@ -53,7 +53,7 @@ protected:
     // hangs keeps it hidden).
     HWND shownMain(Program& program) {
         HWND found = nullptr;
-        waitFor([&] { return (found = program.windowTitledFrom("Ravo - ")) != nullptr; }, 30000);
+        waitFor([&] { return (found = program.windowTitledFrom("Ravo - ")) != nullptr; });
         if (found) settledChildCount(found);
         return found;
     }
@@ -77,11 +77,11 @@ protected:
         clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
         clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
         SendInput(2, clicks, sizeof(INPUT));
-        if (!waitFor([&] { return menuShown(program); }, 10000)) return false;
+        if (!waitFor([&] { return menuShown(program); })) return false;
         return waitFor([&] {
             typeKey(VK_ESCAPE);
             return !menuShown(program);
-        }, 5000);
+        });
     }
     // The text of the box of the title over the program, answered OK; empty when none came. The
     // screen is kept under the name.
@@ -135,7 +135,7 @@ TEST_F(ProgramRestore, RestoredTabsThatAskedStartAtTheSavedPlaceAndTakeInput) {
             Program handing(exe, "\"" + o.path + "\"");
             EXPECT_EQ(0u, handing.exitCode());
             const std::string name = o.path.substr(o.path.find_last_of('\\') + 1);
-            ASSERT_TRUE(waitFor([&] { return program.windowTitled("Ravo - " + name) != nullptr; }, 60000));
+            ASSERT_TRUE(waitFor([&] { return program.windowTitled("Ravo - " + name) != nullptr; }));
             if (o.chooses) {
                 ASSERT_TRUE(answer(program, "Sounds of the file", Ok));
             }

@@ -31,9 +31,9 @@ protected:
         ASSERT_TRUE(MoveFileA(text.file("workdir.dir").c_str(), workFolderFile.path.c_str()));
     }
     // The main window once its title names the file.
-    HWND titled(Program& program, const std::string& name, DWORD ms = 60000) {
+    HWND titled(Program& program, const std::string& name) {
         HWND found = nullptr;
-        waitFor([&] { return (found = program.windowTitled("Ravo - " + name)) != nullptr; }, ms);
+        waitFor([&] { return (found = program.windowTitled("Ravo - " + name)) != nullptr; });
         return found;
     }
 

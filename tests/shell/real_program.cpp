@@ -93,7 +93,7 @@ Program::~Program() {
     if (!info.hProcess) return;
     if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
         TerminateProcess(info.hProcess, 1);
-        WaitForSingleObject(info.hProcess, 5000);
+        WaitForSingleObject(info.hProcess, stuckWaitMs());
     }
     CloseHandle(info.hProcess);
 }

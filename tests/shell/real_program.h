@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/gui/dib_canvas.h"
+#include "tests/support/wait_limit.h"
 
 // The folder of the test program (ravo.exe is built beside it).
 std::string programFolderPath();
@@ -20,7 +21,7 @@ std::string ravoDataFolder();
 std::string ravoDataFile(const char* name);
 
 // Polls the condition every 20 ms until it holds or the time is over; its last answer.
-bool waitFor(const std::function<bool()>& condition, DWORD ms = 15000);
+bool waitFor(const std::function<bool()>& condition, DWORD ms = stuckWaitMs());
 std::string titleOf(HWND hwnd);
 int childCount(HWND hwnd);
 // The count once it has stayed the same for half a second (a page makes its windows one by one).
@@ -46,7 +47,7 @@ public:
     HWND windowTitled(const std::string& title);
     HWND windowTitledFrom(const std::string& start);
     // The exit code, or STILL_ACTIVE when it has not ended within the time.
-    DWORD exitCode(DWORD ms = 15000);
+    DWORD exitCode(DWORD ms = stuckWaitMs());
 
     bool started = false;
     PROCESS_INFORMATION info = {};

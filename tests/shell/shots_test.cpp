@@ -23,9 +23,6 @@
 namespace {
 // The main window's size on a 1024 x 768 screen: the smallest the pages are laid out for.
 const int kSmallWidth = 800, kSmallHeight = 600;
-// The longest a window or page may take to show: long, since one that shows after the wait stands in
-// front of every later step, and a machine under heavy load takes its time.
-const DWORD kShowWait = 60000;
 
 struct Command {
     int id;
@@ -161,15 +158,13 @@ protected:
     }
 
     // Waits for a window of the program that is not among `before`; null when none comes.
-    HWND newWindow(const std::vector<HWND>& before, DWORD timeoutMs) {
+    HWND newWindow(const std::vector<HWND>& before) {
         HWND found = nullptr;
-        waitFor(
-            [&] {
-                for (HWND w : others())
-                    if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
-                return found != nullptr;
-            },
-            timeoutMs);
+        waitFor([&] {
+            for (HWND w : others())
+                if (std::find(before.begin(), before.end(), w) == before.end()) found = w;
+            return found != nullptr;
+        });
         return found;
     }
 
@@ -178,7 +173,7 @@ protected:
         for (const Command& command : commands) {
             std::vector<HWND> before = others();
             PostMessageA(main, WM_COMMAND, MAKEWPARAM(command.id, 0), 0);
-            HWND dialog = newWindow(before, kShowWait);
+            HWND dialog = newWindow(before);
             if (!dialog) {
                 ADD_FAILURE() << pageName << ": command " << command.id << " (" << command.name << ") opened no window";
                 continue;
@@ -309,13 +304,13 @@ protected:
     void open(const std::string& path, const std::string& title) {
         Program second(exe, "\"" + path + "\"");
         EXPECT_EQ(0u, second.exitCode());
-        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; }, kShowWait)) << titleOf(main);
+        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; })) << titleOf(main);
     }
     // Runs the command and names the file in the open dialog it shows.
     void openInDialog(int id, const std::string& path) {
         std::vector<HWND> before = others();
         command(id);
-        HWND dialog = newWindow(before, kShowWait);
+        HWND dialog = newWindow(before);
         ASSERT_NE(nullptr, dialog);
         settledChildCount(dialog);
         SendMessageA(GetDlgItem(dialog, 0x47c), WM_SETTEXT, 0, (LPARAM)path.c_str());
@@ -324,7 +319,7 @@ protected:
     }
     void command(int id) { PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     void showsTitle(const std::string& title) {
-        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; }, kShowWait)) << titleOf(main);
+        EXPECT_TRUE(waitFor([&] { return titleOf(main).find(title) != std::string::npos; })) << titleOf(main);
     }
 
     std::string folder, aside;
@@ -345,7 +340,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     const std::string spectrum = dir.file("four.ovt");
 
     program = std::make_unique<Program>(exe, "");
-    waitFor([&] { return (main = program->windowTitled("Ravo - Welcome")) != nullptr; }, kShowWait);
+    waitFor([&] { return (main = program->windowTitled("Ravo - Welcome")) != nullptr; });
     ASSERT_NE(nullptr, main);
     SetWindowPos(main, nullptr, 0, 0, kSmallWidth, kSmallHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -358,7 +353,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
     {
         std::vector<HWND> before = others();
         command(563);
-        HWND dialog = newWindow(before, kShowWait);
+        HWND dialog = newWindow(before);
         ASSERT_NE(nullptr, dialog);
         settledChildCount(dialog);
         const HWND list = pageList(dialog);
@@ -375,21 +370,21 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         const std::vector<HWND> folders = pageWindows(dialog, list);
         choose(1);
         std::vector<HWND> notes;
-        ASSERT_TRUE(waitFor([&] { return (notes = pageWindows(dialog, list)).size() == 4 && notes != folders; }, kShowWait))
+        ASSERT_TRUE(waitFor([&] { return (notes = pageWindows(dialog, list)).size() == 4 && notes != folders; }))
             << "the note names page's windows";
         RECT octaves;
         GetClientRect(notes[3], &octaves);
         const std::vector<HWND> open = others();
         PostMessageA(notes[3], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
         PostMessageA(notes[3], WM_LBUTTONUP, 0, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
-        const HWND dropped = newWindow(open, kShowWait);
+        const HWND dropped = newWindow(open);
         EXPECT_NE(nullptr, dropped) << "the octave choices dropped down";
         save(dialog, "welcome_options_notes", "Options, the note names page with its octave choices (welcome)");
         PostMessageA(notes[3], WM_KEYDOWN, VK_ESCAPE, 0);
-        EXPECT_TRUE(waitFor([&] { return !dropped || !IsWindowVisible(dropped); }, 5000)) << "the octave choices closed";
+        EXPECT_TRUE(waitFor([&] { return !dropped || !IsWindowVisible(dropped); })) << "the octave choices closed";
         // The mixer page.
         choose(2);
-        ASSERT_TRUE(waitFor([&] { return volumeColumns(dialog, list) >= 3; }, kShowWait)) << "the mixer page's volume columns";
+        ASSERT_TRUE(waitFor([&] { return volumeColumns(dialog, list) >= 3; })) << "the mixer page's volume columns";
         save(dialog, "welcome_options_mixer", "Options, the mixer page (welcome)");
         // The tabs page: twelve tab options and six page kinds, each a check box.
         ASSERT_GE(rows.size(), 9u) << "rows of the page list";
@@ -398,7 +393,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         ASSERT_TRUE(waitFor([&] {
             const std::vector<HWND> tabs = pageWindows(dialog, list);
             return tabs.size() >= 18 && tabs != mixer;
-        }, kShowWait)) << "the tabs page's check boxes";
+        })) << "the tabs page's check boxes";
         save(dialog, "welcome_options_tabs", "Options, the tabs page (welcome)");
         closeAll(before);
     }

@@ -384,8 +384,8 @@ TEST_F(SpectrumPageTest, TheDisplayAndScaleButtonsWorkThePaneAndShowTheirStates)
         const std::string before = windowPixels(pane->hwnd);
         const u32 flags = s.drawFlags;
         ASSERT_TRUE(clickTool(step.id));
-        if (step.drawn) EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 3000));
-        else EXPECT_TRUE(pumpUntil([&] { return s.drawFlags != flags; }, 3000));
+        if (step.drawn) EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }));
+        else EXPECT_TRUE(pumpUntil([&] { return s.drawFlags != flags; }));
         for (const auto& shown : step.shows) EXPECT_TRUE(showsChecked(shown.first, shown.second)) << shown.first;
     }
 
@@ -412,9 +412,9 @@ TEST_F(SpectrumPageTest, TheDisplayAndScaleButtonsWorkThePaneAndShowTheirStates)
         const std::string line = zoomText();
         ASSERT_TRUE(showsDisabled(step.id, false));
         ASSERT_TRUE(clickTool(step.id));
-        EXPECT_TRUE(pumpUntil([&] { return step.moved(x, y, pane->scaleX, pane->scaleY) && (x != pane->scaleX || y != pane->scaleY); }, 3000))
+        EXPECT_TRUE(pumpUntil([&] { return step.moved(x, y, pane->scaleX, pane->scaleY) && (x != pane->scaleX || y != pane->scaleY); }))
             << pane->scaleX << " " << pane->scaleY;
-        EXPECT_TRUE(pumpUntil([&] { return zoomText() != line; }, 3000)) << line;
+        EXPECT_TRUE(pumpUntil([&] { return zoomText() != line; })) << line;
         if (step.id == 169) {
             EXPECT_EQ(pane->normalScaleX, pane->scaleX);
             EXPECT_EQ(pane->normalScaleY, pane->scaleY);
@@ -423,10 +423,10 @@ TEST_F(SpectrumPageTest, TheDisplayAndScaleButtonsWorkThePaneAndShowTheirStates)
     }
     EXPECT_TRUE(showsChecked(177, false));
     ASSERT_TRUE(clickTool(177));
-    EXPECT_TRUE(pumpUntil([&] { return pane->zoomMode(); }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return pane->zoomMode(); }));
     EXPECT_TRUE(showsChecked(177, true));
     ASSERT_TRUE(clickTool(177));
-    EXPECT_TRUE(pumpUntil([&] { return !pane->zoomMode(); }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return !pane->zoomMode(); }));
     EXPECT_TRUE(showsChecked(177, false));
 }
 
@@ -485,14 +485,14 @@ TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
         const std::string before = windowPixels(pane->hwnd);
         const u32 flags = s.drawFlags, amp = s.funcFlagsAmp, phase = s.funcFlagsPhase;
         ASSERT_TRUE(pick(step.id));
-        ASSERT_TRUE(pumpUntil([&] { return s.drawFlags != flags || s.funcFlagsAmp != amp || s.funcFlagsPhase != phase; }, 5000));
-        EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return s.drawFlags != flags || s.funcFlagsAmp != amp || s.funcFlagsPhase != phase; }));
+        EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }));
         EXPECT_EQ(step.checked, (stateOf(step.id) & MF_CHECKED) != 0);
     }
     // The ruler to the other edge moves the frequency ruler's numbers.
     std::string before = windowPixels(pane->hwnd);
     ASSERT_TRUE(pick(560));
-    EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return windowPixels(pane->hwnd) != before; }));
     EXPECT_TRUE(s.drawFlags & PaneRulerUp);
 
     // A Scale submenu item: the horizontal zoom in widens the scale and the zoom line says so.
@@ -500,8 +500,8 @@ TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
     const std::string line = zoomText();
     const double scale = pane->scaleX;
     ASSERT_TRUE(pick(GraphHScalePlus));
-    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > scale; }, 5000)) << pane->scaleX;
-    EXPECT_TRUE(pumpUntil([&] { return zoomText() != line; }, 3000)) << line;
+    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > scale; })) << pane->scaleX;
+    EXPECT_TRUE(pumpUntil([&] { return zoomText() != line; })) << line;
 
     // Overtone lines: with the pointer over the plot, the crosshair draws them every step of its
     // frequency once the item is on, and no more once it is off.
@@ -518,20 +518,20 @@ TEST_F(SpectrumPageTest, TheViewMenuWorksThePaneAndShowsItsChecks) {
             ScreenToClient(pane->hwnd, &at);
             shown = shownPixels(pane->hwnd);
             return std::abs(at.x - target.x) <= 1 && pane->crossHairShown() && paintedPixels(pane, &at) == shown;
-        }, 5000));
+        }));
         return shown;
     };
     const std::string off = crossAt();
     const i32 step = at.x - pane->pixelOf(0.0);
     ASSERT_GT(step, 2);
     ASSERT_TRUE(pick(440));
-    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) != 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) != 0; }));
     EXPECT_TRUE(stateOf(440) & MF_CHECKED);
     const std::string on = crossAt();
     EXPECT_GT(columnDifferences(off, on, pane->hwnd, at.x + step), (u32)(plot.bottom - plot.top) / 4);
     EXPECT_EQ(0u, columnDifferences(off, on, pane->hwnd, at.x + step / 2));
     ASSERT_TRUE(pick(440));
-    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) == 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return (s.drawFlags & PaneOvertoneLines) == 0; }));
     EXPECT_FALSE(stateOf(440) & MF_CHECKED);
     EXPECT_TRUE(off == crossAt());
 }
@@ -546,10 +546,10 @@ TEST_F(SpectrumPageTest, TheZoomKeysOverThePaneZoomIt) {
     // Zoomed in first, so that the fit is seen to be made.
     const double start = pane->scaleX;
     typeKey(VK_ADD, Ctrl);
-    ASSERT_TRUE(pumpUntil([&] { return pane->scaleX > start; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return pane->scaleX > start; }));
     const double zoomed = pane->scaleX;
     typeKey('0', Ctrl);
-    ASSERT_TRUE(pumpUntil([&] { return pane->scaleX != zoomed; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return pane->scaleX != zoomed; }));
     const double fit = pane->scaleX;
     const struct {
         WORD key;
@@ -559,14 +559,14 @@ TEST_F(SpectrumPageTest, TheZoomKeysOverThePaneZoomIt) {
         SCOPED_TRACE(z.key);
         const double x = pane->scaleX;
         typeKey(z.key, Ctrl);
-        EXPECT_TRUE(pumpUntil([&] { return z.in ? pane->scaleX > x : pane->scaleX < x; }, 5000)) << pane->scaleX;
+        EXPECT_TRUE(pumpUntil([&] { return z.in ? pane->scaleX > x : pane->scaleX < x; })) << pane->scaleX;
     }
     typeKey(VK_NUMPAD0, Ctrl);
-    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; }, 5000)) << pane->scaleX << " " << fit;
+    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; })) << pane->scaleX << " " << fit;
     typeKey(VK_ADD, Ctrl);
-    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > fit * 1.01; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX > fit * 1.01; }));
     typeKey('0', Ctrl);
-    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; }, 5000)) << pane->scaleX << " " << fit;
+    EXPECT_TRUE(pumpUntil([&] { return std::fabs(pane->scaleX / fit - 1) < 0.02; })) << pane->scaleX << " " << fit;
 }
 
 // Each note and octave choice of the options, picked in the dialog, with the toolkit's name lists as
@@ -746,7 +746,7 @@ TEST_F(SpectrumPageTest, TheDialogsOpenOverTheMainWindow) {
                                                                          : IDCANCEL);
         }});
         command(w, step.command);
-        ASSERT_TRUE(pumpUntil([&] { return opened.size() >= step.types.size() && !pendingModalDialog(); }, 5000)) << opened.size();
+        ASSERT_TRUE(pumpUntil([&] { return opened.size() >= step.types.size() && !pendingModalDialog(); })) << opened.size();
         ASSERT_EQ(step.types.size(), opened.size());
         for (size_t i = 0; i < opened.size(); ++i) {
             const RECT& at = opened[i].second;
@@ -773,7 +773,7 @@ TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     const POINT away = onScreen(spectrum->table->hwnd, table.right / 2, table.bottom / 2);
     // No crosshair, the pane as painted afresh.
     auto showsNone = [&] {
-        return pumpUntil([&] { return !pane->crossHairShown() && paintedPixels(pane) == shownPixels(pane->hwnd); }, 5000);
+        return pumpUntil([&] { return !pane->crossHairShown() && paintedPixels(pane) == shownPixels(pane->hwnd); });
     };
     sendPointer(away);
     EXPECT_TRUE(showsNone());
@@ -788,7 +788,7 @@ TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
             ScreenToClient(pane->hwnd, &p);
             return std::abs(p.x - target.x) <= 1 && std::abs(p.y - target.y) <= 1 && pane->crossHairShown() &&
                    paintedPixels(pane, &p) == shownPixels(pane->hwnd);
-        }, 5000);
+        });
     };
     for (const POINT& p : at) {
         sendPointer(onScreen(pane->hwnd, p.x, p.y));
@@ -804,7 +804,7 @@ TEST_F(SpectrumPageTest, TheCrosshairLeavesNoPixelsBehind) {
     // A zoom key while over the pane, then away.
     const double scale = pane->scaleX;
     typeKey(VK_ADD, Ctrl);
-    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX != scale; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return pane->scaleX != scale; }));
     EXPECT_TRUE(showsOneCross(at[0]));
     sendPointer(away);
     EXPECT_TRUE(showsNone());
@@ -847,7 +847,7 @@ TEST_F(SpectrumPageTest, ANumberShowsItsExponentInItsCellAndItsField) {
             ModalScript::click(d, IDCANCEL);
         }});
         command(w, SpectrumEdit);
-        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }));
         // The pointer off the pane, whose moves would choose another row.
         sendPointer(onScreen(table->hwnd, 40, 40));
         settle();
@@ -913,7 +913,7 @@ TEST_F(SpectrumPageTest, TheMarkerStandsAtItsHarmonicWhicheverCurvesAreShown) {
         if (c.click) {
             const u32 flags = s.drawFlags;
             ASSERT_TRUE(clickTool(c.click));
-            ASSERT_TRUE(pumpUntil([&] { return s.drawFlags != flags; }, 3000));
+            ASSERT_TRUE(pumpUntil([&] { return s.drawFlags != flags; }));
         }
         ASSERT_EQ(c.amplitude, (s.drawFlags & PaneAmplitudeShown) != 0);
         ASSERT_EQ(c.phase, (s.drawFlags & PanePhaseShown) != 0);
@@ -926,7 +926,7 @@ TEST_F(SpectrumPageTest, TheMarkerStandsAtItsHarmonicWhicheverCurvesAreShown) {
         const RECT cell = table->cellRect(row, 0);
         ASSERT_LT(cell.bottom, area.bottom);
         clickAt(table->hwnd, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-        ASSERT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)row && pane->markerIndex >= 0; }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)row && pane->markerIndex >= 0; }));
         for (bool repainted : {false, true}) {
             SCOPED_TRACE(repainted ? "repainted" : "as chosen");
             if (repainted) RedrawWindow(pane->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -966,12 +966,12 @@ TEST_F(SpectrumPageTest, GoToStrongestMakesTheStrongestRowTheChosenOne) {
     typeKey(VK_END, Ctrl);
     const u64 last = spectrum->list.count - 1;
     typeKey(VK_UP);
-    ASSERT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)last; }, 3000)) << spectrum->caretRow();
+    ASSERT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)last; })) << spectrum->caretRow();
     ASSERT_TRUE(table->selection()->isSelected((i64)last));
     ASSERT_FALSE(inView(strongest)) << "rows " << spectrum->list.count;
 
     command(w, SpectrumFftMain);
-    EXPECT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)strongest; }, 3000)) << spectrum->caretRow();
+    EXPECT_TRUE(pumpUntil([&] { return spectrum->caretRow() == (i64)strongest; })) << spectrum->caretRow();
     EXPECT_TRUE(inView(strongest));
     EXPECT_EQ(1, table->selection()->selectedCount());
     EXPECT_TRUE(table->selection()->isSelected(strongest));
@@ -987,7 +987,7 @@ TEST_F(SpectrumPageTest, GoToStrongestMakesTheStrongestRowTheChosenOne) {
 
     recordedBoxes().clear();
     command(w, SpectrumGetPower);
-    ASSERT_TRUE(pumpUntil([&] { return !recordedBoxes().empty(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !recordedBoxes().empty(); }));
     char expected[256];
     const double a = spectrum->list[strongest].amplitude;
     snprintf(expected, sizeof expected, ravoText(RavoText::HarmonicPower), a / std::sqrt(2.0), a);
@@ -1025,11 +1025,11 @@ TEST_F(SpectrumPageTest, ThePointerLeavingTheWindowFromThePaneTakesTheCrosshairA
         SCOPED_TRACE(e.edge);
         const POINT in = onScreen(pane->hwnd, e.inside.x, e.inside.y);
         sendPointer(in);
-        ASSERT_TRUE(pumpUntil([&] { return pane->crossHairShown() && !lineText().empty(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return pane->crossHairShown() && !lineText().empty(); }));
         const POINT out{e.outside.x ? e.outside.x : in.x, e.outside.y ? e.outside.y : in.y};
         ASSERT_TRUE(warpPointer(dir, out));
-        EXPECT_TRUE(pumpUntil([&] { return !pane->crossHairShown() && lineText().empty(); }, 5000)) << lineText();
-        EXPECT_TRUE(pumpUntil([&] { return paintedPixels(pane) == shownPixels(pane->hwnd); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return !pane->crossHairShown() && lineText().empty(); })) << lineText();
+        EXPECT_TRUE(pumpUntil([&] { return paintedPixels(pane) == shownPixels(pane->hwnd); }));
     }
 }
 
@@ -1058,14 +1058,14 @@ TEST_F(SpectrumPageTest, ZoomModeEndsAsItsHintSays) {
         const double scale = pane->scaleX;
         const i64 origin = pane->horizontal.origin;
         ASSERT_TRUE(clickTool(GraphZoom));
-        ASSERT_TRUE(pumpUntil([&] { return pane->zoomMode(); }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return pane->zoomMode(); }));
         command(w, GraphHScalePlus);
-        ASSERT_TRUE(pumpUntil([&] { return pane->scaleX != scale; }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return pane->scaleX != scale; }));
         if (way.button)
             ASSERT_TRUE(clickTool(GraphZoom));
         else
             middleClick();
-        EXPECT_TRUE(pumpUntil([&] { return !pane->zoomMode(); }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return !pane->zoomMode(); }));
         EXPECT_EQ(scale, pane->scaleX);
         EXPECT_EQ(origin, pane->horizontal.origin);
         EXPECT_TRUE(showsChecked(GraphZoom, false));

@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, TheOptionsPagesShowTheirPicturesOnTheFaceColour) {
     OptionsLook look;
     ListenerChain::append(app.app.pendingWorkList, look.lifeRecord());
     command(w, 563);
-    ASSERT_TRUE(pumpUntil([&] { return look.looked && !pendingModalDialog(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return look.looked && !pendingModalDialog(); }));
     EXPECT_EQ(OptionsPageCount, look.rows);
     EXPECT_EQ(OptionsPageCount, look.pictured);
     EXPECT_EQ(toolkitColors.background, look.fill);

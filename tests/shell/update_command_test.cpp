@@ -67,14 +67,13 @@ TEST_F(MainWindowTest, TheUpdateCommandOpensTheDialogAndItsButtonChecks) {
                                                   [&] {
                                                       logText = u.logLabel->text.c_str();
                                                       return logText.find(wanted) != std::string::npos;
-                                                  },
-                                                  10000);
+                                                  });
                                               UpdateWindow(d.hwnd);
                                               writtenLog = darkPixels(u.logLabel->hwnd);
                                               ModalScript::post(d, 2);
                                           }});
     command(w, 623);
-    ASSERT_TRUE(pumpUntil([&] { return shown && !openUpdateDialog; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return shown && !openUpdateDialog; }));
     EXPECT_EQ(1, script.runs);
     // The server's version was read and found not newer; the log was drawn.
     EXPECT_NE(std::string::npos, logText.find("/ravo/updates/ver_0.1.9.txt")) << logText;

@@ -84,6 +84,6 @@ TEST_F(MainWindowKeysTest, ADialogAskingAValueOpensWithTheValueSelected) {
             ModalScript::post(d, IDCANCEL);
         }});
         command(w, c.command);
-        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return seen && !pendingModalDialog(); }));
     }
 }

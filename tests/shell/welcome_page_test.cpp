@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, WelcomeRowsUnderTheRealPointerShowTheirWholeTexts) {
         EXPECT_TRUE(pumpUntil([&] {
             field = page->statusLine->field(0);
             return field && field->text && r.text == field->text;
-        }, 3000)) << (field && field->text ? field->text : "");
+        })) << (field && field->text ? field->text : "");
         // What the line shows between its edges: as wide in ink as the text drawn alone.
         RECT line;
         GetClientRect(page->statusLine->hwnd, &line);

@@ -71,7 +71,7 @@ void clickMark(GMarkWindow* mark) {
 }
 
 bool waitForJob(SpectrumPage& p) {
-    return pumpUntil([&] { return p.page->job == nullptr; }, 10000);
+    return pumpUntil([&] { return p.page->job == nullptr; });
 }
 
 std::vector<u32> selectedRows(SpectrumPage& p) {

@@ -312,7 +312,7 @@ TEST(ConversionBatchBox, TheRealBoxFromAJobThread) {
     Progress progress;
     std::atomic<int> result{-1};
     std::thread job([&] { result = runConversionBatch(list, nullptr, &progress, true) ? 1 : 0; });
-    EXPECT_TRUE(pumpUntil([&] { return result >= 0; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return result >= 0; }));
     job.join();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(script.runs, 1);

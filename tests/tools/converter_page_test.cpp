@@ -25,6 +25,7 @@
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/mm/riff_bytes.h"
+#include "tests/support/wait_limit.h"
 #include "tests/tools/analyzer_bytes.h"
 #include "tests/tools/converter_fixture.h"
 
@@ -42,9 +43,9 @@ struct RecordingPage : ConverterWindow {
         target = c->target.c_str();
         acmTargetSize = c->acmTarget.size();
         ++runs;
-        if (release) WaitForSingleObject(release, 10000);
+        if (release) WaitForSingleObject(release, stuckWaitMs());
         // Until the stop, then what is left of the sources the batch reads.
-        for (int i = 0; untilStopped && i < 5000 && !job->stopProgress->isCancelled(); ++i) Sleep(1);
+        if (untilStopped) pollUntil([&] { return job->stopProgress->isCancelled(); });
         sourcesSeen = sources.size();
         return false;
     }
@@ -67,7 +68,7 @@ FakeDriver adpcmDriver() {
     return d;
 }
 
-void waitIdle(GPlacer* page) { pumpUntil([&] { return !page->busy() && !page->job; }, 20000); }
+void waitIdle(GPlacer* page) { pumpUntil([&] { return !page->busy() && !page->job; }); }
 
 // The folder announced for the page's kind.
 struct FolderListener : GPathListener {
@@ -622,7 +623,7 @@ TEST(ConverterPage, PreviewPlaysAndReleasesItsButtons) {
     f.page->setFieldText(f.page->targetField, shortOne.c_str());
     click(p->playTargetButton);
     EXPECT_TRUE(p->playTargetButton->checked());
-    EXPECT_TRUE(pumpUntil([&] { return !p->playTargetButton->checked(); }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return !p->playTargetButton->checked(); }));
     EXPECT_FALSE(p->playing());
 
     // A missing target: the box, the button released.

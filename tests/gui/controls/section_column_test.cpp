@@ -16,6 +16,7 @@
 #include "gui/menus/popup_menu.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(SectionColumnTest, TheContextMenuListsTheSectionsAndRunsTheChoice) {
     // A right-button release on a section opens the real menu; Enter on its first entry hides section 1.
     std::thread chooser([] {
         HWND popup = nullptr;
-        for (int i = 0; i < 500 && !(popup = FindWindowA("#32768", nullptr)); i++) Sleep(10);
+        pollUntil([&] { return (popup = FindWindowA("#32768", nullptr)) != nullptr; });
         PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
     });

@@ -154,7 +154,7 @@ TEST_F(ToolBars, ClicksPopupsMenuRequestsAndTips) {
     at(bar, WM_MOUSEMOVE, 60, 10);
     at(bar, WM_LBUTTONDOWN, 60, 10);
     at(bar, WM_LBUTTONUP, 60, 10);
-    pumpUntil([&] { return !frame.commands.empty(); }, 1000);
+    pumpUntil([&] { return !frame.commands.empty(); });
     EXPECT_EQ(frame.commands, std::vector<i32>{A});
     EXPECT_EQ(frame.executed, (std::vector<i32>{B, A}));  // never the popup's own id
 

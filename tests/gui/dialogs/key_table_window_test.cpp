@@ -20,6 +20,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/gui/menu_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 std::vector<std::string> g_asked;
@@ -29,12 +30,13 @@ i32 answerBox(const MessageBoxDescription*, GWindow*, const char* text) {
     return g_answer;
 }
 
-// Steps run by a timer inside a modal run; a run that does not end in 4 s is cancelled.
+// Steps run by a timer inside a modal run; a run that does not end within the limit of a stuck wait,
+// counted in ticks, is cancelled.
 std::vector<std::function<bool()>> g_steps;
 i32 g_ticks = 0;
 void CALLBACK runStep(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_steps.empty() && g_steps.front()()) g_steps.erase(g_steps.begin());
-    if (++g_ticks == 200)
+    if (++g_ticks == (i32)(stuckWaitMs() / 20))
         if (GDialog* stuck = pendingModalDialog()) PostMessageA(stuck->hwnd, WM_COMMAND, 2, 0);
 }
 
@@ -214,7 +216,7 @@ TEST_F(KeyTableTest, AddWithoutSelectionAppendsAndOkReplacesTheLiveBindings) {
     g_ticks = 0;
     UINT_PTR timer = SetTimer(nullptr, 0, 20, runStep);
     press(VK_INSERT);
-    EXPECT_TRUE(pumpUntil([&] { return g_steps.empty() && keys->model->rows.size() == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return g_steps.empty() && keys->model->rows.size() == 1; }));
     KillTimer(nullptr, timer);
     ASSERT_EQ(1u, keys->model->rows.size());
     EXPECT_EQ((u32)'Z', keys->model->rows[0]->binding.virtualKey);

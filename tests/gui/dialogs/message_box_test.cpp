@@ -221,7 +221,7 @@ TEST(MessageBoxService, WorkersQueueErrorsWhileAnotherWaitsOnAQuestion) {
         answer = showMessageBox(&mbQuestion, nullptr, "Go on?");
         ++done;
     });
-    EXPECT_TRUE(pumpUntil([&] { return done == 5 && seam.seen.size() == 17; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return done == 5 && seam.seen.size() == 17; }));
     for (std::thread& t : workers) t.join();
     EXPECT_EQ(6, answer);
     EXPECT_EQ(17u, seam.seen.size());

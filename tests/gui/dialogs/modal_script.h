@@ -1,7 +1,7 @@
 #pragma once
 // Acts on a modal dialog of a kind from a timer of its run: the timer fires once the posted
 // messages before it are handled, so every step runs in the dialog's own loop. A dialog that the
-// steps leave open ends with -9 after 5 s instead of hanging the test.
+// steps leave open fails the test and ends with -9 at the limit of a stuck wait instead of hanging it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "gui/kernel/modal_run.h"
 #include "gui/kernel/window_listener.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/support/wait_limit.h"
 
 class ModalScript : public GItemBase {
 public:
@@ -43,7 +44,7 @@ public:
         ++runs;
         next = 0;
         stepTimer = SetTimer(nullptr, 0, 0, step);
-        stuckTimer = SetTimer(nullptr, 0, 5000, endStuck);
+        stuckTimer = SetTimer(nullptr, 0, stuckWaitMs(), endStuck);
         return false;
     }
     // Without a window manager the end of a visible active dialog waits about 2 s: the dialog is

@@ -95,7 +95,7 @@ TEST(SystemColorChooser, TheChooserRunsModallyOnTheInterfaceThread) {
         chooseColor(fx.dialog, &result, RGB(0, 0, 0));
         done = true;
     });
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(RGB(20, 30, 40), result);
     EXPECT_EQ(GetCurrentThreadId(), g_call.thread);

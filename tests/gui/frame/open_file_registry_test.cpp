@@ -10,6 +10,7 @@
 #include "core/exceptions.h"
 #include "core/texts.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -124,10 +125,11 @@ TEST_F(OpenFileRegistryTest, AWaitingBorrowerOnAnotherThreadGetsTheStreamWhenItI
     GFile lent;
     ASSERT_TRUE(OpenFileRegistry::reopen(lent, &a, FileFlag::Read | RegistryMode::OthersWait));
     HANDLE waiting = waitingSignal = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    // The waiter says it waits, and waits long enough for the give-back to wake it.
-    OpenFileRegistry::waitForRecord = [](void* event, u32 ms) -> u32 {
+    // The waiter says it waits, and waits long enough for the give-back to wake it: as long as a
+    // stuck wait.
+    OpenFileRegistry::waitForRecord = [](void* event, u32) -> u32 {
         SetEvent(waitingSignal);
-        return WaitForSingleObject((HANDLE)event, ms * 20);
+        return WaitForSingleObject((HANDLE)event, stuckWaitMs());
     };
     bool borrowed = false;
     char first = 0;
@@ -137,7 +139,7 @@ TEST_F(OpenFileRegistryTest, AWaitingBorrowerOnAnotherThreadGetsTheStreamWhenItI
         if (borrowed) fileRead(f, &first, 1);
         OpenFileRegistry::endReopen(f);
     });
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(waiting, 5000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(waiting, stuckWaitMs()));
     EXPECT_TRUE(OpenFileRegistry::endReopen(lent));
     worker.join();
     CloseHandle(waiting);
@@ -282,7 +284,7 @@ TEST_F(OpenFileRegistryTest, HoldersAreToldOutsideTheRegistryLock) {
                 stillAttached = OpenFileRegistry::fileInfo(this);
                 SetEvent(done);
             });
-            finished = WaitForSingleObject(done, 5000) == WAIT_OBJECT_0;
+            finished = WaitForSingleObject(done, stuckWaitMs()) == WAIT_OBJECT_0;
             if (finished) helper.join();
             else helper.detach();
             CloseHandle(done);
@@ -318,7 +320,7 @@ TEST_F(OpenFileRegistryTest, AThrowingReportLeavesTheLockAndBecomesGException) {
         OpenFileRegistry::recordCount();
         SetEvent(done);
     });
-    bool entered = WaitForSingleObject(done, 5000) == WAIT_OBJECT_0;
+    bool entered = WaitForSingleObject(done, stuckWaitMs()) == WAIT_OBJECT_0;
     if (entered) other.join();
     else other.detach();
     CloseHandle(done);

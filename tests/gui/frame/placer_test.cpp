@@ -15,6 +15,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/error_boxes.h"
 #include "tests/gui/thrown_failures.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ public:
     }
     bool performJob(PlacerJob* job) override {
         performThread = GetCurrentThreadId();
-        if (release) WaitForSingleObject(release, 5000);
-        for (u32 waited = 0; untilStopped && !job->stopRequested && waited < 5000; ++waited) Sleep(1);
+        if (release) WaitForSingleObject(release, stuckWaitMs());
+        if (untilStopped) pollUntil([&] { return job->stopRequested.load(); });
         performEnded = true;
         if (throws) thrower();
         return answer;
@@ -293,7 +294,7 @@ TEST(Placer, AThrowingPrepareStepEndsTheJobAndThePlacerCanGo) {
         delete placer;
         SetEvent(gone);
     });
-    bool ended = WaitForSingleObject(gone, 5000) == WAIT_OBJECT_0;
+    bool ended = WaitForSingleObject(gone, stuckWaitMs()) == WAIT_OBJECT_0;
     EXPECT_TRUE(ended);
     if (ended) closing.join();
     else closing.detach();

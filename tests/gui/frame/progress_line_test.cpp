@@ -21,6 +21,7 @@
 #include "tests/gui/box_recorder.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -200,9 +201,9 @@ TEST_F(ProgressLineTest, EndClosesTheQuestionItOpened) {
     // The job ends while the question is open: its end closes the box, nothing is cancelled.
     std::thread worker([&] {
         HWND question = nullptr;
-        for (int i = 0; i < 500 && !(question = FindWindowA(nullptr, "Warning")); i++) Sleep(10);
+        pollUntil([&] { return (question = FindWindowA(nullptr, "Warning")) != nullptr; });
         line->end();
-        for (int i = 0; i < 300 && IsWindow(question); i++) Sleep(10);
+        pollUntil([&] { return !IsWindow(question); });
         // Left open: answered here so that the test goes on.
         if (IsWindow(question)) PostMessageA(question, WM_COMMAND, IDCANCEL, 0);
     });

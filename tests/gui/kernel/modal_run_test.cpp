@@ -10,6 +10,7 @@
 #include "gui/kernel/window_placement.h"
 #include "gui/kernel/window_procedure.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 class Box : public GDialog {
@@ -67,7 +68,7 @@ TEST(ModalRun, WorkerGetsTheCodeOfAPostedOk) {
     std::atomic<i32> result{-5};
     RECT rect{};
     std::thread worker([&] { result = showModal(&box, &rect, PlaceCentreOnOwner); });
-    EXPECT_TRUE(pumpUntil([&] { return result != -5; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return result != -5; }));
     worker.join();
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(watch.begins, 1);
@@ -105,7 +106,7 @@ TEST(ModalRun, AWorkerRequestThatCannotRunAnswersMinusOne) {
     make(&box, false);
     std::atomic<i32> result{-5};
     std::thread worker([&] { result = showModal(&box, nullptr, PlaceCentreOnOwner); });
-    for (int i = 0; i < 2000 && app.app.taskQueue.empty(); ++i) Sleep(1);
+    pollUntil([&] { return !app.app.taskQueue.empty(); });
     TaskQueue::dropPending(app.app.taskQueue);
     worker.join();
     EXPECT_EQ(result, -1);

@@ -25,6 +25,7 @@
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/menu_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 struct ItemState {
@@ -391,8 +392,9 @@ TEST_F(MenuTest, HelpersTrimSeparatorsAndDeleteItemData) {
 }
 
 namespace {
-// Sends keys to the open menu from a timer, one a tick once a menu is open; a menu still open
-// well after the last key is cancelled, so that a lost key fails the test instead of hanging it.
+// Sends keys to the open menu from a timer, one a tick once a menu is open; a menu still open for
+// the limit of a stuck wait, counted in ticks, after the last key is cancelled, so that a lost key
+// fails the test instead of hanging it.
 std::vector<UINT> g_keys;
 HWND g_keyTarget = nullptr;
 int g_idleTicks = 0;
@@ -407,7 +409,7 @@ void CALLBACK pressNextKey(HWND, UINT, UINT_PTR, DWORD) {
         return;
     }
     if (g_keys.empty()) {
-        if (++g_idleTicks > 50) SendMessageA(g_keyTarget, WM_CANCELMODE, 0, 0);
+        if (++g_idleTicks > (int)(stuckWaitMs() / 40)) SendMessageA(g_keyTarget, WM_CANCELMODE, 0, 0);
         return;
     }
     if (HWND popup = FindWindowA("#32768", nullptr)) GetWindowRect(popup, &g_openPopup);
@@ -470,7 +472,7 @@ TEST_F(MenuTest, TrackingChoosesCancelsAndRunsForAWorker) {
             chosen = trackPopupMenu(&frame, menu, 10, 10, 0);
         });
         pressLater(frame.hwnd, {VK_UP, VK_RIGHT, VK_UP, VK_RETURN});
-        EXPECT_TRUE(pumpUntil([&] { return chosen != -5; }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return chosen != -5; }));
         worker.join();
         EXPECT_EQ(chosen, 501);
     }
@@ -482,7 +484,7 @@ TEST_F(MenuTest, ActionPopupsSendTheirChoiceAsACommand) {
     EXPECT_FALSE(showActionPopup(&frame, 7, 5, 5));
     pressLater(frame.hwnd, {VK_UP, VK_RETURN});
     EXPECT_TRUE(showActionPopup(&frame, 506, 5, 5));  // Close (greyed), Open
-    pumpUntil([&] { return !frame.commands.empty(); }, 1000);
+    pumpUntil([&] { return !frame.commands.empty(); });
     EXPECT_EQ(frame.commands, (std::vector<i32>{501}));
 
     // A dynamic popup is filled by its window's filler.
@@ -496,7 +498,7 @@ TEST_F(MenuTest, ActionPopupsSendTheirChoiceAsACommand) {
     pressLater(frame.hwnd, {VK_DOWN, VK_RETURN});
     EXPECT_TRUE(showActionPopup(&frame, 507, 5, 5));
     dynamicPopupFiller = nullptr;
-    pumpUntil([&] { return frame.commands.size() == 2; }, 1000);
+    pumpUntil([&] { return frame.commands.size() == 2; });
     EXPECT_EQ(frame.commands, (std::vector<i32>{501, 502}));
 
     // At the cursor: the popup opens where the pointer is.
@@ -512,7 +514,7 @@ TEST_F(MenuTest, ActionPopupsSendTheirChoiceAsACommand) {
     systemInput.cursorPos = oldCursor;
     EXPECT_EQ(g_openPopup.left, 180);
     EXPECT_EQ(g_openPopup.top, 150);
-    pumpUntil([&] { return frame.commands.size() == 3; }, 1000);
+    pumpUntil([&] { return frame.commands.size() == 3; });
     EXPECT_EQ(frame.commands.back(), 501);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -450,16 +451,26 @@ TEST(Pictures, DamagedAndUncheckedPicturesAreRefusedQuickly) {
     };
     ASSERT_EQ(1150u, ico.size());
     TempDir dir;
-    DWORD start = GetTickCount();
+    dir.write("good.gif", good);
+    // Refusing them all takes less than the decoder takes on the small good picture as many times
+    // (the old fault decoded one for 50 s). Timed side by side, so that a busy machine slows both.
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration refusing{}, decoding{};
     for (const Case& c : cases) {
+        const Clock::time_point begin = Clock::now();
         EXPECT_FALSE(pictureFileFits(c.bytes.data(), c.bytes.size())) << c.what;
         dir.write("damaged.bin", c.bytes);
         GBitmap picture;
         EXPECT_FALSE(loadPictureFromFile(picture, dir.file("damaged.bin").c_str())) << c.what;
         EXPECT_EQ(picture.bitmap, nullptr) << c.what;
+        const Clock::time_point refused = Clock::now();
+        GBitmap decoded;
+        EXPECT_TRUE(loadPictureFromFile(decoded, dir.file("good.gif").c_str()));
+        refusing += refused - begin;
+        decoding += Clock::now() - refused;
     }
-    // Bounded with room for a loaded machine: the old fault took 50 s on one case.
-    EXPECT_LT(GetTickCount() - start, 20000u);
+    typedef std::chrono::duration<double, std::milli> Ms;
+    EXPECT_LT(Ms(refusing).count(), 4 * Ms(decoding).count()) << "ms refusing, against the decoder's";
     EXPECT_TRUE(pictureFileFits(good.data(), good.size()));
     // A whole icon fits but gives no bitmap: the decoder never sees it.
     EXPECT_TRUE(pictureFileFits(ico.data(), ico.size()));

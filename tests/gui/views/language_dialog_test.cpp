@@ -22,6 +22,7 @@
 #include "gui/views/localization_object.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // Acts on every language dialog from a task of its modal run, once it is shown; the action ends
@@ -43,7 +44,7 @@ public:
         if (!dialog || !dialog->isKindOf(TypeLanguageDialog)) return false;
         TaskQueue::enqueue(ring, new Act(*this, static_cast<GLanguageDialog&>(*dialog)));
         // A dialog the action failed to end ends with -9 instead of hanging the test.
-        stuckTimer = SetTimer(nullptr, 0, 5000, endStuck);
+        stuckTimer = SetTimer(nullptr, 0, stuckWaitMs(), endStuck);
         return false;
     }
     std::function<void(GLanguageDialog&)> act;

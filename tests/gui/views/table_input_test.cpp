@@ -25,6 +25,7 @@
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // Rows of a name, a check and a button.
@@ -602,8 +603,9 @@ TEST(TableInput, CaretFollowsThePointerOnlyWithItsStyleBit) {
 }
 
 namespace {
-// Keys for the next popup menu, sent from a timer once the menu shows; a menu still open well
-// after the last key is cancelled so that a lost key fails the test instead of hanging it.
+// Keys for the next popup menu, sent from a timer once the menu shows; a menu still open for the
+// limit of a stuck wait, counted in ticks, after the last key is cancelled so that a lost key fails
+// the test instead of hanging it.
 struct MenuKeys {
     static inline std::vector<UINT> keys;
     static inline HWND target = nullptr;
@@ -614,7 +616,7 @@ struct MenuKeys {
         if (!menu || !IsWindowVisible(menu)) return;
         seen = true;
         if (keys.empty()) {
-            if (++idle > 50) SendMessageA(target, WM_CANCELMODE, 0, 0);
+            if (++idle > (int)(stuckWaitMs() / 30)) SendMessageA(target, WM_CANCELMODE, 0, 0);
             return;
         }
         UINT key = keys.front();

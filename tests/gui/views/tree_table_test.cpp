@@ -99,7 +99,7 @@ struct Fixture {
         giveFocus(tree);
         EXPECT_EQ(GetFocus(), tree->hwnd);
         PostMessageA(tree->hwnd, WM_KEYDOWN, vk, 0);
-        return pumpUntil([&] { return rows() == expected; }, 1000);
+        return pumpUntil([&] { return rows() == expected; });
     }
     RECT box(u64 row) {
         RECT cell = tree->cellRect(row, 0);
