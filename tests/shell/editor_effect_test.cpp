@@ -340,7 +340,7 @@ TEST_F(MainWindowTest, DecimalTimesTypedInGoToAndRange) {
         typeAndEnter(field->time->edit, "1.5");
     }});
     PostMessageA(w->hwnd, WM_COMMAND, (u32)actionIdByName("GOTO"), 0);
-    ASSERT_TRUE(pumpUntil([&] { return go.runs == 1 && !pendingModalDialog(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return go.runs == 1 && !pendingModalDialog(); }));
     EXPECT_EQ(page->pane->cursor, 12000u);
 
     page->pane->setSelection(616, 4000);
@@ -348,7 +348,7 @@ TEST_F(MainWindowTest, DecimalTimesTypedInGoToAndRange) {
         typeAndEnter(static_cast<RangeWin&>(d).digits[0]->time->edit, "0.5");
     }});
     PostMessageA(w->hwnd, WM_COMMAND, (u32)actionIdByName("RANGE"), 0);
-    ASSERT_TRUE(pumpUntil([&] { return range.runs == 1 && !pendingModalDialog(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return range.runs == 1 && !pendingModalDialog(); }));
     EXPECT_EQ(page->pane->selStart, 4000u);
 }
 

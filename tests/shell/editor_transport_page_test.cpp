@@ -152,10 +152,11 @@ protected:
 };
 
 TEST_F(EditorTransportTest, PlayAndRecordFromTheMainWindow) {
-    EditorWindow* page = openTone("2");
+    // Six seconds of play: the cursor is seen on its way even when a busy machine holds the loop a while.
+    EditorWindow* page = openTone("8");
     ASSERT_NE(nullptr, page);
     WavePane* pane = page->pane;
-    const u64 from = 4410, to = 66150;
+    const u64 from = 4410, to = from + 6 * 44100;
     pane->setSelection(from, to);
     pane->setCursor(from);
     DeleteFileA(deviceOutputPath().c_str());
