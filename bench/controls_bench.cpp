@@ -1,4 +1,5 @@
-// Controls: a dialog of 200 labels, buttons and check boxes built, laid out and painted, then laid
+// Controls: a dialog of 200 labels, buttons and check boxes built, laid out and painted, judged against
+// as many plain windows of the platform's made, placed and painted in the same run, then laid
 // out and measured again with and without the kept ink measures; the same with distinct captions
 // with and without mnemonics, and one caption drawn with and without.
 #include <functional>
@@ -121,7 +122,7 @@ void benchRelayout() {
               benchMedian(measured[0]) / benchMedian(measured[1]), "x", 0.5, draws[0] ? "texts drawn again" : nullptr);
 }
 // The platform's own cost of as many windows: plain child windows that paint one rectangle, made
-// shown, placed and painted as the dialog's controls are. The dialog's figure less this one is ours.
+// shown, placed and painted as the dialog's controls are. The dialog is judged by its figure over this one.
 LRESULT CALLBACK plainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ERASEBKGND) return 1;
     if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -163,7 +164,8 @@ double plainWindowsMilliseconds(int count) {
 }  // namespace
 
 RAVO_BENCH(controls) {
-    std::vector<double> runs, built, laid, painted;
+    // Each run the dialog, then as many plain windows: the platform's part, measured beside it.
+    std::vector<double> runs, built, laid, painted, plain;
     int controls = 0;
     for (int run = 0; run < 5; ++run) {
         GDialog* dialog = newDialog();
@@ -182,21 +184,23 @@ RAVO_BENCH(controls) {
         runs.push_back((benchSeconds() - start) * 1000.0);
         painted.push_back(runs.back() - built.back() - laid.back());
         deleteDialog(dialog);
+        plain.push_back(plainWindowsMilliseconds(controls));
     }
-    std::sort(runs.begin(), runs.end());
-    std::vector<double> plain;
-    for (int run = 0; run < 5; ++run) plain.push_back(plainWindowsMilliseconds(controls));
     benchRelayout();
     benchResult("dialog of 200 controls: built (median of 5)", benchMedian(built), "ms");
     benchResult("dialog of 200 controls: laid out (median of 5)", benchMedian(laid), "ms");
     benchResult("dialog of 200 controls: painted (median of 5)", benchMedian(painted), "ms");
-    benchResult(("the platform's part: " + std::to_string(controls) +
-                 " plain windows made, placed and painted (median of 5)").c_str(),
-                benchMedian(plain), "ms");
-    benchGoal(("dialog of " + std::to_string(controls) +
-               " labels, buttons and check boxes built, laid out and painted (median of 5)")
-                  .c_str(),
-              runs[2], "ms", 300);
+    const std::string dialogWork =
+        "dialog of " + std::to_string(controls) + " labels, buttons and check boxes built, laid out and painted";
+    const std::string plainWork = std::to_string(controls) + " plain windows made, placed and painted";
+    const double dialogMs = benchMedian(runs), plainMs = benchMedian(plain);
+    benchResult((dialogWork + " (median of 5)").c_str(), dialogMs, "ms");
+    benchResult(("the platform's part: " + plainWork + " (median of 5)").c_str(), plainMs, "ms");
+    // Judged against what the platform's own windows cost on this machine: the toolkit adds at most a quarter.
+    char figures[80];
+    snprintf(figures, sizeof figures, " (%.1f ms against %.1f ms, medians of 5)", dialogMs, plainMs);
+    benchGoal((dialogWork + " against " + plainWork + figures).c_str(), plainMs > 0 ? dialogMs / plainMs : -1, "x",
+              1.25, plainMs > 0 ? nullptr : "the plain windows not measured");
 }
 
 namespace {

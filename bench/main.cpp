@@ -70,8 +70,10 @@ void benchResult(const char* name, double value, const char* unit) {
 }
 
 void benchGoal(const char* name, double value, const char* unit, double goal, const char* fault) {
-    if (fault) printf("%s: %.1f %s (goal %g %s; %s)\n", name, value, unit, goal, unit, fault);
-    else printf("%s: %.1f %s (goal %g %s)\n", name, value, unit, goal, unit);
+    // Ratios to the hundredth: their goals lie close to 1.
+    const int digits = strcmp(unit, "x") == 0 ? 2 : 1;
+    if (fault) printf("%s: %.*f %s (goal %g %s; %s)\n", name, digits, value, unit, goal, unit, fault);
+    else printf("%s: %.*f %s (goal %g %s)\n", name, digits, value, unit, goal, unit);
     fflush(stdout);
     goals().push_back({name, unit, fault ? fault : "", value, goal});
 }

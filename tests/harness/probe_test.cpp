@@ -1,15 +1,18 @@
 // Probe cases of the test programs' verdict, each run alone through a filter by check_verdicts.py:
 // a run that passes, fails, skips, forges the closing line before a failure or a crash, echoes a
 // passing run before a silent end, reports a failure before a skip or before the skip code, faults
-// after its tests, overflows its stack in a window procedure, or waits until it is ended from outside.
+// after its tests, overflows its stack in a window procedure, records its first result without making a
+// thread, or waits until it is ended from outside.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/starting_threads.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -101,6 +104,17 @@ TEST(Probe, ExitsWithTheSkipCode) {
 TEST(Probe, ReportsAFailureThenSkips) {
     printf("[  FAILED  ] a failure report said by the test\n");
     GTEST_SKIP() << "the probe skips itself after a failure report";
+}
+
+// Run alone: the program's first result. googletest watches a thread from its first result or trace on,
+// through a thread of its own, which must not be made here, where a test may end the process at once.
+TEST(Probe, RecordsItsFirstResultWithoutAThread) {
+    const std::vector<DWORD> before = processThreads();
+    SUCCEED();
+    std::string made;
+    for (DWORD id : processThreads())
+        if (std::find(before.begin(), before.end(), id) == before.end()) made += " " + std::to_string(id);
+    EXPECT_EQ("", made) << "the ids of the threads that the result made";
 }
 
 TEST(Probe, FaultsAtTheEnd) { faultAtTheEnd.armed = true; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/processor_fault.h"
+#include "tests/support/starting_threads.h"
 
 namespace {
 // The first fault since the last take: the first faulting thread claims it, writes its report and
@@ -62,6 +63,8 @@ class FaultListener : public testing::EmptyTestEventListener {
         if (fault.empty()) return;
         fprintf(stderr, "a processor fault was raised outside the tests:\n%s", fault.c_str());
         fflush(stderr);
+        // A thread a test started may still be starting (tests/support/starting_threads.h).
+        waitForStartingThreads();
         ExitProcess(3);
     }
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/fault_check.h"
+#include "tests/support/starting_threads.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -37,6 +38,9 @@ struct ClosingLine {
         SetEnvironmentVariableA("RAVO_TEST_VERDICT", nullptr);
     }
     ~ClosingLine() {
+        // Every end of the program comes here but a test's own and a fault's: a thread a test started
+        // may still be starting (tests/support/starting_threads.h).
+        waitForStartingThreads();
         if (!text[0]) return;
         // A fault in a destructor that something handled.
         const std::string fault = takeRecordedFault();

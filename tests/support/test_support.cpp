@@ -11,6 +11,7 @@
 #include "core/processor_fault.h"
 #include "tests/support/fault_check.h"
 #include "tests/support/run_verdict.h"
+#include "tests/support/starting_threads.h"
 
 std::vector<RecordedBox>& recordedBoxes() {
     static std::vector<RecordedBox> boxes;
@@ -152,12 +153,18 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    noteThreadsWithoutAttach();
     SetUnhandledExceptionFilter(reportCrash);
     // Tests keep to a data folder of their own and never show a box on the screen.
     setProductName("RavoTests");
     plainMessageBox = recordBox;
     testing::InitGoogleTest(&argc, argv);
     installFaultCheck();
+    // googletest starts a thread that watches a thread from that thread's first result or trace on. A
+    // test may end the process at once after its first result, and a thread still starting then kills
+    // the process on 32-bit Wine: the main thread's watcher is started here, before the tests.
+    { testing::ScopedTrace first(__FILE__, __LINE__, "the watcher of the main thread"); }
+    waitForStartingThreads();
     return judgeTestRun(RUN_ALL_TESTS());
 }
 
