@@ -358,10 +358,10 @@ TEST(QuitRequest, ClosingTheLastMainWindowAsksForTheQuit) {
         if (c.windowKept) {
             frame->closeAnswer = 0;
             delete frame;
-        }
-        if (test.app.quitting) {
-            requestQuit();  // nothing left to close: ends the quit and its timer
-            EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+            // A quit that waited for the window goes on once it is gone: it ends, and its message
+            // is posted (and taken here: the queue is left as it was found).
+            EXPECT_FALSE(test.app.quitting) << c.answer;
+            EXPECT_EQ(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, c.quitting) << c.answer;
         }
     }
     EXPECT_EQ(mainWindowCount, 0u);
