@@ -228,15 +228,15 @@ struct OwnCode {
 };
 }  // namespace
 
-// Read in fault handlers: the thread's last error is left as it was.
-void* innermostContainedCall() {
-    const DWORD slot = containedCallSlot();
+void* slotValueKeepingError(unsigned long slot) {
     if (slot == TLS_OUT_OF_INDEXES) return nullptr;
     const DWORD error = GetLastError();
-    void* call = TlsGetValue(slot);
+    void* value = TlsGetValue(slot);
     SetLastError(error);
-    return call;
+    return value;
 }
+
+void* innermostContainedCall() { return slotValueKeepingError(containedCallSlot()); }
 
 void setInnermostContainedCall(void* call) {
     if (containedCallSlot() != TLS_OUT_OF_INDEXES) TlsSetValue(containedCallSlot(), call);

@@ -34,6 +34,10 @@ intptr_t runGuarded(intptr_t (*call)(void* argument), void* argument, GuardedFau
 // a fault, and by the test programs, which record it.
 extern GuardedFault procedureFaultHandler;
 
+// The calling thread's value of a TLS slot, its last error left as it was (read in fault handlers and
+// procedures, whose code may rely on it); null when the slot was not allocated.
+void* slotValueKeepingError(unsigned long slot);
+
 // The calling thread's innermost contained call (a call into a plug-in or a codec whose faults are
 // broken off), null outside one; kept by the containment of those calls.
 void* innermostContainedCall();

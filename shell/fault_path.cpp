@@ -45,13 +45,6 @@ __attribute__((noinline)) int overflowStack(volatile char* outer) {
     return g_deeper ? overflowStack(block) + block[1] : 0;
 }
 
-// A thread's slot value without touching its last error, which the message's code may rely on.
-void* slotValue() {
-    const DWORD error = GetLastError();
-    void* value = TlsGetValue(g_inProcedure);
-    SetLastError(error);
-    return value;
-}
 
 // A fault that reached a window procedure's guard frame: nothing inside took it.
 bool endOnFault(EXCEPTION_POINTERS* info) {
@@ -63,7 +56,7 @@ bool endOnFault(EXCEPTION_POINTERS* info) {
 
 // Inside the guard frame, the test fault included.
 LRESULT runProcedure(UINT message, LRESULT (*dispatch)(void*), void* call) {
-    void* outer = slotValue();
+    void* outer = slotValueKeepingError(g_inProcedure);
     TlsSetValue(g_inProcedure, reinterpret_cast<void*>(1));
     if (g_testFault && message == g_testFault) *g_nowhere = 1;
     if (g_testFault && message == g_testSystemFault) g_systemCopy(g_nowhere, &g_testFault, sizeof g_testFault);
@@ -82,7 +75,8 @@ LRESULT runProcedure(UINT message, LRESULT (*dispatch)(void*), void* call) {
 // first in line.
 LONG CALLBACK faultInProcedure(EXCEPTION_POINTERS* info) {
     const DWORD code = info->ExceptionRecord->ExceptionCode;
-    if (isProcessorFault(code) && slotValue() && (code == EXCEPTION_STACK_OVERFLOW || ownFault(info)))
+    if (isProcessorFault(code) && slotValueKeepingError(g_inProcedure) &&
+        (code == EXCEPTION_STACK_OVERFLOW || ownFault(info)))
         endOnFault(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
