@@ -17,34 +17,39 @@ PlaybackRangeSource::PlaybackRangeSource(const WAVEFORMATEX* sourceFormat, u64 s
 bool PlaybackRangeSource::read(void* buffer, u32* bytes) {
     const u32 inFrame = sound.bytesPerFrame ? sound.bytesPerFrame : 1;
     const u32 outFrame = playFormat.nBlockAlign ? playFormat.nBlockAlign : 1;
-    u64 left = current < end ? end - current : 0;
-    u32 frames = (u32)std::min<u64>(*bytes / outFrame, left / inFrame);
+    const u64 left = current < end ? end - current : 0;
+    const u32 frames = (u32)std::min<u64>(*bytes / outFrame, left / inFrame);
     *bytes = 0;
     if (left < inFrame) current = end;
     if (!frames) return true;
 
-    u32 inBytes = frames * inFrame;
     const bool copy = (sound.flags & formatPcm) && sound.encoding == encodingInt16;
-    u8* raw = static_cast<u8*>(buffer);
-    if (!copy) {
-        if (scratch.size() < inBytes) scratch.resize(inBytes);
-        raw = scratch.data();
-    }
-    if (!readRaw(current, inBytes, raw)) return false;
-    current += inBytes;
-
-    u32 outBytes = frames * outFrame;
-    if (sound.flags & formatPcm) {
+    const u32 stepFrames = std::max<u32>(1, readBudget / inFrame);
+    u8* out = static_cast<u8*>(buffer);
+    for (u32 done = 0; done < frames;) {
+        const u32 n = std::min(frames - done, stepFrames);
+        const u64 inBytes = (u64)n * inFrame;  // at most the budget, or one frame
+        u8* at = out + (size_t)done * outFrame;
+        u8* raw = at;
         if (!copy) {
-            i16* out = static_cast<i16*>(buffer);
-            for (u32 i = 0; i < inBytes; ++i) out[i] = (i16)((raw[i] - 128) << 8);
+            if (scratch.size() < inBytes) scratch.resize((size_t)inBytes);
+            raw = scratch.data();
         }
-    } else {
-        bool over = false;
-        mixTracks(&sound, static_cast<u16*>(buffer), outBytes, playFormat.nChannels, raw, &over);
-        clipped = clipped || over;
+        if (!readRaw(current, (u32)inBytes, raw)) return false;
+        current += inBytes;
+        if (sound.flags & formatPcm) {
+            if (!copy) {
+                i16* o = reinterpret_cast<i16*>(at);
+                for (u32 i = 0; i < inBytes; ++i) o[i] = (i16)((raw[i] - 128) << 8);
+            }
+        } else {
+            bool over = false;
+            mixTracks(&sound, reinterpret_cast<u16*>(at), n * outFrame, playFormat.nChannels, raw, &over);
+            clipped = clipped || over;
+        }
+        done += n;
+        *bytes = done * outFrame;
     }
-    *bytes = outBytes;
     return true;
 }
 

@@ -14,6 +14,13 @@ public:
     // The source format is a PCM block or an own format block.
     PlaybackRangeSource(const WAVEFORMATEX* sourceFormat, u64 start, u64 end);
 
+    // Bytes of the source one readRaw asks for at most: a read takes its frames in steps of whole
+    // frames within it, so that no frame size makes one large read or buffer.
+    static constexpr u32 readBudget = 1u << 20;
+    static_assert(maxTrackCount * 8 <= readBudget, "a frame of the widest sound fits in one step");
+
+    // Delivers every whole frame asked for that the range holds; a failed step ends the read with
+    // the frames of the steps before it (counted in *bytes) and answers false.
     bool read(void* buffer, u32* bytes) override;
     const WAVEFORMATEX* format() const override { return playFormat.format(); }
 

@@ -38,6 +38,15 @@ bool leftOut(const BlockBase* b, u32 flags) {
     return flags & stripOther;
 }
 
+// True when the block is one of the stream's own or holds one.
+bool holdsStream(const BlockBase* b, const SoundStreamInfo* stream) {
+    if (!stream) return false;
+    for (const BlockBase* s : {stream->topBlock, stream->formatBlock, stream->dataBlock})
+        for (; s; s = s->parent)
+            if (s == b) return true;
+    return false;
+}
+
 // Puts the block in place of the child at index; the old child is detached and returned.
 BlockBase* replaceChild(BlockBase* parent, u32 index, BlockBase* with) {
     BlockBase* old = parent->child(index);
@@ -108,11 +117,11 @@ u32 framesAtRate(u32 frames, const WAVEFORMATEX* from, const WAVEFORMATEX* to) {
 }
 }  // namespace
 
-void stripBlocks(BlockBase* root, u32 flags, std::vector<BlockBase*>& removed) {
+void stripBlocks(BlockBase* root, u32 flags, std::vector<BlockBase*>& removed, const SoundStreamInfo* stream) {
     for (u32 i = 0; i < root->childCount(); ++i) {
         BlockBase* b = root->child(i);
-        if (leftOut(b, flags)) removed.push_back(replaceChild(root, i, new PlaceholderBlock));
-        else stripBlocks(b, flags, removed);
+        if (!holdsStream(b, stream) && leftOut(b, flags)) removed.push_back(replaceChild(root, i, new PlaceholderBlock));
+        else stripBlocks(b, flags, removed, stream);
     }
 }
 
@@ -168,26 +177,29 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
         driverId = decoder.driverId;
         format = std::move(decoder.format);
     }
-    // The stream's blocks stay in the tree: they are walked before the strip touches it.
+    // The stream's own blocks stay in the tree whatever the flags.
     BlockBase* top = stream.topBlock;
+    BlockBase* topParent = top ? top->parent : nullptr;
+    if (!topParent) {
+        reportFileError(sourceFile, mmText(MmText::NoSoundStream), nullptr, 0);
+        throw GException();
+    }
     const u32 topIndex = stream.topIndex;
     const u32 frames = sourceFrames(stream);
     u32 factIndex = 0;
     WaveFactBlock* sourceFact = factOf(stream, &factIndex);
-    stripBlocks(structure, stripFlags, removed.blocks);
+    stripBlocks(structure, stripFlags, removed.blocks, &stream);
 
     const WAVEFORMATEX* to = format.empty() ? stream.format : asFormat(format);
     // The target's "fact" counts its own frames.
     const u32 targetFrames = framesAtRate(frames, stream.format, to);
     const u32 container = this->container ? this->container : containerOfTag(to->wFormatTag);
-    const u32 sourceKind = top ? top->id : 0;
-    const bool sourceRiff = sourceKind == ChunkId::Riff;
+    const bool sourceRiff = top->id == ChunkId::Riff;
     StreamRange range;
     range.fileName = stream.fileName;
     range.offset = stream.dataOffset;
     range.size = stream.dataSize;
     range.oggHeaderLength = stream.oggHeaderLength;
-    BlockBase* topParent = top ? top->parent : nullptr;
 
     void* driver = nullptr;
     struct DriverScope {
@@ -211,7 +223,6 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
             stringFormat(text, mmText(MmText::ConvertCannot), sourceName.c_str());
             fail(text.c_str());
         }
-        if (!top || !topParent) throw GException();
         if (container != ChunkId::Riff) {
             ContainerBlock* box = new ContainerBlock;
             new AcmConvertBlock(box, false, range, stream.format, to, driver, &errors);
@@ -236,18 +247,16 @@ void AcmConversionTask::run(GWindow* owner, JobProgress* progress) {
             removed.blocks.push_back(replaceChild(fmtParent, stream.formatIndex, fmtBox));
             removed.blocks.push_back(replaceChild(dataParent, stream.dataIndex, dataBox));
         }
-    } else if (top && topParent) {
-        if (container != ChunkId::Riff && sourceRiff) {
-            ContainerBlock* box = new ContainerBlock;
-            new RangeCopyBlock(box, 0, range.offset, range.size);
-            removed.blocks.push_back(replaceChild(topParent, topIndex, box));
-        } else if (container == ChunkId::Riff && !sourceRiff) {
-            // A fresh "data" header: the 8 bytes before the stream are not the source's to copy.
-            ContainerBlock* box = new ContainerBlock;
-            RiffListBlock* form = newWaveForm(box, stream.format);
-            new RangeCopyBlock(form, ChunkId::Data, range.offset, range.size);
-            removed.blocks.push_back(replaceChild(topParent, topIndex, box));
-        }
+    } else if (container != ChunkId::Riff && sourceRiff) {
+        ContainerBlock* box = new ContainerBlock;
+        new RangeCopyBlock(box, 0, range.offset, range.size);
+        removed.blocks.push_back(replaceChild(topParent, topIndex, box));
+    } else if (container == ChunkId::Riff && !sourceRiff) {
+        // A fresh "data" header: the 8 bytes before the stream are not the source's to copy.
+        ContainerBlock* box = new ContainerBlock;
+        RiffListBlock* form = newWaveForm(box, stream.format);
+        new RangeCopyBlock(form, ChunkId::Data, range.offset, range.size);
+        removed.blocks.push_back(replaceChild(topParent, topIndex, box));
     }
 
     if (!structure->write(&sourceFile, targetFile, progress) || targetFile.failed()) {

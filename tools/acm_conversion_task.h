@@ -41,7 +41,9 @@ private:
 };
 
 // Replaces every block the flags leave out, below root, by a placeholder; the blocks taken out are
-// appended to removed (detached, the caller's to delete).
-void stripBlocks(BlockBase* root, u32 flags, std::vector<BlockBase*>& removed);
+// appended to removed (detached, the caller's to delete). The stream's top, format and data blocks
+// and the blocks that hold them are never left out.
+void stripBlocks(BlockBase* root, u32 flags, std::vector<BlockBase*>& removed,
+                 const SoundStreamInfo* stream = nullptr);
 // The container a format is written in: "MP3 ", "OggS" or "RIFF".
 u32 containerOfTag(u16 tag);

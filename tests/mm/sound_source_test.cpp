@@ -145,6 +145,123 @@ TEST(StoreRangeSource, DeliversThePlaybackFormat) {
     EXPECT_TRUE(f.handler.reports.empty());
 }
 
+namespace {
+// A range of made-up samples: frame k holds pattern k % 7 (track 0 and the last track set, the
+// others 0). It keeps every count it is asked for and refuses one of part of a frame or above the
+// read budget, and the call failAt.
+class PatternSource : public PlaybackRangeSource {
+public:
+    PatternSource(const std::vector<u8>& block, u64 size)
+        : PlaybackRangeSource(reinterpret_cast<const WAVEFORMATEX*>(block.data()), 0, size) {
+        const WAVEFORMATEX* w = reinterpret_cast<const WAVEFORMATEX*>(block.data());
+        frame = w->nBlockAlign;
+        const u32 bytes = w->wBitsPerSample / 8, last = frame - bytes;
+        for (u32 p = 0; p < 7; ++p) {
+            std::vector<u8> f(frame, bytes == 1 ? 128 : 0);
+            const i32 a = (i32)(p + 1) * 1000, b = -(i32)(p + 1) * 500;
+            auto put = [&](u32 at, i32 v) {
+                if (w->wFormatTag == floatFormatTag && bytes == 8) {
+                    const f64 d = v / 32768.0;
+                    memcpy(&f[at], &d, 8);
+                } else if (bytes == 4) {
+                    const i32 x = v * 65536;
+                    memcpy(&f[at], &x, 4);
+                } else if (bytes == 2) {
+                    const i16 x = (i16)v;
+                    memcpy(&f[at], &x, 2);
+                } else {
+                    f[at] = (u8)(128 + v / 100);
+                }
+            };
+            put(0, a);
+            if (last) put(last, b);
+            patterns.push_back(f);
+        }
+    }
+
+    u32 frame;
+    std::vector<std::vector<u8>> patterns;
+    std::vector<u32> asked;
+    u32 failAt = 0;  // the call, counted from 1, that fails
+
+    bool close(u32) override { return true; }
+
+protected:
+    bool readRaw(u64 pos, u32 n, u8* to) override {
+        asked.push_back(n);
+        if (n % frame || n > readBudget || pos % frame || asked.size() == failAt) return false;
+        for (u64 k = pos / frame; n; ++k, n -= frame, to += frame) memcpy(to, patterns[k % 7].data(), frame);
+        return true;
+    }
+};
+}  // namespace
+
+// A read of 1 MB of playback frames from a wide sound of 5 GiB: every read of the source asks for
+// whole frames within the budget, and the read delivers all the frames the 1 MB holds, each the mix of
+// its own source frame.
+TEST(PlaybackRangeSource, ReadsWideFramesInStepsWithinTheBudget) {
+    const u64 size = 5ull << 30;
+    const u32 wanted = 1u << 20;
+    struct Case {
+        const char* name;
+        std::vector<u8> block;
+    } cases[] = {
+        {"10000 x 16 bits", sampleBlock(pcmFormatTag, 10000, 16)},
+        {"4097 x 32 bits", sampleBlock(pcmFormatTag, 4097, 32)},
+        {"1023 doubles", sampleBlock(floatFormatTag, 1023, 64)},
+        {"2 x 16 bits", sampleBlock(pcmFormatTag, 2, 16)},
+        {"1 x 8 bits", sampleBlock(pcmFormatTag, 1, 8)},
+    };
+    // Each row on its own: a row that fails leaves the others to run.
+    auto check = [&](const Case& c) {
+        // What each pattern plays as, read one frame a call.
+        PatternSource one(c.block, 7ull * reinterpret_cast<const WAVEFORMATEX*>(c.block.data())->nBlockAlign);
+        const u32 outFrame = one.format()->nBlockAlign;
+        std::vector<std::vector<u8>> heard;
+        for (u32 p = 0; p < 7; ++p) {
+            std::vector<u8> f(outFrame);
+            u32 n = outFrame;
+            ASSERT_TRUE(one.read(f.data(), &n));
+            ASSERT_EQ(n, outFrame);
+            heard.push_back(f);
+        }
+
+        PatternSource s(c.block, size);
+        std::vector<u8> out(wanted);
+        u32 n = wanted;
+        const bool read = s.read(out.data(), &n);
+        u64 sum = 0;
+        for (u32 a : s.asked) {
+            EXPECT_EQ(a % s.frame, 0u) << "asked " << a;
+            EXPECT_LE(a, PlaybackRangeSource::readBudget);
+            sum += a;
+        }
+        ASSERT_TRUE(read);
+        ASSERT_EQ(n, wanted);
+        EXPECT_EQ(sum, (u64)n / outFrame * s.frame);
+        EXPECT_EQ(s.position(), sum);
+        u32 wrong = 0;
+        for (u32 k = 0; k < n / outFrame; ++k)
+            if (memcmp(&out[(size_t)k * outFrame], heard[k % 7].data(), outFrame) != 0) ++wrong;
+        EXPECT_EQ(wrong, 0u);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+
+    // A step that fails ends the read with the frames of the steps before it.
+    PatternSource broken(cases[0].block, size);
+    broken.failAt = 3;
+    std::vector<u8> out(wanted);
+    u32 n = wanted;
+    EXPECT_FALSE(broken.read(out.data(), &n));
+    ASSERT_EQ(broken.asked.size(), 3u);
+    const u64 before = (u64)broken.asked[0] + broken.asked[1];
+    EXPECT_EQ(n, before / broken.frame * broken.format()->nBlockAlign);
+    EXPECT_EQ(broken.position(), before);
+}
+
 // The three kinds of playback source over one window: a read asking past it delivers only the
 // whole frames left and says how many; a rewind after the end makes the source readable again.
 TEST(PlaybackSources, ReadsPastTheWindowAndRewindAfterTheEnd) {

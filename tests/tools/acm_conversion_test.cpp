@@ -338,6 +338,8 @@ TEST(AcmConversion, DecodingToPcmTakesTheMachinesDecoder) {
     EXPECT_EQ(dir.read("out.wav"), "the old target");
 }
 
+// The strip flags on a WAVE converted to PCM, and on an own sound re-wrapped and decoded: its own
+// blocks are never left out, so that "other blocks" leaves the target as it is without flags.
 TEST(AcmConversion, StripFlags) {
     TempDir dir;
     std::string pcmSamples((size_t)4000, '\0');
@@ -347,24 +349,70 @@ TEST(AcmConversion, StripFlags) {
     std::string tail = "TAG" + std::string(125, ' ');
     std::string riff = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + info + chunk("junk", "abcd") + chunk("data", pcmSamples));
     dir.write("in.wav", id3v2 + riff + tail);
-    WAVEFORMATEX to = pcmFormat(1, 8000, 16);
+    std::string ownSamples;
+    for (u32 i = 0; i < 80; ++i) ownSamples += le32(i * 0x01230457u).substr(0, 2);
+    const std::string ownFmt = pcmFmt(2, 44100, 16);
+    dir.write("own.ravo", ravoHeader(ownFmt.size(), ownSamples.size()) + ownFmt + ownSamples);
+    ASSERT_EQ(dir.read("own.ravo").size(), 208u);
+    std::vector<i16> ownExpected(ownSamples.size() / 2);
+    memcpy(ownExpected.data(), ownSamples.data(), ownSamples.size());
+
+    enum Way { toPcm, rewrap, decode };
+    auto run = [&](const std::string& from, const std::string& to, u32 flags, Way way) {
+        WAVEFORMATEX pcm = pcmFormat(1, 8000, 16);
+        auto* task = new AcmConversionTask(from.c_str(), to.c_str(), flags, nullptr, way == toPcm ? &pcm : nullptr);
+        task->decodeToPcm = way == decode;
+        return runOne(task);
+    };
     BoxScope boxes;
     struct Case {
+        const char* source;
         u32 flags;
+        Way way;
         const char* layout;
     } cases[] = {
-        {0, "ID3\x03 RIFF(fmt ;LIST;junk;data;) TAG  "},
-        {stripId3v1 | stripId3v2, "RIFF(fmt ;LIST;junk;data;) "},
-        {stripInfoLists, "ID3\x03 RIFF(fmt ;junk;data;) TAG  "},
-        {stripOther | stripId3v1, "ID3\x03 RIFF(fmt ;LIST;data;) "},
+        {"in.wav", 0, toPcm, "ID3\x03 RIFF(fmt ;LIST;junk;data;) TAG  "},
+        {"in.wav", stripId3v1 | stripId3v2, toPcm, "RIFF(fmt ;LIST;junk;data;) "},
+        {"in.wav", stripInfoLists, toPcm, "ID3\x03 RIFF(fmt ;junk;data;) TAG  "},
+        {"in.wav", stripOther | stripId3v1, toPcm, "ID3\x03 RIFF(fmt ;LIST;data;) "},
+        {"own.ravo", 0x1F, rewrap, "RIFF(fmt ;data;) "},
+        {"own.ravo", stripOther, rewrap, "RIFF(fmt ;data;) "},
+        {"own.ravo", 0x1F, decode, "RIFF(fmt ;data;) "},
+        {"own.ravo", stripOther, decode, "RIFF(fmt ;data;) "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.flags);
-        std::string out = dir.file("out.wav");
-        ASSERT_TRUE(convert(dir.file("in.wav"), out, &to, c.flags, &boxes));
+        SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.flags) + " " + std::to_string(c.way));
+        const std::string in = dir.file(c.source), out = dir.file("out.wav"), plain = dir.file("plain.wav");
+        ASSERT_TRUE(run(in, out, c.flags, c.way)) << boxes.all();
         EXPECT_EQ(layout(out), c.layout);
-        EXPECT_EQ(waveSamples(out), waveSamples(dir.file("in.wav")));
+        const bool own = c.way != toPcm;
+        EXPECT_EQ(waveSamples(out), own ? ownExpected : waveSamples(in));
+        if (own) {
+            // The own file holds no other block: the flags change nothing.
+            ASSERT_TRUE(run(in, plain, 0, c.way)) << boxes.all();
+            EXPECT_EQ(dir.read("out.wav"), dir.read("plain.wav"));
+        }
     }
+    EXPECT_EQ(boxes.all(), "");
+}
+
+// A stream handed in that is not in the tree fails naming the source and why.
+TEST(AcmConversion, AStreamOutsideTheTreeSaysWhy) {
+    TempDir dir;
+    dir.write("in.wav", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", std::string(400, '\1'))));
+    std::unique_ptr<FileStructure> s(parseFileStructure(dir.file("in.wav").c_str(), nullptr, nullptr));
+    SoundStreamWalker walker(s.get());
+    SoundStreamInfo stream = {};
+    ASSERT_TRUE(findFirstSoundStream(walker, stream));
+    stream.topBlock = nullptr;
+    WAVEFORMATEX pcm = pcmFormat(1, 8000, 16);
+    BoxScope boxes;
+    dir.write("out.wav", "the old target");
+    EXPECT_FALSE(runOne(new AcmConversionTask(dir.file("in.wav").c_str(), dir.file("out.wav").c_str(), 0, nullptr,
+                                              &pcm, s.get(), &stream)));
+    EXPECT_NE(boxes.all().find(mmText(MmText::NoSoundStream)), std::string::npos) << boxes.all();
+    EXPECT_NE(boxes.all().find(dir.file("in.wav")), std::string::npos) << boxes.all();
+    EXPECT_EQ(dir.read("out.wav"), "the old target");
 }
 
 TEST(AcmConversion, RefusedConversionLeavesTheTarget) {
