@@ -50,6 +50,17 @@ void setInnermostContainedCall(void* call);
 // runs the toolkit's procedures inside its call).
 intptr_t runProcedureGuarded(intptr_t (*call)(void* argument), void* argument);
 
+// body() run through runProcedureGuarded: the program's own code that a contained call calls back.
+template <class F>
+void runAsOwnCode(F&& body) {
+    runProcedureGuarded(
+        [](void* context) -> intptr_t {
+            (*static_cast<F*>(context))();
+            return 0;
+        },
+        &body);
+}
+
 // guardedCallback<f>: f run through runProcedureGuarded, with f's signature and calling convention;
 // the form in which the program hands a callback to the system (a hook procedure, an enumeration
 // callback, a dialog hook).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/processor_fault.h"
 #include "gui/kernel/timers.h"
 #include "gui/kernel/ui_thread.h"
 #include "mm/library_machine.h"
@@ -392,8 +393,9 @@ void HostedVstPlugin::getEditorSize(i32* width, i32* height) {
     *height = rect ? rect->bottom - rect->top : 0;
 }
 
+// The editor's window is the program's own code, though the plug-in asks for it inside its call.
 void HostedVstPlugin::updateDisplay() {
-    if (editorHost) editorHost->refreshEditor();
+    if (PluginEditorHost* host = editorHost) runAsOwnCode([&] { host->refreshEditor(); });
 }
 
 intptr_t HostedVstPlugin::answerHost(i32 opcode, i32 index, intptr_t value, void*) {
@@ -430,7 +432,7 @@ intptr_t HostedVstPlugin::answerHost(i32 opcode, i32 index, intptr_t value, void
         return 1;
     case audioMasterNeedIdle: idleWanted = true; return 1;
     case audioMasterSizeWindow:
-        if (editorHost) editorHost->resizeEditor(index, (i32)value);
+        if (PluginEditorHost* host = editorHost) runAsOwnCode([&] { host->resizeEditor(index, (i32)value); });
         return 1;
     case audioMasterGetSampleRate: return rate;
     case audioMasterGetBlockSize: return block > 0 ? block : 0;
@@ -450,7 +452,10 @@ intptr_t vstHostCallback(AEffect* effect, i32 opcode, i32 index, intptr_t value,
             for (UINT kind : kinds) {
                 while (PeekMessageA(&msg, nullptr, kind, kind, PM_REMOVE)) {
                     any = true;
-                    if (filterTimerMessage(&msg)) continue;  // the program's own timers
+                    // The program's own timers, run as its own code: their faults are not the plug-in's.
+                    bool timer = false;
+                    runAsOwnCode([&] { timer = filterTimerMessage(&msg); });
+                    if (timer) continue;
                     TranslateMessage(&msg);
                     DispatchMessageA(&msg);
                 }

@@ -209,7 +209,10 @@ private:
 
 };
 
-// The host callback handed to every plug-in's entry point.
+// The host callback handed to every plug-in's entry point. What the program does for the plug-in there
+// (its timers on an idle request, the editor window's size and refresh) runs as the program's own code
+// (runProcedureGuarded), whose faults are not the plug-in's; what the plug-in hands in is read outside
+// it.
 intptr_t vstHostCallback(AEffect* effect, i32 opcode, i32 index, intptr_t value, void* ptr, f32 opt);
 // The vendor and product names answered to plug-ins.
 extern const char pluginHostVendor[];

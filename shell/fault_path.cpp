@@ -6,12 +6,15 @@
 #include <cstring>
 
 #include "core/processor_fault.h"
+#include "gui/frame/progress_dialog.h"
+#include "gui/kernel/timers.h"
 #include "gui/kernel/window_procedure.h"
 
 namespace {
 // Non-zero on a thread while a toolkit window procedure runs on it.
 DWORD g_inProcedure = TLS_OUT_OF_INDEXES;
-UINT g_testFault = 0, g_testSystemFault = 0, g_testStackOverflow = 0;
+UINT g_testFault = 0, g_testSystemFault = 0, g_testStackOverflow = 0, g_testJobOverflow = 0, g_testTimerOverflow = 0;
+TimerRecord g_overflowTimer;
 int* volatile g_nowhere = nullptr;
 volatile bool g_deeper = true;
 // The system's copy, called for real.
@@ -30,8 +33,6 @@ __attribute__((noinline)) void writeReport(const EXCEPTION_POINTERS* info, const
 }
 
 LONG WINAPI reportUnhandled(EXCEPTION_POINTERS* info) {
-    // An overflowed thread has no stack left for the report nor for the system's handling.
-    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, writeReport);
     writeReport(info, faultingThread());
     // On to the runtime's filter and the system's handling: the end of the process (and its crash
     // report where there is one).
@@ -45,10 +46,28 @@ __attribute__((noinline)) int overflowStack(volatile char* outer) {
     return g_deeper ? overflowStack(block) + block[1] : 0;
 }
 
+void overflow() {
+    volatile char start = 0;
+    overflowStack(&start);
+}
+
+void overflowInJob(i32 phase, ProgressState*, void*) {
+    if (phase == 1) overflow();
+}
+
+void overflowOnTick(TimerRecord*, uintptr_t) { overflow(); }
+
+// A stack overflow on any thread ends the program here, in the first vectored handler that acts on one
+// (the contained calls' handler, which may come before it, passes overflows on): an overflow is never a
+// library's own, its thread can neither go on nor be jumped out of, and it has no stack left for the
+// search of the frames' handlers.
+LONG CALLBACK endOnOverflow(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, writeReport);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 
 // A fault that reached a window procedure's guard frame: nothing inside took it.
 bool endOnFault(EXCEPTION_POINTERS* info) {
-    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, writeReport);
     UnhandledExceptionFilter(info);
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     return false;
@@ -60,23 +79,22 @@ LRESULT runProcedure(UINT message, LRESULT (*dispatch)(void*), void* call) {
     TlsSetValue(g_inProcedure, reinterpret_cast<void*>(1));
     if (g_testFault && message == g_testFault) *g_nowhere = 1;
     if (g_testFault && message == g_testSystemFault) g_systemCopy(g_nowhere, &g_testFault, sizeof g_testFault);
-    if (g_testFault && message == g_testStackOverflow) {
-        volatile char start = 0;
-        overflowStack(&start);
-    }
+    if (g_testFault && message == g_testStackOverflow) overflow();
+    // Off any procedure: on a progress job's thread, and in a toolkit timer's callback.
+    if (g_testFault && message == g_testJobOverflow) GProgressDialog::start("", nullptr, overflowInJob, nullptr, 0);
+    if (g_testFault && message == g_testTimerOverflow) addTimer(&g_overflowTimer, 1, nullptr, overflowOnTick);
     const LRESULT result = dispatch(call);
     TlsSetValue(g_inProcedure, outer);
     return result;
 }
 
 // A fault of the program's own ends it at once, before any handler that would swallow it; a system
-// library's is left to its handlers and then to the procedure's guard frame. A stack overflow is never
-// a library's own, and leaves no stack for a judgement. After the contained calls' handler, which is
-// first in line.
+// library's is left to its handlers and then to the procedure's guard frame. After the contained
+// calls' handler, which is first in line, and the overflows' handler.
 LONG CALLBACK faultInProcedure(EXCEPTION_POINTERS* info) {
     const DWORD code = info->ExceptionRecord->ExceptionCode;
-    if (isProcessorFault(code) && slotValueKeepingError(g_inProcedure) &&
-        (code == EXCEPTION_STACK_OVERFLOW || ownFault(info)))
+    if (isProcessorFault(code) && code != EXCEPTION_STACK_OVERFLOW && slotValueKeepingError(g_inProcedure) &&
+        ownFault(info))
         endOnFault(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -108,11 +126,14 @@ void handOverWindowProcedureFaults() {
 }
 
 void installFaultPath() {
+    AddVectoredExceptionHandler(1, endOnOverflow);
     g_runtimeFilter = SetUnhandledExceptionFilter(reportUnhandled);
     if (getenv("RAVO_TEST_FAULT")) {
         g_testFault = RegisterWindowMessageA("RavoTestFault");
         g_testSystemFault = RegisterWindowMessageA("RavoTestSystemFault");
         g_testStackOverflow = RegisterWindowMessageA("RavoTestStackOverflow");
+        g_testJobOverflow = RegisterWindowMessageA("RavoTestJobStackOverflow");
+        g_testTimerOverflow = RegisterWindowMessageA("RavoTestTimerStackOverflow");
     }
     const bool taken = askNotToSwallow();
     // The procedures' guard also reads the test message.

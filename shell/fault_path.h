@@ -6,13 +6,15 @@
 // is asked not to swallow them, and where it takes no such request the toolkit's window procedures
 // hand their faults over themselves.
 //
-// A stack overflow, in a window procedure or any thread, is reported and ends the program from a
+// A stack overflow on any thread (a worker, a job, the main thread in or outside a window procedure, a
+// contained call) is taken first, by a vectored handler, and is reported and ends the program from a
 // thread of its own: the overflowed thread has no stack left for either.
 //
 // With RAVO_TEST_FAULT set in the environment, the message registered as "RavoTestFault" makes a
 // toolkit window procedure fault, "RavoTestSystemFault" makes it call a system library's copy that
-// faults, and "RavoTestStackOverflow" makes it recurse until its stack overflows (the tests of this
-// path).
+// faults, "RavoTestStackOverflow" makes it recurse until its stack overflows, and
+// "RavoTestJobStackOverflow" and "RavoTestTimerStackOverflow" start a progress job and a toolkit timer
+// whose thread and callback recurse so (the tests of this path).
 
 // Installs the path; at the program's start.
 void installFaultPath();

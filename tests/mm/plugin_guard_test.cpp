@@ -1,7 +1,7 @@
 // Contained plug-in and codec calls: a call is broken off on a fault of its own code and on one a
 // system library raised and none of the library's handlers took, and goes on through a library's own
-// probe with the probe's answer; the tests' check sees none of these. A toolkit window procedure run
-// inside the call is the program's own code: its fault is the check's, and the call goes on.
+// probe with the probe's answer; the tests' check sees none of these. A toolkit window procedure or
+// timer run inside the call is the program's own code: its fault is the check's, and the call goes on.
 #include "mm/plugin_guard.h"
 
 #include <windows.h>
@@ -10,13 +10,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gui/kernel/parent_window.h"
+#include "gui/kernel/timers.h"
 #include "gui/kernel/window_procedure.h"
+#include "mm/plugin_host.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/fault_check.h"
 #include "tests/support/faulting_page.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 typedef void*(__cdecl* Copy)(void*, const void*, size_t);
@@ -74,6 +78,32 @@ TEST(PluginGuard, ACallIsBrokenOffOnlyByAFaultNothingInsideTook) {
     }
 }
 
+namespace {
+// A fault of the program's own code run inside a contained call: its own write, and a system library's
+// copy that the library does not handle. Each writes five to the page.
+struct OwnFault {
+    const char* what;
+    const char* at;
+    std::function<void()> work;
+};
+
+std::vector<OwnFault> ownFaults(FaultingPage& fault, Copy copy) {
+    return {
+        {"a write of the program's own", "at mm_tests.exe+0x", [&fault] { *fault.page = five; }},
+        {"msvcrt's copy to a no-access page", "at msvcrt.dll+0x",
+         [&fault, copy] { copy(const_cast<int*>(fault.page), &five, sizeof five); }},
+    };
+}
+
+// The fault's report, recorded by the tests' check, with the write done once the page was opened.
+void expectRecorded(const OwnFault& c, const FaultingPage& fault) {
+    EXPECT_EQ(5, *fault.page) << c.what;
+    const std::string report = takeRecordedFault();
+    EXPECT_NE(std::string::npos, report.find("access violation, writing " + fault.address())) << c.what << report;
+    EXPECT_NE(std::string::npos, report.find(c.at)) << c.what << report;
+}
+}  // namespace
+
 // As a plug-in that pumps messages runs the toolkit's procedures inside its call.
 TEST(PluginGuard, AFaultInAToolkitProcedureInsideTheCallIsTheProgramsOwn) {
     TestApplication test;
@@ -82,27 +112,48 @@ TEST(PluginGuard, AFaultInAToolkitProcedureInsideTheCallIsTheProgramsOwn) {
     ASSERT_NE(nullptr, copy);
     WorkingFrame* frame = new WorkingFrame;
     ASSERT_TRUE(createTopLevelWindow(frame, WS_OVERLAPPEDWINDOW, 0, ""));
-    struct Case {
-        const char* what;
-        const char* at;
-        std::function<void()> work;
-    };
-    const Case cases[] = {
-        {"a write of the program's own", "at mm_tests.exe+0x", [&] { *fault.page = five; }},
-        {"msvcrt's copy to a no-access page", "at msvcrt.dll+0x",
-         [&] { copy(const_cast<int*>(fault.page), &five, sizeof five); }},
-    };
-    for (const Case& c : cases) {
+    for (const OwnFault& c : ownFaults(fault, copy)) {
         fault.close();
         frame->work = c.work;
         FaultingPage::OpenAtGuard openAtGuard;
         LRESULT answer = 0;
         EXPECT_TRUE(containPluginFaults([&] { answer = SendMessageA(frame->hwnd, WM_USER, 0, 0); })) << c.what;
         EXPECT_EQ(1, answer) << c.what;
-        EXPECT_EQ(5, *fault.page) << c.what;  // the write ran once the page was opened
-        const std::string report = takeRecordedFault();
-        EXPECT_NE(std::string::npos, report.find("access violation, writing " + fault.address())) << c.what << report;
-        EXPECT_NE(std::string::npos, report.find(c.at)) << c.what << report;
+        expectRecorded(c, fault);
     }
     delete frame;
+}
+
+// As a plug-in that asks for idle time runs the program's toolkit timers inside its call: a timer's
+// fault is the program's, the call goes on, and the timer ticks again.
+TEST(PluginGuard, AFaultInAToolkitTimerRunForAPluginsIdleIsTheProgramsOwn) {
+    TestApplication test;
+    FaultingPage fault;
+    const Copy copy = systemCopy();
+    ASSERT_NE(nullptr, copy);
+    for (const OwnFault& c : ownFaults(fault, copy)) {
+        fault.close();
+        // Faults at its first tick, stops itself at its second.
+        struct Ticks {
+            const OwnFault* fault;
+            int count;
+        } ticks{&c, 0};
+        TimerRecord timer;
+        const TimerCallback tick = [](TimerRecord* record, uintptr_t argument) {
+            Ticks& ticks = *reinterpret_cast<Ticks*>(argument);
+            if (++ticks.count == 1) ticks.fault->work();
+            if (ticks.count == 2) removeTimer(record);
+        };
+        ASSERT_TRUE(addTimer(&timer, 10, nullptr, tick, reinterpret_cast<uintptr_t>(&ticks))) << c.what;
+        FaultingPage::OpenAtGuard openAtGuard;
+        bool whole = true;
+        for (const DWORD start = GetTickCount(); whole && ticks.count < 2 && GetTickCount() - start < stuckWaitMs();) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_TIMER);
+            whole = containPluginFaults([] { vstHostCallback(nullptr, audioMasterIdle, 0, 0, nullptr, 0.0f); });
+        }
+        removeTimer(&timer);
+        EXPECT_TRUE(whole) << c.what << ": the call was broken off";
+        EXPECT_EQ(2, ticks.count) << c.what;
+        expectRecorded(c, fault);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,19 +77,24 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
 // A fault in a window procedure, which the system would swallow in its callback, ends the program
 // through its fault path: the report names the fault, the faulting thread and its place, the exit code
 // is the fault's. So does one inside a system library that does not handle it, and a stack overflow,
-// which leaves its thread no stack for the report.
-TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
+// which leaves its thread no stack for the report, in a procedure and off any: on a progress job's
+// thread and in a toolkit timer's callback on the main thread.
+TEST_F(RealProgram, AFaultEndsTheProgramWithItsReport) {
     struct Case {
         const char* message;
         DWORD code;
         const char* fault;
         const char* at;
+        bool mainThread;  // else another thread than the main window's
     };
     const char* const ownWrite = "ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)";
-    for (const Case& c : {Case{"RavoTestFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at ravo.exe+0x"},
-                          Case{"RavoTestSystemFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at msvcrt.dll+0x"},
-                          Case{"RavoTestStackOverflow", EXCEPTION_STACK_OVERFLOW,
-                               "ravo: unhandled exception 0xc00000fd (stack overflow)", "at ravo.exe+0x"}}) {
+    const char* const overflow = "ravo: unhandled exception 0xc00000fd (stack overflow)";
+    for (const Case& c :
+         {Case{"RavoTestFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at ravo.exe+0x", true},
+          Case{"RavoTestSystemFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at msvcrt.dll+0x", true},
+          Case{"RavoTestStackOverflow", EXCEPTION_STACK_OVERFLOW, overflow, "at ravo.exe+0x", true},
+          Case{"RavoTestJobStackOverflow", EXCEPTION_STACK_OVERFLOW, overflow, "at ravo.exe+0x", false},
+          Case{"RavoTestTimerStackOverflow", EXCEPTION_STACK_OVERFLOW, overflow, "at ravo.exe+0x", true}}) {
         TempDir dir;
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
         HANDLE errors = CreateFileA(dir.file("errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
@@ -100,12 +106,20 @@ TEST_F(RealProgram, AFaultInAWindowProcedureEndsTheProgramWithItsReport) {
         CloseHandle(errors);
         HWND main = mainWindow(program);
         ASSERT_NE(nullptr, main) << c.message;
-        const std::string thread = " in thread " + std::to_string(GetWindowThreadProcessId(main, nullptr)) + "\n";
+        const DWORD mainThread = GetWindowThreadProcessId(main, nullptr);
         DWORD_PTR answer = 0;
         SendMessageTimeoutA(main, RegisterWindowMessageA(c.message), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
         EXPECT_EQ(c.code, program.exitCode()) << c.message;
         const std::string report = readWholeFile(dir.file("errors.txt"));
-        EXPECT_NE(std::string::npos, report.find(c.fault + thread)) << c.message << report;
+        const std::string head = std::string(c.fault) + " in thread ";
+        const size_t named = report.find(head);
+        if (named == std::string::npos) {
+            ADD_FAILURE() << c.message << ": no report naming the thread\n" << report;
+            continue;
+        }
+        const DWORD thread = strtoul(report.c_str() + named + head.size(), nullptr, 10);
+        EXPECT_NE(0u, thread) << c.message << report;
+        EXPECT_EQ(c.mainThread, thread == mainThread) << c.message << report;
         EXPECT_NE(std::string::npos, report.find(c.at)) << c.message << report;
 #ifdef _WIN64
         EXPECT_NE(std::string::npos, report.find("from ravo.exe+0x")) << c.message << report;
