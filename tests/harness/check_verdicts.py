@@ -47,7 +47,7 @@ CASES = [
     ('skips_itself', 'harness_probe', 'Probe.SkipsItself', {}, SKIPPED,
      ['test run skipped: each of the 1 selected tests skipped itself']),
     ('filter_selects_nothing', 'harness_probe', 'Nothing.*', {}, SKIPPED,
-     ['test run skipped: the filter "Nothing.*" selects none of the program\'s 12 tests']),
+     ['test run skipped: the filter "Nothing.*" selects none of the program\'s 15 tests']),
     ('filter_from_environment_selects_nothing', 'harness_probe', None, {'GTEST_FILTER': 'Nothing.*'}, SKIPPED,
      ['test run skipped: the filter "Nothing.*" selects none']),
     ('program_without_tests', 'harness_empty', None, {}, FAILED,
@@ -55,6 +55,15 @@ CASES = [
     ('overflows_its_stack_in_a_window_procedure', 'harness_probe', 'Probe.OverflowsItsStackInAWindowProcedure', {},
      FAILED, ['processor fault: exception 0xc00000fd (stack overflow) in thread',
               'test run FAILED: the program ended with exit code 253 without its verdict']),
+    # The end's wait for a thread still starting fails the run with its reason, at the limit that the
+    # probe shortened to 3 s; on 32-bit Wine the program may then be ended by the signal of a thread
+    # still starting, after its line (which the runner quotes).
+    ('leaves_a_thread_starting', 'harness_probe', 'Probe.LeavesAThreadStarting', {}, FAILED,
+     ["had not finished its start when the wait for it reached the tests' limit of 3000 ms"]),
+    ('leaves_a_thread_starting_under_a_reused_id', 'harness_probe', 'Probe.LeavesAThreadStartingUnderTheIdOfAKilledOne',
+     {}, FAILED, ["had not finished its start when the wait for it reached the tests' limit of 3000 ms"]),
+    ('fills_the_list_of_started_threads', 'harness_probe', 'Probe.FillsTheListOfStartedThreads', {}, FAILED,
+     ["test run FAILED: the list of the program's started threads (1024 places) was full"]),
     ('wine_server_ended', 'harness_probe', 'Probe.WaitsToBeEnded', {'own_prefix': True}, FAILED,
      ['[ RUN      ] Probe.WaitsToBeEnded', NO_VERDICT]),
 ]

@@ -2,7 +2,8 @@
 // a run that passes, fails, skips, forges the closing line before a failure or a crash, echoes a
 // passing run before a silent end, reports a failure before a skip or before the skip code, faults
 // after its tests, overflows its stack in a window procedure, records its first result without making a
-// thread, or waits until it is ended from outside.
+// thread, leaves a thread starting at its end (a fresh one, one under the id of a thread ended without
+// its detach, or more than the list of started threads holds), or waits until it is ended from outside.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,10 +11,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/starting_threads.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 void forgeThePassLine() {
@@ -49,6 +53,53 @@ LRESULT CALLBACK overflowingProcedure(HWND hwnd, UINT message, WPARAM wParam, LP
     volatile char start = 0;
     return overflowStack(&start);
 }
+
+DWORD WINAPI sayStartedThenWait(void* started) {
+    if (started) ReleaseSemaphore(started, 1, nullptr);
+    Sleep(INFINITE);
+    return 0;
+}
+
+// A thread of sayStartedThenWait. Wine refuses one now and then (invalid parameter) just after another
+// was ended from outside: it is asked again until the limit.
+HANDLE makeThread(HANDLE started, DWORD flags, DWORD* id) {
+    for (const DWORD begin = GetTickCount();; Sleep(1)) {
+        const HANDLE thread = CreateThread(nullptr, 64 * 1024, sayStartedThenWait, started,
+                                           flags | STACK_SIZE_PARAM_IS_A_RESERVATION, id);
+        if (thread || GetTickCount() - begin >= stuckWaitMs()) return thread;
+    }
+}
+
+// Threads that ran their attach, ended without their detach; their ids (empty when they could not all
+// be made or did not all start).
+std::vector<DWORD> killThreadsAfterTheirStart(int count) {
+    std::vector<DWORD> ids;
+    std::vector<HANDLE> threads;
+    const HANDLE started = CreateSemaphoreA(nullptr, 0, count, nullptr);
+    for (int i = 0; i < count; ++i) {
+        DWORD id = 0;
+        const HANDLE thread = makeThread(started, 0, &id);
+        if (!thread) break;
+        threads.push_back(thread);
+        ids.push_back(id);
+    }
+    for (size_t i = 0; i < threads.size(); ++i)
+        if (WaitForSingleObject(started, stuckWaitMs()) != WAIT_OBJECT_0) {
+            ids.clear();
+            break;
+        }
+    for (HANDLE thread : threads) {
+        TerminateThread(thread, 0);
+        WaitForSingleObject(thread, stuckWaitMs());
+        CloseHandle(thread);
+    }
+    CloseHandle(started);
+    if (ids.size() != (size_t)count) ids.clear();
+    return ids;
+}
+
+// The end's wait keeps this limit: the override is never destroyed.
+void shortenTheLimitForTheEnd() { new StuckWaitOverride(3000); }
 
 struct FaultAtTheEnd {
     bool armed = false;
@@ -130,6 +181,45 @@ TEST(Probe, OverflowsItsStackInAWindowProcedure) {
     ASSERT_NE(nullptr, window);
     SendMessageA(window, WM_USER, 0, 0);
     ADD_FAILURE() << "the program went on after its stack overflowed";
+}
+
+// A thread made suspended and left so: the end's wait for its start reaches the limit.
+TEST(Probe, LeavesAThreadStarting) {
+    DWORD id = 0;
+    ASSERT_NE(nullptr, makeThread(nullptr, CREATE_SUSPENDED, &id));
+    shortenTheLimitForTheEnd();
+}
+
+// Threads ended after their start without their detach, then suspended threads made until one is given
+// the id of one of them: the end's wait still waits for that one. Wine gives ids again first in, first
+// out, once 256 are free: each suspended thread of another id is ended at once, so that the ids come
+// round to the ended threads' ones.
+TEST(Probe, LeavesAThreadStartingUnderTheIdOfAKilledOne) {
+    const std::vector<DWORD> ids = killThreadsAfterTheirStart(300);
+    ASSERT_EQ(300u, ids.size());
+    const std::set<DWORD> killed(ids.begin(), ids.end());
+    HANDLE reused = nullptr;
+    int made = 0;
+    for (const DWORD begin = GetTickCount(); !reused && GetTickCount() - begin < stuckWaitMs(); ++made) {
+        DWORD id = 0;
+        const HANDLE thread = makeThread(nullptr, CREATE_SUSPENDED, &id);
+        ASSERT_NE(nullptr, thread) << "thread " << made << ": error " << GetLastError();
+        if (killed.count(id)) {
+            reused = thread;
+            continue;
+        }
+        TerminateThread(thread, 0);
+        WaitForSingleObject(thread, stuckWaitMs());
+        CloseHandle(thread);
+    }
+    ASSERT_NE(nullptr, reused) << "none of " << made << " threads was given the id of a thread ended before";
+    shortenTheLimitForTheEnd();
+}
+
+// More threads start than the list of started threads holds (then end without their detach): the
+// end's wait cannot tell a start any more, and says so.
+TEST(Probe, FillsTheListOfStartedThreads) {
+    ASSERT_EQ(1100u, killThreadsAfterTheirStart(1100).size());
 }
 
 // Says that it runs in the file RAVO_PROBE_READY names (a Unix path), then waits to be ended.

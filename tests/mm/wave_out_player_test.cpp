@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -233,11 +232,9 @@ TEST(WaveOutPlayer, AnEndWithNothingAtTheDeviceIsImmediateAndSilent) {
         Rig rig(true, 0, c.buffers);
         // A device time-out longer than the wait: an end through it cannot pass for an immediate one.
         rig.player.wakeTimeout = 2 * stuckWaitMs();
-        auto begin = std::chrono::steady_clock::now();
         ASSERT_TRUE(rig.player.start(&c.format));
         ASSERT_TRUE(rig.player.waitStopped()) << "ended only through the device time-out";
         rig.player.stopAndWait(true);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(rig.player.wakeTimeout));
         EXPECT_TRUE(rig.sink.reports.empty()) << rig.sink.lastText();
         EXPECT_EQ(rig.player.stateBits() & playerTimedOut, 0u);
         EXPECT_TRUE(playedOf(rig.fake).empty());

@@ -76,6 +76,8 @@ void HttpTestServer::reply(uintptr_t socket) {
             ++asked[path];
             auto found = answers.find(path);
             if (found != answers.end()) answer = found->second;
+            // Counted with the request, so that a test that saw the request sees it held.
+            if (answer.hold) ++held;
         }
         if (request.compare(0, 4, "HEAD") == 0) {
             size_t end = answer.response.find("\r\n\r\n");
@@ -87,12 +89,22 @@ void HttpTestServer::reply(uintptr_t socket) {
             size_t half = end + (answer.response.size() - end) / 2;
             if (half) send(client, answer.response.data(), (int)half, 0);
             HANDLE events[] = {releaseEvent, stopEvent};
-            if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0)
-                send(client, answer.response.data() + half, (int)(answer.response.size() - half), 0);
+            const DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            --held;
+            if (woken == WAIT_OBJECT_0) send(client, answer.response.data() + half, (int)(answer.response.size() - half), 0);
         } else {
             send(client, answer.response.data(), (int)answer.response.size(), 0);
         }
         shutdown(client, SD_SEND);
         closesocket(client);
     }
+}
+
+bool transferRuns(HttpRequest& request) {
+    std::shared_ptr<HttpCall> call;
+    {
+        std::lock_guard<std::mutex> hold(request.lock);
+        call = request.current;
+    }
+    return call && WaitForSingleObject(call->done, 0) == WAIT_TIMEOUT;
 }

@@ -1,14 +1,19 @@
 #pragma once
 // A scripted HTTP server on 127.0.0.1 for the transfer and update tests: each path answers with the
 // raw response set for it; a held path sends its head and part of its body (nothing, when its
-// response is empty), then waits until the server ends or is released.
+// response is empty), then waits until the server ends or is released. Also what a test reads of a
+// request's last transfer.
 #include <windows.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "setup/http_transfer.h"
 
 class HttpTestServer {
 public:
@@ -23,6 +28,9 @@ public:
     int requests(const std::string& path);
     // Held replies send the rest of their body.
     void release() { SetEvent(releaseEvent); }
+    // The held replies not yet released or ended (a length-only request's among them, whose client
+    // may have closed its end).
+    int holding() const { return held.load(); }
 
     unsigned short port = 0;
 
@@ -36,9 +44,13 @@ private:
     std::map<std::string, Answer> answers;
     std::map<std::string, int> asked;
     std::mutex lock;
+    std::atomic<int> held{0};
     uintptr_t listener;
     HANDLE stopEvent;
     HANDLE releaseEvent;
     std::thread thread;
     std::vector<std::thread> clients;  // one per connection, joined at the end
 };
+
+// Whether the request's last transfer still runs: its call has not ended (a stop leaves it behind).
+bool transferRuns(HttpRequest& request);

@@ -13,6 +13,7 @@
 #include "setup/update_signature.h"
 #include "setup/update_worker.h"
 #include "tests/setup/http_test_server.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
 
@@ -98,14 +99,19 @@ TEST_F(Transfer, AStopEndsTheWaitForTheServer) {
 
     server.set("/silent", "", true);
     bool result = true;
-    std::thread caller([&] { result = fetch("/silent"); });
-    pollUntil([&] { return server.requests("/silent") != 0; });
-    ASSERT_EQ(1, server.requests("/silent"));
-    // The server answers only at its end: the wait that the stop did not end lasts past the limit.
-    DWORD before = GetTickCount();
-    SetEvent(stop);
-    caller.join();
-    EXPECT_LT(GetTickCount() - before, stuckWaitMs());
+    {
+        // The server answers only when released, which the test does only for a call still waiting at
+        // the limit.
+        BoundedCall caller([&] { result = fetch("/silent"); }, [&] { server.release(); });
+        pollUntil([&] { return server.requests("/silent") != 0; });
+        ASSERT_EQ(1, server.requests("/silent"));
+        ASSERT_EQ(1, server.holding());
+        SetEvent(stop);
+        EXPECT_TRUE(caller.finish());
+    }
+    // What the call did not wait for.
+    EXPECT_EQ(1, server.holding()) << "the server answered";
+    EXPECT_TRUE(transferRuns(request)) << "the transfer ended before the call returned";
     EXPECT_FALSE(result);
     session.stopEvent = nullptr;
     CloseHandle(stop);

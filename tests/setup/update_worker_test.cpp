@@ -18,6 +18,7 @@
 #include "setup/update_step.h"
 #include "tests/setup/http_test_server.h"
 #include "tests/setup/update_fixture.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
 
@@ -231,11 +232,12 @@ TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
     // The version file's read shows a percent too: the download's is the one after its request.
     auto downloading = [&] { return server.requests("/new.exe") > 0 && downloadPercent(worker.request) > 0; };
     ASSERT_TRUE(pollUntil(downloading));
-    // The receive stays blocked (under Wine closing its handle does not wake it): the worker leaves it.
-    // Waiting for it would last until the server's end, past the limit of a stuck wait.
-    DWORD before = GetTickCount();
-    worker.stopWorker();
-    EXPECT_LT(GetTickCount() - before, stuckWaitMs());
+    // The receive stays blocked (under Wine closing its handle does not wake it) until the server is
+    // released, which the test does only for a stop still waiting at the limit: the worker leaves it.
+    const int held = server.holding();
+    EXPECT_TRUE(BoundedCall([&] { worker.stopWorker(); }, [&] { server.release(); }).finish());
+    EXPECT_EQ(held, server.holding()) << "the server sent the rest";
+    EXPECT_TRUE(transferRuns(worker.request)) << "the download ended before the stop returned";
     EXPECT_TRUE(worker.asked.empty());
     EXPECT_EQ(0u, worker.state);
 }
@@ -273,16 +275,17 @@ TEST_F(Worker, QuitDuringTheSignatureCheckReturnsAtOnce) {
     EXPECT_TRUE(files().empty());
 }
 
-// A server that takes the connection and never answers (until its end, past the limit of a stuck
-// wait): quitting does not wait for it.
+// A server that takes the connection and never answers (until it is released, which the test does
+// only for a stop still waiting at the limit): quitting does not wait for it.
 TEST_F(Worker, QuitAgainstASilentServerIsBounded) {
     server.set("/ver_0.1.9.txt", "", true);
     worker.checkNow();
     pollUntil([&] { return server.requests("/ver_0.1.9.txt") != 0; });
     ASSERT_EQ(1, server.requests("/ver_0.1.9.txt"));
-    DWORD before = GetTickCount();
-    worker.stopWorker();
-    EXPECT_LT(GetTickCount() - before, stuckWaitMs());
+    const int held = server.holding();
+    EXPECT_TRUE(BoundedCall([&] { worker.stopWorker(); }, [&] { server.release(); }).finish());
+    EXPECT_EQ(held, server.holding()) << "the server answered";
+    EXPECT_TRUE(transferRuns(worker.request)) << "the request ended before the stop returned";
     EXPECT_EQ(0u, worker.state);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.doneEvent, 0));
     EXPECT_TRUE(logged(NetText::WorkerEnds));
@@ -522,10 +525,20 @@ TEST_F(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
             return !queue.empty();
         });
         ASSERT_FALSE(queue.empty());
-        // Nobody runs the queue: a stop that waited for the answer would wait past the limit.
-        DWORD before = GetTickCount();
-        checker.stopWorker();
-        EXPECT_LT(GetTickCount() - before, stuckWaitMs());
+        // Nobody runs the queue but the test, which answers No (drops the question) 5 s after the stop
+        // began if the question is still there: a stop that waits for the answer returns only then.
+        bool answered = false;
+        {
+            BoundedCall stopping([&] { checker.stopWorker(); }, [&] { TaskQueue::clear(checker.tasks); });
+            ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(checker.stopEvent, stuckWaitMs()));
+            if (!stopping.returnedWithin(5000)) {
+                TaskQueueLock hold;
+                answered = !queue.empty();
+                TaskQueue::dropPending(queue);
+            }
+            EXPECT_TRUE(stopping.finish());
+        }
+        EXPECT_FALSE(answered) << "the stop returned only once the question was answered";
         EXPECT_EQ(0u, checker.state);
     }
     EXPECT_TRUE(queue.empty());

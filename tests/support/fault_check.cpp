@@ -64,7 +64,8 @@ class FaultListener : public testing::EmptyTestEventListener {
         fprintf(stderr, "a processor fault was raised outside the tests:\n%s", fault.c_str());
         fflush(stderr);
         // A thread a test started may still be starting (tests/support/starting_threads.h).
-        waitForStartingThreads();
+        if (const char* reason = waitForStartingThreads()) fprintf(stderr, "%s\n", reason);
+        fflush(stderr);
         ExitProcess(3);
     }
 };

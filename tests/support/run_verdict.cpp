@@ -40,7 +40,11 @@ struct ClosingLine {
     ~ClosingLine() {
         // Every end of the program comes here but a test's own and a fault's: a thread a test started
         // may still be starting (tests/support/starting_threads.h).
-        waitForStartingThreads();
+        if (const char* reason = waitForStartingThreads()) {
+            // Said after a failure said before too: the run's last line is this one.
+            failTestRun(reason);
+            TerminateProcess(GetCurrentProcess(), 1);
+        }
         if (!text[0]) return;
         // A fault in a destructor that something handled.
         const std::string fault = takeRecordedFault();
@@ -57,7 +61,13 @@ struct ClosingLine {
 // Made before every other static object, so destroyed after them.
 ClosingLine closing __attribute__((init_priority(101)));
 
-int failed(const char* reason) {
+int skippedRun() {
+    closing.code = RAVO_TEST_SKIPPED;
+    return RAVO_TEST_SKIPPED;
+}
+}  // namespace
+
+int failTestRun(const char* reason) {
     char line[500];
     snprintf(line, sizeof line, "test run FAILED: %s", reason);
     printf("%s\n", line);
@@ -66,21 +76,16 @@ int failed(const char* reason) {
     return 1;
 }
 
-int skippedRun() {
-    closing.code = RAVO_TEST_SKIPPED;
-    return RAVO_TEST_SKIPPED;
-}
-}  // namespace
-
 int judgeTestRun(int result) {
     if (GTEST_FLAG_GET(list_tests)) return result;  // a listing runs nothing
     const testing::UnitTest& run = *testing::UnitTest::GetInstance();
     const int selected = run.test_to_run_count(), skipped = run.skipped_test_count();
     char reason[400];
     if (result != 0 || !run.Passed()) {
-        if (!run.failed_test_count()) return failed("a failure outside the tests (a set-up or tear-down of a suite or of the run)");
+        if (!run.failed_test_count())
+            return failTestRun("a failure outside the tests (a set-up or tear-down of a suite or of the run)");
         snprintf(reason, sizeof reason, "%d of the %d tests that ran failed", run.failed_test_count(), selected);
-        return failed(reason);
+        return failTestRun(reason);
     }
     const std::string filter = GTEST_FLAG_GET(filter);
     const bool filtered = !filter.empty() && filter != "*";
@@ -88,7 +93,7 @@ int judgeTestRun(int result) {
         if (!filtered) {
             snprintf(reason, sizeof reason, "no test ran, and no filter was given (the program has %d tests)",
                      run.total_test_count());
-            return failed(reason);
+            return failTestRun(reason);
         }
         snprintf(closing.text, sizeof closing.text, "test run skipped: the filter \"%.300s\" selects none of the program's %d tests",
                  filter.c_str(), run.total_test_count());

@@ -10,3 +10,6 @@
 // Judges the finished run from RUN_ALL_TESTS's result: a failure is said at once; a pass or a skip
 // at the end, unless a fault is raised before it. Returns the exit code.
 int judgeTestRun(int result);
+
+// Fails the run for a reason outside the tests: says the closing line at once; returns the exit code.
+int failTestRun(const char* reason);

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     // test may end the process at once after its first result, and a thread still starting then kills
     // the process on 32-bit Wine: the main thread's watcher is started here, before the tests.
     { testing::ScopedTrace first(__FILE__, __LINE__, "the watcher of the main thread"); }
-    waitForStartingThreads();
+    if (const char* reason = waitForStartingThreads()) return failTestRun(reason);
     return judgeTestRun(RUN_ALL_TESTS());
 }
 

@@ -452,16 +452,18 @@ TEST(Pictures, DamagedAndUncheckedPicturesAreRefusedQuickly) {
     ASSERT_EQ(1150u, ico.size());
     TempDir dir;
     dir.write("good.gif", good);
+    // Written before the timing, so that both sides time a read and a decode.
+    for (size_t i = 0; i < std::size(cases); ++i) dir.write("damaged" + std::to_string(i), cases[i].bytes);
     // Refusing them all takes less than the decoder takes on the small good picture as many times
     // (the old fault decoded one for 50 s). Timed side by side, so that a busy machine slows both.
     typedef std::chrono::steady_clock Clock;
     Clock::duration refusing{}, decoding{};
-    for (const Case& c : cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         const Clock::time_point begin = Clock::now();
         EXPECT_FALSE(pictureFileFits(c.bytes.data(), c.bytes.size())) << c.what;
-        dir.write("damaged.bin", c.bytes);
         GBitmap picture;
-        EXPECT_FALSE(loadPictureFromFile(picture, dir.file("damaged.bin").c_str())) << c.what;
+        EXPECT_FALSE(loadPictureFromFile(picture, dir.file("damaged" + std::to_string(i)).c_str())) << c.what;
         EXPECT_EQ(picture.bitmap, nullptr) << c.what;
         const Clock::time_point refused = Clock::now();
         GBitmap decoded;
