@@ -525,13 +525,13 @@ TEST_F(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
             return !queue.empty();
         });
         ASSERT_FALSE(queue.empty());
-        // Nobody runs the queue but the test, which answers No (drops the question) 5 s after the stop
-        // began if the question is still there: a stop that waits for the answer returns only then.
+        // Nobody runs the queue but the test, which answers No (drops the question) if the stop has not
+        // returned within the tests' limit: a stop that waits for the answer returns only then.
         bool answered = false;
         {
             BoundedCall stopping([&] { checker.stopWorker(); }, [&] { TaskQueue::clear(checker.tasks); });
             ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(checker.stopEvent, stuckWaitMs()));
-            if (!stopping.returnedWithin(5000)) {
+            if (!stopping.returnedWithin(stuckWaitMs())) {
                 TaskQueueLock hold;
                 answered = !queue.empty();
                 TaskQueue::dropPending(queue);
