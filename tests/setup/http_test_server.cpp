@@ -7,6 +7,7 @@ HttpTestServer::HttpTestServer() {
     WSAStartup(MAKEWORD(2, 2), &data);
     stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     releaseEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    gateEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -27,12 +28,13 @@ HttpTestServer::~HttpTestServer() {
     for (std::thread& client : clients) client.join();
     CloseHandle(stopEvent);
     CloseHandle(releaseEvent);
+    CloseHandle(gateEvent);
     WSACleanup();
 }
 
-void HttpTestServer::set(const std::string& path, const std::string& response, bool hold) {
+void HttpTestServer::set(const std::string& path, const std::string& response, bool hold, size_t pause) {
     std::lock_guard<std::mutex> guard(lock);
-    answers[path] = Answer{response, hold};
+    answers[path] = Answer{response, hold, pause};
 }
 
 void HttpTestServer::setFile(const std::string& path, const std::string& body, int lengthDelta) {
@@ -70,7 +72,7 @@ void HttpTestServer::reply(uintptr_t socket) {
         std::string path;
         size_t space = request.find(' ');
         if (space != std::string::npos) path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
-        Answer answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false};
+        Answer answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0};
         {
             std::lock_guard<std::mutex> guard(lock);
             ++asked[path];
@@ -84,14 +86,27 @@ void HttpTestServer::reply(uintptr_t socket) {
             answer.response = answer.response.substr(0, end + 4);
         }
         if (answer.hold) {
-            // Head and half the body, then nothing until released or the server ends.
+            // Head and half the body (paused where asked until the gate opens), then nothing until
+            // released or the server ends.
+            size_t sent = 0;
+            auto sendUpTo = [&](size_t to) {
+                if (to > sent) send(client, answer.response.data() + sent, (int)(to - sent), 0);
+                sent = to;
+            };
             size_t end = answer.response.empty() ? 0 : answer.response.find("\r\n\r\n") + 4;
             size_t half = end + (answer.response.size() - end) / 2;
-            if (half) send(client, answer.response.data(), (int)half, 0);
-            HANDLE events[] = {releaseEvent, stopEvent};
-            const DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            HANDLE events[] = {releaseEvent, stopEvent, gateEvent};
+            DWORD woken = WAIT_OBJECT_0 + 2;
+            if (answer.pause && end + answer.pause < half) {
+                sendUpTo(end + answer.pause);
+                woken = WaitForMultipleObjects(3, events, FALSE, INFINITE);
+            }
+            if (woken != WAIT_OBJECT_0 + 1) {
+                sendUpTo(half);
+                woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            }
             --held;
-            if (woken == WAIT_OBJECT_0) send(client, answer.response.data() + half, (int)(answer.response.size() - half), 0);
+            if (woken == WAIT_OBJECT_0) sendUpTo(answer.response.size());
         } else {
             send(client, answer.response.data(), (int)answer.response.size(), 0);
         }

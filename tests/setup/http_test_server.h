@@ -19,8 +19,9 @@ class HttpTestServer {
 public:
     HttpTestServer();
     ~HttpTestServer();
-    // The response to GET path: status line, headers and body as given.
-    void set(const std::string& path, const std::string& response, bool hold = false);
+    // The response to GET path: status line, headers and body as given. A held reply with a pause
+    // stops after that many bytes of its body until the gate opens, then sends the rest of its part.
+    void set(const std::string& path, const std::string& response, bool hold = false, size_t pause = 0);
     // "200 OK" with a Content-Length of the body (lengthDelta added).
     void setFile(const std::string& path, const std::string& body, int lengthDelta = 0);
     std::string url(const std::string& path) const;
@@ -28,6 +29,8 @@ public:
     int requests(const std::string& path);
     // Held replies send the rest of their body.
     void release() { SetEvent(releaseEvent); }
+    // Paused replies send the rest of their part before the hold.
+    void openGate() { SetEvent(gateEvent); }
     // The held replies not yet released or ended (a length-only request's among them, whose client
     // may have closed its end).
     int holding() const { return held.load(); }
@@ -40,6 +43,7 @@ private:
     struct Answer {
         std::string response;
         bool hold;
+        size_t pause;
     };
     std::map<std::string, Answer> answers;
     std::map<std::string, int> asked;
@@ -48,6 +52,7 @@ private:
     uintptr_t listener;
     HANDLE stopEvent;
     HANDLE releaseEvent;
+    HANDLE gateEvent;
     std::thread thread;
     std::vector<std::thread> clients;  // one per connection, joined at the end
 };

@@ -26,6 +26,14 @@ struct Transfer : ::testing::Test {
         request.handler = &log;
         ASSERT_TRUE(openInternet(session));
     }
+    // What the test left ends before the fixture goes: the request is closed, which does not wait for
+    // its call, and the server lets its held replies go.
+    void TearDown() override {
+        EXPECT_TRUE(BoundedCall([&] { closeRequest(request); }, [&] { server.release(); }).finish())
+            << "closing the request waited for its call";
+        server.release();
+        EXPECT_TRUE(pollUntil([&] { return !transferRuns(request); })) << "the request's last transfer did not end";
+    }
     bool fetch(const std::string& path) {
         return downloadUrlToFile(request, session, server.url(path).c_str(), dir.file("out").c_str());
     }
@@ -124,7 +132,7 @@ TEST_F(Transfer, CloseFromAnotherThreadFailsTheTransfer) {
     std::thread worker([&] { result = fetch("/slow"); });
     // Wait until the transfer has some bytes.
     pollUntil([&] { return downloadPercent(request) != 0; });
-    closeRequest(request);
+    EXPECT_TRUE(BoundedCall([&] { closeRequest(request); }, [&] { server.release(); }).finish());
     // Wine's close does not wake a receive already blocked on the socket (Windows' does): the rest
     // of the body lets such a read return, and the closed handle then ends the transfer.
     server.release();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <new>
-#include <thread>
 
 #include "app/net_texts.h"
 #include "app/program_texts.h"
@@ -30,7 +29,9 @@
 #include "tests/gui/input_fixture.h"
 #include "tests/setup/http_test_server.h"
 #include "tests/setup/update_fixture.h"
+#include "tests/support/bounded_call.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 // Real thread and transfers; the user is always idle and answers nothing.
@@ -51,8 +52,11 @@ struct UpdateDialogTest : ::testing::Test {
         worker.firstCheckPending = 0;
         worker.mode = 0;
     }
+    // A transfer a stop left ends before the fixture goes: the server lets its held replies go.
     void TearDown() override {
         worker.stopWorker();
+        server.release();
+        EXPECT_TRUE(pollUntil([&] { return !transferRuns(worker.request); })) << "the transfer left did not end";
         if (dialog.hwnd) destroyHidden(dialog.hwnd);
     }
     void build() {
@@ -141,6 +145,8 @@ TEST_F(UpdateDialogTest, PagesSizesAndTheCheckButtonFollowTheWorkersState) {
         EXPECT_STREQ(ravoText(c.buttonId == 1001 ? RavoText::UpdateStop : RavoText::UpdateCheckNow),
                      dialog.checkButton->text.c_str());
     }
+    // The calls put in ran on no thread: none is left running.
+    worker.request.current.reset();
     // Dates in the user's format; never checked shows nothing.
     {
         std::lock_guard<std::recursive_mutex> hold(worker.stateLock);
@@ -177,14 +183,12 @@ TEST_F(UpdateDialogTest, TheButtonChecksAndInACheckStopsIt) {
     click(dialog.checkButton);
     ASSERT_TRUE(pumpUntil([&] { return dialog.checkButton->command() == 1001; }));
     EXPECT_TRUE(IsWindowEnabled(dialog.checkButton->hwnd));
-    // Wine's close does not wake a read already blocked on the socket (Windows' does): once the stop
-    // has begun, the rest of the body lets such a read return.
-    std::thread releaser([&] {
-        while (state() != 1 && state() != 2) Sleep(1);
-        server.release();
-    });
+    // Once the transfer holds the byte the server sent before its hold, the stop leaves it behind:
+    // the server sends the rest only to a stop still waiting at the tests' limit, which fails the test.
+    ASSERT_TRUE(pumpUntil([&] { return downloadPercent(worker.request) == 1; }));
+    WatchedCall stop([&] { server.release(); });
     click(dialog.checkButton);
-    releaser.join();
+    EXPECT_TRUE(stop.finish());
     // Abandoned, then waiting for the next scheduled check.
     EXPECT_EQ(2u, state());
     EXPECT_GT(worker.nextCheck, updateClock());

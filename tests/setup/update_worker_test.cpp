@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "app/net_texts.h"
 #include "core/paths.h"
@@ -54,6 +55,21 @@ public:
     bool doneBeforeHandOver = false;
 };
 
+// Passes the worker's reports on to its log; the first one made after a stop has begun first runs
+// the hook, on the worker's thread, before the stop can return.
+class ReportHook : public ErrorHandler {
+public:
+    ReportHook(HttpDownloader& worker, std::function<void()> atStop) : worker(worker), atStop(std::move(atStop)) {}
+    bool report(const char* text, int code) override {
+        if (atStop && WaitForSingleObject(worker.stopEvent, 0) == WAIT_OBJECT_0) std::exchange(atStop, nullptr)();
+        return worker.log.report(text, code);
+    }
+
+private:
+    HttpDownloader& worker;
+    std::function<void()> atStop;
+};
+
 struct Worker : ::testing::Test {
     void SetUp() override {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy"}) SetEnvironmentVariableA(name, nullptr);
@@ -67,8 +83,12 @@ struct Worker : ::testing::Test {
         worker.firstCheckPending = 0;
         worker.mode = 2;
     }
+    // A transfer a stop left ends before the fixture goes (with its file in the work folder): the
+    // server lets its held replies go.
     void TearDown() override {
         worker.stopWorker();
+        server.release();
+        EXPECT_TRUE(pollUntil([&] { return !transferRuns(worker.request); })) << "the transfer left did not end";
         updateClock = savedClock;
     }
     // Runs one check and waits until the worker has gone back to waiting or ended.
@@ -118,6 +138,36 @@ struct Worker : ::testing::Test {
         server.setFile("/ver_0.1.9.txt", version + "\r\n" + server.url("/new.exe") + "\r\n");
         server.setFile("/new.exe", body);
         server.setFile("/new.exe.sig", signedWell ? signUpdate(version, body) : std::string(256, '\x42'));
+    }
+    // A download of 200000 bytes whose server holds the second half; with a pause, the server first
+    // sends only that many bytes until its gate opens. The stop is made once the download holds all
+    // that the server sent. With a pause, the stop's report of the cancelled download opens the gate
+    // and waits there until the call has read on and ended, so the stop returns after the call's end.
+    void quitDuringADownload(size_t pause) {
+        const size_t length = 200000;
+        worker.mode = 3;
+        server.setFile("/ver_0.1.9.txt", "0.2.0\r\n" + server.url("/new.exe") + "\r\n");
+        server.set("/new.exe", "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
+                                   std::string(length, 'z'), true, pause);
+        bool callEnded = false;
+        ReportHook hook(worker, [&] {
+            server.openGate();
+            callEnded = pollUntil([&] { return !transferRuns(worker.request); });
+        });
+        if (pause) worker.request.handler = &hook;
+        worker.checkNow();
+        // The version file's read shows a percent too: the download's is the one after its request.
+        const u32 sent = (u32)((pause ? pause : length / 2) * 100 / length);
+        auto holdsAllSent = [&] { return server.requests("/new.exe") > 0 && downloadPercent(worker.request) == sent; };
+        EXPECT_TRUE(pollUntil(holdsAllSent)) << "the download did not reach " << sent << "%";
+        // A length request for the download is held too.
+        const int held = server.holding();
+        EXPECT_TRUE(BoundedCall([&] { worker.stopWorker(); }, [&] { server.release(); }).finish());
+        worker.request.handler = &worker.log;
+        EXPECT_EQ(held, server.holding()) << "the server sent the rest";
+        if (pause) { EXPECT_TRUE(callEnded) << "the download went on after its handle was closed"; }
+        EXPECT_TRUE(worker.asked.empty());
+        EXPECT_EQ(0u, worker.state);
     }
     i64 (*savedClock)();
     HttpTestServer server;
@@ -223,24 +273,14 @@ TEST_F(Worker, FirstQuestionAnsweredNoneEndsTheThread) {
     EXPECT_TRUE(logged(NetText::CheckDeclined));
 }
 
-TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
-    worker.mode = 3;
-    server.setFile("/ver_0.1.9.txt", "0.2.0\r\n" + server.url("/new.exe") + "\r\n");
-    server.set("/new.exe", "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
-                               std::string(200000, 'z'), true);
-    worker.checkNow();
-    // The version file's read shows a percent too: the download's is the one after its request.
-    auto downloading = [&] { return server.requests("/new.exe") > 0 && downloadPercent(worker.request) > 0; };
-    ASSERT_TRUE(pollUntil(downloading));
-    // The receive stays blocked (under Wine closing its handle does not wake it) until the server is
-    // released, which the test does only for a stop still waiting at the limit: the worker leaves it.
-    const int held = server.holding();
-    EXPECT_TRUE(BoundedCall([&] { worker.stopWorker(); }, [&] { server.release(); }).finish());
-    EXPECT_EQ(held, server.holding()) << "the server sent the rest";
-    EXPECT_TRUE(transferRuns(worker.request)) << "the download ended before the stop returned";
-    EXPECT_TRUE(worker.asked.empty());
-    EXPECT_EQ(0u, worker.state);
-}
+// A stop made while the download waits for the held half of the reply (which the server sends only
+// to a stop still waiting at the limit, and which a closed handle does not cut short under Wine)
+// returns without it.
+TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) { quitDuringADownload(0); }
+
+// The same stop made while the call still reads what the server sent before its hold: the closed
+// handle ends the call at its next read, here before the stop returns.
+TEST_F(Worker, QuitWhileADownloadReadsReturnsAtOnce) { quitDuringADownload(50000); }
 
 // A stop while the download's signature is checked ends the check between two pieces of the file:
 // the hash is held at its first piece until the stop, and no later piece is begun.
@@ -369,7 +409,7 @@ TEST_F(Worker, AStopThenANewCheckEachWithItsOwnFile) {
     auto leftFile = [&] { return files().size() == 1 && downloadPercent(worker.request) > 0; };
     ASSERT_TRUE(pollUntil(leftFile));
     std::string left = files()[0];
-    worker.stopWorker();
+    EXPECT_TRUE(BoundedCall([&] { worker.stopWorker(); }, [&] { server.release(); }).finish());
 
     clearLog();
     server.setFile("/ver_0.1.9.txt", "0.1.9\r\n");
@@ -525,20 +565,15 @@ TEST_F(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
             return !queue.empty();
         });
         ASSERT_FALSE(queue.empty());
-        // Nobody runs the queue but the test, which answers No (drops the question) if the stop has not
-        // returned within the tests' limit: a stop that waits for the answer returns only then.
+        // Nobody runs the queue but the test, which answers No (drops the question) only for a stop
+        // still waiting at the tests' limit: that fails the test, whatever the stop did meanwhile.
         bool answered = false;
-        {
-            BoundedCall stopping([&] { checker.stopWorker(); }, [&] { TaskQueue::clear(checker.tasks); });
-            ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(checker.stopEvent, stuckWaitMs()));
-            if (!stopping.returnedWithin(stuckWaitMs())) {
-                TaskQueueLock hold;
-                answered = !queue.empty();
-                TaskQueue::dropPending(queue);
-            }
-            EXPECT_TRUE(stopping.finish());
-        }
-        EXPECT_FALSE(answered) << "the stop returned only once the question was answered";
+        EXPECT_TRUE(BoundedCall([&] { checker.stopWorker(); }, [&] {
+                        TaskQueueLock hold;
+                        answered = !queue.empty();
+                        TaskQueue::dropPending(queue);
+                    }).finish());
+        EXPECT_FALSE(answered) << "the stop was waiting for the question's answer";
         EXPECT_EQ(0u, checker.state);
     }
     EXPECT_TRUE(queue.empty());
@@ -594,19 +629,8 @@ TEST_F(UpdateQuit, AQuestionQueuedAfterTheStopIsNotWaitedFor) {
         checker.mode = 2;
         checker.checkNow();
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asking, stuckWaitMs()));
-        // A stop that waits for the question is let go by a watchdog, to fail rather than hang.
-        HANDLE stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        std::atomic<bool> fired{false};
-        std::thread watchdog([&] {
-            if (WaitForSingleObject(stopped, stuckWaitMs()) != WAIT_TIMEOUT) return;
-            fired = true;
-            TaskQueue::clear(checker.tasks);
-        });
-        checker.stopWorker();
-        SetEvent(stopped);
-        watchdog.join();
-        CloseHandle(stopped);
-        EXPECT_FALSE(fired);
+        // A stop that waits for the question is let go by dropping it, to fail rather than hang.
+        EXPECT_TRUE(BoundedCall([&] { checker.stopWorker(); }, [&] { TaskQueue::clear(checker.tasks); }).finish());
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(dropped, 0));
         EXPECT_EQ(0u, checker.state);
         TaskQueueLock hold;
