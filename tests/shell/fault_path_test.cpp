@@ -71,7 +71,8 @@ TEST(FaultPath, AFaultAPluginOrASystemProbeTakesInAWindowProcedureLeavesTheProgr
 // at which the last frame starts: at every depth (0 to 1.25 KB, past the 1 KB frames' period, in steps
 // of 16 bytes) on a plain CreateThread thread (as the device and update workers are) and on the main
 // thread, the probe ends with the overflow's code and the report naming the overflowed thread, never
-// with its thread gone and the program going on.
+// with its thread gone and the program going on. So does an overflow in a library's start, whose thread
+// holds the loader's lock.
 TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     const std::string probe = programFolderPath() + "\\overflow_probe.exe";
     const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
@@ -86,6 +87,7 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
             const std::string arguments = std::string(thread) + " " + std::to_string(taken);
             rows.push_back(Row{arguments, dir.file(std::string(thread) + std::to_string(taken) + ".txt"), {}});
         }
+    rows.push_back(Row{"library 0", dir.file("library.txt"), {}});
     // A few probes at a time.
     const size_t kTogether = 8;
     for (size_t first = 0; first < rows.size(); first += kTogether) {
@@ -113,7 +115,8 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
             const DWORD overflowed = strtoul(report.c_str() + id + 7, nullptr, 10);
             EXPECT_EQ(overflowed, strtoul(report.c_str() + named + strlen(head), nullptr, 10))
                 << row.arguments << "\n" << report;
-            EXPECT_NE(std::string::npos, report.find("at overflow_probe.exe+0x")) << row.arguments << "\n" << report;
+            const char* const at = row.arguments == "library 0" ? "at overflow_library.dll+0x" : "at overflow_probe.exe+0x";
+            EXPECT_NE(std::string::npos, report.find(at)) << row.arguments << "\n" << report;
         }
     }
 }
