@@ -167,7 +167,8 @@ namespace {
 class FaultingEditorHost : public PluginEditorHost {
 public:
     FaultingEditorHost() {
-        window = CreateWindowA("STATIC", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        window =
+            CreateWindowA("STATIC", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     }
     ~FaultingEditorHost() { DestroyWindow(window); }
     void* nativeWindow() override { return window; }

@@ -107,15 +107,16 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
             row.program.reset();
             const std::string report = readWholeFile(row.errors);
             EXPECT_EQ((DWORD)EXCEPTION_STACK_OVERFLOW, code) << row.arguments << "\n" << report;
-            const size_t named = report.find(head), id = report.find("thread ");
-            if (named == std::string::npos || id == std::string::npos) {
+            // The probe's first line names the thread that overflows.
+            const size_t named = report.find(head);
+            if (named == std::string::npos || report.compare(0, 7, "thread ") != 0) {
                 ADD_FAILURE() << row.arguments << ": no report naming the thread\n" << report;
                 continue;
             }
-            const DWORD overflowed = strtoul(report.c_str() + id + 7, nullptr, 10);
+            const DWORD overflowed = strtoul(report.c_str() + 7, nullptr, 10);
             EXPECT_EQ(overflowed, strtoul(report.c_str() + named + strlen(head), nullptr, 10))
                 << row.arguments << "\n" << report;
-            const char* const at = row.arguments == "library 0" ? "at overflow_library.dll+0x" : "at overflow_probe.exe+0x";
+            const char* at = row.arguments == "library 0" ? "at overflow_library.dll+0x" : "at overflow_probe.exe+0x";
             EXPECT_NE(std::string::npos, report.find(at)) << row.arguments << "\n" << report;
         }
     }
