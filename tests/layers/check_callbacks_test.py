@@ -88,9 +88,9 @@ class CheckCallbacks(unittest.TestCase):
                                         'void walk() { EnumChildWindows(nullptr, &enumPlanted, 0); }'], 2,
              'enumPlanted'),
             ('gui/kernel/planted.cpp', ['#define PLANTED_CALL __attribute__((stdcall))',
-                                        'struct Planted { static int PLANTED_CALL hook(int, WPARAM, LPARAM); };',
-                                        'void hook() { SetWindowsHookExA(WH_CBT, Planted::hook, nullptr, 0); }'], 3,
-             'hook'),
+                                        'struct Planted { static int PLANTED_CALL hookPlanted(int, WPARAM, LPARAM); };',
+                                        'void hook() { SetWindowsHookExA(WH_CBT, Planted::hookPlanted, nullptr, 0); }'],
+             3, 'hookPlanted'),
             # The table's device callback, handed over plain from another file than its site.
             ('mm/planted.cpp', ['#include "mm/wave_device.h"',
                                 'void open(HWAVEOUT* out, WAVEFORMATEX* format) {',
