@@ -79,7 +79,7 @@ def program_sources(root):
 
 
 def convention(spellings):
-    return '(?:%s)' % '|'.join(r'\b' + s if s[0].isalpha() or s[0] == '_' else s for s in spellings)
+    return '(?:%s)' % '|'.join(r'\b' + s for s in spellings)
 
 
 def defined_callback(sources):
@@ -87,8 +87,8 @@ def defined_callback(sources):
     return type's words, the name (group 1), its parameters. Macros of the sources that stand for one of
     the spellings count as spellings."""
     spellings = list(CONVENTIONS)
-    for _ in range(4):
-        known = re.compile(r'^(?:%s)$' % convention(spellings))
+    while True:
+        known = re.compile(r'^%s$' % convention(spellings))
         more = {m.group(1) for text in sources.values() for m in MACRO.finditer(text)
                 if known.match(m.group(2)) and m.group(1) not in spellings}
         if not more:
