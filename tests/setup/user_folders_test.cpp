@@ -74,6 +74,6 @@ TEST(UserFolders, AreFoldersOfThePrefixReachedThroughNoLink) {
         const std::wstring reached = finalPath(path);
         EXPECT_EQ(0, _wcsicmp(path.c_str(), reached.c_str())) << narrow(path) << " leads to " << narrow(reached);
         const std::string unixName = unixPath(narrow(reached));
-        EXPECT_EQ(0u, unixName.rfind(prefix, 0)) << narrow(reached) << " is " << unixName << ", outside the prefix " << prefix;
+        EXPECT_TRUE(unixName.rfind(prefix, 0) == 0) << narrow(reached) << " is " << unixName << ", outside the prefix " << prefix;
     }
 }

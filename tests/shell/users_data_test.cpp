@@ -6,22 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "tests/shell/real_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
-// The names in the folder (files and folders), with each file's bytes.
-std::map<std::string, std::string> contents(const std::string& folder) {
-    std::map<std::string, std::string> out;
+// The names in the folder, files and folders.
+std::set<std::string> names(const std::string& folder) {
+    std::set<std::string> out;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return out;
     do {
         const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        out[name] = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? "(folder)" : readWholeFile(folder + "\\" + name);
+        if (name != "." && name != "..") out.insert(name);
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return out;
@@ -74,6 +74,11 @@ TEST(UsersData, IsAsTheProgramsTestsFoundIt) {
     EXPECT_EQ(0u, code) << said;
     EXPECT_NE(std::string::npos, said.find("test run passed: 2 tests ran and passed")) << said;
 
-    EXPECT_EQ(saved, contents(ravoDataFolder()));
+    std::set<std::string> savedNames;
+    for (const auto& file : saved) {
+        savedNames.insert(file.first);
+        EXPECT_EQ(file.second, readWholeFile(ravoDataFile(file.first.c_str()))) << file.first;
+    }
+    EXPECT_EQ(savedNames, names(ravoDataFolder()));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((ravoDataFolder() + ".before the tests").c_str()));
 }
