@@ -63,7 +63,7 @@ TEST(UsersData, IsAsTheProgramsTestsFoundIt) {
     CloseHandle(output);
     ASSERT_TRUE(started);
     CloseHandle(child.hThread);
-    // Its own waits end each at the tests' limit.
+    // Each of its own waits ends at the tests' limit; its whole run takes about three minutes.
     const bool ended = WaitForSingleObject(child.hProcess, 20 * stuckWaitMs()) == WAIT_OBJECT_0;
     if (!ended) TerminateProcess(child.hProcess, 1);
     DWORD code = STILL_ACTIVE;
