@@ -2,6 +2,11 @@
 
 #include <winsock2.h>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/bounded_call.h"
+#include "tests/support/wait_limit.h"
+
 HttpTestServer::HttpTestServer() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
@@ -122,4 +127,10 @@ bool transferRuns(HttpRequest& request) {
         call = request.current;
     }
     return call && WaitForSingleObject(call->done, 0) == WAIT_TIMEOUT;
+}
+
+void endLeftTransfer(HttpTestServer& server, HttpRequest& request, const std::function<void()>& stop) {
+    EXPECT_TRUE(BoundedCall(stop, [&] { server.release(); }).finish()) << "the stop waited for the transfer left";
+    server.release();
+    EXPECT_TRUE(pollUntil([&] { return !transferRuns(request); })) << "the transfer left did not end";
 }

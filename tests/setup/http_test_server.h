@@ -2,10 +2,11 @@
 // A scripted HTTP server on 127.0.0.1 for the transfer and update tests: each path answers with the
 // raw response set for it; a held path sends its head and part of its body (nothing, when its
 // response is empty), then waits until the server ends or is released. Also what a test reads of a
-// request's last transfer.
+// request's last transfer, and the end of what a test left.
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,3 +60,7 @@ private:
 
 // Whether the request's last transfer still runs: its call has not ended (a stop leaves it behind).
 bool transferRuns(HttpRequest& request);
+// What a test left ends before its fixture goes, each wait bounded by the tests' limit: the stop (a
+// close or the worker's stop) returns without waiting for the transfer, then the server lets its held
+// replies go and the request's last transfer ends.
+void endLeftTransfer(HttpTestServer& server, HttpRequest& request, const std::function<void()>& stop);

@@ -26,13 +26,10 @@ struct Transfer : ::testing::Test {
         request.handler = &log;
         ASSERT_TRUE(openInternet(session));
     }
-    // What the test left ends before the fixture goes: the request is closed, which does not wait for
-    // its call, and the server lets its held replies go.
+    // What the test left ends before the request and the server go; closing the request does not
+    // wait for its call.
     void TearDown() override {
-        EXPECT_TRUE(BoundedCall([&] { closeRequest(request); }, [&] { server.release(); }).finish())
-            << "closing the request waited for its call";
-        server.release();
-        EXPECT_TRUE(pollUntil([&] { return !transferRuns(request); })) << "the request's last transfer did not end";
+        endLeftTransfer(server, request, [&] { closeRequest(request); });
     }
     bool fetch(const std::string& path) {
         return downloadUrlToFile(request, session, server.url(path).c_str(), dir.file("out").c_str());

@@ -31,7 +31,6 @@
 #include "tests/setup/update_fixture.h"
 #include "tests/support/bounded_call.h"
 #include "tests/support/test_support.h"
-#include "tests/support/wait_limit.h"
 
 namespace {
 // Real thread and transfers; the user is always idle and answers nothing.
@@ -52,11 +51,10 @@ struct UpdateDialogTest : ::testing::Test {
         worker.firstCheckPending = 0;
         worker.mode = 0;
     }
-    // A transfer a stop left ends before the fixture goes: the server lets its held replies go.
+    // What the test left ends before the fixture goes: a transfer, after a stop that does not wait
+    // for it.
     void TearDown() override {
-        worker.stopWorker();
-        server.release();
-        EXPECT_TRUE(pollUntil([&] { return !transferRuns(worker.request); })) << "the transfer left did not end";
+        endLeftTransfer(server, worker.request, [&] { worker.stopWorker(); });
         if (dialog.hwnd) destroyHidden(dialog.hwnd);
     }
     void build() {

@@ -83,12 +83,10 @@ struct Worker : ::testing::Test {
         worker.firstCheckPending = 0;
         worker.mode = 2;
     }
-    // A transfer a stop left ends before the fixture goes (with its file in the work folder): the
-    // server lets its held replies go.
+    // What the test left ends before the fixture goes: a transfer (with its file in the work folder)
+    // after a stop that does not wait for it.
     void TearDown() override {
-        worker.stopWorker();
-        server.release();
-        EXPECT_TRUE(pollUntil([&] { return !transferRuns(worker.request); })) << "the transfer left did not end";
+        endLeftTransfer(server, worker.request, [&] { worker.stopWorker(); });
         updateClock = savedClock;
     }
     // Runs one check and waits until the worker has gone back to waiting or ended.
@@ -138,36 +136,6 @@ struct Worker : ::testing::Test {
         server.setFile("/ver_0.1.9.txt", version + "\r\n" + server.url("/new.exe") + "\r\n");
         server.setFile("/new.exe", body);
         server.setFile("/new.exe.sig", signedWell ? signUpdate(version, body) : std::string(256, '\x42'));
-    }
-    // A download of 200000 bytes whose server holds the second half; with a pause, the server first
-    // sends only that many bytes until its gate opens. The stop is made once the download holds all
-    // that the server sent. With a pause, the stop's report of the cancelled download opens the gate
-    // and waits there until the call has read on and ended, so the stop returns after the call's end.
-    void quitDuringADownload(size_t pause) {
-        const size_t length = 200000;
-        worker.mode = 3;
-        server.setFile("/ver_0.1.9.txt", "0.2.0\r\n" + server.url("/new.exe") + "\r\n");
-        server.set("/new.exe", "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
-                                   std::string(length, 'z'), true, pause);
-        bool callEnded = false;
-        ReportHook hook(worker, [&] {
-            server.openGate();
-            callEnded = pollUntil([&] { return !transferRuns(worker.request); });
-        });
-        if (pause) worker.request.handler = &hook;
-        worker.checkNow();
-        // The version file's read shows a percent too: the download's is the one after its request.
-        const u32 sent = (u32)((pause ? pause : length / 2) * 100 / length);
-        auto holdsAllSent = [&] { return server.requests("/new.exe") > 0 && downloadPercent(worker.request) == sent; };
-        EXPECT_TRUE(pollUntil(holdsAllSent)) << "the download did not reach " << sent << "%";
-        // A length request for the download is held too.
-        const int held = server.holding();
-        EXPECT_TRUE(BoundedCall([&] { worker.stopWorker(); }, [&] { server.release(); }).finish());
-        worker.request.handler = &worker.log;
-        EXPECT_EQ(held, server.holding()) << "the server sent the rest";
-        if (pause) { EXPECT_TRUE(callEnded) << "the download went on after its handle was closed"; }
-        EXPECT_TRUE(worker.asked.empty());
-        EXPECT_EQ(0u, worker.state);
     }
     i64 (*savedClock)();
     HttpTestServer server;
@@ -273,14 +241,47 @@ TEST_F(Worker, FirstQuestionAnsweredNoneEndsTheThread) {
     EXPECT_TRUE(logged(NetText::CheckDeclined));
 }
 
-// A stop made while the download waits for the held half of the reply (which the server sends only
-// to a stop still waiting at the limit, and which a closed handle does not cut short under Wine)
-// returns without it.
-TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) { quitDuringADownload(0); }
-
-// The same stop made while the call still reads what the server sent before its hold: the closed
-// handle ends the call at its next read, here before the stop returns.
-TEST_F(Worker, QuitWhileADownloadReadsReturnsAtOnce) { quitDuringADownload(50000); }
+// A stop made during a download returns without the held second half of the reply, which the
+// server sends only to a stop still waiting at the tests' limit. The stop comes once the download
+// holds all that the server sent: while the call waits for the held half (under Wine a closed handle
+// does not wake that read), or while it still reads the first half, the server paused there until
+// the stop's report of the cancelled download opens its gate and waits for the call's end (the
+// closed handle ends it at its next read, before the stop returns).
+TEST_F(Worker, QuitDuringADownloadReturnsAtOnce) {
+    const size_t length = 200000;
+    const struct {
+        const char* name;
+        size_t pause;  // the body's bytes sent before the gate; 0: none
+    } cases[] = {{"while the call still reads the first half", 50000}, {"while the call waits for the held half", 0}};
+    worker.mode = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/new_" + std::to_string(c.pause) + ".exe";
+        server.setFile("/ver_0.1.9.txt", "0.2.0\r\n" + server.url(path) + "\r\n");
+        server.set(path, "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
+                             std::string(length, 'z'), true, c.pause);
+        bool callEnded = false;
+        ReportHook hook(worker, [&] {
+            server.openGate();
+            callEnded = pollUntil([&] { return !transferRuns(worker.request); });
+        });
+        worker.request.handler = c.pause ? (ErrorHandler*)&hook : &worker.log;
+        worker.checkNow();
+        // The version file's read shows a percent too: the download's is the one after its request.
+        const u32 sent = (u32)((c.pause ? c.pause : length / 2) * 100 / length);
+        auto holdsAllSent = [&] { return server.requests(path) > 0 && downloadPercent(worker.request) == sent; };
+        EXPECT_TRUE(pollUntil(holdsAllSent)) << "the download did not reach " << sent << "%";
+        // A length request for the download is held too.
+        const int held = server.holding();
+        EXPECT_TRUE(BoundedCall([&] { worker.stopWorker(); }, [&] { server.release(); }).finish())
+            << "the stop waited for the download";
+        worker.request.handler = &worker.log;
+        EXPECT_EQ(held, server.holding()) << "the server sent the rest";
+        if (c.pause) { EXPECT_TRUE(callEnded) << "the download did not end at its next read after the close"; }
+        EXPECT_TRUE(worker.asked.empty());
+        EXPECT_EQ(0u, worker.state);
+    }
+}
 
 // A stop while the download's signature is checked ends the check between two pieces of the file:
 // the hash is held at its first piece until the stop, and no later piece is begun.
@@ -572,7 +573,8 @@ TEST_F(UpdateQuit, AQueuedQuestionIsDroppedAndReadAsNo) {
                         TaskQueueLock hold;
                         answered = !queue.empty();
                         TaskQueue::dropPending(queue);
-                    }).finish());
+                    }).finish())
+            << "the stop had not returned at the tests' limit";
         EXPECT_FALSE(answered) << "the stop was waiting for the question's answer";
         EXPECT_EQ(0u, checker.state);
     }
