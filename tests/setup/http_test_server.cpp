@@ -130,7 +130,8 @@ bool transferRuns(HttpRequest& request) {
 }
 
 void endLeftTransfer(HttpTestServer& server, HttpRequest& request, const std::function<void()>& stop) {
-    EXPECT_TRUE(BoundedCall(stop, [&] { server.release(); }).finish()) << "the stop waited for the transfer left";
+    EXPECT_TRUE(BoundedCall(stop, [&] { server.release(); }).finish())
+        << "the close or stop waited for the transfer left";
     server.release();
     EXPECT_TRUE(pollUntil([&] { return !transferRuns(request); })) << "the transfer left did not end";
 }
