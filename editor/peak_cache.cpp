@@ -304,14 +304,20 @@ bool PeakHandle::isComplete() {
 }
 
 bool PeakHandle::readColumns(const FrameAxisView& view, float* columns) {
-    if (!entry) return false;
     std::vector<std::pair<u64, u64>> stretches;
-    {
-        std::lock_guard<std::mutex> held(cache->lock);
-        if (!entry->computedStretches(view, stretches)) return false;
-    }
+    return computedStretches(view, stretches) && readStretches(view, stretches, columns, nullptr);
+}
+
+bool PeakHandle::computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) {
+    if (!entry) return false;
+    std::lock_guard<std::mutex> held(cache->lock);
+    return entry->computedStretches(view, stretches);
+}
+
+bool PeakHandle::readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
+                               float* columns, u8* touched) {
     // The handle holds the entry; its computed records stay as they are until this thread edits.
-    return entry->readStretches(view, stretches, columns);
+    return entry && entry->readStretches(view, stretches, columns, touched);
 }
 
 i32 PeakHandle::loadProgress() {

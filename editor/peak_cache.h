@@ -75,8 +75,11 @@ public:
     // pending (false without a peak file). Then, without it, their peaks into the columns: a computed
     // record is rewritten only after an edit made it pending again, so the steps that end meanwhile
     // need not wait for the read.
+    // With `touched` (a flag per column), a column that holds peaks folds the stretches' peaks in
+    // instead of taking the first one, and every column given a peak is flagged.
     bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) const;
-    bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns);
+    bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns,
+                       u8* touched = nullptr);
     // -1 without a peak file; 100 when nothing is pending; else at most 99.
     i32 loadProgress() const;
 
@@ -125,6 +128,14 @@ public:
     void moveToFront();
     bool isComplete();
     bool readColumns(const FrameAxisView& view, float* columns);
+    // readColumns in parts: the window's computed stretches, then the merge of some of them
+    // (PeakEntry's); false without a peak file.
+    bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches);
+    bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns,
+                       u8* touched);
+    // Source bytes per peak and bytes per peak record (1 without an entry); fixed for the entry.
+    u64 blockBytes() const { return entry ? (u64)entry->blockBytes : 1; }
+    u64 recordBytes() const { return entry ? (u64)entry->recordBytes : 1; }
     i32 loadProgress();
 
     PeakHandle* previous = nullptr;

@@ -78,7 +78,7 @@ bool PeakEntry::computedStretches(const FrameAxisView& view, std::vector<std::pa
 }
 
 bool PeakEntry::readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
-                              float* columns) {
+                              float* columns, u8* touched) {
     if (stretches.empty()) return true;
     const u64 fb = (u64)frameBytes, F = (u64)framesPerPeak, block = (u64)blockBytes;
     const u32 width = tracks * 2;
@@ -133,8 +133,13 @@ bool PeakEntry::readStretches(const FrameAxisView& view, const std::vector<std::
             float* column = columns + (size_t)c * width;
             const float* peak = peakAt(index);
             if (!peak) return;
-            for (u32 i = 0; i < width; ++i) column[i] = peak[i];
-            for (++index; index < upTo; ++index) {
+            // A column that holds peaks folds the first one in like the others.
+            if (!touched || !touched[c]) {
+                for (u32 i = 0; i < width; ++i) column[i] = peak[i];
+                if (touched) touched[c] = 1;
+                ++index;
+            }
+            for (; index < upTo; ++index) {
                 if (!(peak = peakAt(index))) return;
                 for (u32 t = 0; t < width; t += 2) {
                     if (peak[t] < column[t]) column[t] = peak[t];

@@ -33,6 +33,7 @@ WavePane::WavePane(GWindow* owner) : GGraph(owner) {
 WavePane::~WavePane() {
     delete[] lanes;
     destroyNative();
+    delete fillTurns;
 }
 
 bool WavePane::create(u32 style, u32 exStyle) {
@@ -43,6 +44,8 @@ bool WavePane::create(u32 style, u32 exStyle) {
 
 void WavePane::onDestroy() {
     removeTimer(&suspensionTimer);
+    delete fillTurns;
+    fillTurns = nullptr;
     delete source;
     source = nullptr;
     GGraph::onDestroy();
@@ -337,7 +340,10 @@ void WavePane::selectAround(u64 frame) {
 void WavePane::suspendReading() {
     if (suspension != 0) return;
     suspension = 1;
-    if (source) source->pauseCache();
+    if (source) {
+        source->pauseCache();
+        source->stopFill();
+    }
     // The sound changes under it: what was read is not shown again.
     viewData.release();
     if (hwnd) invalidate();

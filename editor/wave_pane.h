@@ -118,7 +118,11 @@ public:
 
     // Recalculation.
     void recalculate(bool relayout);
+    // Fills the visible data: its first slice now, the rest from the message loop's idle turns.
     void refreshData();
+    // The next slice of the visible data's fill, the pane redrawn and the owner told how far the
+    // reading got; false when no slice was left.
+    bool continueFill();
     static void recalculateAll();
 
     // Geometry.
@@ -189,6 +193,8 @@ public:
     bool insidePlotX(i32 x) const;
 
     WaveDataSource* source = nullptr;
+    GItemBase* fillTurns = nullptr;  // on the application's idle chain while the fill has slices left
+    i32 toldProgress = -2;           // the reading figure the owner last heard of
     GMouseCapture* tracker = nullptr;
     GDragTracker* overlay = nullptr;
     // The tools' points, in the order placed.

@@ -9,6 +9,7 @@
 #include "editor/wave_pane.h"
 #include "editor/wave_pane_items.h"
 #include "editor/wave_view_options.h"
+#include "gui/kernel/application.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/paint/colors.h"
 #include "gui/views/graph_axis.h"
@@ -281,10 +282,25 @@ void WavePane::setScrollState(const GScrollRange& h, const GScrollRange& v) {
     refreshData();
 }
 
+namespace {
+// Gives the pane's fill a slice on each idle turn of the message loop while slices are left.
+class WaveFillTurns : public GItemBase {
+public:
+    explicit WaveFillTurns(WavePane* pane) : pane(pane) {}
+    bool onIdle() override {
+        if (!pane->continueFill()) ListenerChain::unlink(lifeRecord());
+        // The other idle work runs too; the slice's own wake brings the next turn.
+        return false;
+    }
+    WavePane* pane;
+};
+}  // namespace
+
 void WavePane::refreshData() {
     if (dataKind != WaveSamples || !source || !itemCount()) return;
     if (suspension) {
         viewData.release();
+        source->stopFill();
         return;
     }
     if (!hwnd) return;
@@ -292,10 +308,29 @@ void WavePane::refreshData() {
     // is next painted: what it holds was read for another view.
     if (!IsWindowVisible(hwnd) && !redrawLock) {
         viewData.release();
+        source->stopFill();
         return;
     }
     source->fill(frameView, viewData);
+    if (source->filling()) {
+        GApplication* app = application();
+        if (!app) {
+            source->fillWhole(frameView, viewData);
+        } else {
+            if (!fillTurns) fillTurns = new WaveFillTurns(this);
+            if (fillTurns->lifeRecord()->owner != &app->idleList)
+                ListenerChain::append(app->idleList, fillTurns->lifeRecord());
+            // A turn of the loop that reaches the idle chain.
+            PostMessageA(hwnd, WM_NULL, 0, 0);
+        }
+    }
     if (viewData.values) hadFill = true;
+    // The owner shows how far the reading got.
+    const i32 progress = source->loadProgress();
+    if (progress != toldProgress) {
+        toldProgress = progress;
+        notifyOwner(kNewPeaksNotification, nullptr);
+    }
     const u32 mode = viewData.readMode;
     const u32 tracks = format->trackCount();
     const u32 width = mode == WaveReadMode::EveryFrame ? 1 : 2;
@@ -306,6 +341,13 @@ void WavePane::refreshData() {
         curve->stride = tracks * width;
         curve->offset = (u32)curve->trackIndex * width;
     }
+}
+
+bool WavePane::continueFill() {
+    if (!source || !source->filling() || suspension || !hwnd) return false;
+    refreshData();
+    invalidate();
+    return true;
 }
 
 void WavePane::recalculateAll() {
