@@ -193,11 +193,6 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                 steps.emplace_back(from, std::min(r->end, from + (u64)e->stepBytes));
         }
         const u32 wanted = (u32)std::min<size_t>(cores, steps.size());
-        if (!team || team->threads() < wanted) {
-            team.reset();
-            team.reset(new LaneThreads(wanted));
-            while (lanes.size() < team->threads()) lanes.emplace_back(new Lane);
-        }
         ++e->references;
         e->busy = 1;
         e->stale = 0;
@@ -205,6 +200,12 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
         std::atomic<bool> ok{true};
         std::atomic<size_t> next{0};
         try {
+            // Threads start without the lock: the interface thread asks for progress meanwhile.
+            if (!team || team->threads() < wanted) {
+                team.reset();
+                team.reset(new LaneThreads(wanted));
+                while (lanes.size() < team->threads()) lanes.emplace_back(new Lane);
+            }
             team->run(team->threads(), [&](u32 i) {
                 SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
                 Lane& lane = *lanes[i];
@@ -305,7 +306,7 @@ bool PeakHandle::isComplete() {
 
 bool PeakHandle::readColumns(const FrameAxisView& view, float* columns) {
     std::vector<std::pair<u64, u64>> stretches;
-    return computedStretches(view, stretches) && readStretches(view, stretches, columns, nullptr);
+    return computedStretches(view, stretches) && readStretches(view, stretches, columns, nullptr, nullptr);
 }
 
 bool PeakHandle::computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) {
@@ -315,9 +316,9 @@ bool PeakHandle::computedStretches(const FrameAxisView& view, std::vector<std::p
 }
 
 bool PeakHandle::readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
-                               float* columns, u8* touched) {
+                               float* columns, u8* touched, const std::vector<u32>* picks) {
     // The handle holds the entry; its computed records stay as they are until this thread edits.
-    return entry && entry->readStretches(view, stretches, columns, touched);
+    return entry && entry->readStretches(view, stretches, columns, touched, picks);
 }
 
 i32 PeakHandle::loadProgress() {

@@ -76,10 +76,11 @@ public:
     // record is rewritten only after an edit made it pending again, so the steps that end meanwhile
     // need not wait for the read.
     // With `touched` (a flag per column), a column that holds peaks folds the stretches' peaks in
-    // instead of taking the first one, and every column given a peak is flagged.
+    // instead of taking the first one, and every column given a peak is flagged. With `picks` (the
+    // tracks wanted, ascending), a column holds the pairs of those tracks only.
     bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) const;
     bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns,
-                       u8* touched = nullptr);
+                       u8* touched = nullptr, const std::vector<u32>* picks = nullptr);
     // -1 without a peak file; 100 when nothing is pending; else at most 99.
     i32 loadProgress() const;
 
@@ -132,7 +133,7 @@ public:
     // (PeakEntry's); false without a peak file.
     bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches);
     bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns,
-                       u8* touched);
+                       u8* touched, const std::vector<u32>* picks);
     // Source bytes per peak and bytes per peak record (1 without an entry); fixed for the entry.
     u64 blockBytes() const { return entry ? (u64)entry->blockBytes : 1; }
     u64 recordBytes() const { return entry ? (u64)entry->recordBytes : 1; }

@@ -171,17 +171,23 @@ bool WaveDataSource::fill(FrameAxisView& view, WaveViewData& buffer) {
         changes = changed;
         newPeaksFlag = changed = 0;
     }
+    // The tracks asked for that the sound has; all of them read as every track.
+    std::vector<u32> wanted;
+    for (u32 track : view.tracks)
+        if (track < (u32)tracks) wanted.push_back(track);
+    if (wanted.size() == (size_t)tracks) wanted.clear();
     bool sameRange = buffer.values && buffer.firstByte == firstByte && buffer.endByte == endByte &&
                      buffer.pixelsPerFrame == ppf && buffer.readMode == mode && work.fromCache == fromCache;
-    if (sameRange && !changes && !work.active && (!news || !fromCache)) return false;
+    const bool sameTracks = buffer.tracks == wanted;
+    if (sameRange && sameTracks && !changes && !work.active && (!news || !fromCache)) return false;
 
     view.flags = (view.flags & ~WaveReadMode::Mask) | mode;
-    if (!sameRange || changes) {
+    if (!sameRange || !sameTracks || changes) {
         buffer.firstByte = firstByte;
         buffer.endByte = endByte;
         buffer.pixelsPerFrame = ppf;
         buffer.readMode = mode;
-        startWork(view, buffer, fromCache, sameRange);
+        startWork(view, buffer, wanted, fromCache, sameRange && !changes);
     } else if (news) {
         // Peaks computed since: merged by the next slices.
         work.active = true;
@@ -196,10 +202,19 @@ void WaveDataSource::fillWhole(FrameAxisView& view, WaveViewData& buffer) {
     while (work.active) fill(view, buffer);
 }
 
-void WaveDataSource::startWork(const FrameAxisView& view, WaveViewData& buffer, bool fromCache, bool sameRange) {
+void WaveDataSource::startWork(const FrameAxisView& view, WaveViewData& buffer, const std::vector<u32>& wanted,
+                               bool fromCache, bool sameWindow) {
     const u64 fb = (u64)frameBytes;
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
-    const size_t columnValues = (size_t)view.columnCount * (size_t)tracks * 2;
+    // The same window for other tracks: the tracks kept show what they held until they are read again.
+    WaveViewData before;
+    if (sameWindow && buffer.tracks != wanted) {
+        std::swap(before.values, buffer.values);
+        std::swap(before.count, buffer.count);
+        before.tracks.swap(buffer.tracks);
+    }
+    buffer.tracks = wanted;
+    const u32 slots = wanted.empty() ? (u32)tracks : (u32)wanted.size();
     work = WaveFillWork();
     work.active = true;
     work.fromCache = fromCache;
@@ -207,9 +222,9 @@ void WaveDataSource::startWork(const FrameAxisView& view, WaveViewData& buffer, 
     if (buffer.readMode == WaveReadMode::EveryFrame) {
         work.stage = WaveFillWork::EveryFrame;
         work.total = endFrame - firstFrame;
-        buffer.resize((u32)(work.total * (u64)tracks));
+        buffer.resize((u32)(work.total * slots));
     } else {
-        if (!fromCache || !sameRange) buffer.resize((u32)columnValues);
+        buffer.resize(view.columnCount * slots * 2);
         work.stage = buffer.readMode == WaveReadMode::OnePerColumn ? WaveFillWork::OnePerColumn : WaveFillWork::Fold;
         work.total = buffer.readMode == WaveReadMode::OnePerColumn ? view.columnCount : endFrame - firstFrame;
     }
@@ -221,6 +236,29 @@ void WaveDataSource::startWork(const FrameAxisView& view, WaveViewData& buffer, 
     }
     // Columns and frames not read yet show nothing.
     if (buffer.values) memset(buffer.values, 0, sizeof(float) * (size_t)buffer.count);
+    if (!before.values || !buffer.values) return;
+    const u32 width = buffer.readMode == WaveReadMode::EveryFrame ? 1 : 2;
+    const u32 beforeSlots = before.tracks.empty() ? (u32)tracks : (u32)before.tracks.size();
+    const u64 units = std::min<u64>(before.count / (beforeSlots * width), buffer.count / (slots * width));
+    for (u32 k = 0; k < slots; ++k) {
+        const i32 from = before.slotOf(wanted.empty() ? k : wanted[k]);
+        if (from < 0) continue;
+        for (u64 u = 0; u < units; ++u)
+            for (u32 i = 0; i < width; ++i)
+                buffer.values[(u * slots + k) * width + i] = before.values[(u * beforeSlots + (u32)from) * width + i];
+    }
+}
+
+void WaveDataSource::pickTracks(const std::vector<u32>& picks, const float* from, u32 units, u32 width, float* to) const {
+    const u32 t = (u32)tracks;
+    if (picks.empty()) {
+        memcpy(to, from, sizeof(float) * (size_t)units * t * width);
+        return;
+    }
+    const u32 slots = (u32)picks.size();
+    for (u32 u = 0; u < units; ++u)
+        for (u32 k = 0; k < slots; ++k)
+            for (u32 i = 0; i < width; ++i) to[((size_t)u * slots + k) * width + i] = from[((size_t)u * t + picks[k]) * width + i];
 }
 
 void WaveDataSource::runSlice(const FrameAxisView& view, WaveViewData& buffer) {
@@ -253,12 +291,21 @@ void WaveDataSource::finishWork(bool whole) {
 u64 WaveDataSource::readEveryFrame(WaveViewData& buffer, u64 budget) {
     const u64 fb = (u64)frameBytes;
     const u32 t = (u32)tracks;
+    const u32 slots = buffer.tracks.empty() ? t : (u32)buffer.tracks.size();
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
     const u64 n = std::min(endFrame - work.frame, std::max<u64>(1, std::min(budget, kPieceBytes) / fb));
     if (n) {
         std::vector<u8> bytes((size_t)(n * fb));
-        if (readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb))
-            samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), buffer.values + (work.frame - firstFrame) * t);
+        float* to = buffer.values + (work.frame - firstFrame) * slots;
+        if (readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb)) {
+            if (buffer.tracks.empty()) {
+                samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), to);
+            } else {
+                std::vector<float> frames((size_t)(n * t));
+                samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), frames.data());
+                pickTracks(buffer.tracks, frames.data(), (u32)n, 1, to);
+            }
+        }
     }
     work.frame += n;
     work.done = work.frame - firstFrame;
@@ -270,12 +317,17 @@ u64 WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer,
     const u64 fb = (u64)frameBytes;
     const u32 t = (u32)tracks;
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
+    const bool all = buffer.tracks.empty();
+    const u32 slots = all ? t : (u32)buffer.tracks.size();
+    // Every track is folded; of picked tracks, in a record of all of them, then taken from it.
+    if (!all) work.record.resize((size_t)t * 2);
     std::vector<u8> bytes;
     u64 used = 0;
     bool ok = true;
     // A column's first frame sets its pairs, later ones fold in; a slice may end inside a column.
     while (work.column < view.columnCount && used < budget && ok) {
-        float* column = buffer.values + (size_t)work.column * t * 2;
+        float* column = buffer.values + (size_t)work.column * slots * 2;
+        float* record = all ? column : work.record.data();
         u64 columnStart = work.column ? (u64)view.columnEndFrame(work.column - 1) : firstFrame;
         u64 columnEnd = std::min<u64>((u64)view.columnEndFrame(work.column), endFrame);
         if (columnStart < firstFrame) columnStart = firstFrame;
@@ -283,11 +335,12 @@ u64 WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer,
             ++work.column;  // no frame starts in it: it keeps its zeros
             continue;
         }
-        if (work.frame <= columnStart) startPeakRecord(column, t);
+        if (work.frame <= columnStart) startPeakRecord(record, t);
         const u64 n = std::min(columnEnd - work.frame, std::max<u64>(1, std::min(budget - used, kPieceBytes) / fb));
         bytes.resize((size_t)(n * fb));
         ok = readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb);
-        if (ok) foldFrames((u32)encoding, bytes.data(), (u32)n, t, column);
+        if (ok) foldFrames((u32)encoding, bytes.data(), (u32)n, t, record);
+        if (ok && !all) pickTracks(buffer.tracks, record, 1, 2, column);
         work.frame += n;
         used += n * fb;
         if (work.frame >= columnEnd) ++work.column;
@@ -301,6 +354,7 @@ u64 WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& bu
     const u64 fb = (u64)frameBytes;
     const u32 t = (u32)tracks;
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
+    const u32 slots = buffer.tracks.empty() ? t : (u32)buffer.tracks.size();
     std::vector<u8> bytes((size_t)fb);
     std::vector<float> values(t);
     // A read of its own costs more than its bytes.
@@ -309,10 +363,10 @@ u64 WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& bu
     for (; work.column < view.columnCount && used < budget; ++work.column, used += cost) {
         const u32 c = work.column;
         const u64 frame = c ? std::max<u64>((u64)view.columnEndFrame(c - 1), firstFrame) : firstFrame;
-        float* column = buffer.values + (size_t)c * t * 2;
+        float* column = buffer.values + (size_t)c * slots * 2;
         if (frame < endFrame && readSound(bytes.data(), dataStart + frame * fb, dataStart + (frame + 1) * fb)) {
             samplesToFloats((u32)encoding, bytes.data(), t, values.data());
-            for (u32 i = 0; i < t; ++i) column[2 * i] = column[2 * i + 1] = values[i];
+            for (u32 k = 0; k < slots; ++k) column[2 * k] = column[2 * k + 1] = values[buffer.tracks.empty() ? k : buffer.tracks[k]];
         }
     }
     if (work.column < view.columnCount) {
@@ -365,7 +419,7 @@ bool WaveDataSource::mergePeaks(const FrameAxisView& view, WaveViewData& buffer,
         const u64 peaks = std::max<u64>(1, budget / record);
         if ((to - from + block - 1) / block > peaks) to = from + peaks * block;
         const std::vector<std::pair<u64, u64>> one{{from, to}};
-        ok = handle->readStretches(view, one, buffer.values, work.touched.data());
+        ok = handle->readStretches(view, one, buffer.values, work.touched.data(), &buffer.tracks);
         addStretch(work.merged, from, to);
         budget -= std::min(budget, (to - from + block - 1) / block * record);
         if (to < fresh[i].second) break;

@@ -32,6 +32,7 @@ struct WaveFillWork {
     u64 frame = 0;   // the next frame (every frame, folding)
     u64 done = 0, total = 0;  // of the window's frames, columns or peak bytes
     std::vector<u8> touched;  // merging: columns that hold peaks
+    std::vector<float> record;  // folding picked tracks: the column's pairs of every track
     std::vector<std::pair<u64, u64>> merged;  // merging: the byte stretches taken, sorted, apart
 };
 
@@ -43,11 +44,12 @@ public:
     WaveDataSource& operator=(const WaveDataSource&) = delete;
     ~WaveDataSource() override;
 
-    // Reads the visible data of the view into the buffer and sets the view's read-mode bits, one
-    // slice at a time: a new window (or a change) starts the work with its first slice, and every
-    // further fill of the same window does the next one (news of peaks add to it). Columns not read
-    // yet hold zeros, or one frame each while peaks are computed. False when nothing was read.
-    // Interface thread.
+    // Reads the visible data of the view's tracks into the buffer and sets the view's read-mode
+    // bits, one slice at a time: a new window, other tracks (or a change) start the work with its
+    // first slice, and every further fill of the same window does the next one (news of peaks add to
+    // it). Columns not read yet hold zeros, or one frame each while peaks are computed; tracks kept
+    // from the window's previous tracks hold what they showed until read again. False when nothing
+    // was read. Interface thread.
     bool fill(FrameAxisView& view, WaveViewData& buffer);
     // Slices of the window's work are left.
     bool filling() const { return work.active; }
@@ -103,7 +105,11 @@ protected:
 
 private:
     void newPeaks();
-    void startWork(const FrameAxisView& view, WaveViewData& buffer, bool fromCache, bool sameRange);
+    // sameWindow: the buffer holds this window (of other tracks, maybe).
+    void startWork(const FrameAxisView& view, WaveViewData& buffer, const std::vector<u32>& wanted, bool fromCache,
+                   bool sameWindow);
+    // Of units of every track's `width` values, the picked tracks' (all of them without picks).
+    void pickTracks(const std::vector<u32>& picks, const float* from, u32 units, u32 width, float* to) const;
     // One slice: at most `budget` bytes read.
     void runSlice(const FrameAxisView& view, WaveViewData& buffer);
     u64 readEveryFrame(WaveViewData& buffer, u64 budget);

@@ -33,6 +33,7 @@ WavePane::WavePane(GWindow* owner) : GGraph(owner) {
 WavePane::~WavePane() {
     delete[] lanes;
     destroyNative();
+    dropRetiredItems();
     delete fillTurns;
 }
 
@@ -278,13 +279,14 @@ bool WavePane::valueAtMouse(u64* frame, f64* low, f64* high) {
     ScreenToClient(hwnd, &p);
     f64 value;
     i32 lane = laneAt(p.y, &value);
-    if (lane < 0 || lanes[lane].curve < 0 || !insidePlotX(p.x)) return false;
+    if (lane < 0 || !lanes[lane].plotted || !insidePlotX(p.x)) return false;
     *frame = frameAtX(p.x);
     *low = *high = value;
-    if (viewData.readMode != WaveReadMode::EveryFrame) {
-        u32 tracks = format->trackCount();
+    const i32 slot = viewData.slotOf((u32)lanes[lane].track);
+    if (viewData.readMode != WaveReadMode::EveryFrame && slot >= 0) {
+        u32 held = viewData.tracks.empty() ? format->trackCount() : (u32)viewData.tracks.size();
         i64 column = p.x - frameView.firstColumn;
-        u64 index = ((u64)column * tracks + (u64)lanes[lane].track) * 2;
+        u64 index = ((u64)column * held + (u64)slot) * 2;
         if (column >= 0 && index + 1 < viewData.count) {
             *low = viewData.values[index];
             *high = viewData.values[index + 1];

@@ -119,11 +119,17 @@ void WavePane::recalculate(bool relayout) {
     clearToolPoints();
     for (u32 i = 0; i < itemCount(); ++i) delete itemAt(i);
     arrayFree(items);
+    dropRetiredItems();
     delete[] lanes;
     lanes = nullptr;
     laneCount = 0;
     firstCurve = endCurve = 0;
     currentItem = 0;
+    builtLanes.clear();
+    builtFrom = builtTo = 0;
+    widestLane = -1;
+    stackedLanes = false;
+    frameView.tracks.clear();
     const u32 view = waveViewOptions.viewFlags;
     if (format && hasSound()) {
         const u32 tracks = format->trackCount();
@@ -154,9 +160,9 @@ void WavePane::recalculate(bool relayout) {
         addItem(time);
 
         // Tracks in the order of their layers.
-        u32* order = new u32[tracks];
+        std::vector<u32> order(tracks);
         for (u32 t = 0; t < tracks; ++t) order[t] = t;
-        std::stable_sort(order, order + tracks, [&](u32 a, u32 b) { return format->tracks[a].layer < format->tracks[b].layer; });
+        std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return format->tracks[a].layer < format->tracks[b].layer; });
 
         const u32 mode = view & WaveTrackModeMask;
         lanes = new WaveLane[std::max<u32>(tracks, 1)];
@@ -189,86 +195,50 @@ void WavePane::recalculate(bool relayout) {
                 curve->flags = waveViewOptions.styleFlags & WaveStyleMask;
                 curve->colour = waveTrackColour(format->tracks[t], t, tracks);
                 if (lane.curve < 0) lane.curve = (i32)itemCount();
+                lane.plotted = true;
                 addItem(curve);
+                frameView.tracks.push_back(t);
                 ++drawn;
             }
+            std::sort(frameView.tracks.begin(), frameView.tracks.end());
         } else {
+            // A lane per track; its items are made while it is near the plot (buildLaneItems).
+            stackedLanes = true;
             for (u32 k = 0; k < tracks; ++k) {
                 u32 t = order[k];
                 bool on = (format->tracks[t].flags & trackSelected) != 0;
                 if (mode == WaveTrackActive && !on) continue;
                 if (mode == WaveTrackShrink && !on) {
                     // Only its title strip, which lies above `top`.
-                    WaveLane& lane = addLane((i32)t, true);
-                    GGraphItem* strip = new GGraphItem;
-                    strip->anchorY = lane.top;
-                    addItem(strip);
+                    addLane((i32)t, true);
                     top.pixels += titleHeight;
                     continue;
                 }
-                WaveLane& lane = addLane((i32)t, false);
-                WaveTrackCurve* curve = new WaveTrackCurve(this, (i32)t);
-                placeInLane(curve, top);
-                curve->extentRight.factor = (double)frameCount;
-                curve->flags = waveViewOptions.styleFlags & WaveStyleMask;
-                curve->colour = waveTrackColour(format->tracks[t], t, tracks);
-                lane.curve = (i32)itemCount();
-                addItem(curve);
+                addLane((i32)t, false).plotted = true;
                 top.pixels += titleHeight;
                 top.factor += kWaveLaneSpan;
             }
-        }
-        endCurve = itemCount();
-
-        // Level axes: the four kinds over the common lane of overlapping tracks (values, then
-        // factors beside the plot at the left; percent, then decibels at the right), else one per
-        // lane.
-        char label[160];
-        for (i32 i = 0; i < laneCount; ++i) {
-            const WaveLane& lane = lanes[i];
-            if (lane.folded || (dataKind == WaveSamples && lane.curve < 0 && mode != WaveTrackOverlap)) continue;
-            const bool four = dataKind == WaveSamples && mode == WaveTrackOverlap && active > 0;
-            const u32 single = dataKind == WaveSamples && (view & WaveDecibels) ? LevelDecibels : LevelValues;
-            const u32 firstKind = four ? LevelValues : single, endKind = four ? LevelDecibels + 1 : single + 1;
-            WaveLevelAxis* sides[2] = {nullptr, nullptr};
-            for (u32 kind = firstKind; kind < endKind; ++kind) {
-                WaveLevelAxis* level = new WaveLevelAxis;
-                level->kind = kind;
-                const bool right = four && kind >= LevelPercent;
-                level->flags |= AxisVertical | AxisLabels | AxisShortTicks;
-                level->flags |= right ? GraphDockRight | AxisTicksFar | AxisLabelsFar : GraphDockLeft;
-                level->beside = sides[right];
-                sides[right] = level;
-                // The title boxes of these modes stand at the left edge.
-                if (dataKind == WaveSamples && (mode == WaveTrackAll || mode == WaveTrackShrink) && !right)
-                    level->clearLeft = WaveTitleBoxClear;
-                level->lineColour = level->tickColour = colour(WaveColorAxis);
-                level->labelColour = level->titleColour = colour(WaveColorDigits);
-                placeInLane(level, lane.top, kindZoom(kind, dataKind == WaveSamples ? levelScale : 1.0));
-                // The label beside the plot: on the inner axis at the left.
-                if (dataKind == WaveSamples && kind == (four ? LevelFactors : single)) {
-                    if (mode == WaveTrackOverlap && active > 1) {
-                        snprintf(label, sizeof label, ravoText(RavoText::WaveShownTracks), (int)active, (int)tracks);
-                    } else {
-                        u32 t = lane.track >= 0 ? (u32)lane.track : order[0];
-                        if (mode == WaveTrackOverlap)
-                            for (u32 k = 0; k < tracks; ++k)
-                                if (format->tracks[order[k]].flags & trackSelected) {
-                                    t = order[k];
-                                    break;
-                                }
-                        int n = snprintf(label, sizeof label, ravoText(RavoText::WaveTrackLabel), (int)t + 1);
-                        const char* info = format->tracks[t].info;
-                        if (n > 0 && info[0] && (size_t)n < sizeof label)
-                            snprintf(label + n, sizeof label - (size_t)n, ": %.32s", info);
-                    }
-                    level->setTitles(nullptr, label);
-                }
-                addItem(level);
+            // The lane of the widest title sets the width of the axes' strip: its items are always made.
+            char label[160];
+            i32 widest = -1;
+            for (i32 i = 0; i < laneCount; ++i) {
+                if (!lanes[i].plotted) continue;
+                laneTitle(i, label, sizeof label, active, order.data());
+                const i32 width = graphMeasureText(label).cx;
+                if (width > widest) widest = width, widestLane = i;
             }
         }
-        delete[] order;
-        addItem(new WaveGrid);
+        if (!stackedLanes) {
+            endCurve = itemCount();
+            for (i32 i = 0; i < laneCount; ++i) addLevelAxes(i, active, order.data());
+            builtTo = laneCount;
+            addItem(new WaveGrid);
+        } else {
+            addItem(new WaveGrid);
+            i32 from, to;
+            lanesInSight(kWaveLanePagesBuilt, &from, &to);
+            buildLaneItems(from, to);
+        }
     }
     if (relayout) {
         invalidateLayout();
@@ -277,8 +247,136 @@ void WavePane::recalculate(bool relayout) {
     }
 }
 
+void WavePane::laneTitle(i32 i, char* label, size_t size, u32 active, const u32* order) const {
+    const WaveLane& lane = lanes[i];
+    const u32 tracks = format->trackCount();
+    if (waveViewOptions.trackMode() == WaveTrackOverlap && active > 1) {
+        snprintf(label, size, ravoText(RavoText::WaveShownTracks), (int)active, (int)tracks);
+        return;
+    }
+    u32 t = lane.track >= 0 ? (u32)lane.track : order[0];
+    if (lane.track < 0)
+        for (u32 k = 0; k < tracks; ++k)
+            if (format->tracks[order[k]].flags & trackSelected) {
+                t = order[k];
+                break;
+            }
+    int n = snprintf(label, size, ravoText(RavoText::WaveTrackLabel), (int)t + 1);
+    const char* info = format->tracks[t].info;
+    if (n > 0 && info[0] && (size_t)n < size) snprintf(label + n, size - (size_t)n, ": %.32s", info);
+}
+
+void WavePane::addLevelAxes(i32 i, u32 active, const u32* order) {
+    // Level axes: the four kinds over the common lane of overlapping tracks (values, then factors
+    // beside the plot at the left; percent, then decibels at the right), else one per lane.
+    const WaveLane& lane = lanes[i];
+    const u32 view = waveViewOptions.viewFlags, mode = view & WaveTrackModeMask;
+    if (lane.folded || (dataKind == WaveSamples && !lane.plotted && mode != WaveTrackOverlap)) return;
+    const bool four = dataKind == WaveSamples && mode == WaveTrackOverlap && active > 0;
+    const u32 single = dataKind == WaveSamples && (view & WaveDecibels) ? LevelDecibels : LevelValues;
+    const u32 firstKind = four ? LevelValues : single, endKind = four ? LevelDecibels + 1 : single + 1;
+    WaveLevelAxis* sides[2] = {nullptr, nullptr};
+    char label[160];
+    for (u32 kind = firstKind; kind < endKind; ++kind) {
+        WaveLevelAxis* level = new WaveLevelAxis;
+        level->kind = kind;
+        const bool right = four && kind >= LevelPercent;
+        level->flags |= AxisVertical | AxisLabels | AxisShortTicks;
+        level->flags |= right ? GraphDockRight | AxisTicksFar | AxisLabelsFar : GraphDockLeft;
+        level->beside = sides[right];
+        sides[right] = level;
+        // The title boxes of these modes stand at the left edge.
+        if (dataKind == WaveSamples && (mode == WaveTrackAll || mode == WaveTrackShrink) && !right)
+            level->clearLeft = WaveTitleBoxClear;
+        level->lineColour = level->tickColour = colour(WaveColorAxis);
+        level->labelColour = level->titleColour = colour(WaveColorDigits);
+        placeInLane(level, lane.top, kindZoom(kind, dataKind == WaveSamples ? levelScale : 1.0));
+        // The label beside the plot: on the inner axis at the left.
+        if (dataKind == WaveSamples && kind == (four ? LevelFactors : single)) {
+            laneTitle(i, label, sizeof label, active, order);
+            level->setTitles(nullptr, label);
+        }
+        addItem(level);
+    }
+}
+
+void WavePane::lanesInSight(i32 pages, i32* from, i32* to) const {
+    // The plot's span in content values, widened by the pages; the lanes' tops ascend.
+    const double page = (double)std::max<i64>(vertical.page, 1);
+    const double low = (double)vertical.origin - contentOffsetY - pages * page;
+    const double high = (double)vertical.origin - contentOffsetY + (pages + 1) * page;
+    const double span = kWaveLaneSpan * scaleY;
+    const WaveLane* begin = lanes;
+    const WaveLane* end = lanes + laneCount;
+    const WaveLane* first = std::partition_point(begin, end, [&](const WaveLane& l) { return l.top.at(scaleY) + span < low; });
+    const WaveLane* last = std::partition_point(first, end, [&](const WaveLane& l) { return l.top.at(scaleY) - titleHeight <= high; });
+    *from = (i32)(first - lanes);
+    *to = (i32)(last - lanes);
+}
+
+void WavePane::buildLaneItems(i32 from, i32 to) {
+    // The items after the curves' start are the lanes' and the grid, which stays last. Those of
+    // before are deleted at the next paint: a caller may hold one meanwhile (a zoom's anchor).
+    GGraphItem* grid = itemAt(itemCount() - 1);
+    for (u32 i = firstCurve; i + 1 < itemCount(); ++i) retiredItems.push_back(itemAt(i));
+    items.count = firstCurve;
+    for (i32 i : builtLanes) lanes[i].curve = -1;
+    // The first and the last lane bound the content, the widest title the axes' strip.
+    builtLanes.clear();
+    builtFrom = std::max(from, 0);
+    builtTo = std::min(to, laneCount);
+    for (i32 i : {0, widestLane, laneCount - 1})
+        if (i >= 0 && i < laneCount && (i < builtFrom || i >= builtTo)) builtLanes.push_back(i);
+    for (i32 i = builtFrom; i < builtTo; ++i) builtLanes.push_back(i);
+    std::sort(builtLanes.begin(), builtLanes.end());
+    builtLanes.erase(std::unique(builtLanes.begin(), builtLanes.end()), builtLanes.end());
+
+    const u32 tracks = format->trackCount();
+    frameView.tracks.clear();
+    for (i32 i : builtLanes) {
+        WaveLane& lane = lanes[i];
+        if (lane.folded) {
+            GGraphItem* strip = new GGraphItem;
+            strip->anchorY = lane.top;
+            addItem(strip);
+            continue;
+        }
+        const u32 t = (u32)lane.track;
+        WaveTrackCurve* curve = new WaveTrackCurve(this, (i32)t);
+        placeInLane(curve, lane.top);
+        curve->extentRight.factor = (double)frameCount;
+        curve->flags = waveViewOptions.styleFlags & WaveStyleMask;
+        curve->colour = waveTrackColour(format->tracks[t], t, tracks);
+        lane.curve = (i32)itemCount();
+        addItem(curve);
+        frameView.tracks.push_back(t);
+    }
+    endCurve = itemCount();
+    std::sort(frameView.tracks.begin(), frameView.tracks.end());
+    for (i32 i : builtLanes) addLevelAxes(i, 0, nullptr);
+    addItem(grid);
+}
+
+void WavePane::dropRetiredItems() {
+    for (GGraphItem* item : retiredItems) delete item;
+    retiredItems.clear();
+}
+
+bool WavePane::keepLanesInSight() {
+    if (!stackedLanes || !laneCount) return false;
+    i32 from, to;
+    lanesInSight(0, &from, &to);
+    if (from >= builtFrom && to <= builtTo) return false;
+    lanesInSight(kWaveLanePagesBuilt, &from, &to);
+    buildLaneItems(from, to);
+    // The new items measure themselves; the content and the strips stay as they were.
+    for (u32 i = firstCurve; i < itemCount(); ++i) itemAt(i)->prepare(*this);
+    return true;
+}
+
 void WavePane::setScrollState(const GScrollRange& h, const GScrollRange& v) {
     GGraph::setScrollState(h, v);
+    if (keepLanesInSight()) placeItems();
     refreshData();
 }
 
@@ -332,14 +430,16 @@ void WavePane::refreshData() {
         notifyOwner(kNewPeaksNotification, nullptr);
     }
     const u32 mode = viewData.readMode;
-    const u32 tracks = format->trackCount();
+    const u32 held = viewData.tracks.empty() ? format->trackCount() : (u32)viewData.tracks.size();
     const u32 width = mode == WaveReadMode::EveryFrame ? 1 : 2;
     for (u32 i = firstCurve; i < endCurve; ++i) {
         WaveTrackCurve* curve = dynamic_cast<WaveTrackCurve*>(itemAt(i));
         if (!curve) continue;
         curve->flags = (curve->flags & ~(u32)CurvePairs) | (mode & CurvePairs);
-        curve->stride = tracks * width;
-        curve->offset = (u32)curve->trackIndex * width;
+        curve->stride = held * width;
+        // A track not held reads past the buffer: no values.
+        const i32 slot = viewData.slotOf((u32)curve->trackIndex);
+        curve->offset = slot >= 0 ? (u32)slot * width : ~0u;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "editor/wave_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 i64 FrameAxisView::columnEndFrame(i64 column) const {
@@ -14,6 +15,13 @@ void WaveViewData::release() {
     firstByte = endByte = 0;
     readMode = 0;
     pixelsPerFrame = 0.0;
+    tracks.clear();
+}
+
+i32 WaveViewData::slotOf(u32 track) const {
+    if (tracks.empty()) return (i32)track;
+    auto at = std::lower_bound(tracks.begin(), tracks.end(), track);
+    return at != tracks.end() && *at == track ? (i32)(at - tracks.begin()) : -1;
 }
 
 void WaveViewData::resize(u32 newCount) {

@@ -2,6 +2,8 @@
 // The records a wave pane owns and its data source reads or adjusts: the visible window of the frame
 // axis, the visible-data buffer, the saved selections, the bookmarks and the play start. The pane
 // holds them by value; the buffer frees its values itself.
+#include <vector>
+
 #include "core/arrays.h"
 #include "core/types.h"
 
@@ -25,6 +27,7 @@ struct FrameAxisView {
     i32 firstColumn = 0;    // first visible pixel column
     u32 columnCount = 0;    // visible pixel columns
     u32 flags = 0;          // WaveReadMode bits set by the fill
+    std::vector<u32> tracks;  // the tracks to read, ascending; empty: every track
 
     f64 pixelOf(f64 frame) const { return frame * pixelsPerFrame + origin; }
     f64 frameAt(f64 pixel) const { return (pixel - origin) / pixelsPerFrame; }
@@ -32,11 +35,12 @@ struct FrameAxisView {
     i64 columnEndFrame(i64 column) const;
 };
 
-// The visible-data buffer. For the min/max modes: per column, per track, (min, max), tracks
-// interleaved within a column; for mode 0: per frame, one value per track.
+// The visible-data buffer. For the min/max modes: per column, per track held, (min, max), tracks
+// interleaved within a column; for mode 0: per frame, one value per track held.
 struct WaveViewData {
     float* values = nullptr;
     u32 count = 0;
+    std::vector<u32> tracks;  // the tracks held, ascending; empty: every track
     u64 firstByte = 0;
     u64 endByte = 0;
     u32 readMode = 0;
@@ -49,6 +53,8 @@ struct WaveViewData {
 
     // Frees the values (count 0) and forgets the window, so the next fill reads again.
     void release();
+    // The place of a track among those held; -1 when it is not held.
+    i32 slotOf(u32 track) const;
     // count values; kept when the count is the same, else fresh and undefined.
     void resize(u32 newCount);
 };

@@ -1,16 +1,20 @@
 // A sound of many tracks in the Editor page: its view fills in slices between the window's messages,
-// the reading figure moves meanwhile, and the whole view is drawn at the end.
+// the reading figure moves meanwhile, and the whole view is drawn at the end; only the lanes near the
+// plot have items, and they draw what every lane's items draw.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
 #include "app/program_texts.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
+#include "editor/wave_view_options.h"
 #include "gui/controls/status_line.h"
 #include "tests/editor/editor_page_fixture.h"
 #include "tests/editor/own_sound.h"
+#include "tests/editor/peak_fixture.h"
 #include "tests/gui/dib_canvas.h"
 
 namespace {
@@ -30,13 +34,6 @@ std::string wideSamples() {
     return bytes;
 }
 
-// The slice of a fill for the scope.
-struct SliceBytes {
-    explicit SliceBytes(u64 bytes) : saved(waveFillSliceBytes) { waveFillSliceBytes = bytes; }
-    ~SliceBytes() { waveFillSliceBytes = saved; }
-    u64 saved;
-};
-
 std::string readingField(EditorWindow* page) {
     StatusField* field = page->statusLine->fields.count ? page->statusLine->field(0) : nullptr;
     return field && field->text ? field->text : "";
@@ -44,22 +41,31 @@ std::string readingField(EditorWindow* page) {
 
 bool ready(EditorWindow* page) { return readingField(page) == ravoText(RavoText::EditorStatusRead); }
 
-// The columns of the visible data against the fold of their frames; the count of wrong values.
+// The columns of the visible data against the fold of their frames, for the track of every lane
+// with a curve; the count of wrong values.
 u32 wrongColumns(WavePane* pane) {
     const WaveViewData& data = pane->viewData;
     const FrameAxisView& view = pane->frameView;
-    if (!data.values || data.count != view.columnCount * kTracks * 2) return ~0u;
+    const u32 held = data.tracks.empty() ? kTracks : (u32)data.tracks.size();
+    if (!data.values || data.count != view.columnCount * held * 2 || pane->builtLanes.empty()) return ~0u;
     u32 wrong = 0;
-    for (u32 c = 0; c < view.columnCount; ++c) {
-        const u32 from = c ? (u32)view.columnEndFrame(c - 1) : (u32)view.firstFrame;
-        const u32 to = std::min<u32>((u32)view.columnEndFrame(c), (u32)view.endFrame);
-        for (u32 t = 0; t < kTracks; t += 23) {
+    for (i32 lane : pane->builtLanes) {
+        if (!pane->lanes[lane].plotted) continue;
+        const u32 t = (u32)pane->lanes[lane].track;
+        const i32 slot = data.slotOf(t);
+        if (slot < 0) {
+            ++wrong;
+            continue;
+        }
+        for (u32 c = 0; c < view.columnCount; ++c) {
+            const u32 from = c ? (u32)view.columnEndFrame(c - 1) : (u32)view.firstFrame;
+            const u32 to = std::min<u32>((u32)view.columnEndFrame(c), (u32)view.endFrame);
             float lo = 1e20f, hi = -1e20f;
             for (u32 f = from; f < to; ++f) {
                 lo = std::min(lo, (float)wideSample(f, t));
                 hi = std::max(hi, (float)wideSample(f, t));
             }
-            const float* pair = data.values + ((size_t)c * kTracks + t) * 2;
+            const float* pair = data.values + ((size_t)c * held + (u32)slot) * 2;
             if (from < to && (pair[0] != lo || pair[1] != hi)) ++wrong;
         }
     }
@@ -74,20 +80,30 @@ void shot(WavePane* pane, DibCanvas& canvas) {
     ReleaseDC(pane->hwnd, dc);
 }
 
+// The visible data read at once; false when slices are left.
+bool fillAtOnce(WavePane* pane) {
+    FillSliceBytes all(~0ull);
+    pane->refreshData();
+    return !pane->source->filling();
+}
+
 // The pane drawn from what its slices read is the pane drawn from its window read at once.
 bool drawnWhole(WavePane* pane) {
     RECT client;
     GetClientRect(pane->hwnd, &client);
     DibCanvas sliced(client.right, client.bottom), once(client.right, client.bottom);
     shot(pane, sliced);
-    {
-        SliceBytes all(~0ull);
-        pane->viewData.release();
-        pane->refreshData();
-        if (pane->source->filling()) return false;
-    }
+    pane->viewData.release();
+    if (!fillAtOnce(pane)) return false;
     shot(pane, once);
     return sliced.samePixels(once) && sliced.countOther(WavePane::colour(WaveColorBackground)) > 0;
+}
+
+// Opens the wide sound and waits until its view is read whole.
+bool openWide(EditorPage& e) {
+    const std::string path = e.dir.file("wide.ravo");
+    if (!writeOwnSamples(wideSamples(), kTracks, 8000, encodingInt16, path) || !e.open(path)) return false;
+    return pumpUntil([&] { return ready(e.page) && !e.page->pane->source->filling(); });
 }
 }  // namespace
 
@@ -96,7 +112,7 @@ TEST(EditorWideSound, TheWindowAnswersWhileTheViewFillsAndDrawsItWhole) {
     const std::string path = e.dir.file("wide.ravo");
     ASSERT_TRUE(writeOwnSamples(wideSamples(), kTracks, 8000, encodingInt16, path));
     // Many slices for a sound small enough for a test.
-    SliceBytes slices(512 * 1024);
+    FillSliceBytes slices(512 * 1024);
     ASSERT_TRUE(e.open(path));
     WavePane* pane = e.page->pane;
 
@@ -131,4 +147,51 @@ TEST(EditorWideSound, TheWindowAnswersWhileTheViewFillsAndDrawsItWhole) {
     EXPECT_GE(figures.size(), 3u);
     EXPECT_EQ(wrongColumns(pane), 0u);
     EXPECT_TRUE(drawnWhole(pane));
+}
+
+// At the top, in the middle and at the end of the lanes, in each mode of a lane per track (every
+// third track inactive), with the widest title far from the plot: the lanes near the plot have items,
+// and the pane draws and lays out as it does with items for every lane.
+TEST(EditorWideSound, LanesNearThePlotDrawAsEveryLane) {
+    EditorPage e;
+    ASSERT_TRUE(openWide(e));
+    WavePane* pane = e.page->pane;
+    SoundFormat& format = e.page->format;
+    snprintf(format.tracks[150].info, sizeof format.tracks[150].info, "%s", "the widest of the titles");
+    for (u32 t = 0; t < kTracks; t += 3) format.tracks[t].flags &= ~trackSelected;
+    format.rebuildSelectionMask();
+    const u32 flags = waveViewOptions.viewFlags;
+    RECT client;
+    GetClientRect(pane->hwnd, &client);
+    for (u32 mode : {WaveTrackAll, WaveTrackShrink, WaveTrackActive}) {
+        waveViewOptions.viewFlags = (flags & ~WaveTrackModeMask) | mode;
+        for (double at : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " at " + std::to_string(at));
+            pane->recalculate(true);
+            GScrollRange h = pane->horizontal, v = pane->vertical;
+            v.setPosition((i64)(at * (double)v.total));
+            pane->setScrollState(h, v);
+            EXPECT_LT(pane->itemCount(), kTracks / 2);
+            ASSERT_TRUE(fillAtOnce(pane));
+            EXPECT_EQ(wrongColumns(pane), 0u);
+            DibCanvas someLanes(client.right, client.bottom), allLanes(client.right, client.bottom);
+            shot(pane, someLanes);
+
+            const double height = pane->contentHeight;
+            const i32 left = pane->horizontal.leadingInset;
+            const i64 origin = pane->vertical.origin;
+            pane->buildLaneItems(0, pane->laneCount);
+            computeGraphLayout(*pane);
+            EXPECT_EQ(pane->contentHeight, height);
+            EXPECT_EQ(pane->horizontal.leadingInset, left);
+            EXPECT_EQ(pane->vertical.origin, origin);
+            pane->placeItems();
+            ASSERT_TRUE(fillAtOnce(pane));
+            // Every track is read, but for the inactive ones without a curve.
+            EXPECT_EQ(pane->viewData.tracks.empty(), mode == WaveTrackAll);
+            shot(pane, allLanes);
+            EXPECT_TRUE(someLanes.samePixels(allLanes));
+        }
+    }
+    waveViewOptions.viewFlags = flags;
 }
