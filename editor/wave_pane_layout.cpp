@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "app/program_texts.h"
 #include "core/window_map.h"
@@ -10,6 +11,7 @@
 #include "editor/wave_pane_items.h"
 #include "editor/wave_view_options.h"
 #include "gui/kernel/application.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/paint/colors.h"
 #include "gui/views/graph_axis.h"
@@ -381,12 +383,24 @@ void WavePane::setScrollState(const GScrollRange& h, const GScrollRange& v) {
 }
 
 namespace {
-// Gives the pane's fill a slice on each idle turn of the message loop while slices are left.
+// Gives the pane's fill a slice on each idle turn of the message loop while slices are left. A
+// slice that throws ends the fill with what it read, and the failure is said; nothing leaves the
+// loop's idle chain.
 class WaveFillTurns : public GItemBase {
 public:
     explicit WaveFillTurns(WavePane* pane) : pane(pane) {}
     bool onIdle() override {
-        if (!pane->continueFill()) ListenerChain::unlink(lifeRecord());
+        bool more = false;
+        try {
+            more = pane->continueFill();
+        } catch (...) {
+            if (pane->source) pane->source->stopFill();
+            ListenerChain::unlink(lifeRecord());
+            const std::exception_ptr failure = std::current_exception();
+            callGuarded(nullptr, [&] { reportFailure(pane, failure); });
+            return false;
+        }
+        if (!more) ListenerChain::unlink(lifeRecord());
         // The other idle work runs too; the slice's own wake brings the next turn.
         return false;
     }

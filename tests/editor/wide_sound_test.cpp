@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
+#include "app/app_settings.h"
 #include "app/program_texts.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
 #include "editor/wave_view_options.h"
 #include "gui/controls/status_line.h"
+#include "gui/kernel/gui_texts.h"
 #include "tests/editor/editor_page_fixture.h"
 #include "tests/editor/own_sound.h"
 #include "tests/editor/peak_fixture.h"
@@ -98,6 +101,17 @@ bool drawnWhole(WavePane* pane) {
     shot(pane, once);
     return sliced.samePixels(once) && sliced.countOther(WavePane::colour(WaveColorBackground)) > 0;
 }
+
+// A data source whose read of the sound number `failing` throws.
+class FailingSource : public WaveDataSource {
+public:
+    using WaveDataSource::WaveDataSource;
+    bool readSound(u8* to, u64 from, u64 end) override {
+        if (++reads == failing) throw std::bad_alloc();
+        return WaveDataSource::readSound(to, from, end);
+    }
+    int reads = 0, failing = 0;
+};
 
 // Opens the wide sound and waits until its view is read whole.
 bool openWide(EditorPage& e) {
@@ -194,4 +208,39 @@ TEST(EditorWideSound, LanesNearThePlotDrawAsEveryLane) {
         }
     }
     waveViewOptions.viewFlags = flags;
+}
+
+// A slice that throws in the loop's idle turn ends the fill with what it read and is said in a box
+// once; the loop goes on and the fill is not tried again for the same view.
+TEST(EditorWideSound, ASliceThatThrowsEndsTheFillAndIsSaid) {
+    EditorPage e;
+    ASSERT_TRUE(e.open(e.make("-r 8000 -c 2 -b 16", "synth 2 sine 440 sine 660")));
+    WavePane* pane = e.page->pane;
+    ASSERT_TRUE(pumpUntil([&] { return ready(e.page) && !pane->source->filling(); }));
+    e.takeBoxes();
+    const PerformanceSettings saved = appSettings.Editor.Performance;
+    appSettings.Editor.Performance.cache2Level = 0;
+    {
+        // A frame or column a slice: the attach reads the first ones, the loop's idle turns the rest;
+        // the second of those throws.
+        FillSliceBytes slices(1);
+        FailingSource* failing = new FailingSource(pane);
+        delete pane->source;
+        pane->source = failing;
+        pane->setSound(&e.page->store, e.page->dataStart, e.page->dataLength, &e.page->format);
+        ASSERT_TRUE(failing->filling());
+        failing->failing = failing->reads + 2;
+        std::vector<std::string> boxes;
+        ASSERT_TRUE(pumpUntil([&] {
+            for (const std::string& box : e.takeBoxes()) boxes.push_back(box);
+            return !boxes.empty() || failing->reads > failing->failing;
+        }));
+        EXPECT_EQ(boxes, std::vector<std::string>{guiText(GuiText::JobOutOfMemory)});
+        EXPECT_EQ(failing->reads, failing->failing);
+        EXPECT_FALSE(failing->filling());
+        pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(failing->reads, failing->failing);
+        EXPECT_TRUE(e.takeBoxes().empty());
+    }
+    appSettings.Editor.Performance = saved;
 }
