@@ -78,9 +78,9 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
     pathJoin(path, "*");
     GString fileName;
     makeTempFileName(path.c_str(), fileName, "cache");
+    // A free name: no truncation, after which a file system writes the whole file out as it closes.
     fileOpen(e->cacheFile, fileName.c_str(),
-             FileFlag::Read | FileFlag::Write | FileFlag::Create | FileFlag::Truncate | FileFlag::DenyWrite |
-                 FileFlag::Quiet);
+             FileFlag::Read | FileFlag::Write | FileFlag::Create | FileFlag::DenyWrite | FileFlag::Quiet);
     e->resetPending();
     wake();
     return handle;
@@ -107,8 +107,16 @@ void FileCache::release(PeakHandle* handle) {
     unlinkNode(handles, handlesLast, handle);
     delete handle;
     if (!e) return;
-    if (--e->references == 0) deleteEntryLocked(e);
-    else waitForStep(held, e);
+    if (--e->references == 0) {
+        deleteEntryLocked(e);
+        return;
+    }
+    // The worker's step holds it last: the step and its round end, and the worker deletes it.
+    if (e->references == 1 && e->busy) {
+        e->paused = 1;
+        e->halted = e->dropped = true;
+    }
+    waitForStep(held, e);
 }
 
 void FileCache::deleteEntryLocked(PeakEntry* entry) {
@@ -137,6 +145,7 @@ void FileCache::destroy() {
             std::lock_guard<std::mutex> own(w->lock);
             w->stop = true;
             w->deleteOnExit = false;
+            for (PeakEntry* e = entries; e; e = e->next) e->halted = e->dropped = true;
         }
     }
     if (w) {
@@ -215,7 +224,7 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                     try {
                         if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
                             std::lock_guard<std::mutex> one(writing);
-                            done = e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
+                            done = !e->dropped && e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
                         }
                     } catch (...) {
                     }
@@ -245,7 +254,8 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
             deleteEntryLocked(e);
             continue;
         }
-        if (!ok || e->stale) {
+        // A halted step is not a failure: it is taken again once the entry is resumed.
+        if ((!ok && !e->halted) || e->stale) {
             held.unlock();
             Sleep(peakRetryDelay);
             held.lock();
@@ -274,6 +284,7 @@ void PeakHandle::pause() {
     if (!entry) return;
     std::unique_lock<std::mutex> held(cache->lock);
     entry->paused = 1;
+    entry->halted = true;
     cache->waitForStep(held, entry);
 }
 
@@ -281,6 +292,7 @@ void PeakHandle::resume() {
     if (!entry) return;
     std::lock_guard<std::mutex> held(cache->lock);
     entry->paused = 0;
+    entry->halted = false;
     cache->wake();
 }
 

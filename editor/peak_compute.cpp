@@ -27,6 +27,7 @@ bool PeakEntry::foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vect
     float* record = peaks.data();
     bool ok = true;
     for (u64 pos = from; pos < to && ok; pos += piece) {
+        if (pos != from && halted.load(std::memory_order_relaxed)) return false;
         u64 n = to - pos < piece ? to - pos : piece;
         bool read = owner->readPages(source.data(), pos, pos + n, pair);
         if (pos == from && peakStepHook) peakStepHook(this, from, to);

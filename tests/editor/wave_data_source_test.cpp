@@ -7,6 +7,7 @@
 
 #include "app/app_settings.h"
 #include "core/gfile.h"
+#include "editor/peak_file_remover.h"
 #include "editor/peak_fold.h"
 #include "editor/wave_data_source.h"
 #include "gui/kernel/item_base.h"
@@ -295,6 +296,7 @@ TEST(WaveDataSource, CacheSwitchReleasesAndRequests) {
         options.cache(false);
         source.fill(v, data);
         EXPECT_EQ(source.handle, nullptr);
+        finishPeakFileRemovals();
         EXPECT_FALSE(pathExists(peakFile.c_str()));
         EXPECT_EQ(source.loadProgress(), -1);
         options.cache(true);
