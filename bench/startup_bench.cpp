@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include <shellapi.h>
+
 #include "bench/bench.h"
 #include "core/paths.h"
 
@@ -15,10 +17,40 @@ std::string programPath() {
     return s.substr(0, s.find_last_of('\\')) + "\\ravo.exe";
 }
 
-std::string ravoDataFile(const char* name) {
+std::string ravoDataFolder() {
     std::string own = dataFolder().c_str();
-    return own.substr(0, own.find_last_of('\\')) + "\\Ravo\\" + name;
+    return own.substr(0, own.find_last_of('\\')) + "\\Ravo";
 }
+
+std::string ravoDataFile(const char* name) { return ravoDataFolder() + "\\" + name; }
+
+void removeTree(const std::string& folder) {
+    std::string from = folder + '\0';  // a list ended by two nulls
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationA(&op);
+}
+
+// The user's data folder (saved session included) is moved aside while the measurement's starts
+// write theirs, and put back as it was afterwards; one left aside by a cut run is put back first.
+struct AsideDataFolder {
+    std::string folder = ravoDataFolder(), aside = folder + ".before the bench";
+    bool held = false;
+    AsideDataFolder() {
+        if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            removeTree(folder);
+            MoveFileA(aside.c_str(), folder.c_str());
+        }
+        held = GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES || MoveFileA(folder.c_str(), aside.c_str());
+    }
+    ~AsideDataFolder() {
+        if (!held) return;
+        removeTree(folder);
+        MoveFileA(aside.c_str(), folder.c_str());
+    }
+};
 
 struct Search {
     DWORD pid;
@@ -76,6 +108,11 @@ void stop(PROCESS_INFORMATION& info) {
 }  // namespace
 
 RAVO_BENCH(startup) {
+    AsideDataFolder users;
+    if (!users.held) {
+        benchResult("startup_failed", 0, "");
+        return;
+    }
     std::vector<double> shown, handed;
     std::string file = benchFolder() + "\\handed.bin";
     HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -103,8 +140,6 @@ RAVO_BENCH(startup) {
         CloseHandle(second.hProcess);
         stop(first);
     }
-    // The windows of the measurement's file are not left for the next start.
-    DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
     benchResult("startup_main_window_shown", benchMedian(shown), "ms");
     benchGoal("startup_second_start_file_opened", handed.empty() ? -1 : benchMedian(handed), "ms", 500,
               handed.empty() ? "the file did not open" : nullptr);

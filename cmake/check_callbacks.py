@@ -8,8 +8,9 @@ subclassed window's procedure, a device callback) is handed over as guardedCallb
 (core/processor_fault.h), never as f: only the guard frame sees a fault that the system would swallow
 in its callback. A callback named in the program's sources other than where it is declared, called or
 wrapped so is handed over plain. The check names:
-- each plain handing of a callback of SITES in its file, and of a function of the program's defined
-  with the CALLBACK convention anywhere (OWN_GUARD aside);
+- each plain handing, in any file, of a callback of SITES and of a function of the program's defined
+  with the system's callback convention under any of its spellings (CALLBACK, WINAPI, __stdcall,
+  APIENTRY, a macro of the sources that stands for one, ...), those handed plain by design aside;
 - each callback of SITES never handed over guarded in its file (the table is stale);
 - each guardedCallback<f> of the program's that SITES does not list.
 It prints them as "file:line: what" and exits with 1 when there is one.
@@ -32,14 +33,26 @@ SITES = [
     ('mm/acm_drivers.cpp', 'offerFormat'),
     ('mm/wave_device.cpp', 'waveCallbackThunk'),
 ]
-# CALLBACK functions handed over as they are: the toolkit's two window procedures run each message
-# through the guard themselves (windowProcedureGuard); the rest are vectored exception handlers.
-OWN_GUARD = {'childWindowProc', 'parentWindowProc', 'faultHandler', 'faultInProcedure', 'endOnOverflow'}
+# Callbacks handed over as they are, by design: the toolkit's two window procedures run each message
+# through the guard themselves (windowProcedureGuard); vectored exception handlers; the guard's own
+# entry; the program's thread routines and its unhandled-exception filter, which no system code runs
+# inside a handler that swallows faults (a fault there reaches the fault path).
+HANDED_PLAIN = {
+    'childWindowProc', 'parentWindowProc',
+    'faultHandler', 'faultInProcedure', 'endOnOverflow',
+    'run',
+    'threadObjectMain', 'waveOutWorkerEntry', 'waveInWorkerEntry', 'threadMain', 'overflowEndMain',
+    'reportUnhandled',
+}
 
 PROGRAM_FOLDERS = ['core', 'gui', 'mm', 'engine', 'app', 'editor', 'spectrum', 'tools', 'setup', 'shell']
 SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp')
 COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
-DEFINED_CALLBACK = re.compile(r'\bCALLBACK\s+(\w+)\s*\(')
+# The system's spellings of the callback convention (__stdcall on 32-bit, the only one on 64-bit).
+CONVENTIONS = ['CALLBACK', 'WINAPI', 'APIENTRY', 'APIPRIVATE', 'PASCAL', 'NTAPI', 'WSAAPI', 'STDMETHODCALLTYPE',
+               'STDAPICALLTYPE', '__stdcall', '_stdcall', r'__attribute__\s*\(\s*\(\s*(?:__)?stdcall(?:__)?\s*\)\s*\)']
+PREPROCESSOR_LINE = re.compile(r'[ \t]*#')
+MACRO = re.compile(r'^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+(.*?)[ \t]*$', re.M)
 GUARDED = re.compile(r'\bguardedCallback\s*<\s*(\w+)\s*>')
 CALL_AFTER = re.compile(r'\s*\(')
 GUARD_BEFORE = re.compile(r'\bguardedCallback\s*<\s*$')
@@ -63,6 +76,25 @@ def program_sources(root):
                     with open(path, encoding='latin-1') as f:
                         sources[os.path.relpath(path, root).replace(os.sep, '/')] = blanked(f.read())
     return sources
+
+
+def convention(spellings):
+    return '(?:%s)' % '|'.join(r'\b' + s for s in spellings)
+
+
+def defined_callback(sources):
+    """The pattern of a function defined or declared with the callback convention: the spelling, the
+    return type's words, the name (group 1), its parameters. Macros of the sources that stand for one of
+    the spellings count as spellings."""
+    spellings = list(CONVENTIONS)
+    while True:
+        known = re.compile(r'^%s$' % convention(spellings))
+        more = {m.group(1) for text in sources.values() for m in MACRO.finditer(text)
+                if known.match(m.group(2)) and m.group(1) not in spellings}
+        if not more:
+            break
+        spellings += sorted(more)
+    return re.compile(r'%s(?:\s*[*&]|\s+\w+)*?\s*(?:\b\w+\s*::\s*)*\b(\w+)\s*\(' % convention(spellings))
 
 
 def line_of(text, offset):
@@ -92,9 +124,11 @@ def check(root):
         text = sources.get(path)
         if text is None or not any(m.group(1) == name for m in GUARDED.finditer(text)):
             faults.add((path, 0, '%s of the table is not handed over guarded here' % name))
-    callbacks = {m.group(1) for text in sources.values() for m in DEFINED_CALLBACK.finditer(text)} - OWN_GUARD
+    defined = defined_callback(sources)
+    callbacks = {m.group(1) for text in sources.values() for m in defined.finditer(text)
+                 if not PREPROCESSOR_LINE.match(text, text.rfind('\n', 0, m.start()) + 1)} - HANDED_PLAIN
+    names = callbacks | {name for site, name in SITES}
     for path, text in sources.items():
-        names = callbacks | {name for site, name in SITES if site == path}
         for line, name in plain_handings(text, names):
             faults.add((path, line, '%s handed to the system without its guard' % name))
         for match in GUARDED.finditer(text):

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -22,12 +24,13 @@ const char* faultName(DWORD code) {
     }
 }
 
+// The module whose image holds the address, or null. Asked of the memory, not of the loader: a report
+// may be written while the faulting thread holds the loader's lock (a fault in a library's start).
 HMODULE moduleOf(ULONG_PTR address) {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(address), &module))
+    MEMORY_BASIC_INFORMATION region{};
+    if (!VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) || region.Type != MEM_IMAGE)
         return nullptr;
-    return module;
+    return static_cast<HMODULE>(region.AllocationBase);
 }
 
 // Modules of the system's Windows folder are the system's (the Windows folder itself may be one of
@@ -103,7 +106,8 @@ struct Writer {
     bool place(const char* tag, ULONG_PTR address) {
         HMODULE module = moduleOf(address);
         char path[MAX_PATH] = "?";
-        if (module) GetModuleFileNameA(module, path, sizeof path);
+        // The file the image was mapped from, as the memory knows it (the loader's lock again).
+        if (module && !GetMappedFileNameA(GetCurrentProcess(), module, path, sizeof path)) strcpy(path, "?");
         const char* name = strrchr(path, '\\');
         add("  %s %s+0x%llx\n", tag, name ? name + 1 : path,
             (unsigned long long)(address - reinterpret_cast<ULONG_PTR>(module)));
@@ -247,15 +251,19 @@ intptr_t runProcedureGuarded(intptr_t (*call)(void*), void* argument) {
     return procedureFaultHandler ? runGuarded(call, argument, procedureFaultHandler) : call(argument);
 }
 
-FaultingThread faultingThread() {
-    const NT_TIB* tib = threadBlock();
+namespace {
+// The thread of the id and block (its own or another's).
+FaultingThread threadOf(DWORD id, const NT_TIB* tib) {
+    const ULONG_PTR high = reinterpret_cast<ULONG_PTR>(tib->StackBase);
     // The stack's whole reservation: an overflowed stack's pointer may lie below its limit.
     MEMORY_BASIC_INFORMATION region{};
-    VirtualQuery(&region, &region, sizeof region);
+    VirtualQuery(reinterpret_cast<void*>(high - 1), &region, sizeof region);
     const ULONG_PTR low = reinterpret_cast<ULONG_PTR>(region.AllocationBase);
-    return FaultingThread{GetCurrentThreadId(), low ? low : reinterpret_cast<ULONG_PTR>(tib->StackLimit),
-                          reinterpret_cast<ULONG_PTR>(tib->StackBase)};
+    return FaultingThread{id, low ? low : reinterpret_cast<ULONG_PTR>(tib->StackLimit), high};
 }
+}  // namespace
+
+FaultingThread faultingThread() { return threadOf(GetCurrentThreadId(), threadBlock()); }
 
 void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread, char* text, size_t size) {
     if (!size) return;
@@ -283,26 +291,56 @@ void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread
 }
 
 namespace {
-// How long the faulting thread waits for the report's thread.
+// How long the overflowed thread waits for the prepared thread's end.
 const DWORD kReportWait = 10000;
 
-struct Ending {
-    const _EXCEPTION_POINTERS* info;
-    FaultingThread thread;
-    FaultReport report;
-};
+// The prepared thread's event, and what the overflowed thread sets for it.
+struct Overflow {
+    FaultReport volatile report;
+    HANDLE raised;
+    volatile bool ready;
+    volatile LONG claimed;
+    const _EXCEPTION_POINTERS* volatile info;
+    volatile DWORD thread;
+    const NT_TIB* volatile block;
+} g_overflow;
 
-DWORD WINAPI reportAndEnd(void* argument) {
-    const Ending& ending = *static_cast<const Ending*>(argument);
-    ending.report(ending.info, ending.thread);
-    TerminateProcess(GetCurrentProcess(), ending.info->ExceptionRecord->ExceptionCode);
+DWORD WINAPI overflowEndMain(void* running) {
+    SetEvent(running);
+    // The overflow's fields are set before the event.
+    if (WaitForSingleObject(g_overflow.raised, INFINITE) != WAIT_OBJECT_0) return 0;
+    const _EXCEPTION_POINTERS* info = g_overflow.info;
+    g_overflow.report(info, threadOf(g_overflow.thread, g_overflow.block));
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     return 0;
 }
 }  // namespace
 
-void endFromFreshThread(const _EXCEPTION_POINTERS* info, FaultReport report) {
-    Ending ending{info, faultingThread(), report};
-    if (HANDLE thread = CreateThread(nullptr, 0, reportAndEnd, &ending, 0, nullptr))
-        WaitForSingleObject(thread, kReportWait);
+bool prepareOverflowEnd(FaultReport report) {
+    g_overflow.report = report;
+    if (g_overflow.ready) return true;
+    if (!g_overflow.raised) g_overflow.raised = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE thread =
+        g_overflow.raised && running ? CreateThread(nullptr, 0, overflowEndMain, running, 0, nullptr) : nullptr;
+    // Running: past its start-up, which needs the loader lock and, on 32-bit Wine, kills the process
+    // when it ends meanwhile.
+    g_overflow.ready = thread && WaitForSingleObject(running, INFINITE) == WAIT_OBJECT_0;
+    if (running) CloseHandle(running);
+    if (thread) CloseHandle(thread);
+    return g_overflow.ready;
+}
+
+// Runs on the overflowed stack: only calls that each take a few words of it.
+void endOverflow(const _EXCEPTION_POINTERS* info) {
+    if (!g_overflow.ready) TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    if (InterlockedExchange(&g_overflow.claimed, 1) == 0) {
+        g_overflow.thread = GetCurrentThreadId();
+        g_overflow.block = threadBlock();
+        g_overflow.info = info;
+        SetEvent(g_overflow.raised);
+    }
+    Sleep(kReportWait);
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    for (;;) Sleep(INFINITE);
 }

@@ -117,8 +117,15 @@ void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread
 // How a fault's report is written once it is described.
 typedef void (*FaultReport)(const _EXCEPTION_POINTERS* info, const FaultingThread& thread);
 
-// Ends the process with the fault's code after report(info, thread) ran on a thread of its own; for a
-// stack overflow, whose thread has no stack left for the report nor for the system's own end of the
-// process. The faulting thread waits for the report a few seconds at most (the report's thread may
-// need a lock the faulting thread holds) and then ends the process itself. Does not return.
-void endFromFreshThread(const _EXCEPTION_POINTERS* info, FaultReport report);
+// The end of the process on a stack overflow, whose thread has no stack left for a report nor for the
+// system's own end of the process. Starts, once, the thread that waits for an overflow to write its
+// report(info, thread) and end the process with its code, and waits until that thread runs (a thread
+// started later may never run: the overflowed thread may hold the loader lock); a later call only
+// replaces report. False when the thread could not be started.
+bool prepareOverflowEnd(FaultReport report);
+
+// Hands the stack overflow raised on the calling thread to the prepared thread and waits for the end,
+// asking only a few hundred bytes of the thread's stack. The first overflow is reported; should the
+// process not have ended within a few seconds (the report may need a lock the overflowed thread holds),
+// or was no thread prepared, the overflowed thread ends it itself with the fault's code. Does not return.
+[[noreturn]] void endOverflow(const _EXCEPTION_POINTERS* info);

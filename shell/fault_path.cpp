@@ -60,9 +60,9 @@ void overflowOnTick(TimerRecord*, uintptr_t) { overflow(); }
 // A stack overflow on any thread ends the program here, in the first vectored handler that acts on one
 // (the contained calls' handler, which may come before it, passes overflows on): an overflow is never a
 // library's own, its thread can neither go on nor be jumped out of, and it has no stack left for the
-// search of the frames' handlers.
+// search of the frames' handlers, nor for more than handing the overflow to the thread prepared for it.
 LONG CALLBACK endOnOverflow(EXCEPTION_POINTERS* info) {
-    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, writeReport);
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) endOverflow(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -126,6 +126,7 @@ void handOverWindowProcedureFaults() {
 }
 
 void installFaultPath() {
+    prepareOverflowEnd(writeReport);
     AddVectoredExceptionHandler(1, endOnOverflow);
     g_runtimeFilter = SetUnhandledExceptionFilter(reportUnhandled);
     if (getenv("RAVO_TEST_FAULT")) {

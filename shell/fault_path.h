@@ -8,7 +8,8 @@
 //
 // A stack overflow on any thread (a worker, a job, the main thread in or outside a window procedure, a
 // contained call) is taken first, by a vectored handler, and is reported and ends the program from a
-// thread of its own: the overflowed thread has no stack left for either.
+// thread of its own, started with the path: the overflowed thread has no stack left for either, nor for
+// starting a thread.
 //
 // With RAVO_TEST_FAULT set in the environment, the message registered as "RavoTestFault" makes a
 // toolkit window procedure fault, "RavoTestSystemFault" makes it call a system library's copy that

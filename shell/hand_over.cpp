@@ -10,6 +10,7 @@
 #include "core/gfile.h"
 #include "core/parse.h"
 #include "core/paths.h"
+#include "core/task_queue.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/object_window.h"
 #include "gui/kernel/application.h"
@@ -38,19 +39,90 @@ GString dataFile(const char* name) {
 bool commandFilePending() { return pathIsFile(dataFile("command").c_str()); }
 
 void defaultOpen(GObjectWindow* target, u32 kind, const char* path) { openDocumentInWindow(target, kind, path); }
+
+// The file names of a command in order, and whether it asks to stop (what follows "-stop" counts not).
+bool commandFiles(const char* text, std::vector<std::string>& names) {
+    ArgumentList arguments;
+    splitCommandLine(arguments, text);
+    for (u32 i = 0; i < arguments.count; ++i) {
+        const char* argument = arguments.arguments[i];
+        if (strcmp(argument, "-stop") == 0) return true;
+        if (optionTakesValue(argument)) {
+            ++i;
+            continue;
+        }
+        if (argument[0] != '-' && argument[0]) names.push_back(argument);
+    }
+    return false;
+}
+
+// Takes the command this start wrote back from the data folder; false when the running instance
+// took it first. Whoever renames "command" away owns it.
+bool withdrawCommand(const WrittenCommand& own) {
+    GString command = dataFile("command"), back = dataFile("command.");
+    stringAppendFormat(back, "%lu", GetCurrentProcessId());
+    deleteFile(back.c_str());
+    if (!moveFile(command.c_str(), back.c_str())) return false;
+    if (own.isAt(back.c_str())) {
+        deleteFile(back.c_str());
+        return true;
+    }
+    // Ours was taken and another start's stood in its place: that one goes back.
+    moveFile(back.c_str(), command.c_str());
+    return false;
+}
+
+// Opens the queued names outside the poll tick, so that a question asked by a page that opens
+// does not stop the polling while it stands.
+TaskRing g_openRing;
+class OpenQueuedTask : public QueuedTask {
+public:
+    void run() override { openQueuedFiles(); }
+};
 }  // namespace
 
 void (*openQueuedFile)(GObjectWindow* target, u32 kind, const char* path) = defaultOpen;
 
-bool writeCommandFile(const char* name, const char* text) {
+void WrittenCommand::close() {
+    if (handle) CloseHandle(handle);
+    handle = nullptr;
+}
+
+bool WrittenCommand::isAt(const char* path) const {
+    FileInfo info;
+    return handle && fileInfo(path, &info) && info.volumeSerial == volumeSerial && info.indexHigh == indexHigh &&
+           info.indexLow == indexLow;
+}
+
+namespace {
+bool holdFile(const char* path, WrittenCommand& written) {
+    written.close();
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    written.handle = h;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) {
+        written.close();
+        return false;
+    }
+    written.volumeSerial = info.dwVolumeSerialNumber;
+    written.indexHigh = info.nFileIndexHigh;
+    written.indexLow = info.nFileIndexLow;
+    return true;
+}
+}  // namespace
+
+bool writeCommandFile(const char* name, const char* text, WrittenCommand* written) {
     GString target = dataFile(name);
     GFile file;
     if (!fileOpen(file, target.c_str(), FileMode::WriteReplace | FileFlag::Quiet)) return false;
     // Written under a fresh name; it is kept when closed, then moved into place.
     file.flags &= ~(u32)FileFlag::DeleteOnClose;
     GString temp(file.name);
-    bool written = fileWriteText(file, text) && fileClose(file);
-    if (!written || !moveFile(temp.c_str(), target.c_str())) {
+    bool ok = fileWriteText(file, text) && fileClose(file) && (!written || holdFile(temp.c_str(), *written));
+    if (!ok || !moveFile(temp.c_str(), target.c_str())) {
+        if (written) written->close();
         deleteFile(temp.c_str());
         return false;
     }
@@ -90,26 +162,40 @@ HandOver handOverToRunningInstance(const char* commandLine) {
     GString lockPath = dataFile("running");
     GString commandPath = dataFile("command");
     bool written = false;
+    WrittenCommand own;
     while (budget > 0) {
         if (fileOpen(g_lock, lockPath.c_str(), FileMode::Write | FileFlag::Quiet)) {
             if (pathExists(commandPath.c_str())) deleteFile(commandPath.c_str());
             return HandOver::First;
         }
-        if (pathIsFile(commandPath.c_str())) {
-            Sleep(kStep);
-            budget -= kStep;
-            continue;
-        }
-        if (written) return HandOver::Passed;
-        AllowSetForegroundWindow(ASFW_ANY);
-        if (writeCommandFile("command", command)) {
-            written = true;
-            continue;
+        if (written) {
+            // Gone, or another start's in its place: the running instance took ours.
+            if (!own.isAt(commandPath.c_str())) return HandOver::Passed;
+        } else if (!pathIsFile(commandPath.c_str())) {
+            AllowSetForegroundWindow(ASFW_ANY);
+            if (writeCommandFile("command", command, &own)) {
+                written = true;
+                continue;
+            }
         }
         Sleep(kStep);
         budget -= kStep;
     }
-    return HandOver::Passed;
+    // The running instance takes no command: a start that cannot hand over must not be silent,
+    // nor leave its command to open later after it said so.
+    if (written && !withdrawCommand(own)) return HandOver::Passed;
+    return HandOver::NotTaken;
+}
+
+GString handOverFailureText(const char* commandLine) {
+    std::vector<std::string> names;
+    commandFiles(handOverCommand(commandLine).c_str(), names);
+    GString text(ravoText(names.empty() ? RavoText::HandOverNoAnswer : RavoText::HandOverFilesNotOpened));
+    for (const std::string& name : names) {
+        stringAppend(text, "\n");
+        stringAppend(text, name.c_str());
+    }
+    return text;
 }
 
 void releaseInstanceLock() {
@@ -156,30 +242,27 @@ bool requestRunningInstanceStop() {
 void pollCommandFile() {
     GString path = dataFile("command");
     if (!pathIsFile(path.c_str())) return;
+    // Taken by renaming it away, so that a start that gives up and takes its command back and this
+    // read never both have it.
+    GString taken = dataFile("command.taken");
+    deleteFile(taken.c_str());
+    if (!moveFile(path.c_str(), taken.c_str())) return;
     const u32 queuedBefore = queuedCount;
     GString text;
-    if (readWholeFile(path.c_str(), text)) {
-        ArgumentList arguments;
-        splitCommandLine(arguments, text.c_str());
-        for (u32 i = 0; i < arguments.count; ++i) {
-            const char* argument = arguments.arguments[i];
-            if (strcmp(argument, "-stop") == 0) {
-                ++stopRequests;
-                break;
-            }
-            if (optionTakesValue(argument)) {
-                ++i;
-                continue;
-            }
-            if (argument[0] == '-' || !argument[0]) continue;
-            if (std::find(queuedFiles.begin(), queuedFiles.end(), argument) != queuedFiles.end()) continue;
-            queuedFiles.push_back(argument);
+    if (readWholeFile(taken.c_str(), text)) {
+        std::vector<std::string> names;
+        if (commandFiles(text.c_str(), names)) ++stopRequests;
+        for (std::string& name : names) {
+            if (std::find(queuedFiles.begin(), queuedFiles.end(), name) != queuedFiles.end()) continue;
+            queuedFiles.push_back(std::move(name));
             ++queuedCount;
         }
     }
-    deleteFile(path.c_str());
-    // New names open at once rather than on the next open tick; the tick retries what waits.
-    if (queuedCount > queuedBefore && !stopRequests) openQueuedFiles();
+    deleteFile(taken.c_str());
+    // New names open at once rather than on the next open tick, but not inside this tick; the
+    // open tick retries what waits.
+    if (queuedCount > queuedBefore && !stopRequests && g_pollTimer.id && !g_openRing.last)
+        TaskQueue::enqueue(g_openRing, new OpenQueuedTask);
 }
 
 u32 windowKindForFile(const char* name) {
@@ -214,13 +297,14 @@ void openQueuedFiles() {
     GObjectWindow* target = firstObjectWindow();
     if (!target) return;
     activateWindow(target);
-    for (std::string& name : queuedFiles) {
-        if (name.empty()) continue;
+    // By index: a question of a page that opens lets the polling queue more names meanwhile.
+    for (size_t i = 0; i < queuedFiles.size(); ++i) {
+        if (queuedFiles[i].empty()) continue;
         std::string path;
-        path.swap(name);
+        path.swap(queuedFiles[i]);
         --queuedCount;
         openQueuedFile(target, windowKindForFile(path.c_str()), path.c_str());
-        if (topModalScope()) return;
+        if (topModalScope() || stopRequests) return;
     }
     queuedFiles.clear();
     queuedCount = 0;
@@ -237,4 +321,5 @@ void startHandOverTimers() {
 void stopHandOverTimers() {
     removeTimer(&g_pollTimer);
     removeTimer(&g_openTimer);
+    TaskQueue::clear(g_openRing);
 }

@@ -79,6 +79,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
             return -1;
         }
         if (handOver == HandOver::Passed) return 0;
+        if (handOver == HandOver::NotTaken) {
+            MessageBoxErrorHandler(2).report(handOverFailureText(commandLine).c_str(), 0);
+            return -1;
+        }
     }
     loadProcessStatics();
     fillStepTable(mode);

@@ -150,6 +150,13 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
             tail = true;
         }
     }
+    // A form whose declared size reaches into the last 128 bytes holds them: they are its own
+    // (samples, say), not a tag after it.
+    auto formHoldsTail = [&](u64 declared) {
+        if (!tail || declared <= size - 128 - position) return;
+        tail = false;
+        remaining += 128;
+    };
     bool riffSeen = false, id3v2Seen = false, broken = false, leftOut = false;
     for (u32 pieces = 0; remaining > 0 && !broken; ++pieces) {
         u32 ident = 0;
@@ -168,6 +175,7 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
             if (strict && head[1] != ChunkId::Dls && head[1] != ChunkId::Wave) break;
             if (strict && riffSeen && !goOn(file, MmText::SecondRiffForm)) break;
             riffSeen = true;
+            formHoldsTail((u64)head[0] + 8);
             ChunkHeader header;
             header.id = ident;
             header.formType = head[1];
@@ -179,6 +187,13 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
             made = createOggStream();
             ok = seekTo(file, position) && made->read(sink, file, remaining);
         } else if (ident == ChunkId::Ravo) {
+            RavoFileHeader head;
+            if (remaining >= sizeof head && seekTo(file, position) && fileRead(file, &head, sizeof head)) {
+                // Sizes whose sum overflows reach everywhere.
+                u64 declared = head.headerSize;
+                for (u64 part : {head.formatSize, head.dataSize}) declared = part > ~0ull - declared ? ~0ull : declared + part;
+                formHoldsTail(declared);
+            }
             made = createRavoForm();
             ok = seekTo(file, position) && made->read(sink, file, remaining);
         } else if ((ident & 0xFFFFFF) == (BlockId::Id3v2 & 0xFFFFFF)) {

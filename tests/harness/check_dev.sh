@@ -5,7 +5,10 @@
 #  2. `./dev run` holds the folder while its program is open and frees it when the program is ended;
 #  3. `kill -9` of the process the lock names leaves the folder held while its command runs: a second
 #     command waits until the first one ended, and its programs are not ended by the first one's end;
-#  4. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command.
+#  4. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command,
+#     its profile's user folders folders of its own;
+#  5. a prefix made before, whose user folders are links out of it, is mended by the next command (what
+#     the links pointed to untouched), and setup_tests' check of the folders passes on it.
 # The prefix is made anew twice on the way (a few minutes).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -132,4 +135,35 @@ ends_well "the command after the cut" "$last"
 said again "lacks the mark of a finished set-up; making it again" || broken "the prefix cut short was not made again"
 [ -e "$prefix/.ready" ] || broken "the prefix made again is not marked ready"
 [ ! -e "$prefix/left_over" ] || broken "the prefix was not made from scratch"
+user_folders=(Desktop Documents Downloads Music Pictures Videos)
+profiles=()
+for profile in "$prefix"/drive_c/users/*/; do
+  [ "$(basename "$profile")" = Public ] || profiles+=("$profile")
+done
+[ ${#profiles[@]} -gt 0 ] || broken "the prefix made again has no user profile"
+folders_inside() {
+  local profile folder
+  for profile in "${profiles[@]}"; do
+    for folder in "${user_folders[@]}"; do
+      [ -d "$profile$folder" ] && [ ! -L "$profile$folder" ] || broken "$1: $profile$folder is not a folder of the prefix"
+    done
+  done
+}
+folders_inside "the prefix made again"
+
+echo "check_dev: the user folders of a prefix made before, links out of it, are mended"
+outside=$(mktemp -d)
+touch "$outside/kept"
+for profile in "${profiles[@]}"; do
+  for folder in "${user_folders[@]}"; do
+    rm -rf -- "$profile$folder"
+    ln -s "$outside" "$profile$folder"
+  done
+done
+start mended env GTEST_FILTER='UserFolders.*' ./dev test -R setup_tests
+ends_well "the command on the prefix made before" "$last"
+grep -qE "setup_tests \.+ +Passed" "$logs/mended" || broken "setup_tests' folder check did not pass on the mended prefix"
+folders_inside "the mended prefix"
+[ "$(ls -A "$outside")" = kept ] || broken "the mending changed what the links pointed to"
+rm -rf "$outside"
 echo "check_dev: passed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The callback check on a copy of the program's sources: every site of its table handed over plain is
-named, and so are a new callback handed over plain and a guarded one the table does not list."""
+named, and so are a new callback handed over plain (under each spelling of the convention), a callback
+of the table handed over plain from another file, and a guarded one the table does not list."""
 import os
 import shutil
 import subprocess
@@ -73,6 +74,38 @@ class CheckCallbacks(unittest.TestCase):
             planted + ':7: enumPlanted handed to the system without its guard',
             planted + ':8: hookPlanted is handed over guarded but not listed in the table of check_callbacks.py',
         ])
+
+    def test_each_spelling_of_the_convention_and_each_file_is_seen(self):
+        # (file planted, its lines, the line number handing a callback over plain, the callback)
+        rows = [
+            ('gui/kernel/planted.cpp', ['BOOL WINAPI enumPlanted(HWND, LPARAM) { return TRUE; }',
+                                        'void walk() { EnumWindows(enumPlanted, 0); }'], 2, 'enumPlanted'),
+            ('gui/kernel/planted.cpp', ['LRESULT __stdcall hookPlanted(int, WPARAM, LPARAM) { return 0; }',
+                                        'void hook() {',
+                                        '    SetWindowsHookExA(WH_CBT, hookPlanted, nullptr, 0);',
+                                        '}'], 3, 'hookPlanted'),
+            ('gui/kernel/planted.cpp', ['static BOOL APIENTRY enumPlanted(HWND, LPARAM);',
+                                        'void walk() { EnumChildWindows(nullptr, &enumPlanted, 0); }'], 2,
+             'enumPlanted'),
+            ('gui/kernel/planted.cpp', ['#define PLANTED_CALL __attribute__((stdcall))',
+                                        'struct Planted { static int PLANTED_CALL hookPlanted(int, WPARAM, LPARAM); };',
+                                        'void hook() { SetWindowsHookExA(WH_CBT, Planted::hookPlanted, nullptr, 0); }'],
+             3, 'hookPlanted'),
+            # The table's device callback, handed over plain from another file than its site.
+            ('mm/planted.cpp', ['#include "mm/wave_device.h"',
+                                'void open(HWAVEOUT* out, WAVEFORMATEX* format) {',
+                                '    waveOutOpen(out, 0, format, (DWORD_PTR)waveCallbackThunk, 0, CALLBACK_FUNCTION);',
+                                '}'], 3, 'waveCallbackThunk'),
+        ]
+        for planted, lines, line, name in rows:
+            with self.subTest(planted=lines[0]):
+                with open(os.path.join(self.root, planted), 'w') as f:
+                    f.write('\n'.join(lines) + '\n')
+                try:
+                    self.assertEqual(run(self.root), (1, ['%s:%d: %s handed to the system without its guard'
+                                                          % (planted, line, name)]))
+                finally:
+                    os.remove(os.path.join(self.root, planted))
 
 
 if __name__ == '__main__':

@@ -1,7 +1,8 @@
 // Contained plug-in and codec calls: a call is broken off on a fault of its own code and on one a
 // system library raised and none of the library's handlers took, and goes on through a library's own
 // probe with the probe's answer; the tests' check sees none of these. A toolkit window procedure or
-// timer run inside the call is the program's own code: its fault is the check's, and the call goes on.
+// timer run inside the call, and the editor window the plug-in asks to resize or refresh, are the
+// program's own code: their fault is the check's, and the call goes on.
 #include "mm/plugin_guard.h"
 
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include "tests/support/fault_check.h"
 #include "tests/support/faulting_page.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/test_plugins.h"
 #include "tests/support/wait_limit.h"
 
 namespace {
@@ -117,7 +119,8 @@ TEST(PluginGuard, AFaultInAToolkitProcedureInsideTheCallIsTheProgramsOwn) {
         frame->work = c.work;
         FaultingPage::OpenAtGuard openAtGuard;
         LRESULT answer = 0;
-        EXPECT_TRUE(containPluginFaults([&] { answer = SendMessageA(frame->hwnd, WM_USER, 0, 0); })) << c.what;
+        endUnlessTheCallWentOn(containPluginFaults([&] { answer = SendMessageA(frame->hwnd, WM_USER, 0, 0); }),
+                               c.what);
         EXPECT_EQ(1, answer) << c.what;
         expectRecorded(c, fault);
     }
@@ -151,9 +154,66 @@ TEST(PluginGuard, AFaultInAToolkitTimerRunForAPluginsIdleIsTheProgramsOwn) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_TIMER);
             whole = containPluginFaults([] { vstHostCallback(nullptr, audioMasterIdle, 0, 0, nullptr, 0.0f); });
         }
+        endUnlessTheCallWentOn(whole, c.what);
         removeTimer(&timer);
-        EXPECT_TRUE(whole) << c.what << ": the call was broken off";
         EXPECT_EQ(2, ticks.count) << c.what;
         expectRecorded(c, fault);
+    }
+}
+
+namespace {
+// The program's window for a plug-in's editor, which faults when the plug-in asks for a resize or for a
+// refresh.
+class FaultingEditorHost : public PluginEditorHost {
+public:
+    FaultingEditorHost() {
+        window =
+            CreateWindowA("STATIC", "editor", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~FaultingEditorHost() { DestroyWindow(window); }
+    void* nativeWindow() override { return window; }
+    void resizeEditor(i32, i32) override {
+        if (onResize) onResize();
+    }
+    void refreshEditor() override {
+        if (onRefresh) onRefresh();
+    }
+
+    HWND window;
+    std::function<void()> onResize, onRefresh;
+};
+}  // namespace
+
+// The test plug-in asks for its editor's size as the editor opens and for a refresh as its program
+// changes, inside its calls: a fault of the program's window then is the program's, and the plug-in's
+// call goes on.
+TEST(PluginGuard, AFaultInTheEditorWindowAPluginAsksForIsTheProgramsOwn) {
+    FaultingPage fault;
+    const Copy copy = systemCopy();
+    ASSERT_NE(nullptr, copy);
+    struct Ask {
+        const char* what;
+        std::function<void()> FaultingEditorHost::*faults;
+        i32 program;  // changed to, after the editor opened; -1: none
+    };
+    for (const Ask& ask : {Ask{"a resize", &FaultingEditorHost::onResize, -1},
+                           Ask{"a refresh", &FaultingEditorHost::onRefresh, 1}}) {
+        for (const OwnFault& c : ownFaults(fault, copy)) {
+            const std::string what = std::string(ask.what) + ": " + c.what;
+            fault.close();
+            HostedVstPlugin plugin;
+            ASSERT_TRUE(plugin.load(testPluginPath("gain_plugin").c_str(), 44100, 512)) << what;
+            FaultingEditorHost host;
+            host.*ask.faults = c.work;
+            FaultingPage::OpenAtGuard openAtGuard;
+            plugin.openEditor(&host);
+            if (ask.program >= 0) {
+                plugin.setProgram(ask.program);
+                EXPECT_EQ(ask.program, plugin.getProgram()) << what;
+            }
+            endUnlessTheCallWentOn(!plugin.faulted(), what);
+            expectRecorded({what.c_str(), c.at, c.work}, fault);
+            plugin.unload();
+        }
     }
 }

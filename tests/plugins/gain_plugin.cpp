@@ -1,7 +1,8 @@
 // A stereo gain (mono when built with MONO_GAIN) with an editor: output = input x 2 x parameter 0 (0.5 by default). Parameter 1 is the
 // count of idle calls, which it asks for when switched on. Three named programs. The editor is a
 // static child window whose text counts the editor idle calls; opening it asks the host for a
-// 200 x 120 window. A parameter index it does not have makes it fault.
+// 200 x 120 window, and a change of program for a refresh. A parameter index it does not have makes it
+// fault.
 #include <windows.h>
 
 #include <cstdio>
@@ -33,6 +34,7 @@ public:
             if (value >= 0 && value < 3) {
                 program = (i32)value;
                 gain = programValues[value];
+                ask(audioMasterUpdateDisplay);
             }
             return 0;
         case effGetProgramNameIndexed:

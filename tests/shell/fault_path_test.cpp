@@ -7,14 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/processor_fault.h"
 #include "gui/kernel/parent_window.h"
 #include "gui/kernel/window_procedure.h"
 #include "mm/plugin_host.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/shell/real_program.h"
 #include "tests/support/fault_check.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/test_plugins.h"
+#include "tests/support/test_support.h"
 
 namespace {
 // Loads the plug-in that faults while it opens, on a message.
@@ -56,4 +65,59 @@ TEST(FaultPath, AFaultAPluginOrASystemProbeTakesInAWindowProcedureLeavesTheProgr
     }
     VirtualFree(page, 0, MEM_RELEASE);
     delete frame;
+}
+
+// A stack overflow leaves its thread a share of a page for the handlers, which varies with the depth
+// at which the last frame starts: at every depth (0 to 1.25 KB, past the 1 KB frames' period, in steps
+// of 16 bytes) on a plain CreateThread thread (as the device and update workers are) and on the main
+// thread, the probe ends with the overflow's code and the report naming the overflowed thread, never
+// with its thread gone and the program going on. So does an overflow in a library's start, whose thread
+// holds the loader's lock.
+TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
+    const std::string probe = programFolderPath() + "\\overflow_probe.exe";
+    const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
+    struct Row {
+        std::string arguments, errors;
+        std::unique_ptr<Program> program;
+    };
+    TempDir dir;
+    std::vector<Row> rows;
+    for (const char* thread : {"worker", "main"})
+        for (int taken = 0; taken <= 1280; taken += 16) {
+            const std::string arguments = std::string(thread) + " " + std::to_string(taken);
+            rows.push_back(Row{arguments, dir.file(std::string(thread) + std::to_string(taken) + ".txt"), {}});
+        }
+    rows.push_back(Row{"library 0", dir.file("library.txt"), {}});
+    // A few probes at a time.
+    const size_t kTogether = 8;
+    for (size_t first = 0; first < rows.size(); first += kTogether) {
+        const size_t end = std::min(rows.size(), first + kTogether);
+        for (size_t i = first; i < end; ++i) {
+            SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+            const HANDLE errors = CreateFileA(rows[i].errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                              CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, errors);
+            rows[i].program = std::make_unique<Program>(probe, rows[i].arguments, "", errors);
+            CloseHandle(errors);
+            ASSERT_TRUE(rows[i].program->started) << probe;
+        }
+        for (size_t i = first; i < end; ++i) {
+            Row& row = rows[i];
+            const DWORD code = row.program->exitCode();
+            row.program.reset();
+            const std::string report = readWholeFile(row.errors);
+            EXPECT_EQ((DWORD)EXCEPTION_STACK_OVERFLOW, code) << row.arguments << "\n" << report;
+            // The probe's first line names the thread that overflows.
+            const size_t named = report.find(head);
+            if (named == std::string::npos || report.compare(0, 7, "thread ") != 0) {
+                ADD_FAILURE() << row.arguments << ": no report naming the thread\n" << report;
+                continue;
+            }
+            const DWORD overflowed = strtoul(report.c_str() + 7, nullptr, 10);
+            EXPECT_EQ(overflowed, strtoul(report.c_str() + named + strlen(head), nullptr, 10))
+                << row.arguments << "\n" << report;
+            const char* at = row.arguments == "library 0" ? "at overflow_library.dll+0x" : "at overflow_probe.exe+0x";
+            EXPECT_NE(std::string::npos, report.find(at)) << row.arguments << "\n" << report;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/window_kinds.h"
@@ -13,6 +14,7 @@
 #include "shell/program_window.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 std::string dataPath(const char* name) {
@@ -137,6 +139,50 @@ TEST(HandOver, TheWriterLeavesOnlyTheWholeFile) {
     EXPECT_FALSE(writeCommandFile("command", "z.wav"));
     EXPECT_EQ("x.wav y.wav", readWholeFile(dataPath("command")));
     EXPECT_EQ(start.size() + 1, names().size());
+}
+
+// A start's hand-over to an instance that holds the lock (here the test) but reads as the test says:
+// a command taken passes; so does one taken and followed by another start's, which is left as it
+// is; one never taken is taken back after the 5 s of retries, and nothing is handed over.
+TEST(HandOver, OnlyATakenCommandIsPassed) {
+    QueueGuard guard;
+    HANDLE lock = CreateFileA(dataPath("running").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    struct Unlock {
+        HANDLE lock;
+        ~Unlock() {
+            CloseHandle(lock);
+            releaseInstanceLock();
+        }
+    } unlock{lock};
+    enum Reader { takes, takesAndAnotherWrites, takesNothing };
+    const struct {
+        Reader reader;
+        HandOver result;
+        const char* left;
+    } cases[] = {
+        {takes, HandOver::Passed, ""},
+        {takesAndAnotherWrites, HandOver::Passed, "-nop"},
+        {takesNothing, HandOver::NotTaken, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader);
+        std::string read;
+        std::thread reader([&] {
+            if (c.reader == takesNothing || !pollUntil(commandPresent)) return;
+            const std::string taken = dataPath("taken by the test");
+            MoveFileA(dataPath("command").c_str(), taken.c_str());
+            read = readWholeFile(taken);
+            DeleteFileA(taken.c_str());
+            if (c.reader == takesAndAnotherWrites) writeCommandFile("command", "-nop");
+        });
+        const HandOver result = handOverToRunningInstance("a.wav");
+        reader.join();
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(c.reader != takesNothing, read.find("a.wav") != std::string::npos) << read;
+        EXPECT_EQ(c.left, commandPresent() ? readWholeFile(dataPath("command")) : "");
+        DeleteFileA(dataPath("command").c_str());
+    }
 }
 
 TEST(HandOver, TheKindOfAFileIsChosenByItsExactExtension) {

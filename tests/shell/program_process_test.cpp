@@ -16,6 +16,7 @@
 #include "core/paths.h"
 #include "tests/mm/format_blocks.h"
 #include "tests/mm/riff_bytes.h"
+#include "tests/mm/sox_tool.h"
 #include "tests/shell/real_program.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
@@ -180,6 +181,90 @@ TEST_F(RealProgram, ASecondStartTakesTheLockWhenTheFirstQuits) {
     DeleteFileA(ravoDataFile("command").c_str());
     EXPECT_NE(nullptr, mainWindow(waiting));
     stop(waiting);
+}
+
+namespace {
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The text of a plain box of the program (the system's, shown before the program's windows).
+std::string plainBoxText(HWND box) {
+    char text[2048] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    return text;
+}
+}  // namespace
+
+// A question standing in the running program (the offer for an MP3 handed over) keeps it taking
+// what later starts hand over: each of them ends with 0, and once the question is answered both
+// files are open.
+TEST_F(RealProgram, FilesHandedOverWhileAQuestionStandsOpenOnceItIsAnswered) {
+    AsideDataFile settings("ravo_settings.ini");
+    TempDir dir;
+    const std::string tone = dir.file("tone.wav"), mp3 = dir.file("tone.mp3");
+    ASSERT_EQ(0, runSox("-n -r 22050 -c 1 -b 16 '" + unixPath(tone) + "' synth 0.5 sine 440 vol 0.5"));
+    ASSERT_EQ(0, runUnixTool("lame --quiet -b 64 '" + unixPath(tone) + "' '" + unixPath(mp3) + "'"));
+    const std::string wave = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", std::string(800, 1)));
+    dir.write("first.wav", wave);
+    dir.write("second.wav", wave);
+    Program running(exe, "");
+    HWND main = mainWindow(running);
+    ASSERT_NE(nullptr, main);
+    Program withMp3(exe, quoted(mp3));
+    EXPECT_EQ(0u, withMp3.exitCode());
+    ASSERT_TRUE(waitFor([&] { return running.windowTitledFrom("Question") != nullptr; }));
+
+    Program second(exe, quoted(dir.file("first.wav")));
+    EXPECT_EQ(0u, second.exitCode());
+    Program third(exe, quoted(dir.file("second.wav")));
+    EXPECT_EQ(0u, third.exitCode());
+    EXPECT_NE(nullptr, running.windowTitledFrom("Question"));
+    ASSERT_TRUE(answer(running, "Question", IDNO));
+    EXPECT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - second.wav"; })) << titleOf(main);
+    // The first is open too: handed over again, its page comes forward and none is made.
+    const int pages = settledChildCount(main);
+    Program again(exe, quoted(dir.file("first.wav")));
+    EXPECT_EQ(0u, again.exitCode());
+    EXPECT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - first.wav"; })) << titleOf(main);
+    EXPECT_EQ(pages, settledChildCount(main));
+    stop(running);
+}
+
+// A running instance that takes no command (this test holds its lock): after the 5 s of retries
+// the start says so in a box naming its file and ends with -1, whether its own command waited or
+// another start's did; its own is taken back, so that nothing opens later unannounced, and the
+// other's is left.
+TEST_F(RealProgram, AStartWhoseCommandIsNotTakenSaysSoAndFails) {
+    CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
+    HANDLE lock = CreateFileA(ravoDataFile("running").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    struct Unlock {
+        HANDLE lock;
+        ~Unlock() {
+            CloseHandle(lock);
+            DeleteFileA(ravoDataFile("command").c_str());
+        }
+    } unlock{lock};
+    TempDir dir;
+    for (const char* waiting : {"", "-nop"}) {
+        SCOPED_TRACE(waiting);
+        if (*waiting) {
+            dir.write("pending", waiting);
+            ASSERT_TRUE(MoveFileA(dir.file("pending").c_str(), ravoDataFile("command").c_str()));
+        }
+        const std::string file = dir.file("my sound.wav");
+        Program start(exe, quoted(file));
+        HWND box = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (box = start.windowTitled("Error")) != nullptr; }));
+        const std::string text = plainBoxText(box);
+        EXPECT_NE(std::string::npos, text.find("did not answer")) << text;
+        EXPECT_NE(std::string::npos, text.find(file)) << text;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ((DWORD)-1, start.exitCode());
+        const std::string command = ravoDataFile("command");
+        const bool left = GetFileAttributesA(command.c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(*waiting ? waiting : "(none)", left ? readWholeFile(command) : "(none)");
+        DeleteFileA(ravoDataFile("command").c_str());
+    }
 }
 
 namespace {

@@ -144,7 +144,32 @@ bool answer(Program& program, const char* title, int id, bool goes) {
     return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
 }
 
+AsideDataFolder::AsideDataFolder(const char* suffix) : folder(ravoDataFolder()), aside(folder + suffix) {
+    // What stands in the place of a folder left aside is a run's.
+    if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        removeTree(folder);
+        MoveFileA(aside.c_str(), folder.c_str());
+    }
+    held = GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES || MoveFileA(folder.c_str(), aside.c_str());
+}
+
+AsideDataFolder::~AsideDataFolder() {
+    if (!held) return;
+    removeTree(folder);
+    MoveFileA(aside.c_str(), folder.c_str());
+}
+
+namespace {
+// Held from a suite's start to its end.
+std::unique_ptr<AsideDataFolder> usersFolder;
+}  // namespace
+
+void RealProgram::SetUpTestSuite() { usersFolder = std::make_unique<AsideDataFolder>(".before the tests"); }
+
+void RealProgram::TearDownTestSuite() { usersFolder.reset(); }
+
 void RealProgram::SetUp() {
+    ASSERT_TRUE(usersFolder && usersFolder->held) << "the user's data folder could not be put aside";
     exe = programFolderPath() + "\\ravo.exe";
     // A fresh start: no stored windows, no command left over.
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());

@@ -1,7 +1,7 @@
 #pragma once
 // The real ravo.exe under Wine as a process of its own: starting it, finding its windows, waiting
 // for them, and reading what they show from the screen. The fixture starts each test without stored
-// windows or a pending command.
+// windows or a pending command, and each suite on a data folder of its own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -67,13 +67,31 @@ struct AsideDataFile {
     bool kept = false;
 };
 
+// The real program's data folder, the user's, put aside under the name with the suffix and put back
+// at the end, what was made in its place removed. A folder left aside by a run that was ended midway
+// is put back first. When the folder stays (it could not be moved), nothing is removed: held is false.
+class AsideDataFolder {
+public:
+    explicit AsideDataFolder(const char* suffix);
+    ~AsideDataFolder();
+    AsideDataFolder(const AsideDataFolder&) = delete;
+    AsideDataFolder& operator=(const AsideDataFolder&) = delete;
+    std::string folder, aside;
+    bool held = false;
+};
+
 // A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
 bool clickButton(HWND dialog, int id);
 // Clicks the dialog's button once a window whose title starts so shows, and waits for the window
 // to go unless it stays for what the click started; false when it did not show or go.
 bool answer(Program& program, const char* title, int id, bool goes = true);
 
+// Each suite of the real program's tests runs on a data folder of its own, the user's put aside.
 class RealProgram : public ::testing::Test {
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
 protected:
     void SetUp() override;
     // The windows of the test's files are not left for the next start.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/processor_fault.h"
@@ -28,7 +29,7 @@ void record(EXCEPTION_POINTERS* info) {
     InterlockedExchange(&g_record.ready, 1);
 }
 
-// Said by the thread that ends the program on a stack overflow.
+// Said by the thread prepared to end the program on a stack overflow.
 void sayOverflow(const EXCEPTION_POINTERS* info, const FaultingThread& thread) {
     char report[4096];
     describeFault(info, thread, report, sizeof report);
@@ -40,7 +41,7 @@ void sayOverflow(const EXCEPTION_POINTERS* info, const FaultingThread& thread) {
 // neither go on nor describe it: the program ends with its report.
 LONG CALLBACK recordFault(EXCEPTION_POINTERS* info) {
     const DWORD code = info->ExceptionRecord->ExceptionCode;
-    if (code == EXCEPTION_STACK_OVERFLOW) endFromFreshThread(info, sayOverflow);
+    if (code == EXCEPTION_STACK_OVERFLOW) endOverflow(info);
     if (isProcessorFault(code) && ownFault(info)) record(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -79,9 +80,23 @@ void sayOnErrorOutput(const char* head, const char* text) {
 }
 
 void installFaultCheck() {
+    prepareOverflowEnd(sayOverflow);
     AddVectoredExceptionHandler(0, recordFault);
     procedureFaultHandler = recordUntaken;
     testing::UnitTest::GetInstance()->listeners().Append(new FaultListener);
+}
+
+void endUnlessTheCallWentOn(bool wentOn, const std::string& what) {
+    if (wentOn) return;
+    ADD_FAILURE() << what << ": the call was broken off inside the program's own code";
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    fprintf(stderr, "%s.%s: the program's state is broken; the program ends here\n",
+            test ? test->test_suite_name() : "?", test ? test->name() : "?");
+    fflush(stdout);
+    fflush(stderr);
+    if (const char* reason = waitForStartingThreads()) fprintf(stderr, "%s\n", reason);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
 }
 
 std::string takeRecordedFault() {

@@ -18,6 +18,13 @@ void installFaultCheck();
 // cleared.
 std::string takeRecordedFault();
 
+// A contained call that was broken off inside the program's own code (a window procedure, a timer or
+// a window the call runs) skipped that code's scope objects: the program's state (a timer's delivery,
+// a procedure's) is broken, and a later wait on it may spin for ever. Unless the call went on, the
+// test's failure is said with what, and the program ends at once; the runner fails it without its
+// verdict.
+void endUnlessTheCallWentOn(bool wentOn, const std::string& what);
+
 // Writes head and text to the error output through the system, not the runtime's streams (a fault's
 // report may be written while the process ends, after the runtime let its streams go).
 void sayOnErrorOutput(const char* head, const char* text);

@@ -21,6 +21,7 @@
 #include "tests/mm/format_blocks.h"
 #include "tests/mm/memory_source.h"
 #include "tests/mm/riff_bytes.h"
+#include "tests/mm/sound_bytes.h"
 #include "tests/mm/test_codec.h"
 #include "tests/tools/conversion_fixture.h"
 #include "tools/acm_conversion_task.h"
@@ -391,6 +392,65 @@ TEST(AcmConversion, StripFlags) {
             // The own file holds no other block: the flags change nothing.
             ASSERT_TRUE(run(in, plain, 0, c.way)) << boxes.all();
             EXPECT_EQ(dir.read("out.wav"), dir.read("plain.wav"));
+        }
+    }
+    EXPECT_EQ(boxes.all(), "");
+}
+
+// Samples at the end of a WAVE or own sound that begin with "TAG" lie inside the form's declared
+// size: they are samples, kept by a re-wrap and a decode whatever the strip flags, and the target
+// opens. A real ID3v1 tag after the RIFF or own form is still one: kept without the flag, left out
+// with it.
+TEST(AcmConversion, SamplesThatBeginWithTagAreNoTag) {
+    TempDir dir;
+    auto samples = [](u32 frames, u32 frameBytes) {
+        std::string data(frames * frameBytes, '\0');
+        for (size_t i = 0; i < data.size(); ++i) data[i] = (char)(i * 7 + 3);
+        data.replace(data.size() - 128, 3, "TAG");
+        return data;
+    };
+    const std::string tag = "TAGa title" + std::string(118, ' ');
+    struct Source {
+        const char* name;
+        std::string fmt, data, after;
+        u32 frameBytes;
+    };
+    std::vector<Source> sources = {
+        {"sixteen.wav", pcmFmt(2, 8000, 16), samples(600, 4), "", 4},
+        {"twentyfour.wav", pcmFmt(2, 8000, 24), samples(600, 6), "", 6},
+        {"own.ravo", pcmFmt(2, 8000, 16), samples(600, 4), "", 4},
+        {"tagged.wav", pcmFmt(2, 8000, 16), samples(600, 4).replace(2400 - 128, 3, "tag"), tag, 4},
+        {"tagged.ravo", pcmFmt(2, 8000, 16), samples(600, 4).replace(2400 - 128, 3, "tag"), tag, 4},
+    };
+    for (const Source& s : sources) {
+        const bool own = std::string(s.name).find(".ravo") != std::string::npos;
+        dir.write(s.name, (own ? ravoHeader(s.fmt.size(), s.data.size()) + s.fmt + s.data
+                               : riffList("RIFF", "WAVE", chunk("fmt ", s.fmt) + chunk("data", s.data))) + s.after);
+    }
+    BoxScope boxes;
+    for (const Source& s : sources) {
+        for (const bool decode : {false, true}) {
+            for (const u32 flags : {0u, (u32)stripId3v1}) {
+                SCOPED_TRACE(std::string(s.name) + (decode ? " decoded" : " re-wrapped") + " flags " + std::to_string(flags));
+                const std::string out = dir.file("out.wav");
+                auto* task = new AcmConversionTask(dir.file(s.name).c_str(), out.c_str(), flags, nullptr, nullptr);
+                task->decodeToPcm = decode;
+                if (!runOne(task)) {
+                    ADD_FAILURE() << boxes.all();
+                    continue;
+                }
+                EXPECT_EQ(layout(out), !s.after.empty() && !flags ? "RIFF(fmt ;data;) TAG  " : "RIFF(fmt ;data;) ");
+                const std::string read = fileSamples(out);
+                if (read.empty()) {
+                    ADD_FAILURE() << "the target does not open";
+                    continue;
+                }
+                if (decode) {
+                    EXPECT_EQ(read.size() / 4, s.data.size() / s.frameBytes);
+                } else {
+                    EXPECT_TRUE(read == s.data) << read.size() << " of " << s.data.size() << " bytes";
+                }
+            }
         }
     }
     EXPECT_EQ(boxes.all(), "");

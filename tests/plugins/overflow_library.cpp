@@ -1,0 +1,18 @@
+// A library whose start (its DllMain, run under the loader's lock) recurses until its thread's stack
+// overflows.
+#include <windows.h>
+
+namespace {
+volatile bool g_deeper = true;
+
+int overflowStack(volatile char* outer) {
+    volatile char block[1024];
+    block[0] = outer[0];
+    return g_deeper ? overflowStack(block) + block[1] : 0;
+}
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
+    volatile char start = 0;
+    return reason == DLL_PROCESS_ATTACH ? overflowStack(&start) != 0 : TRUE;
+}
