@@ -1,7 +1,7 @@
 // The Editor page opening own sounds of 1023 and of 10000 16-bit tracks (about half a GB each, real
 // samples) in a shown window, to its whole view drawn from the peaks, then scrolled to its last lanes
 // and drawn again: the longest time the interface thread leaves WM_NULL, sent from another thread
-// with a one-second limit, unanswered meanwhile.
+// with a one-second limit, unanswered meanwhile. Three rounds of the two widths in turn, medians.
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -13,6 +13,7 @@
 #include "bench/memory_watch.h"
 #include "core/gfile.h"
 #include "editor/editor_window.h"
+#include "editor/peak_file_remover.h"
 #include "editor/wave_pane.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/message_box.h"
@@ -152,66 +153,97 @@ void paintWhole(BenchPageFrame<EditorWindow>& frame) {
 
 i32 answerYes(const MessageBoxDescription*, GWindow*, const char*) { return 6; }
 
-void measureWide(u32 tracks, u64 frames) {
-    const std::string name = "wide sound of " + std::to_string(tracks) + " tracks";
-    const std::string path = benchFolder() + "\\wide_" + std::to_string(tracks) + ".ravo";
-    if (!writeWideSound(path, tracks, frames)) {
-        benchResult((name + ": not written").c_str(), 0, "");
+// The figures of one width over the rounds, and the first fault of any.
+struct WideFigures {
+    u32 tracks = 0;
+    u64 frames = 0;
+    std::string path;
+    bool written = false;
+    std::vector<double> opened, whole, heap, longest, again, most;
+    const char* fault = nullptr;
+    const char* scrollFault = nullptr;
+};
+
+void measureOnce(WideFigures& f) {
+    BenchPageFrame<EditorWindow> frame("edit.htm", 1000, 500, answerYes);
+    EditorWindow* page = frame.page;
+    benchPumpMessages();
+
+    benchMemoryReset();
+    double start = benchSeconds();
+    Prober opening(frame.owner.hwnd);
+    page->loadDocument(f.path.c_str(), nullptr);
+    f.opened.push_back(benchSeconds() - start);
+    bool filled = page->hasDocument && runUntilFilled(page);
+    paintWhole(frame);
+    f.whole.push_back(benchSeconds() - start);
+    f.longest.push_back(opening.stop() * 1000);
+    f.heap.push_back((double)benchMemoryPeak() / 1e6);
+    const char* fault = !page->hasDocument                              ? "the sound did not open"
+                        : page->pane->format->trackCount() != f.tracks ? "the sound opened with another track count"
+                        : !filled                                       ? "the view did not fill within the limit"
+                                                                        : checkView(page->pane);
+    if (!f.fault) f.fault = fault;
+    if (!page->hasDocument) return;
+
+    // The last lanes scrolled in: their items made and their tracks read.
+    WavePane* pane = page->pane;
+    start = benchSeconds();
+    Prober scrolling(frame.owner.hwnd);
+    GScrollRange h = pane->horizontal, v = pane->vertical;
+    v.setPosition(v.total);
+    pane->setScrollState(h, v);
+    filled = runUntilFilled(page);
+    paintWhole(frame);
+    f.again.push_back(benchSeconds() - start);
+    f.most.push_back(scrolling.stop() * 1000);
+    const bool last = !pane->builtLanes.empty() && pane->builtLanes.back() == pane->laneCount - 1 &&
+                      pane->builtTo == pane->laneCount;
+    fault = !filled ? "the view did not fill within the limit" : !last ? "the last lanes have no items" : checkView(pane);
+    if (!f.scrollFault) f.scrollFault = fault;
+}
+
+void reportWide(const WideFigures& f) {
+    const std::string name = "wide sound of " + std::to_string(f.tracks) + " tracks";
+    if (!f.written) {
+        benchGoal((name + ": longest WM_NULL unanswered while it opens and its whole view fills").c_str(), 0, "ms", 250,
+                  "the sound was not written");
         return;
     }
-    {
-        BenchPageFrame<EditorWindow> frame("edit.htm", 1000, 500, answerYes);
-        EditorWindow* page = frame.page;
-        benchPumpMessages();
-
-        benchMemoryReset();
-        double start = benchSeconds();
-        Prober opening(frame.owner.hwnd);
-        page->loadDocument(path.c_str(), nullptr);
-        const double opened = benchSeconds() - start;
-        bool filled = page->hasDocument && runUntilFilled(page);
-        paintWhole(frame);
-        const double whole = benchSeconds() - start;
-        const double longest = opening.stop() * 1000;
-        const u64 heap = benchMemoryPeak();
-        const char* fault = !page->hasDocument ? "the sound did not open"
-                            : !filled          ? "the view did not fill within the limit"
-                                               : checkView(page->pane);
-        benchResult((name + ": open to the tab").c_str(), opened, "s");
-        benchResult((name + ": open to the whole view filled").c_str(), whole, "s");
-        benchResult((name + ": the most heap held meanwhile").c_str(), (double)heap / 1e6, "MB");
-        benchGoal((name + ": longest WM_NULL unanswered while it opens and its whole view fills").c_str(), longest,
-                  "ms", 250, fault);
-
-        // The last lanes scrolled in: their items made and their tracks read.
-        if (page->hasDocument) {
-            WavePane* pane = page->pane;
-            start = benchSeconds();
-            Prober scrolling(frame.owner.hwnd);
-            GScrollRange h = pane->horizontal, v = pane->vertical;
-            v.setPosition(v.total);
-            pane->setScrollState(h, v);
-            filled = runUntilFilled(page);
-            paintWhole(frame);
-            const double again = benchSeconds() - start;
-            const double most = scrolling.stop() * 1000;
-            const bool last = !pane->builtLanes.empty() && pane->builtLanes.back() == pane->laneCount - 1 &&
-                              pane->builtTo == pane->laneCount;
-            fault = !filled ? "the view did not fill within the limit"
-                    : !last ? "the last lanes have no items"
-                            : checkView(pane);
-            benchResult((name + ": scrolled to its last lanes, to their view filled").c_str(), again, "s");
-            benchGoal((name + ": longest WM_NULL unanswered while its last lanes scroll in and fill").c_str(), most,
-                      "ms", 250, fault);
-        }
-    }
-    DeleteFileA(path.c_str());
+    const size_t runs = f.longest.size();
+    const std::string of = " (median of " + std::to_string(runs) + ")";
+    benchResult((name + ": open to the tab" + of).c_str(), benchMedian(f.opened), "s");
+    benchResult((name + ": open to the whole view filled" + of).c_str(), benchMedian(f.whole), "s");
+    benchResult((name + ": the most heap held meanwhile" + of).c_str(), benchMedian(f.heap), "MB");
+    benchGoal((name + ": longest WM_NULL unanswered while it opens and its whole view fills" + of).c_str(),
+              benchMedian(f.longest), "ms", 250, f.fault);
+    if (f.most.empty()) return;
+    benchResult((name + ": scrolled to its last lanes, to their view filled" + of).c_str(), benchMedian(f.again), "s");
+    benchGoal((name + ": longest WM_NULL unanswered while its last lanes scroll in and fill" + of).c_str(),
+              benchMedian(f.most), "ms", 250, f.scrollFault);
 }
 }  // namespace
 
 RAVO_BENCH(wide_sound) {
     // 1023 tracks for 31 s, 10000 tracks for 3.3 s: 511 MB and 530 MB of samples (the peaks of more
-    // than 200 tracks are kept per frame, four times the samples' bytes in the work folder).
-    measureWide(1023, 250000);
-    measureWide(10000, 26500);
+    // than 200 tracks are kept per frame, four times the samples' bytes in the work folder). Three
+    // rounds, the widths in turn in each; every figure the median of its width's rounds.
+    WideFigures widths[2];
+    widths[0].tracks = 1023, widths[0].frames = 250000;
+    widths[1].tracks = 10000, widths[1].frames = 26500;
+    for (WideFigures& f : widths) {
+        f.path = benchFolder() + "\\wide_" + std::to_string(f.tracks) + ".ravo";
+        f.written = writeWideSound(f.path, f.tracks, f.frames);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (WideFigures& f : widths)
+            if (f.written) {
+                measureOnce(f);
+                // The closed page's peak file gone before the next round.
+                finishPeakFileRemovals();
+            }
+    for (WideFigures& f : widths) {
+        reportWide(f);
+        DeleteFileA(f.path.c_str());
+    }
 }
