@@ -122,24 +122,24 @@ bool runUntilFilled(EditorWindow* page) {
 const char* checkView(WavePane* pane) {
     const WaveViewData& data = pane->viewData;
     const FrameAxisView& view = pane->frameView;
-    const u32 held = data.tracks.empty() ? pane->format->trackCount() : (u32)data.tracks.size();
+    const u32 tracks = pane->format->trackCount();
+    const u32 held = data.tracks.empty() ? tracks : (u32)data.tracks.size();
     if (!data.values || data.readMode != WaveReadMode::MinMax || data.count != view.columnCount * held * 2)
         return "the view is not min/max columns of its tracks";
     const std::vector<i32>& lanes = pane->builtLanes;
     for (size_t k = 0; k < lanes.size(); k += std::max<size_t>(1, lanes.size() / 6)) {
         const u32 track = (u32)pane->lanes[lanes[k]].track;
-        const i32 slot = data.slotOf(track);
-        if (slot < 0) return "a lane's track is not read";
+        if (data.slotOf(track) < 0) return "a lane's track is not read";
         for (u32 c = 0; c < view.columnCount; c += 37) {
-            const u64 from = c ? (u64)view.columnEndFrame(c - 1) : (u64)view.firstFrame;
-            const u64 to = std::min<u64>((u64)view.columnEndFrame(c), (u64)view.endFrame);
+            u64 from, to;
+            view.columnFrames(c, &from, &to);
             float lo = 1e20f, hi = -1e20f;
             for (u64 f = from; f < to; ++f) {
-                lo = std::min(lo, (float)wideSample(f, track));
-                hi = std::max(hi, (float)wideSample(f, track));
+                const float value = wideSample(f, track);
+                lo = std::min(lo, value), hi = std::max(hi, value);
             }
-            const float* pair = data.values + ((size_t)c * held + (u32)slot) * 2;
-            if (from < to && (pair[0] != lo || pair[1] != hi)) return "a column's peaks are wrong";
+            const float* pair = data.pairAt(c, track, tracks);
+            if (from < to && (!pair || pair[0] != lo || pair[1] != hi)) return "a column's peaks are wrong";
         }
     }
     return nullptr;

@@ -282,15 +282,12 @@ bool WavePane::valueAtMouse(u64* frame, f64* low, f64* high) {
     if (lane < 0 || !lanes[lane].plotted || !insidePlotX(p.x)) return false;
     *frame = frameAtX(p.x);
     *low = *high = value;
-    const i32 slot = viewData.slotOf((u32)lanes[lane].track);
-    if (viewData.readMode != WaveReadMode::EveryFrame && slot >= 0) {
-        u32 held = viewData.tracks.empty() ? format->trackCount() : (u32)viewData.tracks.size();
-        i64 column = p.x - frameView.firstColumn;
-        u64 index = ((u64)column * held + (u64)slot) * 2;
-        if (column >= 0 && index + 1 < viewData.count) {
-            *low = viewData.values[index];
-            *high = viewData.values[index + 1];
-        }
+    const float* pair = viewData.readMode == WaveReadMode::EveryFrame
+                            ? nullptr
+                            : viewData.pairAt(p.x - frameView.firstColumn, (u32)lanes[lane].track, format->trackCount());
+    if (pair) {
+        *low = pair[0];
+        *high = pair[1];
     }
     return true;
 }

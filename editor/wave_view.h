@@ -33,6 +33,8 @@ struct FrameAxisView {
     f64 frameAt(f64 pixel) const { return (pixel - origin) / pixelsPerFrame; }
     // The first frame right of column c (columns end there), never negative.
     i64 columnEndFrame(i64 column) const;
+    // The frames whose first lies in the column, within the window: [from, to), empty when none does.
+    void columnFrames(i64 column, u64* from, u64* to) const;
 };
 
 // The visible-data buffer. For the min/max modes: per column, per track held, (min, max), tracks
@@ -55,6 +57,9 @@ struct WaveViewData {
     void release();
     // The place of a track among those held; -1 when it is not held.
     i32 slotOf(u32 track) const;
+    // Of min/max columns of a sound of `trackCount` tracks: the track's (min, max) in the column;
+    // null when the track is not held or the column is outside.
+    const float* pairAt(i64 column, u32 track, u32 trackCount) const;
     // count values; kept when the count is the same, else fresh and undefined.
     void resize(u32 newCount);
 };

@@ -55,21 +55,20 @@ u32 wrongColumns(WavePane* pane) {
     for (i32 lane : pane->builtLanes) {
         if (!pane->lanes[lane].plotted) continue;
         const u32 t = (u32)pane->lanes[lane].track;
-        const i32 slot = data.slotOf(t);
-        if (slot < 0) {
+        if (data.slotOf(t) < 0) {
             ++wrong;
             continue;
         }
         for (u32 c = 0; c < view.columnCount; ++c) {
-            const u32 from = c ? (u32)view.columnEndFrame(c - 1) : (u32)view.firstFrame;
-            const u32 to = std::min<u32>((u32)view.columnEndFrame(c), (u32)view.endFrame);
+            u64 from, to;
+            view.columnFrames(c, &from, &to);
             float lo = 1e20f, hi = -1e20f;
-            for (u32 f = from; f < to; ++f) {
-                lo = std::min(lo, (float)wideSample(f, t));
-                hi = std::max(hi, (float)wideSample(f, t));
+            for (u64 f = from; f < to; ++f) {
+                const float value = wideSample((u32)f, t);
+                lo = std::min(lo, value), hi = std::max(hi, value);
             }
-            const float* pair = data.values + ((size_t)c * held + (u32)slot) * 2;
-            if (from < to && (pair[0] != lo || pair[1] != hi)) ++wrong;
+            const float* pair = data.pairAt(c, t, kTracks);
+            if (from < to && (!pair || pair[0] != lo || pair[1] != hi)) ++wrong;
         }
     }
     return wrong;
