@@ -55,8 +55,11 @@ public:
     bool filling() const { return work.active; }
     // Fills until no slice is left.
     void fillWhole(FrameAxisView& view, WaveViewData& buffer);
-    // Leaves the slices that are left (the pane let go of the buffer).
+    // Leaves the slices that are left (a slice failed).
     void stopFill() { work.active = false; }
+    // Leaves the slices and the window (the pane let go of the buffer): news of peaks wait for the
+    // next fill, and the reading figure is the cache's meanwhile.
+    void dropWindow() { work = WaveFillWork(); }
     // Around every change of the store: pause before it (waits for a running step), resume after.
     void pauseCache();
     void resumeCache();

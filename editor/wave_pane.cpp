@@ -341,7 +341,7 @@ void WavePane::suspendReading() {
     suspension = 1;
     if (source) {
         source->pauseCache();
-        source->stopFill();
+        source->dropWindow();
     }
     // The sound changes under it: what was read is not shown again.
     viewData.release();

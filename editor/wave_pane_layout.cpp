@@ -412,7 +412,7 @@ void WavePane::refreshData() {
     if (dataKind != WaveSamples || !source || !itemCount()) return;
     if (suspension) {
         viewData.release();
-        source->stopFill();
+        source->dropWindow();
         return;
     }
     if (!hwnd) return;
@@ -420,7 +420,7 @@ void WavePane::refreshData() {
     // is next painted: what it holds was read for another view.
     if (!IsWindowVisible(hwnd) && !redrawLock) {
         viewData.release();
-        source->stopFill();
+        source->dropWindow();
         return;
     }
     source->fill(frameView, viewData);
