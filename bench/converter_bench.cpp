@@ -6,11 +6,8 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/bench_page.h"
 #include "core/gfile.h"
-#include "gui/kernel/application.h"
-#include "gui/kernel/dialog.h"
-#include "gui/kernel/message_box.h"
-#include "gui/kernel/window_procedure.h"
 #include "gui/views/tree_table.h"
 #include "tools/converter_window.h"
 
@@ -43,16 +40,9 @@ RAVO_BENCH(converter) {
         benchResult("converter: no source", 0, "");
         return;
     }
-    GApplication app;
-    setApplication(&app);
-    setMessageBoxSink(quietBox);
     {
-        GDialog owner(nullptr, "converter.htm");
-        createTopLevelWindow(&owner, WS_POPUP | WS_CLIPCHILDREN, 0, "");
-        SetWindowPos(owner.hwnd, HWND_TOP, 0, 0, 760, 620, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-        ConverterWindow* page = new ConverterWindow(&owner);
-        owner.setContent(page);
-        page->setRect(RECT{0, 0, 760, 620});
+        BenchPageFrame<ConverterWindow> frame("converter.htm", 760, 620, quietBox);
+        ConverterWindow* page = frame.page;
         benchPumpMessages();
         size_t rows = 0;
         double ms = medianMilliseconds([&] {
@@ -63,9 +53,5 @@ RAVO_BENCH(converter) {
         });
         benchGoal("converter: load a 16-bit stereo WAVE source and build its format tree", ms, "ms", 500,
                   rows ? nullptr : "no tree");
-        SetWindowLongA(owner.hwnd, GWL_STYLE, GetWindowLongA(owner.hwnd, GWL_STYLE) & ~WS_VISIBLE);
-        DestroyWindow(owner.hwnd);
     }
-    setMessageBoxSink(nullptr);
-    setApplication(nullptr);
 }

@@ -1,7 +1,10 @@
 // The Editor page over one hour of stereo 16-bit sound at 44.1 kHz in a shown window: opening the
 // WAVE to its first paint, undo and redo of AMPLIFY, CUT and CROP, Stop on a running AMPLIFY, SAVE in
 // place and BACKUP beside a plain copy.
+#include <memory>
+
 #include "bench/bench.h"
+#include "bench/bench_page.h"
 #include "bench/bench_sound.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
@@ -53,29 +56,18 @@ i32 answerYes(const MessageBoxDescription*, GWindow*, const char*) { return 6; }
 // Yes; its end waits for a running edit and ends the window (which deletes the page).
 struct BenchEditor {
     BenchEditor() : before(effectCommandHandler) {
-        setMessageBoxSink(answerYes);
         effectCommandHandler = halfGain;
-        createTopLevelWindow(&owner, WS_POPUP | WS_CLIPCHILDREN, 0, "");
-        SetWindowPos(owner.hwnd, HWND_TOP, 0, 0, 1000, 500, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-        page = new EditorWindow(&owner);
-        owner.setContent(page);
-        page->setRect(RECT{0, 0, 1000, 500});
+        frame.reset(new BenchPageFrame<EditorWindow>("edit.htm", 1000, 500, answerYes));
+        page = frame->page;
     }
     ~BenchEditor() {
         waitForEdit(page);
-        SetWindowLongA(owner.hwnd, GWL_STYLE, GetWindowLongA(owner.hwnd, GWL_STYLE) & ~WS_VISIBLE);
-        DestroyWindow(owner.hwnd);
+        frame.reset();
         effectCommandHandler = before;
-        setMessageBoxSink(nullptr);
     }
 
-    struct AppScope {
-        GApplication app;
-        AppScope() { setApplication(&app); }
-        ~AppScope() { setApplication(nullptr); }
-    } scope;
     EffectCommandHandler before;
-    GDialog owner{nullptr, "edit.htm"};
+    std::unique_ptr<BenchPageFrame<EditorWindow>> frame;
     EditorWindow* page = nullptr;
 };
 
@@ -124,7 +116,7 @@ RAVO_BENCH(editor) {
 
         double start = benchSeconds();
         page->loadDocument(path.c_str(), nullptr);
-        RedrawWindow(editor.owner.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(editor.frame->owner.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         double opened = (benchSeconds() - start) * 1000;
         if (!page->hasDocument || page->dataLength != benchHourBytes) {
             benchResult("editor: the hour did not open", 0, "");

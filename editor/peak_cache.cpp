@@ -78,9 +78,9 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
     pathJoin(path, "*");
     GString fileName;
     makeTempFileName(path.c_str(), fileName, "cache");
+    // A free name: no truncation, after which a file system writes the whole file out as it closes.
     fileOpen(e->cacheFile, fileName.c_str(),
-             FileFlag::Read | FileFlag::Write | FileFlag::Create | FileFlag::Truncate | FileFlag::DenyWrite |
-                 FileFlag::Quiet);
+             FileFlag::Read | FileFlag::Write | FileFlag::Create | FileFlag::DenyWrite | FileFlag::Quiet);
     e->resetPending();
     wake();
     return handle;
@@ -107,8 +107,16 @@ void FileCache::release(PeakHandle* handle) {
     unlinkNode(handles, handlesLast, handle);
     delete handle;
     if (!e) return;
-    if (--e->references == 0) deleteEntryLocked(e);
-    else waitForStep(held, e);
+    if (--e->references == 0) {
+        deleteEntryLocked(e);
+        return;
+    }
+    // The worker's step holds it last: the step and its round end, and the worker deletes it.
+    if (e->references == 1 && e->busy) {
+        e->paused = 1;
+        e->halted = e->dropped = true;
+    }
+    waitForStep(held, e);
 }
 
 void FileCache::deleteEntryLocked(PeakEntry* entry) {
@@ -137,6 +145,7 @@ void FileCache::destroy() {
             std::lock_guard<std::mutex> own(w->lock);
             w->stop = true;
             w->deleteOnExit = false;
+            for (PeakEntry* e = entries; e; e = e->next) e->halted = e->dropped = true;
         }
     }
     if (w) {
@@ -193,11 +202,6 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                 steps.emplace_back(from, std::min(r->end, from + (u64)e->stepBytes));
         }
         const u32 wanted = (u32)std::min<size_t>(cores, steps.size());
-        if (!team || team->threads() < wanted) {
-            team.reset();
-            team.reset(new LaneThreads(wanted));
-            while (lanes.size() < team->threads()) lanes.emplace_back(new Lane);
-        }
         ++e->references;
         e->busy = 1;
         e->stale = 0;
@@ -205,6 +209,12 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
         std::atomic<bool> ok{true};
         std::atomic<size_t> next{0};
         try {
+            // Threads start without the lock: the interface thread asks for progress meanwhile.
+            if (!team || team->threads() < wanted) {
+                team.reset();
+                team.reset(new LaneThreads(wanted));
+                while (lanes.size() < team->threads()) lanes.emplace_back(new Lane);
+            }
             team->run(team->threads(), [&](u32 i) {
                 SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
                 Lane& lane = *lanes[i];
@@ -214,7 +224,7 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                     try {
                         if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
                             std::lock_guard<std::mutex> one(writing);
-                            done = e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
+                            done = !e->dropped && e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
                         }
                     } catch (...) {
                     }
@@ -244,7 +254,8 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
             deleteEntryLocked(e);
             continue;
         }
-        if (!ok || e->stale) {
+        // A halted step is not a failure: it is taken again once the entry is resumed.
+        if ((!ok && !e->halted) || e->stale) {
             held.unlock();
             Sleep(peakRetryDelay);
             held.lock();
@@ -273,6 +284,7 @@ void PeakHandle::pause() {
     if (!entry) return;
     std::unique_lock<std::mutex> held(cache->lock);
     entry->paused = 1;
+    entry->halted = true;
     cache->waitForStep(held, entry);
 }
 
@@ -280,6 +292,7 @@ void PeakHandle::resume() {
     if (!entry) return;
     std::lock_guard<std::mutex> held(cache->lock);
     entry->paused = 0;
+    entry->halted = false;
     cache->wake();
 }
 
@@ -304,14 +317,20 @@ bool PeakHandle::isComplete() {
 }
 
 bool PeakHandle::readColumns(const FrameAxisView& view, float* columns) {
-    if (!entry) return false;
     std::vector<std::pair<u64, u64>> stretches;
-    {
-        std::lock_guard<std::mutex> held(cache->lock);
-        if (!entry->computedStretches(view, stretches)) return false;
-    }
+    return computedStretches(view, stretches) && readStretches(view, stretches, columns, nullptr, nullptr);
+}
+
+bool PeakHandle::computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) {
+    if (!entry) return false;
+    std::lock_guard<std::mutex> held(cache->lock);
+    return entry->computedStretches(view, stretches);
+}
+
+bool PeakHandle::readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
+                               float* columns, u8* touched, const std::vector<u32>* picks) {
     // The handle holds the entry; its computed records stay as they are until this thread edits.
-    return entry->readStretches(view, stretches, columns);
+    return entry && entry->readStretches(view, stretches, columns, touched, picks);
 }
 
 i32 PeakHandle::loadProgress() {

@@ -7,7 +7,9 @@
 //
 // FileCache owns its handles and entries; the cache lock guards both lists, every entry field (not
 // the peak file's content) and the worker pointer. Lock order: the cache lock, then the worker's.
-// Entries are deleted (with their peak file) when their last handle and the worker let go.
+// Entries are deleted when their last handle and the worker let go; their peak files are removed
+// after, on a thread of their own.
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -42,7 +44,7 @@ public:
     PeakEntry() = default;
     PeakEntry(const PeakEntry&) = delete;
     PeakEntry& operator=(const PeakEntry&) = delete;
-    // Closes the event and the peak file, deletes the file and the pending ranges.
+    // Closes the event and the peak file, deletes the pending ranges; the file is removed later.
     ~PeakEntry();
 
     // Block, frame, record and step bytes and frames per peak from tracks and encoding.
@@ -64,7 +66,8 @@ public:
 
     // One step of the worker, without the cache lock: reads [from, to) of the owner store through the
     // caller's file pair (its reads open the owner's files they need) and buffer, into the records of
-    // its peaks (any thread; several at once). False on any file failure.
+    // its peaks (any thread; several at once). False on any file failure, and once the entry is
+    // halted before a piece after the first.
     bool foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreFilePair& files);
     // Writes a step's records to the peak file (one thread at a time).
     bool writePeaks(u64 from, const std::vector<float>& peaks);
@@ -75,8 +78,12 @@ public:
     // pending (false without a peak file). Then, without it, their peaks into the columns: a computed
     // record is rewritten only after an edit made it pending again, so the steps that end meanwhile
     // need not wait for the read.
+    // With `touched` (a flag per column), a column that holds peaks folds the stretches' peaks in
+    // instead of taking the first one, and every column given a peak is flagged. With `picks` (the
+    // tracks wanted, ascending), a column holds the pairs of those tracks only.
     bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) const;
-    bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns);
+    bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns,
+                       u8* touched = nullptr, const std::vector<u32>* picks = nullptr);
     // -1 without a peak file; 100 when nothing is pending; else at most 99.
     i32 loadProgress() const;
 
@@ -98,6 +105,9 @@ public:
     u8 paused = 0;
     u8 busy = 0;
     u8 stale = 0;
+    // Paused or let go of: a running step ends unfinished at its next piece; let go of, a step that
+    // has folded its peaks does not write them (both set under the cache lock).
+    std::atomic<bool> halted{false}, dropped{false};
     void* event = nullptr;  // manual reset; signalled when a step on the entry ends
     i32 blockBytes = 0;     // source bytes per peak
     i32 frameBytes = 0;
@@ -118,13 +128,22 @@ public:
     // The sound's data in [from, to) changed.
     void invalidate(u64 from, u64 to);
     void setLength(u64 length);
-    // The worker skips the entry; waits for a running step on it to end.
+    // The worker skips the entry; a running step on it ends at its next piece, unfinished, and is
+    // waited for.
     void pause();
     void resume();
     bool isPaused();
     void moveToFront();
     bool isComplete();
     bool readColumns(const FrameAxisView& view, float* columns);
+    // readColumns in parts: the window's computed stretches, then the merge of some of them
+    // (PeakEntry's); false without a peak file.
+    bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches);
+    bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns,
+                       u8* touched, const std::vector<u32>* picks);
+    // Source bytes per peak and bytes per peak record (1 without an entry); fixed for the entry.
+    u64 blockBytes() const { return entry ? (u64)entry->blockBytes : 1; }
+    u64 recordBytes() const { return entry ? (u64)entry->recordBytes : 1; }
     i32 loadProgress();
 
     PeakHandle* previous = nullptr;
@@ -151,7 +170,8 @@ public:
 
     // A new handle on the entry for (the store's file, offset); the entry starts fully pending.
     PeakHandle* request(SoundStore* owner, u64 offset, u64 length, u32 tracks, u32 encoding, PeakListener* listener);
-    // Deletes the handle; waits for a step running on its entry, so the owner store may go after.
+    // Deletes the handle; waits for a step running on its entry, so the owner store may go after. The
+    // last handle halts the step.
     void release(PeakHandle* handle);
     // Stops the worker (waiting for it) and deletes every handle and entry.
     void destroy();

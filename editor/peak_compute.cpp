@@ -27,6 +27,7 @@ bool PeakEntry::foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vect
     float* record = peaks.data();
     bool ok = true;
     for (u64 pos = from; pos < to && ok; pos += piece) {
+        if (pos != from && halted.load(std::memory_order_relaxed)) return false;
         u64 n = to - pos < piece ? to - pos : piece;
         bool read = owner->readPages(source.data(), pos, pos + n, pair);
         if (pos == from && peakStepHook) peakStepHook(this, from, to);
@@ -78,10 +79,13 @@ bool PeakEntry::computedStretches(const FrameAxisView& view, std::vector<std::pa
 }
 
 bool PeakEntry::readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
-                              float* columns) {
+                              float* columns, u8* touched, const std::vector<u32>* picks) {
     if (stretches.empty()) return true;
     const u64 fb = (u64)frameBytes, F = (u64)framesPerPeak, block = (u64)blockBytes;
     const u32 width = tracks * 2;
+    // A column's pairs: every track's, or the picked tracks' only.
+    const u32* picked = picks && !picks->empty() ? picks->data() : nullptr;
+    const u32 columnWidth = picked ? (u32)picks->size() * 2 : width;
     // A reader of the peak file of its own, kept for the next fill (the worker writes through the
     // entry's file meanwhile).
     std::lock_guard<std::mutex> readerHeld(readerLock);
@@ -130,15 +134,35 @@ bool PeakEntry::readStretches(const FrameAxisView& view, const std::vector<std::
             u64 upTo = frameAtColumn(c + 1) / F;
             if (upTo > last) upTo = last;
             if (upTo <= index) continue;
-            float* column = columns + (size_t)c * width;
+            float* column = columns + (size_t)c * columnWidth;
             const float* peak = peakAt(index);
             if (!peak) return;
-            for (u32 i = 0; i < width; ++i) column[i] = peak[i];
-            for (++index; index < upTo; ++index) {
+            // A column that holds peaks folds the first one in like the others.
+            if (!touched || !touched[c]) {
+                if (!picked) {
+                    for (u32 i = 0; i < width; ++i) column[i] = peak[i];
+                } else {
+                    for (u32 k = 0; k < columnWidth; k += 2) {
+                        column[k] = peak[2 * picked[k / 2]];
+                        column[k + 1] = peak[2 * picked[k / 2] + 1];
+                    }
+                }
+                if (touched) touched[c] = 1;
+                ++index;
+            }
+            for (; index < upTo; ++index) {
                 if (!(peak = peakAt(index))) return;
-                for (u32 t = 0; t < width; t += 2) {
-                    if (peak[t] < column[t]) column[t] = peak[t];
-                    if (peak[t + 1] > column[t + 1]) column[t + 1] = peak[t + 1];
+                if (!picked) {
+                    for (u32 t = 0; t < width; t += 2) {
+                        if (peak[t] < column[t]) column[t] = peak[t];
+                        if (peak[t + 1] > column[t + 1]) column[t + 1] = peak[t + 1];
+                    }
+                    continue;
+                }
+                for (u32 k = 0; k < columnWidth; k += 2) {
+                    const float* pair = peak + 2 * picked[k / 2];
+                    if (pair[0] < column[k]) column[k] = pair[0];
+                    if (pair[1] > column[k + 1]) column[k + 1] = pair[1];
                 }
             }
         }

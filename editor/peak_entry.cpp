@@ -4,6 +4,7 @@
 #include "core/gfile.h"
 #include "core/linked_list.h"
 #include "editor/peak_cache.h"
+#include "editor/peak_file_remover.h"
 
 PeakEntry::~PeakEntry() {
     clearPending();
@@ -11,7 +12,7 @@ PeakEntry::~PeakEntry() {
     if (peakReader.isOpen()) fileCloseQuietly(peakReader);
     if (cacheFile.isOpen()) {
         fileCloseQuietly(cacheFile);
-        if (cacheFile.name) deleteFile(cacheFile.name);
+        if (cacheFile.name) removePeakFileLater(cacheFile.name);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "editor/wave_data_source.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -16,6 +18,8 @@ FileCache* cacheOfSources = nullptr;
 // Bytes read per piece while folding columns.
 const u64 kPieceBytes = 1u << 20;
 }  // namespace
+
+u64 waveFillSliceBytes = 16u << 20;
 
 WaveDataSource::WaveDataSource(GItemBase* owner) : owner(owner) {
     if (liveSources++ == 0) cacheOfSources = new FileCache;
@@ -54,6 +58,7 @@ u32 WaveDataSource::setFormat(SoundStore* soundStore, u32 soundEncoding, u32 tra
 }
 
 void WaveDataSource::close() {
+    work.active = false;
     if (handle) {
         cacheOfSources->release(handle);
         handle = nullptr;
@@ -89,7 +94,18 @@ void WaveDataSource::setLength(u64 length) {
 
 void WaveDataSource::addLength(i64 delta) { setLength((u64)((i64)dataLength + delta)); }
 
-i32 WaveDataSource::loadProgress() { return handle ? handle->loadProgress() : -1; }
+i32 WaveDataSource::loadProgress() {
+    const i32 cache = handle ? handle->loadProgress() : -1;
+    bool news;
+    {
+        std::lock_guard<std::mutex> held(dataLock);
+        news = newPeaksFlag != 0;
+    }
+    // Peaks not merged yet: the window is not read whole.
+    if (!work.active && !(news && work.fromCache && cache == 100)) return cache;
+    const i32 own = work.total ? (i32)std::min<u64>(99, work.done * 100 / work.total) : 0;
+    return cache < 0 ? own : std::min(cache, own);
+}
 
 void WaveDataSource::moveToFront() {
     if (handle) handle->moveToFront();
@@ -117,6 +133,7 @@ bool WaveDataSource::readSound(u8* to, u64 from, u64 end) {
 
 bool WaveDataSource::fill(FrameAxisView& view, WaveViewData& buffer) {
     if (view.columnCount == 0 || !store) {
+        work.active = false;
         bool had = buffer.values != nullptr;
         buffer.release();
         return had;
@@ -154,103 +171,270 @@ bool WaveDataSource::fill(FrameAxisView& view, WaveViewData& buffer) {
         changes = changed;
         newPeaksFlag = changed = 0;
     }
+    // The tracks asked for that the sound has; all of them read as every track.
+    std::vector<u32> wanted;
+    for (u32 track : view.tracks)
+        if (track < (u32)tracks) wanted.push_back(track);
+    if (wanted.size() == (size_t)tracks) wanted.clear();
     bool sameRange = buffer.values && buffer.firstByte == firstByte && buffer.endByte == endByte &&
-                     buffer.pixelsPerFrame == ppf && buffer.readMode == mode;
-    if (sameRange && !changes && (!news || !fromCache)) return false;
+                     buffer.pixelsPerFrame == ppf && buffer.readMode == mode && work.fromCache == fromCache;
+    const bool sameTracks = buffer.tracks == wanted;
+    if (sameRange && sameTracks && !changes && !work.active && (!news || !fromCache)) return false;
 
-    buffer.firstByte = firstByte;
-    buffer.endByte = endByte;
-    buffer.pixelsPerFrame = ppf;
-    buffer.readMode = mode;
     view.flags = (view.flags & ~WaveReadMode::Mask) | mode;
-
-    if (!fromCache) {
-        fillDirect(view, buffer);
-    } else {
-        if (!sameRange) buffer.resize(view.columnCount * (u32)tracks * 2);
-        bool complete = handle->isComplete();
-        if (complete) memset(buffer.values, 0, sizeof(float) * buffer.count);
-        else if (!sameRange || changes) fillOnePerColumn(view, buffer);
-        bool ok = handle->readColumns(view, buffer.values);
-        if (!ok) {
-            buffer.release();
-            complete = false;
-        }
-        std::lock_guard<std::mutex> held(dataLock);
-        this->complete = complete ? 1 : 0;
+    if (!sameRange || !sameTracks || changes) {
+        buffer.firstByte = firstByte;
+        buffer.endByte = endByte;
+        buffer.pixelsPerFrame = ppf;
+        buffer.readMode = mode;
+        startWork(view, buffer, wanted, fromCache, sameRange && !changes);
+    } else if (news) {
+        // Peaks computed since: merged by the next slices.
+        work.active = true;
     }
+    runSlice(view, buffer);
     closeFilePair(files);
     return true;
 }
 
-void WaveDataSource::fillDirect(const FrameAxisView& view, WaveViewData& buffer) {
-    const u64 fb = (u64)frameBytes;
-    const u32 t = (u32)tracks;
-    bool ok = true;
-    if (buffer.readMode == WaveReadMode::EveryFrame) {
-        u64 frames = (buffer.endByte - buffer.firstByte) / fb;
-        buffer.resize((u32)(frames * t));
-        std::vector<u8> bytes;
-        for (u64 f = 0; f < frames && ok; f += kPieceBytes / fb + 1) {
-            u64 n = frames - f < kPieceBytes / fb + 1 ? frames - f : kPieceBytes / fb + 1;
-            bytes.resize((size_t)(n * fb));
-            ok = readSound(bytes.data(), buffer.firstByte + f * fb, buffer.firstByte + (f + n) * fb);
-            samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), buffer.values + f * t);
-        }
-    } else if (buffer.readMode == WaveReadMode::MinMax) {
-        buffer.resize(view.columnCount * t * 2);
-        const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
-        std::vector<u8> bytes;
-        u64 loadedFirst = firstFrame, loadedEnd = firstFrame;
-        u64 frame = firstFrame;
-        for (u32 c = 0; c < view.columnCount; ++c) {
-            float* column = buffer.values + (size_t)c * t * 2;
-            u64 columnEnd = (u64)view.columnEndFrame(c);
-            if (columnEnd > endFrame) columnEnd = endFrame;
-            if (frame >= columnEnd) {
-                // No frame starts in this column.
-                for (u32 i = 0; i < t * 2; ++i) column[i] = 0.0f;
-                continue;
-            }
-            startPeakRecord(column, t);
-            while (frame < columnEnd && ok) {
-                if (frame >= loadedEnd) {
-                    loadedFirst = frame;
-                    loadedEnd = endFrame - frame < kPieceBytes / fb + 1 ? endFrame : frame + kPieceBytes / fb + 1;
-                    bytes.resize((size_t)((loadedEnd - loadedFirst) * fb));
-                    ok = readSound(bytes.data(), dataStart + loadedFirst * fb, dataStart + loadedEnd * fb);
-                }
-                u64 n = (columnEnd < loadedEnd ? columnEnd : loadedEnd) - frame;
-                foldFrames((u32)encoding, bytes.data() + (frame - loadedFirst) * fb, (u32)n, t, column);
-                frame += n;
-            }
-        }
-    } else {
-        buffer.resize(view.columnCount * t * 2);
-        fillOnePerColumn(view, buffer);
-    }
-    std::lock_guard<std::mutex> held(dataLock);
-    complete = 1;
+void WaveDataSource::fillWhole(FrameAxisView& view, WaveViewData& buffer) {
+    fill(view, buffer);
+    while (work.active) fill(view, buffer);
 }
 
-void WaveDataSource::fillOnePerColumn(const FrameAxisView& view, WaveViewData& buffer) {
+void WaveDataSource::startWork(const FrameAxisView& view, WaveViewData& buffer, const std::vector<u32>& wanted,
+                               bool fromCache, bool sameWindow) {
+    const u64 fb = (u64)frameBytes;
+    const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
+    // The same window for other tracks: the tracks kept show what they held until they are read again.
+    WaveViewData before;
+    if (sameWindow && buffer.tracks != wanted) {
+        std::swap(before.values, buffer.values);
+        std::swap(before.count, buffer.count);
+        before.tracks.swap(buffer.tracks);
+    }
+    buffer.tracks = wanted;
+    const u32 slots = wanted.empty() ? (u32)tracks : (u32)wanted.size();
+    work = WaveFillWork();
+    work.active = true;
+    work.fromCache = fromCache;
+    work.frame = firstFrame;
+    if (buffer.readMode == WaveReadMode::EveryFrame) {
+        work.stage = WaveFillWork::EveryFrame;
+        work.total = endFrame - firstFrame;
+        buffer.resize((u32)(work.total * slots));
+    } else {
+        buffer.resize(view.columnCount * slots * 2);
+        work.stage = buffer.readMode == WaveReadMode::OnePerColumn ? WaveFillWork::OnePerColumn : WaveFillWork::Fold;
+        work.total = buffer.readMode == WaveReadMode::OnePerColumn ? view.columnCount : endFrame - firstFrame;
+    }
+    if (fromCache) {
+        work.touched.assign(view.columnCount, 0);
+        work.total = buffer.endByte - buffer.firstByte;
+        // Something is shown at once while peaks are computed.
+        work.stage = handle->isComplete() ? WaveFillWork::Merge : WaveFillWork::OnePerColumn;
+    }
+    // Columns and frames not read yet show nothing.
+    if (buffer.values) memset(buffer.values, 0, sizeof(float) * (size_t)buffer.count);
+    if (!before.values || !buffer.values) return;
+    const u32 width = buffer.readMode == WaveReadMode::EveryFrame ? 1 : 2;
+    const u32 beforeSlots = before.tracks.empty() ? (u32)tracks : (u32)before.tracks.size();
+    const u64 units = std::min<u64>(before.count / (beforeSlots * width), buffer.count / (slots * width));
+    for (u32 k = 0; k < slots; ++k) {
+        const i32 from = before.slotOf(wanted.empty() ? k : wanted[k]);
+        if (from < 0) continue;
+        for (u64 u = 0; u < units; ++u)
+            for (u32 i = 0; i < width; ++i)
+                buffer.values[(u * slots + k) * width + i] = before.values[(u * beforeSlots + (u32)from) * width + i];
+    }
+}
+
+void WaveDataSource::pickTracks(const std::vector<u32>& picks, const float* from, u32 units, u32 width, float* to) const {
+    const u32 t = (u32)tracks;
+    if (picks.empty()) {
+        memcpy(to, from, sizeof(float) * (size_t)units * t * width);
+        return;
+    }
+    const u32 slots = (u32)picks.size();
+    for (u32 u = 0; u < units; ++u)
+        for (u32 k = 0; k < slots; ++k)
+            for (u32 i = 0; i < width; ++i) to[((size_t)u * slots + k) * width + i] = from[((size_t)u * t + picks[k]) * width + i];
+}
+
+void WaveDataSource::runSlice(const FrameAxisView& view, WaveViewData& buffer) {
+    u64 budget = waveFillSliceBytes ? waveFillSliceBytes : 1;
+    bool ok = true;
+    while (work.active && budget && ok) {
+        u64 used = 0;
+        switch (work.stage) {
+        case WaveFillWork::EveryFrame: used = readEveryFrame(buffer, budget); break;
+        case WaveFillWork::Fold: used = foldColumns(view, buffer, budget); break;
+        case WaveFillWork::OnePerColumn: used = readOnePerColumn(view, buffer, budget); break;
+        case WaveFillWork::Merge: ok = mergePeaks(view, buffer, budget); continue;
+        }
+        budget -= std::min(budget, used);
+    }
+    if (!ok) {
+        buffer.release();
+        work.active = false;
+        std::lock_guard<std::mutex> held(dataLock);
+        complete = 0;
+    }
+}
+
+void WaveDataSource::finishWork(bool whole) {
+    work.active = false;
+    std::lock_guard<std::mutex> held(dataLock);
+    complete = whole ? 1 : 0;
+}
+
+u64 WaveDataSource::readEveryFrame(WaveViewData& buffer, u64 budget) {
+    const u64 fb = (u64)frameBytes;
+    const u32 t = (u32)tracks;
+    const u32 slots = buffer.tracks.empty() ? t : (u32)buffer.tracks.size();
+    const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
+    const u64 n = std::min(endFrame - work.frame, std::max<u64>(1, std::min(budget, kPieceBytes) / fb));
+    if (n) {
+        std::vector<u8> bytes((size_t)(n * fb));
+        float* to = buffer.values + (work.frame - firstFrame) * slots;
+        if (readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb)) {
+            if (buffer.tracks.empty()) {
+                samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), to);
+            } else {
+                std::vector<float> frames((size_t)(n * t));
+                samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), frames.data());
+                pickTracks(buffer.tracks, frames.data(), (u32)n, 1, to);
+            }
+        }
+    }
+    work.frame += n;
+    work.done = work.frame - firstFrame;
+    if (work.frame >= endFrame) finishWork(true);
+    return n * fb;
+}
+
+u64 WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer, u64 budget) {
     const u64 fb = (u64)frameBytes;
     const u32 t = (u32)tracks;
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
+    const bool all = buffer.tracks.empty();
+    const u32 slots = all ? t : (u32)buffer.tracks.size();
+    // Every track is folded; of picked tracks, in a record of all of them, then taken from it.
+    if (!all) work.record.resize((size_t)t * 2);
+    std::vector<u8> bytes;
+    u64 used = 0;
+    bool ok = true;
+    // A column's first frame sets its pairs, later ones fold in; a slice may end inside a column.
+    while (work.column < view.columnCount && used < budget && ok) {
+        float* column = buffer.values + (size_t)work.column * slots * 2;
+        float* record = all ? column : work.record.data();
+        u64 columnStart = work.column ? (u64)view.columnEndFrame(work.column - 1) : firstFrame;
+        u64 columnEnd = std::min<u64>((u64)view.columnEndFrame(work.column), endFrame);
+        if (columnStart < firstFrame) columnStart = firstFrame;
+        if (work.frame >= columnEnd) {
+            ++work.column;  // no frame starts in it: it keeps its zeros
+            continue;
+        }
+        if (work.frame <= columnStart) startPeakRecord(record, t);
+        const u64 n = std::min(columnEnd - work.frame, std::max<u64>(1, std::min(budget - used, kPieceBytes) / fb));
+        bytes.resize((size_t)(n * fb));
+        ok = readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb);
+        if (ok) foldFrames((u32)encoding, bytes.data(), (u32)n, t, record);
+        if (ok && !all) pickTracks(buffer.tracks, record, 1, 2, column);
+        work.frame += n;
+        used += n * fb;
+        if (work.frame >= columnEnd) ++work.column;
+    }
+    work.done = work.frame - firstFrame;
+    if (work.column >= view.columnCount || !ok) finishWork(true);
+    return used;
+}
+
+u64 WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& buffer, u64 budget) {
+    const u64 fb = (u64)frameBytes;
+    const u32 t = (u32)tracks;
+    const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
+    const u32 slots = buffer.tracks.empty() ? t : (u32)buffer.tracks.size();
     std::vector<u8> bytes((size_t)fb);
     std::vector<float> values(t);
-    u64 frame = firstFrame;
-    for (u32 c = 0; c < view.columnCount; ++c) {
-        float* column = buffer.values + (size_t)c * t * 2;
+    // A read of its own costs more than its bytes.
+    const u64 cost = fb + 4096;
+    u64 used = 0;
+    for (; work.column < view.columnCount && used < budget; ++work.column, used += cost) {
+        const u32 c = work.column;
+        const u64 frame = c ? std::max<u64>((u64)view.columnEndFrame(c - 1), firstFrame) : firstFrame;
+        float* column = buffer.values + (size_t)c * slots * 2;
         if (frame < endFrame && readSound(bytes.data(), dataStart + frame * fb, dataStart + (frame + 1) * fb)) {
             samplesToFloats((u32)encoding, bytes.data(), t, values.data());
-            for (u32 i = 0; i < t; ++i) column[2 * i] = column[2 * i + 1] = values[i];
-        } else {
-            for (u32 i = 0; i < t * 2; ++i) column[i] = 0.0f;
+            for (u32 k = 0; k < slots; ++k) column[2 * k] = column[2 * k + 1] = values[buffer.tracks.empty() ? k : buffer.tracks[k]];
         }
-        u64 next = (u64)view.columnEndFrame(c);
-        if (next > frame) frame = next;
     }
+    if (work.column < view.columnCount) {
+        if (!work.fromCache) work.done = work.column;
+        return used;
+    }
+    if (work.fromCache) work.stage = WaveFillWork::Merge;
+    else finishWork(true);
+    return used;
+}
+
+namespace {
+// The parts of [from, to) outside the sorted stretches.
+void subtractStretches(u64 from, u64 to, const std::vector<std::pair<u64, u64>>& taken,
+                       std::vector<std::pair<u64, u64>>& out) {
+    for (const auto& s : taken) {
+        if (s.second <= from) continue;
+        if (s.first >= to) break;
+        if (s.first > from) out.emplace_back(from, s.first);
+        from = std::max(from, s.second);
+    }
+    if (from < to) out.emplace_back(from, to);
+}
+
+// Adds [from, to) to the sorted stretches, joining neighbours.
+void addStretch(std::vector<std::pair<u64, u64>>& stretches, u64 from, u64 to) {
+    auto at = std::lower_bound(stretches.begin(), stretches.end(), std::make_pair(from, to));
+    at = stretches.insert(at, {from, to});
+    if (at != stretches.begin() && std::prev(at)->second >= at->first) {
+        std::prev(at)->second = std::max(std::prev(at)->second, at->second);
+        at = std::prev(stretches.erase(at));
+    }
+    while (std::next(at) != stretches.end() && std::next(at)->first <= at->second) {
+        at->second = std::max(at->second, std::next(at)->second);
+        stretches.erase(std::next(at));
+    }
+}
+}  // namespace
+
+bool WaveDataSource::mergePeaks(const FrameAxisView& view, WaveViewData& buffer, u64& budget) {
+    std::vector<std::pair<u64, u64>> computed, fresh;
+    if (!handle->computedStretches(view, computed)) return false;
+    for (const auto& s : computed) subtractStretches(s.first, s.second, work.merged, fresh);
+    const u64 block = handle->blockBytes(), record = handle->recordBytes();
+    bool ok = true;
+    size_t i = 0;
+    for (; i < fresh.size() && budget && ok; ++i) {
+        u64 from = fresh[i].first, to = fresh[i].second;
+        // Whole peaks: the stretches begin and end on peaks (or at the sound's end).
+        const u64 peaks = std::max<u64>(1, budget / record);
+        if ((to - from + block - 1) / block > peaks) to = from + peaks * block;
+        const std::vector<std::pair<u64, u64>> one{{from, to}};
+        ok = handle->readStretches(view, one, buffer.values, work.touched.data(), &buffer.tracks);
+        addStretch(work.merged, from, to);
+        budget -= std::min(budget, (to - from + block - 1) / block * record);
+        if (to < fresh[i].second) break;
+    }
+    u64 merged = 0;
+    for (const auto& s : work.merged) merged += s.second - s.first;
+    work.done = merged;
+    if (!ok) return false;
+    // Nothing left of what was computed: the next news go on.
+    if (i >= fresh.size()) {
+        const bool whole = handle->isComplete();
+        finishWork(whole);
+        if (!whole) work.active = false;
+    }
+    return true;
 }
 
 void WaveDataSource::adjustPositionsForEdit(WavePositions& positions, u64 start, u64 oldLength, u64 newLength,

@@ -1,10 +1,13 @@
 #pragma once
 // WaveDataSource: a wave pane's reader of visible data. For the current zoom it reads every frame,
 // folds frames into (min, max) columns, takes one frame per column, or merges the peaks of the
-// shared peak cache; it tells the cache of edits and moves the pane's saved positions with them.
+// shared peak cache, in slices of bounded work, so that a wide sound never holds the interface
+// thread; it tells the cache of edits and moves the pane's saved positions with them.
 // Owned by its pane. The first data source creates the process-wide FileCache, the last one
 // destroys it.
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/types.h"
 #include "editor/peak_cache.h"
@@ -16,6 +19,23 @@ class GItemBase;
 // The command a data source posts to its pane when new peaks are ready.
 const u32 kNewPeaksNotification = 1000;
 
+// The most bytes of samples or of peaks that one slice of a fill reads.
+extern u64 waveFillSliceBytes;
+
+// Where a fill's slices stand: what is left of the window's work and how far it got.
+struct WaveFillWork {
+    enum Stage : u32 { EveryFrame, Fold, OnePerColumn, Merge };
+    bool active = false;  // slices are left
+    bool fromCache = false;
+    u32 stage = EveryFrame;
+    u32 column = 0;  // the next column (one per column, folding)
+    u64 frame = 0;   // the next frame (every frame, folding)
+    u64 done = 0, total = 0;  // of the window's frames, columns or peak bytes
+    std::vector<u8> touched;  // merging: columns that hold peaks
+    std::vector<float> record;  // folding picked tracks: the column's pairs of every track
+    std::vector<std::pair<u64, u64>> merged;  // merging: the byte stretches taken, sorted, apart
+};
+
 class WaveDataSource : public PeakListener {
 public:
     // owner: the pane told of new peaks (may be null).
@@ -24,10 +44,22 @@ public:
     WaveDataSource& operator=(const WaveDataSource&) = delete;
     ~WaveDataSource() override;
 
-    // Reads the visible data of the view into the buffer and sets the view's read-mode bits. False
-    // when the buffer already held this window and nothing changed (nothing was read). Interface
-    // thread.
+    // Reads the visible data of the view's tracks into the buffer and sets the view's read-mode
+    // bits, one slice at a time: a new window, other tracks (or a change) start the work with its
+    // first slice, and every further fill of the same window does the next one (news of peaks add to
+    // it). Columns not read yet hold zeros, or one frame each while peaks are computed; tracks kept
+    // from the window's previous tracks hold what they showed until read again. False when nothing
+    // was read. Interface thread.
     bool fill(FrameAxisView& view, WaveViewData& buffer);
+    // Slices of the window's work are left.
+    bool filling() const { return work.active; }
+    // Fills until no slice is left.
+    void fillWhole(FrameAxisView& view, WaveViewData& buffer);
+    // Leaves the slices that are left (a slice failed).
+    void stopFill() { work.active = false; }
+    // Leaves the slices and the window (the pane let go of the buffer): news of peaks wait for the
+    // next fill, and the reading figure is the cache's meanwhile.
+    void dropWindow() { work = WaveFillWork(); }
     // Around every change of the store: pause before it (waits for a running step), resume after.
     void pauseCache();
     void resumeCache();
@@ -41,7 +73,8 @@ public:
     void invalidateAll();
     void setLength(u64 length);
     void addLength(i64 delta);
-    // -1 without a cache handle; else percent, 100 when complete.
+    // While slices are left, percent of the window read (below 100), at most the cache's; else -1
+    // without a cache handle, the cache's percent with one (100 when complete).
     i32 loadProgress();
     void moveToFront();
     // Tells the owner that new peaks are ready; posts kNewPeaksNotification. Worker thread.
@@ -75,12 +108,24 @@ protected:
 
 private:
     void newPeaks();
-    void fillDirect(const FrameAxisView& view, WaveViewData& buffer);
-    void fillOnePerColumn(const FrameAxisView& view, WaveViewData& buffer);
+    // sameWindow: the buffer holds this window (of other tracks, maybe).
+    void startWork(const FrameAxisView& view, WaveViewData& buffer, const std::vector<u32>& wanted, bool fromCache,
+                   bool sameWindow);
+    // Of units of every track's `width` values, the picked tracks' (all of them without picks).
+    void pickTracks(const std::vector<u32>& picks, const float* from, u32 units, u32 width, float* to) const;
+    // One slice: at most `budget` bytes read.
+    void runSlice(const FrameAxisView& view, WaveViewData& buffer);
+    u64 readEveryFrame(WaveViewData& buffer, u64 budget);
+    u64 foldColumns(const FrameAxisView& view, WaveViewData& buffer, u64 budget);
+    u64 readOnePerColumn(const FrameAxisView& view, WaveViewData& buffer, u64 budget);
+    // Merges computed peaks not merged yet; false when it failed.
+    bool mergePeaks(const FrameAxisView& view, WaveViewData& buffer, u64& budget);
+    void finishWork(bool whole);
 
     std::mutex dataLock;  // guards the three flags
     u8 newPeaksFlag = 0;
     u8 changed = 0;
     u8 complete = 1;
     StoreFilePair files;
+    WaveFillWork work;
 };

@@ -33,6 +33,8 @@ WavePane::WavePane(GWindow* owner) : GGraph(owner) {
 WavePane::~WavePane() {
     delete[] lanes;
     destroyNative();
+    dropRetiredItems();
+    delete fillTurns;
 }
 
 bool WavePane::create(u32 style, u32 exStyle) {
@@ -43,6 +45,8 @@ bool WavePane::create(u32 style, u32 exStyle) {
 
 void WavePane::onDestroy() {
     removeTimer(&suspensionTimer);
+    delete fillTurns;
+    fillTurns = nullptr;
     delete source;
     source = nullptr;
     GGraph::onDestroy();
@@ -275,17 +279,15 @@ bool WavePane::valueAtMouse(u64* frame, f64* low, f64* high) {
     ScreenToClient(hwnd, &p);
     f64 value;
     i32 lane = laneAt(p.y, &value);
-    if (lane < 0 || lanes[lane].curve < 0 || !insidePlotX(p.x)) return false;
+    if (lane < 0 || !lanes[lane].plotted || !insidePlotX(p.x)) return false;
     *frame = frameAtX(p.x);
     *low = *high = value;
-    if (viewData.readMode != WaveReadMode::EveryFrame) {
-        u32 tracks = format->trackCount();
-        i64 column = p.x - frameView.firstColumn;
-        u64 index = ((u64)column * tracks + (u64)lanes[lane].track) * 2;
-        if (column >= 0 && index + 1 < viewData.count) {
-            *low = viewData.values[index];
-            *high = viewData.values[index + 1];
-        }
+    const float* pair = viewData.readMode == WaveReadMode::EveryFrame
+                            ? nullptr
+                            : viewData.pairAt(p.x - frameView.firstColumn, (u32)lanes[lane].track, format->trackCount());
+    if (pair) {
+        *low = pair[0];
+        *high = pair[1];
     }
     return true;
 }
@@ -337,7 +339,10 @@ void WavePane::selectAround(u64 frame) {
 void WavePane::suspendReading() {
     if (suspension != 0) return;
     suspension = 1;
-    if (source) source->pauseCache();
+    if (source) {
+        source->pauseCache();
+        source->dropWindow();
+    }
     // The sound changes under it: what was read is not shown again.
     viewData.release();
     if (hwnd) invalidate();

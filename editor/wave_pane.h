@@ -4,6 +4,8 @@
 // itself with its native window like every graph. It owns its data source (deleted on destroy),
 // its mouse capture and overlay tracker (window listeners, deleted with the window) and its graph
 // items (deleted by the graph).
+#include <vector>
+
 #include "editor/wave_data_source.h"
 #include "editor/wave_view.h"
 #include "gui/input/drag_tracker.h"
@@ -62,10 +64,14 @@ struct WavePaneNotice {
 struct WaveLane {
     i32 track = 0;
     GraphPair top;
-    bool folded = false;  // shrink mode: only the title strip
-    bool shown = false;   // the track is active
-    i32 curve = -1;       // item index of its curve
+    bool folded = false;   // shrink mode: only the title strip
+    bool shown = false;    // the track is active
+    bool plotted = false;  // it shows a curve
+    i32 curve = -1;        // item index of its curve while its items are made, else -1
 };
+
+// Lanes have items while they lie within this many plot heights above or below the plot.
+const i32 kWaveLanePagesBuilt = 2;
 
 class WavePane : public GGraph, public GOverlaySource {
 public:
@@ -116,9 +122,25 @@ public:
     bool hasClientSize() const;
     bool onSize(i32 width, i32 height) override;
 
-    // Recalculation.
+    // Recalculation. The items of the stacked lanes are made only for the lanes near the plot (and
+    // the first, the last and the one of the widest title, which set the content's extent and the
+    // axes' strip), again as the view moves (keepLanesInSight).
     void recalculate(bool relayout);
+    // The lanes within `pages` plot heights of the plot: [from, to).
+    void lanesInSight(i32 pages, i32* from, i32* to) const;
+    // Makes the items of the lanes [from, to) and of the three above, and no others.
+    void buildLaneItems(i32 from, i32 to);
+    // Makes the items of the lanes in sight when some have none; true when it did.
+    bool keepLanesInSight();
+    void dropRetiredItems();
+    // A lane's title; `order` is the tracks in the order of their layers.
+    void laneTitle(i32 lane, char* label, size_t size, u32 active, const u32* order) const;
+    void addLevelAxes(i32 lane, u32 active, const u32* order);
+    // Fills the visible data: its first slice now, the rest from the message loop's idle turns.
     void refreshData();
+    // The next slice of the visible data's fill, the pane redrawn and the owner told how far the
+    // reading got; false when no slice was left.
+    bool continueFill();
     static void recalculateAll();
 
     // Geometry.
@@ -189,6 +211,8 @@ public:
     bool insidePlotX(i32 x) const;
 
     WaveDataSource* source = nullptr;
+    GItemBase* fillTurns = nullptr;  // on the application's idle chain while the fill has slices left
+    i32 toldProgress = -2;           // the reading figure the owner last heard of
     GMouseCapture* tracker = nullptr;
     GDragTracker* overlay = nullptr;
     // The tools' points, in the order placed.
@@ -215,6 +239,11 @@ public:
     u32 firstCurve = 0, endCurve = 0;
     WaveLane* lanes = nullptr;
     i32 laneCount = 0;
+    bool stackedLanes = false;    // a lane per track, whose items are made near the plot
+    std::vector<i32> builtLanes;  // the lanes with items, ascending
+    i32 builtFrom = 0, builtTo = 0;  // the range of them made around the plot
+    i32 widestLane = -1;
+    std::vector<GGraphItem*> retiredItems;  // lane items taken out, deleted at the next paint
     WavePositions positions;
     double initialScaleY = 1.0;
     // The sound's samples times this are drawn on the lanes' 16-bit scale.

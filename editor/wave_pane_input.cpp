@@ -107,7 +107,7 @@ void WavePane::sendToolPoints(bool addMouse) {
     ScreenToClient(hwnd, &p);
     f64 value;
     i32 lane = laneAt(p.y, &value);
-    if (lane < 0 || lanes[lane].curve < 0 || std::fabs(value * levelScale) > kWaveLaneSpan / 2 || !insidePlotX(p.x)) return;
+    if (lane < 0 || !lanes[lane].plotted || std::fabs(value * levelScale) > kWaveLaneSpan / 2 || !insidePlotX(p.x)) return;
     if (addMouse) addToolPoint((f64)frameAtX(p.x), value);
     if (toolCount < 1) return;
     WavePaneNotice notice;
@@ -261,7 +261,7 @@ bool WavePane::handleMouse(GInputEvent* event) {
             if (dataKind == WaveSamples && press && drawMode >= WavePointDraw && drawMode <= WaveCurveDraw) {
                 f64 value;
                 i32 lane = laneAt(event->y, &value);
-                bool onLane = lane >= 0 && lanes[lane].curve >= 0 && std::fabs(value * levelScale) <= kWaveLaneSpan / 2;
+                bool onLane = lane >= 0 && lanes[lane].plotted && std::fabs(value * levelScale) <= kWaveLaneSpan / 2;
                 if (button == ButtonLeft && onLane && drawMode == WavePointDraw) {
                     WavePaneNotice notice;
                     notice.frame = frame;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "app/program_texts.h"
 #include "core/window_map.h"
 #include "editor/wave_pane.h"
 #include "editor/wave_pane_items.h"
 #include "editor/wave_view_options.h"
+#include "gui/kernel/application.h"
+#include "gui/kernel/message_box.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/paint/colors.h"
 #include "gui/views/graph_axis.h"
@@ -118,11 +121,17 @@ void WavePane::recalculate(bool relayout) {
     clearToolPoints();
     for (u32 i = 0; i < itemCount(); ++i) delete itemAt(i);
     arrayFree(items);
+    dropRetiredItems();
     delete[] lanes;
     lanes = nullptr;
     laneCount = 0;
     firstCurve = endCurve = 0;
     currentItem = 0;
+    builtLanes.clear();
+    builtFrom = builtTo = 0;
+    widestLane = -1;
+    stackedLanes = false;
+    frameView.tracks.clear();
     const u32 view = waveViewOptions.viewFlags;
     if (format && hasSound()) {
         const u32 tracks = format->trackCount();
@@ -153,9 +162,9 @@ void WavePane::recalculate(bool relayout) {
         addItem(time);
 
         // Tracks in the order of their layers.
-        u32* order = new u32[tracks];
+        std::vector<u32> order(tracks);
         for (u32 t = 0; t < tracks; ++t) order[t] = t;
-        std::stable_sort(order, order + tracks, [&](u32 a, u32 b) { return format->tracks[a].layer < format->tracks[b].layer; });
+        std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return format->tracks[a].layer < format->tracks[b].layer; });
 
         const u32 mode = view & WaveTrackModeMask;
         lanes = new WaveLane[std::max<u32>(tracks, 1)];
@@ -188,86 +197,50 @@ void WavePane::recalculate(bool relayout) {
                 curve->flags = waveViewOptions.styleFlags & WaveStyleMask;
                 curve->colour = waveTrackColour(format->tracks[t], t, tracks);
                 if (lane.curve < 0) lane.curve = (i32)itemCount();
+                lane.plotted = true;
                 addItem(curve);
+                frameView.tracks.push_back(t);
                 ++drawn;
             }
+            std::sort(frameView.tracks.begin(), frameView.tracks.end());
         } else {
+            // A lane per track; its items are made while it is near the plot (buildLaneItems).
+            stackedLanes = true;
             for (u32 k = 0; k < tracks; ++k) {
                 u32 t = order[k];
                 bool on = (format->tracks[t].flags & trackSelected) != 0;
                 if (mode == WaveTrackActive && !on) continue;
                 if (mode == WaveTrackShrink && !on) {
                     // Only its title strip, which lies above `top`.
-                    WaveLane& lane = addLane((i32)t, true);
-                    GGraphItem* strip = new GGraphItem;
-                    strip->anchorY = lane.top;
-                    addItem(strip);
+                    addLane((i32)t, true);
                     top.pixels += titleHeight;
                     continue;
                 }
-                WaveLane& lane = addLane((i32)t, false);
-                WaveTrackCurve* curve = new WaveTrackCurve(this, (i32)t);
-                placeInLane(curve, top);
-                curve->extentRight.factor = (double)frameCount;
-                curve->flags = waveViewOptions.styleFlags & WaveStyleMask;
-                curve->colour = waveTrackColour(format->tracks[t], t, tracks);
-                lane.curve = (i32)itemCount();
-                addItem(curve);
+                addLane((i32)t, false).plotted = true;
                 top.pixels += titleHeight;
                 top.factor += kWaveLaneSpan;
             }
-        }
-        endCurve = itemCount();
-
-        // Level axes: the four kinds over the common lane of overlapping tracks (values, then
-        // factors beside the plot at the left; percent, then decibels at the right), else one per
-        // lane.
-        char label[160];
-        for (i32 i = 0; i < laneCount; ++i) {
-            const WaveLane& lane = lanes[i];
-            if (lane.folded || (dataKind == WaveSamples && lane.curve < 0 && mode != WaveTrackOverlap)) continue;
-            const bool four = dataKind == WaveSamples && mode == WaveTrackOverlap && active > 0;
-            const u32 single = dataKind == WaveSamples && (view & WaveDecibels) ? LevelDecibels : LevelValues;
-            const u32 firstKind = four ? LevelValues : single, endKind = four ? LevelDecibels + 1 : single + 1;
-            WaveLevelAxis* sides[2] = {nullptr, nullptr};
-            for (u32 kind = firstKind; kind < endKind; ++kind) {
-                WaveLevelAxis* level = new WaveLevelAxis;
-                level->kind = kind;
-                const bool right = four && kind >= LevelPercent;
-                level->flags |= AxisVertical | AxisLabels | AxisShortTicks;
-                level->flags |= right ? GraphDockRight | AxisTicksFar | AxisLabelsFar : GraphDockLeft;
-                level->beside = sides[right];
-                sides[right] = level;
-                // The title boxes of these modes stand at the left edge.
-                if (dataKind == WaveSamples && (mode == WaveTrackAll || mode == WaveTrackShrink) && !right)
-                    level->clearLeft = WaveTitleBoxClear;
-                level->lineColour = level->tickColour = colour(WaveColorAxis);
-                level->labelColour = level->titleColour = colour(WaveColorDigits);
-                placeInLane(level, lane.top, kindZoom(kind, dataKind == WaveSamples ? levelScale : 1.0));
-                // The label beside the plot: on the inner axis at the left.
-                if (dataKind == WaveSamples && kind == (four ? LevelFactors : single)) {
-                    if (mode == WaveTrackOverlap && active > 1) {
-                        snprintf(label, sizeof label, ravoText(RavoText::WaveShownTracks), (int)active, (int)tracks);
-                    } else {
-                        u32 t = lane.track >= 0 ? (u32)lane.track : order[0];
-                        if (mode == WaveTrackOverlap)
-                            for (u32 k = 0; k < tracks; ++k)
-                                if (format->tracks[order[k]].flags & trackSelected) {
-                                    t = order[k];
-                                    break;
-                                }
-                        int n = snprintf(label, sizeof label, ravoText(RavoText::WaveTrackLabel), (int)t + 1);
-                        const char* info = format->tracks[t].info;
-                        if (n > 0 && info[0] && (size_t)n < sizeof label)
-                            snprintf(label + n, sizeof label - (size_t)n, ": %.32s", info);
-                    }
-                    level->setTitles(nullptr, label);
-                }
-                addItem(level);
+            // The lane of the widest title sets the width of the axes' strip: its items are always made.
+            char label[160];
+            i32 widest = -1;
+            for (i32 i = 0; i < laneCount; ++i) {
+                if (!lanes[i].plotted) continue;
+                laneTitle(i, label, sizeof label, active, order.data());
+                const i32 width = graphMeasureText(label).cx;
+                if (width > widest) widest = width, widestLane = i;
             }
         }
-        delete[] order;
-        addItem(new WaveGrid);
+        if (!stackedLanes) {
+            endCurve = itemCount();
+            for (i32 i = 0; i < laneCount; ++i) addLevelAxes(i, active, order.data());
+            builtTo = laneCount;
+            addItem(new WaveGrid);
+        } else {
+            addItem(new WaveGrid);
+            i32 from, to;
+            lanesInSight(kWaveLanePagesBuilt, &from, &to);
+            buildLaneItems(from, to);
+        }
     }
     if (relayout) {
         invalidateLayout();
@@ -276,15 +249,170 @@ void WavePane::recalculate(bool relayout) {
     }
 }
 
+void WavePane::laneTitle(i32 i, char* label, size_t size, u32 active, const u32* order) const {
+    const WaveLane& lane = lanes[i];
+    const u32 tracks = format->trackCount();
+    if (waveViewOptions.trackMode() == WaveTrackOverlap && active > 1) {
+        snprintf(label, size, ravoText(RavoText::WaveShownTracks), (int)active, (int)tracks);
+        return;
+    }
+    u32 t = lane.track >= 0 ? (u32)lane.track : order[0];
+    if (lane.track < 0)
+        for (u32 k = 0; k < tracks; ++k)
+            if (format->tracks[order[k]].flags & trackSelected) {
+                t = order[k];
+                break;
+            }
+    int n = snprintf(label, size, ravoText(RavoText::WaveTrackLabel), (int)t + 1);
+    const char* info = format->tracks[t].info;
+    if (n > 0 && info[0] && (size_t)n < size) snprintf(label + n, size - (size_t)n, ": %.32s", info);
+}
+
+void WavePane::addLevelAxes(i32 i, u32 active, const u32* order) {
+    // Level axes: the four kinds over the common lane of overlapping tracks (values, then factors
+    // beside the plot at the left; percent, then decibels at the right), else one per lane.
+    const WaveLane& lane = lanes[i];
+    const u32 view = waveViewOptions.viewFlags, mode = view & WaveTrackModeMask;
+    if (lane.folded || (dataKind == WaveSamples && !lane.plotted && mode != WaveTrackOverlap)) return;
+    const bool four = dataKind == WaveSamples && mode == WaveTrackOverlap && active > 0;
+    const u32 single = dataKind == WaveSamples && (view & WaveDecibels) ? LevelDecibels : LevelValues;
+    const u32 firstKind = four ? LevelValues : single, endKind = four ? LevelDecibels + 1 : single + 1;
+    WaveLevelAxis* sides[2] = {nullptr, nullptr};
+    char label[160];
+    for (u32 kind = firstKind; kind < endKind; ++kind) {
+        WaveLevelAxis* level = new WaveLevelAxis;
+        level->kind = kind;
+        const bool right = four && kind >= LevelPercent;
+        level->flags |= AxisVertical | AxisLabels | AxisShortTicks;
+        level->flags |= right ? GraphDockRight | AxisTicksFar | AxisLabelsFar : GraphDockLeft;
+        level->beside = sides[right];
+        sides[right] = level;
+        // The title boxes of these modes stand at the left edge.
+        if (dataKind == WaveSamples && (mode == WaveTrackAll || mode == WaveTrackShrink) && !right)
+            level->clearLeft = WaveTitleBoxClear;
+        level->lineColour = level->tickColour = colour(WaveColorAxis);
+        level->labelColour = level->titleColour = colour(WaveColorDigits);
+        placeInLane(level, lane.top, kindZoom(kind, dataKind == WaveSamples ? levelScale : 1.0));
+        // The label beside the plot: on the inner axis at the left.
+        if (dataKind == WaveSamples && kind == (four ? LevelFactors : single)) {
+            laneTitle(i, label, sizeof label, active, order);
+            level->setTitles(nullptr, label);
+        }
+        addItem(level);
+    }
+}
+
+void WavePane::lanesInSight(i32 pages, i32* from, i32* to) const {
+    // The plot's span in content values, widened by the pages; the lanes' tops ascend.
+    const double page = (double)std::max<i64>(vertical.page, 1);
+    const double low = (double)vertical.origin - contentOffsetY - pages * page;
+    const double high = (double)vertical.origin - contentOffsetY + (pages + 1) * page;
+    const double span = kWaveLaneSpan * scaleY;
+    const WaveLane* begin = lanes;
+    const WaveLane* end = lanes + laneCount;
+    const WaveLane* first = std::partition_point(begin, end, [&](const WaveLane& l) { return l.top.at(scaleY) + span < low; });
+    const WaveLane* last = std::partition_point(first, end, [&](const WaveLane& l) { return l.top.at(scaleY) - titleHeight <= high; });
+    *from = (i32)(first - lanes);
+    *to = (i32)(last - lanes);
+}
+
+void WavePane::buildLaneItems(i32 from, i32 to) {
+    // The items after the curves' start are the lanes' and the grid, which stays last. Those of
+    // before are deleted at the next paint: a caller may hold one meanwhile (a zoom's anchor).
+    GGraphItem* grid = itemAt(itemCount() - 1);
+    for (u32 i = firstCurve; i + 1 < itemCount(); ++i) retiredItems.push_back(itemAt(i));
+    items.count = firstCurve;
+    for (i32 i : builtLanes) lanes[i].curve = -1;
+    // The first and the last lane bound the content, the widest title the axes' strip.
+    builtLanes.clear();
+    builtFrom = std::max(from, 0);
+    builtTo = std::min(to, laneCount);
+    for (i32 i : {0, widestLane, laneCount - 1})
+        if (i >= 0 && i < laneCount && (i < builtFrom || i >= builtTo)) builtLanes.push_back(i);
+    for (i32 i = builtFrom; i < builtTo; ++i) builtLanes.push_back(i);
+    std::sort(builtLanes.begin(), builtLanes.end());
+    builtLanes.erase(std::unique(builtLanes.begin(), builtLanes.end()), builtLanes.end());
+
+    const u32 tracks = format->trackCount();
+    frameView.tracks.clear();
+    for (i32 i : builtLanes) {
+        WaveLane& lane = lanes[i];
+        if (lane.folded) {
+            GGraphItem* strip = new GGraphItem;
+            strip->anchorY = lane.top;
+            addItem(strip);
+            continue;
+        }
+        const u32 t = (u32)lane.track;
+        WaveTrackCurve* curve = new WaveTrackCurve(this, (i32)t);
+        placeInLane(curve, lane.top);
+        curve->extentRight.factor = (double)frameCount;
+        curve->flags = waveViewOptions.styleFlags & WaveStyleMask;
+        curve->colour = waveTrackColour(format->tracks[t], t, tracks);
+        lane.curve = (i32)itemCount();
+        addItem(curve);
+        frameView.tracks.push_back(t);
+    }
+    endCurve = itemCount();
+    std::sort(frameView.tracks.begin(), frameView.tracks.end());
+    for (i32 i : builtLanes) addLevelAxes(i, 0, nullptr);
+    addItem(grid);
+}
+
+void WavePane::dropRetiredItems() {
+    for (GGraphItem* item : retiredItems) delete item;
+    retiredItems.clear();
+}
+
+bool WavePane::keepLanesInSight() {
+    if (!stackedLanes || !laneCount) return false;
+    i32 from, to;
+    lanesInSight(0, &from, &to);
+    if (from >= builtFrom && to <= builtTo) return false;
+    lanesInSight(kWaveLanePagesBuilt, &from, &to);
+    buildLaneItems(from, to);
+    // The new items measure themselves; the content and the strips stay as they were.
+    for (u32 i = firstCurve; i < itemCount(); ++i) itemAt(i)->prepare(*this);
+    return true;
+}
+
 void WavePane::setScrollState(const GScrollRange& h, const GScrollRange& v) {
     GGraph::setScrollState(h, v);
+    if (keepLanesInSight()) placeItems();
     refreshData();
 }
+
+namespace {
+// Gives the pane's fill a slice on each idle turn of the message loop while slices are left. A
+// slice that throws ends the fill with what it read, and the failure is said; nothing leaves the
+// loop's idle chain.
+class WaveFillTurns : public GItemBase {
+public:
+    explicit WaveFillTurns(WavePane* pane) : pane(pane) {}
+    bool onIdle() override {
+        bool more = false;
+        try {
+            more = pane->continueFill();
+        } catch (...) {
+            if (pane->source) pane->source->stopFill();
+            ListenerChain::unlink(lifeRecord());
+            const std::exception_ptr failure = std::current_exception();
+            callGuarded(nullptr, [&] { reportFailure(pane, failure); });
+            return false;
+        }
+        if (!more) ListenerChain::unlink(lifeRecord());
+        // The other idle work runs too; the slice's own wake brings the next turn.
+        return false;
+    }
+    WavePane* pane;
+};
+}  // namespace
 
 void WavePane::refreshData() {
     if (dataKind != WaveSamples || !source || !itemCount()) return;
     if (suspension) {
         viewData.release();
+        source->dropWindow();
         return;
     }
     if (!hwnd) return;
@@ -292,20 +420,48 @@ void WavePane::refreshData() {
     // is next painted: what it holds was read for another view.
     if (!IsWindowVisible(hwnd) && !redrawLock) {
         viewData.release();
+        source->dropWindow();
         return;
     }
     source->fill(frameView, viewData);
+    if (source->filling()) {
+        GApplication* app = application();
+        if (!app) {
+            source->fillWhole(frameView, viewData);
+        } else {
+            if (!fillTurns) fillTurns = new WaveFillTurns(this);
+            if (fillTurns->lifeRecord()->owner != &app->idleList)
+                ListenerChain::append(app->idleList, fillTurns->lifeRecord());
+            // A turn of the loop that reaches the idle chain.
+            PostMessageA(hwnd, WM_NULL, 0, 0);
+        }
+    }
     if (viewData.values) hadFill = true;
+    // The owner shows how far the reading got.
+    const i32 progress = source->loadProgress();
+    if (progress != toldProgress) {
+        toldProgress = progress;
+        notifyOwner(kNewPeaksNotification, nullptr);
+    }
     const u32 mode = viewData.readMode;
-    const u32 tracks = format->trackCount();
+    const u32 held = viewData.tracks.empty() ? format->trackCount() : (u32)viewData.tracks.size();
     const u32 width = mode == WaveReadMode::EveryFrame ? 1 : 2;
     for (u32 i = firstCurve; i < endCurve; ++i) {
         WaveTrackCurve* curve = dynamic_cast<WaveTrackCurve*>(itemAt(i));
         if (!curve) continue;
         curve->flags = (curve->flags & ~(u32)CurvePairs) | (mode & CurvePairs);
-        curve->stride = tracks * width;
-        curve->offset = (u32)curve->trackIndex * width;
+        curve->stride = held * width;
+        // A track not held reads past the buffer: no values.
+        const i32 slot = viewData.slotOf((u32)curve->trackIndex);
+        curve->offset = slot >= 0 ? (u32)slot * width : ~0u;
     }
+}
+
+bool WavePane::continueFill() {
+    if (!source || !source->filling() || suspension || !hwnd) return false;
+    refreshData();
+    invalidate();
+    return true;
 }
 
 void WavePane::recalculateAll() {

@@ -31,6 +31,7 @@ void WavePane::paint(HDC hdc, const RECT& update, bool erase) {
     }
     background = colour(WaveColorBackground);
     currentItem = 0;
+    dropRetiredItems();
     // A pane that was hidden when its window moved reads now.
     if (dataKind == WaveSamples && !viewData.values) refreshData();
     GGraph::paint(hdc, update, erase);
@@ -123,7 +124,7 @@ bool WavePane::overlayAt(i32 x, i32 y, HCURSOR* shape) {
     if (drawMode < WavePointDraw || drawMode > WaveCurveDraw || suspension) return false;
     f64 value;
     i32 lane = laneAt(y, &value);
-    if (lane < 0 || lanes[lane].curve < 0 || !insidePlotX(x)) return false;
+    if (lane < 0 || !lanes[lane].plotted || !insidePlotX(x)) return false;
     *shape = nullptr;
     return true;
 }
@@ -132,7 +133,7 @@ void WavePane::drawOverlay(HDC hdc, i32 x, i32 y) {
     if (tracker && tracker->dragging) return;
     f64 mouseValue;
     i32 lane = laneAt(y, &mouseValue);
-    if (lane < 0 || lanes[lane].curve < 0) return;
+    if (lane < 0 || !lanes[lane].plotted) return;
     const COLORREF background = colour(WaveColorBackground);
     const COLORREF ink = (colour(WaveColorMarker) ^ background) & 0xFFFFFF;
     int oldRop = SetROP2(hdc, R2_XORPEN);

@@ -2,6 +2,8 @@
 // The records a wave pane owns and its data source reads or adjusts: the visible window of the frame
 // axis, the visible-data buffer, the saved selections, the bookmarks and the play start. The pane
 // holds them by value; the buffer frees its values itself.
+#include <vector>
+
 #include "core/arrays.h"
 #include "core/types.h"
 
@@ -25,18 +27,22 @@ struct FrameAxisView {
     i32 firstColumn = 0;    // first visible pixel column
     u32 columnCount = 0;    // visible pixel columns
     u32 flags = 0;          // WaveReadMode bits set by the fill
+    std::vector<u32> tracks;  // the tracks to read, ascending; empty: every track
 
     f64 pixelOf(f64 frame) const { return frame * pixelsPerFrame + origin; }
     f64 frameAt(f64 pixel) const { return (pixel - origin) / pixelsPerFrame; }
     // The first frame right of column c (columns end there), never negative.
     i64 columnEndFrame(i64 column) const;
+    // The frames whose first lies in the column, within the window: [from, to), empty when none does.
+    void columnFrames(i64 column, u64* from, u64* to) const;
 };
 
-// The visible-data buffer. For the min/max modes: per column, per track, (min, max), tracks
-// interleaved within a column; for mode 0: per frame, one value per track.
+// The visible-data buffer. For the min/max modes: per column, per track held, (min, max), tracks
+// interleaved within a column; for mode 0: per frame, one value per track held.
 struct WaveViewData {
     float* values = nullptr;
     u32 count = 0;
+    std::vector<u32> tracks;  // the tracks held, ascending; empty: every track
     u64 firstByte = 0;
     u64 endByte = 0;
     u32 readMode = 0;
@@ -49,6 +55,11 @@ struct WaveViewData {
 
     // Frees the values (count 0) and forgets the window, so the next fill reads again.
     void release();
+    // The place of a track among those held; -1 when it is not held.
+    i32 slotOf(u32 track) const;
+    // Of min/max columns of a sound of `trackCount` tracks: the track's (min, max) in the column;
+    // null when the track is not held or the column is outside.
+    const float* pairAt(i64 column, u32 track, u32 trackCount) const;
     // count values; kept when the count is the same, else fresh and undefined.
     void resize(u32 newCount);
 };

@@ -8,6 +8,7 @@
 #include "core/gfile.h"
 #include "core/paths.h"
 #include "editor/peak_cache.h"
+#include "editor/peak_file_remover.h"
 #include "tests/editor/peak_fixture.h"
 #include "tests/support/wait_limit.h"
 
@@ -142,8 +143,10 @@ TEST(PeakCache, EntriesAreSharedByFileIdentityAndStart) {
     cache.release(third);
     EXPECT_TRUE(pathExists(firstName.c_str()));
     cache.release(second);
+    finishPeakFileRemovals();
     EXPECT_FALSE(pathExists(firstName.c_str()));
     cache.release(shifted);
+    finishPeakFileRemovals();
     EXPECT_FALSE(pathExists(name.c_str()));
     EXPECT_EQ(cache.entries, nullptr);
     EXPECT_EQ(cache.handles, nullptr);
@@ -188,6 +191,7 @@ TEST_F(PeakCacheHeldStep, ReleaseWaitsForTheStepThatDeletesTheEntry) {
     EXPECT_TRUE(caller.finished());
     // The worker let go of the entry last and deleted it with its file.
     EXPECT_EQ(cache.entries, nullptr);
+    finishPeakFileRemovals();
     EXPECT_FALSE(pathExists(peakFile.c_str()));
 }
 
@@ -217,6 +221,7 @@ TEST_F(PeakCacheHeldStep, DestroyStopsTheWorkerAndDeletesEverything) {
     EXPECT_EQ(cache.worker, nullptr);
     EXPECT_EQ(cache.entries, nullptr);
     EXPECT_EQ(cache.handles, nullptr);
+    finishPeakFileRemovals();
     EXPECT_FALSE(pathExists(peakFile.c_str()));
 }
 
@@ -234,6 +239,47 @@ TEST_F(PeakCacheHeldStep, PausedAcrossAStoreEdit) {
     ASSERT_TRUE(editor.finished());
     ASSERT_TRUE(listener.wait());
     expectPeaksMatch(*h->entry, s);
+}
+
+// A sound of two steps on one lane, the first step held after its first piece: the release of the
+// last handle, and a pause, end that step at its next piece, unfinished, and start no other.
+TEST(PeakCache, TheLastReleaseAndAPauseEndTheStepInProgressAtItsNextPiece) {
+    struct LaneCount {
+        LaneCount() { peakLaneCount = 1; }
+        ~LaneCount() { peakLaneCount = 0; }
+    } oneLane;
+    SoxSound s(2, 2, 3000000);
+    ASSERT_TRUE(s.ok);
+    for (bool release : {true, false}) {
+        SCOPED_TRACE(release ? "release" : "pause");
+        FileCache cache;
+        StepGate gate;
+        gate.close();
+        SignalListener listener;
+        PeakHandle* h = requestAll(cache, s, &listener);
+        ASSERT_TRUE(gate.waitEntered());
+        std::string peakFile = h->entry->cacheFile.name;
+        Runner caller([&] {
+            if (release) cache.release(h);
+            else h->pause();
+        });
+        EXPECT_FALSE(caller.finished(100));
+        gate.open();
+        ASSERT_TRUE(caller.finished());
+        EXPECT_EQ(gate.steps().size(), 1u);
+        if (release) {
+            EXPECT_EQ(cache.entries, nullptr);
+            finishPeakFileRemovals();
+            EXPECT_FALSE(pathExists(peakFile.c_str()));
+            continue;
+        }
+        // Nothing of the halted step was accounted; resumed, it is taken again.
+        EXPECT_EQ(h->loadProgress(), 0);
+        h->resume();
+        ASSERT_TRUE(listener.wait());
+        expectPeaksMatch(*h->entry, s);
+        cache.release(h);
+    }
 }
 
 TEST(PeakCache, FailedStepStaysPendingAndIsRetried) {

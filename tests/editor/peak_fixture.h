@@ -1,7 +1,7 @@
 #pragma once
 // What the peak cache and data source tests share: sounds made by sox over a store, the min/max
-// oracle folded from their samples, a listener that signals completion, and a gate that holds the
-// worker inside a step.
+// oracle folded from their samples, a listener that signals completion, a gate that holds the
+// worker inside a step, and the bytes of a fill's slice.
 #include <windows.h>
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/peak_cache.h"
+#include "editor/wave_data_source.h"
 #include "mm/sound_store.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
@@ -90,4 +91,13 @@ public:
 
     std::function<void()> call;
     HANDLE thread;
+};
+
+// The bytes a slice of a fill reads, for the scope.
+struct FillSliceBytes {
+    explicit FillSliceBytes(u64 bytes) : saved(waveFillSliceBytes) { waveFillSliceBytes = bytes; }
+    ~FillSliceBytes() { waveFillSliceBytes = saved; }
+    FillSliceBytes(const FillSliceBytes&) = delete;
+    FillSliceBytes& operator=(const FillSliceBytes&) = delete;
+    u64 saved;
 };

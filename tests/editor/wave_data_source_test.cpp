@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/app_settings.h"
 #include "core/gfile.h"
+#include "editor/peak_file_remover.h"
 #include "editor/peak_fold.h"
 #include "editor/wave_data_source.h"
 #include "gui/kernel/item_base.h"
@@ -161,6 +163,87 @@ TEST(WaveDataSource, DirectModesReadTheSamples) {
     }
 }
 
+TEST(WaveDataSource, PickedTracksReadAsEveryTrackAndKeepTheirValuesWhenOthersArePicked) {
+    TestApplication app;
+    struct Case {
+        const char* name;
+        bool cache;
+        u64 first;
+        f64 framesPerPixel;
+        u32 columns, mode;
+    };
+    const Case cases[] = {
+        {"every frame", false, 1234, 0.5, 40, WaveReadMode::EveryFrame},
+        {"folded", false, 100, 64.0, 50, WaveReadMode::MinMax},
+        {"one frame per column", false, 7, 4096.0, 9, WaveReadMode::OnePerColumn},
+        {"merged peaks", true, 0, 4096.0, 9, WaveReadMode::MinMax},
+    };
+    const u32 tracks = 5;
+    SoxSound s(tracks, 2, 40000);
+    ASSERT_TRUE(s.ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewOptions options(c.cache);
+        WaveDataSource every, picked;
+        attach(every, s);
+        attach(picked, s);
+        FrameAxisView v = viewOf(c.first, c.framesPerPixel, c.columns);
+        WaveViewData all, some;
+        every.fillWhole(v, all);
+        if (c.cache) {
+            // The peaks computed first: the fills merge them.
+            SignalListener done;
+            PeakHandle* watcher = WaveDataSource::sharedCache()->request(&s.store, s.dataOffset, s.dataSize, tracks, 2, &done);
+            ASSERT_TRUE(done.wait());
+            WaveDataSource::sharedCache()->release(watcher);
+            all.release();
+            every.fillWhole(v, all);
+        }
+        ASSERT_EQ(all.readMode, c.mode);
+        const u32 width = c.mode == WaveReadMode::EveryFrame ? 1 : 2;
+        const u32 units = all.count / (tracks * width);
+        // Unit u (frame or column) of a track as every track's fill read it.
+        auto value = [&](u32 u, u32 track, u32 i) { return all.values[(u * tracks + track) * width + i]; };
+        auto expectPicked = [&](const std::vector<u32>& picks, u32 fromUnit) {
+            ASSERT_EQ(some.tracks, picks);
+            ASSERT_EQ(some.count, units * (u32)picks.size() * width);
+            u32 wrong = 0;
+            for (u32 u = fromUnit; u < units; ++u)
+                for (u32 k = 0; k < picks.size(); ++k)
+                    for (u32 i = 0; i < width; ++i)
+                        wrong += some.values[(u * picks.size() + k) * width + i] != value(u, picks[k], i);
+            EXPECT_EQ(wrong, 0u);
+        };
+        v.tracks = {1, 3, 4};
+        picked.fillWhole(v, some);
+        expectPicked({1, 3, 4}, 0);
+        EXPECT_EQ(some.slotOf(3), 1);
+        EXPECT_EQ(some.slotOf(2), -1);
+
+        // Other tracks for the same window: one small slice reads the start of it; further on, the
+        // kept track shows what it held and the new one nothing yet.
+        {
+            FillSliceBytes slice(1);
+            v.tracks = {0, 3};
+            EXPECT_TRUE(picked.fill(v, some));
+            EXPECT_TRUE(picked.filling());
+        }
+        const u32 last = units - 1;
+        for (u32 i = 0; i < width; ++i) {
+            EXPECT_EQ(some.values[(last * 2 + 1) * width + i], value(last, 3, i));
+            EXPECT_EQ(some.values[(last * 2 + 0) * width + i], 0.0f);
+        }
+        picked.fillWhole(v, some);
+        expectPicked({0, 3}, 0);
+        // Every track asked for reads as every track.
+        v.tracks = {0, 1, 2, 3, 4};
+        picked.fillWhole(v, some);
+        EXPECT_TRUE(some.tracks.empty());
+        ASSERT_EQ(some.count, all.count);
+        EXPECT_EQ(0, memcmp(some.values, all.values, sizeof(float) * all.count));
+    }
+}
+
 TEST(WaveDataSource, AnUnchangedFillReadsNothing) {
     ViewOptions options(false);
     SoxSound s(2, 2, 20000);
@@ -213,6 +296,7 @@ TEST(WaveDataSource, CacheSwitchReleasesAndRequests) {
         options.cache(false);
         source.fill(v, data);
         EXPECT_EQ(source.handle, nullptr);
+        finishPeakFileRemovals();
         EXPECT_FALSE(pathExists(peakFile.c_str()));
         EXPECT_EQ(source.loadProgress(), -1);
         options.cache(true);
