@@ -14,9 +14,10 @@ namespace {
 // Never destroyed: a remover may still run while the process ends.
 struct RemovalQueue {
     std::mutex lock;
-    std::condition_variable allRemoved;
+    std::condition_variable allRemoved, started;
     std::deque<std::string> paths;
-    bool removing = false;  // a remover thread runs
+    bool removing = false;  // a remover thread was started
+    bool running = false;   // and is past its start
 };
 RemovalQueue& removals() {
     static RemovalQueue* queue = new RemovalQueue;
@@ -48,6 +49,8 @@ public:
     void run() override {
         RemovalQueue& q = removals();
         std::unique_lock<std::mutex> held(q.lock);
+        q.running = true;
+        q.started.notify_all();
         while (!q.paths.empty()) {
             const std::string path = q.paths.front();
             q.paths.pop_front();
@@ -55,7 +58,7 @@ public:
             removeInSteps(path.c_str());
             held.lock();
         }
-        q.removing = false;
+        q.removing = q.running = false;
         q.allRemoved.notify_all();
     }
 };
@@ -64,13 +67,18 @@ public:
 void removePeakFileLater(const char* path) {
     if (!path || !*path) return;
     RemovalQueue& q = removals();
-    std::lock_guard<std::mutex> held(q.lock);
+    std::unique_lock<std::mutex> held(q.lock);
     q.paths.emplace_back(path);
     if (q.removing) return;
     PeakFileRemover* remover = new PeakFileRemover;
     remover->deleteOnExit = true;
     q.removing = remover->start();
-    if (q.removing) return;
+    // Past its start before this returns: a process that ends while a thread still starts (a quit
+    // right after a page closed) dies on 32-bit Wine.
+    if (q.removing) {
+        q.started.wait(held, [&] { return q.running || !q.removing; });
+        return;
+    }
     // No thread: removed here, at once.
     delete remover;
     for (; !q.paths.empty(); q.paths.pop_front()) deleteFile(q.paths.front().c_str());
