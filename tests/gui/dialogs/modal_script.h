@@ -2,10 +2,12 @@
 // Acts on a modal dialog of a kind from a timer of its run: the timer fires once the posted
 // messages before it are handled, so every step runs in the dialog's own loop. A dialog that the
 // steps leave open fails the test and ends with -9 at the limit of a stuck wait instead of hanging it.
+// One that begins inside another's run is acted on first; the other's steps go on once it ends.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -22,12 +24,14 @@ public:
 
     ModalScript(u32 kind, std::vector<Step> steps) : kind(kind), steps(std::move(steps)) {
         current = this;
+        live().push_back(this);
         ListenerChain::append(application()->eventList, lifeRecord());
     }
     ~ModalScript() override {
         KillTimer(nullptr, stepTimer);
         KillTimer(nullptr, stuckTimer);
-        current = nullptr;
+        live().erase(std::find(live().begin(), live().end(), this));
+        current = live().empty() ? nullptr : live().back();
     }
     bool onEvent(void* event) override {
         // The list carries other records too (a menu loop's marker).
@@ -36,15 +40,14 @@ public:
         GDialog* box = modal->scope->dialog();
         if (!box || !box->isKindOf(kind)) return false;
         if (!modal->begin) {
-            KillTimer(nullptr, stuckTimer);
-            KillTimer(nullptr, stepTimer);
+            ended(box);
             return false;
         }
-        dialog = box;
+        // One that begins inside another's run goes first; the other's steps and limit go on after it.
+        if (!open.empty()) open.back().next = next;
+        open.push_back(Run{box, 0});
         ++runs;
-        next = 0;
-        stepTimer = SetTimer(nullptr, 0, 0, step);
-        stuckTimer = SetTimer(nullptr, 0, stuckWaitMs(), endStuck);
+        arm();
         return false;
     }
     // Without a window manager the end of a visible active dialog waits about 2 s: the dialog is
@@ -79,13 +82,46 @@ public:
     static inline ModalScript* current = nullptr;
 
 private:
+    // A dialog of the kind in its run, and its next step.
+    struct Run {
+        GDialog* dialog;
+        size_t next;
+    };
+    std::vector<Run> open;
+
+    static std::vector<ModalScript*>& live() {
+        static std::vector<ModalScript*> scripts;
+        return scripts;
+    }
+    static ModalScript* stuckOwner(UINT_PTR id) {
+        for (ModalScript* s : live())
+            if (id && s->stuckTimer == id) return s;
+        return nullptr;
+    }
+    // The innermost open dialog's steps from its next one, and its limit afresh.
+    void arm() {
+        KillTimer(nullptr, stepTimer);
+        KillTimer(nullptr, stuckTimer);
+        stepTimer = stuckTimer = 0;
+        if (open.empty()) return;
+        dialog = open.back().dialog;
+        next = open.back().next;
+        stepTimer = SetTimer(nullptr, 0, 0, step);
+        stuckTimer = SetTimer(nullptr, 0, stuckWaitMs(), endStuck);
+    }
+    void ended(GDialog* box) {
+        for (size_t i = open.size(); i-- > 0;)
+            if (open[i].dialog == box) {
+                const bool innermost = i + 1 == open.size();
+                open.erase(open.begin() + i);
+                if (innermost) arm();
+                return;
+            }
+    }
     static void CALLBACK step(HWND, UINT, UINT_PTR id, DWORD) {
+        // The newest script acts.
         ModalScript* s = current;
-        if (!s || id != s->stepTimer) {
-            KillTimer(nullptr, id);
-            return;
-        }
-        if (s->next >= s->steps.size()) {
+        if (!s || id != s->stepTimer || s->next >= s->steps.size()) {
             KillTimer(nullptr, id);
             return;
         }
@@ -98,7 +134,12 @@ private:
     }
     static void CALLBACK endStuck(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
-        ADD_FAILURE() << "the dialog did not end";
+        ModalScript* s = stuckOwner(id);
+        if (!s) return;
+        s->stuckTimer = 0;
+        char title[256] = {};
+        GetWindowTextA(s->dialog->hwnd, title, sizeof title);
+        ADD_FAILURE() << "the dialog did not end: " << s->dialog->className() << " \"" << title << "\"";
         if (GDialog* stuck = pendingModalDialog()) stuck->endDialog(-9);
     }
 };
