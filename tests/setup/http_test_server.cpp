@@ -10,9 +10,6 @@
 HttpTestServer::HttpTestServer() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    releaseEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    gateEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -27,14 +24,37 @@ HttpTestServer::HttpTestServer() {
 }
 
 HttpTestServer::~HttpTestServer() {
-    SetEvent(stopEvent);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    changed.notify_all();
     closesocket((SOCKET)listener);
     thread.join();
     for (std::thread& client : clients) client.join();
-    CloseHandle(stopEvent);
-    CloseHandle(releaseEvent);
-    CloseHandle(gateEvent);
     WSACleanup();
+}
+
+void HttpTestServer::release() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++releases;
+    }
+    changed.notify_all();
+}
+
+void HttpTestServer::openGate() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++gates;
+    }
+    changed.notify_all();
+}
+
+HttpTestServer::Woken HttpTestServer::waitAfter(unsigned releasesSeen, unsigned gatesSeen, bool gate) {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return releases != releasesSeen || stopping || (gate && gates != gatesSeen); });
+    return releases != releasesSeen ? Released : stopping ? Stopped : GateOpened;
 }
 
 void HttpTestServer::set(const std::string& path, const std::string& response, bool hold, size_t pause) {
@@ -78,13 +98,17 @@ void HttpTestServer::reply(uintptr_t socket) {
         size_t space = request.find(' ');
         if (space != std::string::npos) path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
         Answer answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0};
+        unsigned releasesSeen = 0, gatesSeen = 0;
         {
             std::lock_guard<std::mutex> guard(lock);
             ++asked[path];
             auto found = answers.find(path);
             if (found != answers.end()) answer = found->second;
-            // Counted with the request, so that a test that saw the request sees it held.
+            // Counted with the request, so that a test that saw the request sees it held; what lets
+            // it go is a release or gate after this.
             if (answer.hold) ++held;
+            releasesSeen = releases;
+            gatesSeen = gates;
         }
         if (request.compare(0, 4, "HEAD") == 0) {
             size_t end = answer.response.find("\r\n\r\n");
@@ -100,18 +124,17 @@ void HttpTestServer::reply(uintptr_t socket) {
             };
             size_t end = answer.response.empty() ? 0 : answer.response.find("\r\n\r\n") + 4;
             size_t half = end + (answer.response.size() - end) / 2;
-            HANDLE events[] = {releaseEvent, stopEvent, gateEvent};
-            DWORD woken = WAIT_OBJECT_0 + 2;
+            Woken woken = GateOpened;
             if (answer.pause && end + answer.pause < half) {
                 sendUpTo(end + answer.pause);
-                woken = WaitForMultipleObjects(3, events, FALSE, INFINITE);
+                woken = waitAfter(releasesSeen, gatesSeen, true);
             }
-            if (woken != WAIT_OBJECT_0 + 1) {
+            if (woken != Stopped) {
                 sendUpTo(half);
-                woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+                woken = waitAfter(releasesSeen, gatesSeen, false);
             }
             --held;
-            if (woken == WAIT_OBJECT_0) sendUpTo(answer.response.size());
+            if (woken == Released) sendUpTo(answer.response.size());
         } else {
             send(client, answer.response.data(), (int)answer.response.size(), 0);
         }

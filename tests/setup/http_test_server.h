@@ -1,11 +1,14 @@
 #pragma once
 // A scripted HTTP server on 127.0.0.1 for the transfer and update tests: each path answers with the
 // raw response set for it; a held path sends its head and part of its body (nothing, when its
-// response is empty), then waits until the server ends or is released. Also what a test reads of a
-// request's last transfer, and the end of what a test left.
+// response is empty), then waits until the server ends or is released. A release or an opened gate
+// lets go the replies held when it is made, never a later one: each case of a test starts on a
+// server with nothing released and no gate open. Also what a test reads of a request's last
+// transfer, and the end of what a test left.
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,10 +31,10 @@ public:
     std::string url(const std::string& path) const;
     // The requests for the path so far.
     int requests(const std::string& path);
-    // Held replies send the rest of their body.
-    void release() { SetEvent(releaseEvent); }
-    // Paused replies send the rest of their part before the hold.
-    void openGate() { SetEvent(gateEvent); }
+    // The replies held so far send the rest of their body.
+    void release();
+    // The replies paused so far send the rest of their part before the hold.
+    void openGate();
     // The held replies not yet released or ended (a length-only request's among them, whose client
     // may have closed its end).
     int holding() const { return held.load(); }
@@ -41,6 +44,9 @@ public:
 private:
     void serve();
     void reply(uintptr_t client);
+    enum Woken { Released, Stopped, GateOpened };
+    // Waits until the server ends, or a release (or, when asked, a gate) follows those counted.
+    Woken waitAfter(unsigned releasesSeen, unsigned gatesSeen, bool gate);
     struct Answer {
         std::string response;
         bool hold;
@@ -51,9 +57,10 @@ private:
     std::mutex lock;
     std::atomic<int> held{0};
     uintptr_t listener;
-    HANDLE stopEvent;
-    HANDLE releaseEvent;
-    HANDLE gateEvent;
+    // Guarded by the lock.
+    std::condition_variable changed;
+    bool stopping = false;
+    unsigned releases = 0, gates = 0;
     std::thread thread;
     std::vector<std::thread> clients;  // one per connection, joined at the end
 };

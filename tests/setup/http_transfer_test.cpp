@@ -1,9 +1,12 @@
 #include "setup/http_transfer.h"
 
 #include <windows.h>
+#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "app/net_texts.h"
@@ -137,6 +140,63 @@ TEST_F(Transfer, CloseFromAnotherThreadFailsTheTransfer) {
     EXPECT_FALSE(result);
     EXPECT_LT(downloadPercent(request), 100u);
     EXPECT_TRUE(logged(NetText::AddressFailed));
+}
+
+// A release or an opened gate lets go the held replies of its case only: the next case's reply is
+// held again at its pause and at half its body, until a gate and a release of its own. The last
+// request's client gets no more than the gate let go before the server ends.
+TEST(HttpTestServer, EachCaseStartsWithNothingReleasedAndNoGateOpen) {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    auto server = std::make_unique<HttpTestServer>();
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
+    std::string body(1000, 'b');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = (char)('a' + i % 26);
+    server->set("/held", head + body, true, 100);
+    auto ask = [&] {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const DWORD limit = stuckWaitMs();
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&limit, sizeof limit);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(server->port);
+        connect(s, (sockaddr*)&address, sizeof address);
+        const char request[] = "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        send(s, request, sizeof request - 1, 0);
+        return s;
+    };
+    // What the client has once it holds the count (or the reply ended); no count: to the reply's end.
+    auto readTo = [](SOCKET s, std::string& got, size_t count) {
+        char chunk[4096];
+        while (got.size() < count) {
+            int n = recv(s, chunk, (int)std::min(sizeof chunk, count - got.size()), 0);
+            if (n <= 0) break;
+            got.append(chunk, n);
+        }
+    };
+    const size_t paused = head.size() + 100, half = head.size() + 500, all = (size_t)-1;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("request " + std::to_string(round + 1));
+        const bool last = round == 2;
+        SOCKET client = ask();
+        EXPECT_TRUE(pollUntil([&] { return server->holding() == 1; }));
+        std::string got;
+        readTo(client, got, paused);
+        EXPECT_EQ(paused, got.size());
+        server->openGate();
+        readTo(client, got, half);
+        EXPECT_EQ(1, server->holding());
+        if (last)
+            server.reset();
+        else
+            server->release();
+        readTo(client, got, all);
+        closesocket(client);
+        EXPECT_EQ(last ? (head + body).substr(0, half) : head + body, got) << "got " << got.size() << " bytes";
+        if (!last) { EXPECT_TRUE(pollUntil([&] { return server->holding() == 0; })); }
+    }
+    WSACleanup();
 }
 
 TEST(UpdateVersions, CompareAsNumbers) {
