@@ -171,6 +171,10 @@ void RealProgram::TearDownTestSuite() { usersFolder.reset(); }
 void RealProgram::SetUp() {
     ASSERT_TRUE(usersFolder && usersFolder->held) << "the user's data folder could not be put aside";
     exe = programFolderPath() + "\\ravo.exe";
+    // The real pointer off every window the program shows, in the screen's corner: a window that
+    // shows under it gets its hover whenever the pointer's events come (the spectrum pane's marker
+    // follows it), which a test's own input would meet.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     // A fresh start: no stored windows, no command left over.
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
     DeleteFileA(ravoDataFile("command").c_str());
