@@ -4,10 +4,8 @@
 #include <functional>
 #include <string>
 
-#include <shellapi.h>
-
 #include "bench/bench.h"
-#include "core/paths.h"
+#include "core/aside_folder.h"
 
 namespace {
 std::string programPath() {
@@ -17,40 +15,7 @@ std::string programPath() {
     return s.substr(0, s.find_last_of('\\')) + "\\ravo.exe";
 }
 
-std::string ravoDataFolder() {
-    std::string own = dataFolder().c_str();
-    return own.substr(0, own.find_last_of('\\')) + "\\Ravo";
-}
-
-std::string ravoDataFile(const char* name) { return ravoDataFolder() + "\\" + name; }
-
-void removeTree(const std::string& folder) {
-    std::string from = folder + '\0';  // a list ended by two nulls
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationA(&op);
-}
-
-// The user's data folder (saved session included) is moved aside while the measurement's starts
-// write theirs, and put back as it was afterwards; one left aside by a cut run is put back first.
-struct AsideDataFolder {
-    std::string folder = ravoDataFolder(), aside = folder + ".before the bench";
-    bool held = false;
-    AsideDataFolder() {
-        if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            removeTree(folder);
-            MoveFileA(aside.c_str(), folder.c_str());
-        }
-        held = GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES || MoveFileA(folder.c_str(), aside.c_str());
-    }
-    ~AsideDataFolder() {
-        if (!held) return;
-        removeTree(folder);
-        MoveFileA(aside.c_str(), folder.c_str());
-    }
-};
+std::string ravoDataFile(const char* name) { return productDataFolder("Ravo") + "\\" + name; }
 
 struct Search {
     DWORD pid;
@@ -107,13 +72,9 @@ void stop(PROCESS_INFORMATION& info) {
 }
 }  // namespace
 
-RAVO_BENCH(startup) {
-    AsideDataFolder users;
-    if (!users.held) {
-        benchResult("startup_failed", 0, "");
-        return;
-    }
-    std::vector<double> shown, handed;
+namespace {
+// Three first starts, each followed by a second start that hands a file over; what failed, or null.
+const char* measureStarts(std::vector<double>& shown, std::vector<double>& handed) {
     std::string file = benchFolder() + "\\handed.bin";
     HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
@@ -127,8 +88,7 @@ RAVO_BENCH(startup) {
         if (!waitFor([&] { return (main = windowOf(first.dwProcessId, "Ravo - Welcome")) != nullptr; })) {
             TerminateProcess(first.hProcess, 1);
             CloseHandle(first.hProcess);
-            benchResult("startup_failed", 0, "");
-            return;
+            return "the main window did not show";
         }
         shown.push_back((benchSeconds() - t0) * 1000);
         // From the second start until the first shows the file's page.
@@ -140,7 +100,21 @@ RAVO_BENCH(startup) {
         CloseHandle(second.hProcess);
         stop(first);
     }
-    benchResult("startup_main_window_shown", benchMedian(shown), "ms");
-    benchGoal("startup_second_start_file_opened", handed.empty() ? -1 : benchMedian(handed), "ms", 500,
-              handed.empty() ? "the file did not open" : nullptr);
+    return handed.empty() ? "the file did not open" : nullptr;
+}
+}  // namespace
+
+// The user's data folder (saved session included) is put aside while the starts write theirs, and
+// put back as it was afterwards; a folder that cannot be put aside or back misses the goal with why.
+RAVO_BENCH(startup) {
+    AsideFolder users(productDataFolder("Ravo"));
+    std::vector<double> shown, handed;
+    const char* fault = users.held() ? measureStarts(shown, handed) : nullptr;
+    users.putBack();
+    if (!users.error().empty()) fault = users.error().c_str();
+    if (shown.empty())
+        benchResult("startup_failed", 0, "");
+    else
+        benchResult("startup_main_window_shown", benchMedian(shown), "ms");
+    benchGoal("startup_second_start_file_opened", handed.empty() ? -1 : benchMedian(handed), "ms", 500, fault);
 }

@@ -36,19 +36,12 @@ TEST_F(RealProgram, WithoutTheCodecLibraryAnErrorBoxAndExitMinusOne) {
 }
 
 TEST_F(RealProgram, ADataFolderThatCannotBeMadeIsSaidAndEndsTheStart) {
-    // A file where the folder would be; the folder itself is put aside for the test's length.
-    std::string folder = ravoDataFolder(), aside = folder + ".aside";
-    MoveFileA(folder.c_str(), aside.c_str());
+    // A file where the folder would be, the suite's own (a run cut here leaves it for the next to
+    // clear); the suite's folder again afterwards.
     struct Restore {
-        std::string folder, aside;
-        ~Restore() {
-            DeleteFileA(folder.c_str());
-            MoveFileA(aside.c_str(), folder.c_str());
-        }
-    } restore{folder, aside};
-    HANDLE file = CreateFileA(folder.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    CloseHandle(file);
+        ~Restore() { EXPECT_TRUE(dataPlace().renew()) << dataPlace().error(); }
+    } restore;
+    ASSERT_TRUE(dataPlace().renew(true)) << dataPlace().error();
     Program program(exe, "");
     HWND box = nullptr;
     ASSERT_TRUE(waitFor([&] { return (box = program.windowTitled("Error")) != nullptr; }));

@@ -11,10 +11,7 @@ std::string programFolderPath() {
     return s.substr(0, s.find_last_of('\\'));
 }
 
-std::string ravoDataFolder() {
-    std::string own = dataFolder().c_str();
-    return own.substr(0, own.find_last_of('\\')) + "\\Ravo";
-}
+std::string ravoDataFolder() { return productDataFolder("Ravo"); }
 
 std::string ravoDataFile(const char* name) { return ravoDataFolder() + "\\" + name; }
 
@@ -144,32 +141,22 @@ bool answer(Program& program, const char* title, int id, bool goes) {
     return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
 }
 
-AsideDataFolder::AsideDataFolder(const char* suffix) : folder(ravoDataFolder()), aside(folder + suffix) {
-    // What stands in the place of a folder left aside is a run's.
-    if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        removeTree(folder);
-        MoveFileA(aside.c_str(), folder.c_str());
-    }
-    held = GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES || MoveFileA(folder.c_str(), aside.c_str());
-}
-
-AsideDataFolder::~AsideDataFolder() {
-    if (!held) return;
-    removeTree(folder);
-    MoveFileA(aside.c_str(), folder.c_str());
-}
-
 namespace {
 // Held from a suite's start to its end.
-std::unique_ptr<AsideDataFolder> usersFolder;
+std::unique_ptr<AsideFolder> usersFolder;
 }  // namespace
 
-void RealProgram::SetUpTestSuite() { usersFolder = std::make_unique<AsideDataFolder>(".before the tests"); }
+void RealProgram::SetUpTestSuite() { usersFolder = std::make_unique<AsideFolder>(ravoDataFolder()); }
 
-void RealProgram::TearDownTestSuite() { usersFolder.reset(); }
+void RealProgram::TearDownTestSuite() {
+    if (!usersFolder->putBack()) ADD_FAILURE() << usersFolder->error();
+    usersFolder.reset();
+}
+
+AsideFolder& RealProgram::dataPlace() { return *usersFolder; }
 
 void RealProgram::SetUp() {
-    ASSERT_TRUE(usersFolder && usersFolder->held) << "the user's data folder could not be put aside";
+    ASSERT_TRUE(usersFolder->held()) << "the user's data folder could not be put aside: " << usersFolder->error();
     exe = programFolderPath() + "\\ravo.exe";
     // The real pointer off every window the program shows, in the screen's corner: a window that
     // shows under it gets its hover whenever the pointer's events come (the spectrum pane's marker

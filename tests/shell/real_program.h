@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/aside_folder.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/support/wait_limit.h"
 
@@ -67,19 +68,6 @@ struct AsideDataFile {
     bool kept = false;
 };
 
-// The real program's data folder, the user's, put aside under the name with the suffix and put back
-// at the end, what was made in its place removed. A folder left aside by a run that was ended midway
-// is put back first. When the folder stays (it could not be moved), nothing is removed: held is false.
-class AsideDataFolder {
-public:
-    explicit AsideDataFolder(const char* suffix);
-    ~AsideDataFolder();
-    AsideDataFolder(const AsideDataFolder&) = delete;
-    AsideDataFolder& operator=(const AsideDataFolder&) = delete;
-    std::string folder, aside;
-    bool held = false;
-};
-
 // A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
 bool clickButton(HWND dialog, int id);
 // Clicks the dialog's button once a window whose title starts so shows, and waits for the window
@@ -90,9 +78,12 @@ bool answer(Program& program, const char* title, int id, bool goes = true);
 class RealProgram : public ::testing::Test {
 public:
     static void SetUpTestSuite();
+    // A put-back that fails fails the run with its reason.
     static void TearDownTestSuite();
 
 protected:
+    // The suite's place of the data folder (the user's put aside).
+    static AsideFolder& dataPlace();
     void SetUp() override;
     // The windows of the test's files are not left for the next start.
     void TearDown() override;

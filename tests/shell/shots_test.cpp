@@ -97,10 +97,9 @@ protected:
             FindClose(search);
         }
         // The program's own settings, not those of an earlier test (the user's are put aside).
-        removeTree(ravoDataFolder());
+        ASSERT_TRUE(dataPlace().renew()) << dataPlace().error();
         // The first update check falls due a day after the start, not during the steps: its question
         // would stand in front of them.
-        CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
         UpdateChecker updates;
         updates.startDelay = 86400;
         ASSERT_TRUE(updates.saveState(ravoDataFile("ravo_updates.ini").c_str()));

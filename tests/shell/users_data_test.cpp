@@ -29,10 +29,10 @@ std::set<std::string> names(const std::string& folder) {
 }  // namespace
 
 TEST(UsersData, IsAsTheProgramsTestsFoundIt) {
-    AsideDataFolder users(".before the check");
-    ASSERT_TRUE(users.held) << "the user's data folder could not be put aside";
-    // The user's: a saved session of two tabs and a setting.
-    ASSERT_TRUE(CreateDirectoryA(ravoDataFolder().c_str(), nullptr));
+    AsideFolder users(ravoDataFolder(), AsideBy::TheCheck);
+    ASSERT_TRUE(users.held()) << "the user's data folder could not be put aside: " << users.error();
+    // The user's, as the tests see it (the check's mark is not theirs): a saved session of two tabs
+    // and a setting.
     const std::map<std::string, std::string> saved = {
         {"ravo_layout.ini", "[Main]\r\nTabs=2\r\nTab1=C:\\sounds\\one.wav\r\nTab2=C:\\sounds\\two.wav\r\n"},
         {"lang", "Testish"},
@@ -74,11 +74,12 @@ TEST(UsersData, IsAsTheProgramsTestsFoundIt) {
     EXPECT_EQ(0u, code) << said;
     EXPECT_NE(std::string::npos, said.find("test run passed: 2 tests ran and passed")) << said;
 
-    std::set<std::string> savedNames;
+    std::set<std::string> savedNames = {AsideFolder::markName};
     for (const auto& file : saved) {
         savedNames.insert(file.first);
         EXPECT_EQ(file.second, readWholeFile(ravoDataFile(file.first.c_str()))) << file.first;
     }
     EXPECT_EQ(savedNames, names(ravoDataFolder()));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((ravoDataFolder() + ".before the tests").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(AsideFolder::asideOf(ravoDataFolder(), AsideBy::ARun).c_str()));
+    EXPECT_TRUE(users.putBack()) << users.error();
 }
