@@ -4,8 +4,7 @@
 
 #include <psapi.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 
 // Nothing here allocates: the heap may be what faulted.
@@ -91,16 +90,25 @@ bool stepToCaller(const FaultingThread& thread, CONTEXT& context, PEXCEPTION_ROU
 }
 #endif
 
+// Writes into a fixed buffer, always ended, with nothing of the runtime: the report may be written
+// while another thread holds a lock the runtime's formatting would ask for (the heap's).
 struct Writer {
     char* text;
     size_t size, used;
-    void add(const char* format, ...) {
-        if (used + 1 >= size) return;
-        va_list args;
-        va_start(args, format);
-        int n = vsnprintf(text + used, size - used, format, args);
-        va_end(args);
-        used = n < 0 ? used : used + (size_t)n < size ? used + (size_t)n : size - 1;
+    void add(const char* piece) {
+        while (*piece && used + 1 < size) text[used++] = *piece++;
+        text[used] = 0;
+    }
+    // In the base (up to 16), with at least digits digits.
+    void number(unsigned long long value, unsigned base, int digits = 1) {
+        char reversed[20];
+        int n = 0;
+        do {
+            reversed[n++] = "0123456789abcdef"[value % base];
+            value /= base;
+        } while ((value || n < digits) && n < 20);
+        while (n && used + 1 < size) text[used++] = reversed[--n];
+        text[used] = 0;
     }
     // False when the address lies in no module.
     bool place(const char* tag, ULONG_PTR address) {
@@ -109,8 +117,13 @@ struct Writer {
         // The file the image was mapped from, as the memory knows it (the loader's lock again).
         if (module && !GetMappedFileNameA(GetCurrentProcess(), module, path, sizeof path)) strcpy(path, "?");
         const char* name = strrchr(path, '\\');
-        add("  %s %s+0x%llx\n", tag, name ? name + 1 : path,
-            (unsigned long long)(address - reinterpret_cast<ULONG_PTR>(module)));
+        add("  ");
+        add(tag);
+        add(" ");
+        add(name ? name + 1 : path);
+        add("+0x");
+        number(address - reinterpret_cast<ULONG_PTR>(module), 16);
+        add("\n");
         return module != nullptr;
     }
 };
@@ -271,13 +284,18 @@ void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread
     Writer out{text, size, 0};
     const EXCEPTION_RECORD* exception = info->ExceptionRecord;
     const char* name = faultName(exception->ExceptionCode);
-    out.add("exception 0x%08lx (%s", exception->ExceptionCode, name ? name : "not a processor fault");
+    out.add("exception 0x");
+    out.number(exception->ExceptionCode, 16, 8);
+    out.add(" (");
+    out.add(name ? name : "not a processor fault");
     if (exception->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && exception->NumberParameters >= 2) {
         const ULONG_PTR kind = exception->ExceptionInformation[0];
-        out.add(", %s 0x%llx", kind == 0 ? "reading" : kind == 8 ? "executing" : "writing",
-                (unsigned long long)exception->ExceptionInformation[1]);
+        out.add(kind == 0 ? ", reading 0x" : kind == 8 ? ", executing 0x" : ", writing 0x");
+        out.number(exception->ExceptionInformation[1], 16);
     }
-    out.add(") in thread %lu\n", thread.id);
+    out.add(") in thread ");
+    out.number(thread.id, 10);
+    out.add("\n");
     const ULONG_PTR at = reinterpret_cast<ULONG_PTR>(exception->ExceptionAddress);
     out.place("at", at);
 #ifdef _WIN64
@@ -294,23 +312,26 @@ namespace {
 // How long the overflowed thread waits for the prepared thread's end.
 const DWORD kReportWait = 10000;
 
-// The prepared thread's event, and what the overflowed thread sets for it.
+// The prepared thread and its event, and what the overflowed thread sets for it.
 struct Overflow {
     FaultReport volatile report;
-    HANDLE raised;
+    HANDLE raised, thread;
     volatile bool ready;
     volatile LONG claimed;
     const _EXCEPTION_POINTERS* volatile info;
-    volatile DWORD thread;
+    volatile DWORD overflowed;
     const NT_TIB* volatile block;
 } g_overflow;
 
 DWORD WINAPI overflowEndMain(void* running) {
+    // The runtime's data of this thread, which its first use makes from the heap, is made now: at the
+    // overflow another thread may hold the heap's lock for ever.
+    errno = 0;
     SetEvent(running);
     // The overflow's fields are set before the event.
     if (WaitForSingleObject(g_overflow.raised, INFINITE) != WAIT_OBJECT_0) return 0;
     const _EXCEPTION_POINTERS* info = g_overflow.info;
-    g_overflow.report(info, threadOf(g_overflow.thread, g_overflow.block));
+    g_overflow.report(info, threadOf(g_overflow.overflowed, g_overflow.block));
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     return 0;
 }
@@ -325,22 +346,28 @@ bool prepareOverflowEnd(FaultReport report) {
         g_overflow.raised && running ? CreateThread(nullptr, 0, overflowEndMain, running, 0, nullptr) : nullptr;
     // Running: past its start-up, which needs the loader lock and, on 32-bit Wine, kills the process
     // when it ends meanwhile.
-    g_overflow.ready = thread && WaitForSingleObject(running, INFINITE) == WAIT_OBJECT_0;
+    const bool runs = thread && WaitForSingleObject(running, INFINITE) == WAIT_OBJECT_0;
     if (running) CloseHandle(running);
-    if (thread) CloseHandle(thread);
-    return g_overflow.ready;
+    // Kept: the overflow asks whether the thread still runs.
+    if (runs) g_overflow.thread = thread;
+    else if (thread) CloseHandle(thread);
+    g_overflow.ready = runs;
+    return runs;
 }
 
 // Runs on the overflowed stack: only calls that each take a few words of it.
 void endOverflow(const _EXCEPTION_POINTERS* info) {
-    if (!g_overflow.ready) TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
-    if (InterlockedExchange(&g_overflow.claimed, 1) == 0) {
-        g_overflow.thread = GetCurrentThreadId();
-        g_overflow.block = threadBlock();
-        g_overflow.info = info;
-        SetEvent(g_overflow.raised);
+    DWORD prepared = 0;
+    // The prepared thread runs unless the process's end ended it (before a library's detach overflowed).
+    if (g_overflow.ready && GetExitCodeThread(g_overflow.thread, &prepared) && prepared == STILL_ACTIVE) {
+        if (InterlockedExchange(&g_overflow.claimed, 1) == 0) {
+            g_overflow.overflowed = GetCurrentThreadId();
+            g_overflow.block = threadBlock();
+            g_overflow.info = info;
+            SetEvent(g_overflow.raised);
+        }
+        Sleep(kReportWait);
     }
-    Sleep(kReportWait);
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     for (;;) Sleep(INFINITE);
 }

@@ -111,7 +111,8 @@ FaultingThread faultingThread();
 
 // Writes the report of the exception raised on the thread into text (ended, cut to size): its code
 // and name, the thread, the module and offset of the faulting instruction and, on x64, of the frames
-// above it, a line each. It may run on another thread than the faulting one, which then waits.
+// above it, a line each. It may run on another thread than the faulting one, which then waits, and
+// asks no lock of the heap nor of the loader: the faulting thread, or another, may hold one.
 void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread, char* text, size_t size);
 
 // How a fault's report is written once it is described.
@@ -120,12 +121,14 @@ typedef void (*FaultReport)(const _EXCEPTION_POINTERS* info, const FaultingThrea
 // The end of the process on a stack overflow, whose thread has no stack left for a report nor for the
 // system's own end of the process. Starts, once, the thread that waits for an overflow to write its
 // report(info, thread) and end the process with its code, and waits until that thread runs (a thread
-// started later may never run: the overflowed thread may hold the loader lock); a later call only
-// replaces report. False when the thread could not be started.
+// started later may never run: a thread may hold the loader lock); what the runtime makes for a thread
+// on its first use is made before. A later call only replaces report. False when the thread could not
+// be started.
 bool prepareOverflowEnd(FaultReport report);
 
 // Hands the stack overflow raised on the calling thread to the prepared thread and waits for the end,
-// asking only a few hundred bytes of the thread's stack. The first overflow is reported; should the
-// process not have ended within a few seconds (the report may need a lock the overflowed thread holds),
-// or was no thread prepared, the overflowed thread ends it itself with the fault's code. Does not return.
+// asking only a few hundred bytes of the thread's stack. The first overflow is reported. The overflowed
+// thread ends the process itself with the fault's code: at once when no thread was prepared or it no
+// longer runs (the process's end ended it before a library's detach overflowed), else when the process
+// has not ended within a few seconds (a report that never returns). Does not return.
 [[noreturn]] void endOverflow(const _EXCEPTION_POINTERS* info);

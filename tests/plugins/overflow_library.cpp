@@ -1,5 +1,6 @@
 // A library whose start (its DllMain, run under the loader's lock) recurses until its thread's stack
-// overflows.
+// overflows; built with ON_DETACH, its detach does (at the process's end, after the process's other
+// threads were ended).
 #include <windows.h>
 
 namespace {
@@ -13,6 +14,11 @@ int overflowStack(volatile char* outer) {
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*) {
+#ifdef ON_DETACH
+    const DWORD overflowing = DLL_PROCESS_DETACH;
+#else
+    const DWORD overflowing = DLL_PROCESS_ATTACH;
+#endif
     volatile char start = 0;
-    return reason == DLL_PROCESS_ATTACH ? overflowStack(&start) != 0 : TRUE;
+    return reason == overflowing ? overflowStack(&start) != 0 : TRUE;
 }

@@ -67,27 +67,53 @@ TEST(FaultPath, AFaultAPluginOrASystemProbeTakesInAWindowProcedureLeavesTheProgr
     delete frame;
 }
 
+namespace {
+// The process's end on the tick count's clock.
+DWORD endTick(HANDLE process) {
+    FILETIME created, ended, kernel, user, now;
+    if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+    GetSystemTimeAsFileTime(&now);
+    const DWORD tick = GetTickCount();
+    const auto ticks = [](const FILETIME& time) {
+        return (ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000;
+    };
+    return tick - DWORD(ticks(now) - ticks(ended));
+}
+}  // namespace
+
 // A stack overflow leaves its thread a share of a page for the handlers, which varies with the depth
 // at which the last frame starts: at every depth (0 to 1.25 KB, past the 1 KB frames' period, in steps
 // of 16 bytes) on a plain CreateThread thread (as the device and update workers are) and on the main
 // thread, the probe ends with the overflow's code and the report naming the overflowed thread, never
 // with its thread gone and the program going on. So does an overflow in a library's start, whose thread
-// holds the loader's lock.
+// holds the loader's lock; one while the overflowed thread or another holds the heap's lock (the report
+// asks nothing of it); and one while another thread sleeps in a library's start (no thread can start
+// then: only the one prepared before reports). A report that never returns still ends the probe, by the
+// overflowed thread's own end; so does an overflow in a library's detach at the process's end, at once
+// (the process's end has ended the prepared thread).
 TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     const std::string probe = programFolderPath() + "\\overflow_probe.exe";
     const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
+    // What ends it: a report, the overflowed thread's own end after its wait, or the end at once.
+    enum End { kReport, kOwnEnd, kAtOnce };
     struct Row {
-        std::string arguments, errors;
+        std::string arguments;
+        End end;
+        std::string errors;
         std::unique_ptr<Program> program;
     };
     TempDir dir;
     std::vector<Row> rows;
+    const auto add = [&](const std::string& kind, int taken, End end) {
+        rows.push_back(Row{kind + " " + std::to_string(taken), end, dir.file(kind + std::to_string(taken) + ".txt"), {}});
+    };
     for (const char* thread : {"worker", "main"})
-        for (int taken = 0; taken <= 1280; taken += 16) {
-            const std::string arguments = std::string(thread) + " " + std::to_string(taken);
-            rows.push_back(Row{arguments, dir.file(std::string(thread) + std::to_string(taken) + ".txt"), {}});
-        }
-    rows.push_back(Row{"library 0", dir.file("library.txt"), {}});
+        for (int taken = 0; taken <= 1280; taken += 16) add(thread, taken, kReport);
+    add("library", 0, kReport);
+    for (const char* beside : {"heap-held", "heap-beside", "loader-beside"})
+        for (int taken : {0, 64, 512}) add(beside, taken, kReport);
+    add("stuck-report", 0, kOwnEnd);
+    add("detach", 0, kAtOnce);
     // A few probes at a time.
     const size_t kTogether = 8;
     for (size_t first = 0; first < rows.size(); first += kTogether) {
@@ -104,9 +130,22 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
         for (size_t i = first; i < end; ++i) {
             Row& row = rows[i];
             const DWORD code = row.program->exitCode();
+            const DWORD ended = endTick(row.program->info.hProcess);
             row.program.reset();
             const std::string report = readWholeFile(row.errors);
+            if (code == STILL_ACTIVE) {
+                ADD_FAILURE() << row.arguments << ": still running at the tests' limit\n" << report;
+                continue;
+            }
             EXPECT_EQ((DWORD)EXCEPTION_STACK_OVERFLOW, code) << row.arguments << "\n" << report;
+            if (row.end == kAtOnce) {
+                // The probe's line is the tick count just before main returned.
+                const DWORD returned = strtoul(report.c_str() + 5, nullptr, 10);
+                EXPECT_TRUE(report.compare(0, 5, "tick ") == 0 && ended - returned < 5000)
+                    << row.arguments << ": ended " << (long)(ended - returned) << " ms after main returned\n" << report;
+                continue;
+            }
+            if (row.end != kReport) continue;
             // The probe's first line names the thread that overflows.
             const size_t named = report.find(head);
             if (named == std::string::npos || report.compare(0, 7, "thread ") != 0) {

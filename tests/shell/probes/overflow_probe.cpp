@@ -1,9 +1,14 @@
 // A program with the program's fault path (installFaultPath, as ravo.exe installs it) whose thread takes
-// the given bytes of its stack and then recurses with 1 KB frames until the stack overflows: the main
-// thread ("main BYTES") or a plain CreateThread thread ("worker BYTES"), whose id it first writes to the
-// error output; or whose main thread loads the test library that overflows so in its start, under the
-// loader's lock ("library 0"). The path ends it with the overflow's code and report; were the thread to
-// vanish, it would end with 0.
+// the given bytes of its stack and then recurses with 1 KB frames until the stack overflows, its id first
+// written to the error output ("thread ID"): the main thread ("main BYTES") or a plain CreateThread
+// thread ("worker BYTES"); the worker while it holds the process heap's lock ("heap-held BYTES"), while
+// another thread holds it for ever ("heap-beside BYTES") or while another thread sleeps inside a
+// library's start, under the loader's lock ("loader-beside BYTES"); the worker with a report that never
+// returns handed to the path ("stuck-report BYTES"). Or its main thread loads the test library that
+// overflows so in its start, under the loader's lock ("library 0"), or the one that overflows in its
+// detach at the process's end ("detach 0": the tick count, "tick N", is written just before main
+// returns). The path ends it with the overflow's code and report; were the thread to vanish, it would
+// end with 0.
 #include <windows.h>
 
 #include <malloc.h>
@@ -11,12 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/processor_fault.h"
 #include "shell/fault_path.h"
 
 namespace {
 size_t g_taken = 0;
 volatile bool g_deeper = true;
+bool g_holdsHeap = false;
+// Set once the worker runs, and once what stands beside it holds its lock.
+HANDLE g_running = nullptr, g_go = nullptr;
+HANDLE g_never = nullptr;
 
 int overflowStack(volatile char* outer) {
     volatile char block[1024];
@@ -24,29 +35,56 @@ int overflowStack(volatile char* outer) {
     return g_deeper ? overflowStack(block) + block[1] : 0;
 }
 
-void sayThread() {
+void say(const char* what, unsigned long value) {
     char line[64];
-    const int length = snprintf(line, sizeof line, "thread %lu\n", GetCurrentThreadId());
+    const int length = snprintf(line, sizeof line, "%s %lu\n", what, value);
     DWORD written;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, (DWORD)length, &written, nullptr);
 }
 
-// The test library beside the program's folder, in "test_plugins".
-void loadOverflowingLibrary() {
+// A test library beside the program's folder, in "test_plugins".
+HMODULE loadTestLibrary(const char* name) {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     char* folder = length ? strrchr(path, '\\') : nullptr;
-    if (!folder) return;
-    snprintf(folder, MAX_PATH - (folder - path), "\\test_plugins\\overflow_library.dll");
-    sayThread();
-    LoadLibraryA(path);
+    if (!folder) return nullptr;
+    snprintf(folder, MAX_PATH - (folder - path), "\\test_plugins\\%s", name);
+    return LoadLibraryA(path);
 }
 
 DWORD WINAPI takeThenOverflow(void*) {
-    sayThread();
+    say("thread", GetCurrentThreadId());
+    if (g_running) SetEvent(g_running);
+    if (g_go) WaitForSingleObject(g_go, INFINITE);
+    if (g_holdsHeap) HeapLock(GetProcessHeap());
     volatile char* taken = static_cast<volatile char*>(alloca(g_taken + 1));
     taken[0] = 0;
     return overflowStack(taken);
+}
+
+DWORD WINAPI holdHeap(void*) {
+    HeapLock(GetProcessHeap());
+    SetEvent(g_go);
+    Sleep(INFINITE);
+    return 0;
+}
+
+// The library's start sets the event named for the process and sleeps for ever.
+DWORD WINAPI sleepInLibraryStart(void*) {
+    loadTestLibrary("sleeping_library.dll");
+    return 0;
+}
+
+void neverReport(const EXCEPTION_POINTERS*, const FaultingThread&) { WaitForSingleObject(g_never, INFINITE); }
+
+// The worker, started and running before what stands beside it (if anything) takes its lock.
+int overflowWorker(LPTHREAD_START_ROUTINE beside) {
+    g_running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE thread = CreateThread(nullptr, 0, takeThenOverflow, nullptr, 0, nullptr);
+    if (!thread || WaitForSingleObject(g_running, INFINITE) != WAIT_OBJECT_0) return 2;
+    if (beside && !CreateThread(nullptr, 0, beside, nullptr, 0, nullptr)) return 2;
+    WaitForSingleObject(thread, INFINITE);
+    return 0;
 }
 }  // namespace
 
@@ -54,13 +92,37 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     installFaultPath();
     g_taken = strtoul(argv[2], nullptr, 10);
-    if (strcmp(argv[1], "library") == 0) {
-        loadOverflowingLibrary();
+    const std::string mode = argv[1];
+    if (mode == "library") {
+        say("thread", GetCurrentThreadId());
+        loadTestLibrary("overflow_library.dll");
         return 0;
     }
-    if (strcmp(argv[1], "worker") != 0) return (int)takeThenOverflow(nullptr);
-    const HANDLE thread = CreateThread(nullptr, 0, takeThenOverflow, nullptr, 0, nullptr);
-    if (!thread) return 2;
-    WaitForSingleObject(thread, INFINITE);
-    return 0;
+    if (mode == "detach") {
+        if (!loadTestLibrary("detach_overflow_library.dll")) return 2;
+        say("tick", GetTickCount());
+        return 0;
+    }
+    if (mode == "main") return (int)takeThenOverflow(nullptr);
+    if (mode == "worker") return overflowWorker(nullptr);
+    if (mode == "heap-held") {
+        g_holdsHeap = true;
+        return overflowWorker(nullptr);
+    }
+    if (mode == "heap-beside") {
+        g_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        return overflowWorker(holdHeap);
+    }
+    if (mode == "loader-beside") {
+        char name[64];
+        snprintf(name, sizeof name, "ravo_library_start_%lu", GetCurrentProcessId());
+        g_go = CreateEventA(nullptr, TRUE, FALSE, name);
+        return overflowWorker(sleepInLibraryStart);
+    }
+    if (mode == "stuck-report") {
+        g_never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        prepareOverflowEnd(neverReport);
+        return overflowWorker(nullptr);
+    }
+    return 2;
 }
