@@ -322,13 +322,15 @@ void WaveDataSource::readEveryFrame(WaveViewData& buffer, WaveFillSlice& slice) 
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
     const u64 n = std::min(endFrame - work.frame, std::max<u64>(1, std::min(slice.bytes, kPieceBytes) / fb));
     if (n) {
-        std::vector<u8> bytes((size_t)(n * fb));
+        std::vector<u8>& bytes = work.piece;
+        bytes.resize((size_t)(n * fb));
         float* to = buffer.values + (work.frame - firstFrame) * slots;
         if (readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb)) {
             if (buffer.tracks.empty()) {
                 samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), to);
             } else {
-                std::vector<float> frames((size_t)(n * t));
+                std::vector<float>& frames = work.values;
+                frames.resize((size_t)(n * t));
                 samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), frames.data());
                 pickTracks(buffer.tracks, frames.data(), (u32)n, 1, to);
             }
@@ -348,7 +350,7 @@ void WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer
     const u32 slots = all ? t : (u32)buffer.tracks.size();
     // Every track is folded; of picked tracks, in a record of all of them, then taken from it.
     if (!all) work.record.resize((size_t)t * 2);
-    std::vector<u8> bytes;
+    std::vector<u8>& bytes = work.piece;
     bool ok = true;
     // A column's first frame sets its pairs, later ones fold in; a slice may end inside a column.
     while (work.column < view.columnCount && ok && !spent(slice)) {

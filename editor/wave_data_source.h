@@ -37,6 +37,9 @@ struct WaveFillWork {
     std::vector<u8> touched;  // merging: columns that hold peaks
     std::vector<float> record;  // folding picked tracks: the column's pairs of every track
     std::vector<std::pair<u64, u64>> merged;  // merging: the byte stretches taken, sorted, apart
+    // A piece's samples and their values, their memory kept from piece to piece.
+    std::vector<u8> piece;
+    std::vector<float> values;
 };
 
 // What is left of one slice: bytes to read, and its time from its start on the source's clock.
