@@ -96,6 +96,7 @@ public:
     u32 indexLow = 0;
     GFile cacheFile;
     GFile peakReader;  // readStretches's, under readerLock
+    std::vector<float> peakPiece;  // the piece it read last, under readerLock
     std::mutex readerLock;
     u32 references = 0;
     u32 tracks = 1;

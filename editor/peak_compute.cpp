@@ -91,7 +91,8 @@ bool PeakEntry::readStretches(const FrameAxisView& view, const std::vector<std::
     std::lock_guard<std::mutex> readerHeld(readerLock);
     GFile& reader = peakReader;
     if (!reader.isOpen() && !fileOpen(reader, cacheFile.name, FileFlag::Read | FileFlag::Quiet)) return false;
-    std::vector<float> peaks;
+    // Its memory kept from call to call: a fill reads a piece a call.
+    std::vector<float>& peaks = peakPiece;
     auto frameAtColumn = [&](i64 c) -> u64 {
         f64 f = std::trunc(view.frameAt((f64)(c + view.firstColumn)));
         return f > 0.0 ? (u64)f : 0;

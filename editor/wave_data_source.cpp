@@ -1,5 +1,7 @@
 #include "editor/wave_data_source.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -15,11 +17,14 @@ namespace {
 u32 liveSources = 0;
 FileCache* cacheOfSources = nullptr;
 
-// Bytes read per piece while folding columns.
+// Bytes of samples or of peaks read per piece.
 const u64 kPieceBytes = 1u << 20;
+
+void take(WaveFillSlice& slice, u64 bytes) { slice.bytes -= std::min(slice.bytes, bytes); }
 }  // namespace
 
 u64 waveFillSliceBytes = 16u << 20;
+u64 waveFillSliceTime = 30000;
 
 WaveDataSource::WaveDataSource(GItemBase* owner) : owner(owner) {
     if (liveSources++ == 0) cacheOfSources = new FileCache;
@@ -129,6 +134,23 @@ void WaveDataSource::newPeaks() {
 bool WaveDataSource::readSound(u8* to, u64 from, u64 end) {
     if (!files.work.isOpen() && !openFilePair(*store, files, nullptr)) return false;
     return store->readPages(to, from, end, files);
+}
+
+bool WaveDataSource::readPeaks(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
+                               WaveViewData& buffer) {
+    return handle->readStretches(view, stretches, buffer.values, work.touched.data(), &buffer.tracks);
+}
+
+u64 WaveDataSource::clock() {
+    static const u64 perSecond = [] {
+        LARGE_INTEGER rate;
+        QueryPerformanceFrequency(&rate);
+        return (u64)rate.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const u64 ticks = (u64)now.QuadPart;
+    return ticks / perSecond * 1000000 + ticks % perSecond * 1000000 / perSecond;
 }
 
 bool WaveDataSource::fill(FrameAxisView& view, WaveViewData& buffer) {
@@ -262,17 +284,18 @@ void WaveDataSource::pickTracks(const std::vector<u32>& picks, const float* from
 }
 
 void WaveDataSource::runSlice(const FrameAxisView& view, WaveViewData& buffer) {
-    u64 budget = waveFillSliceBytes ? waveFillSliceBytes : 1;
+    WaveFillSlice slice;
+    slice.bytes = waveFillSliceBytes ? waveFillSliceBytes : 1;
+    slice.time = waveFillSliceTime;
+    if (slice.time) slice.start = clock();
     bool ok = true;
-    while (work.active && budget && ok) {
-        u64 used = 0;
+    while (work.active && ok && !spent(slice)) {
         switch (work.stage) {
-        case WaveFillWork::EveryFrame: used = readEveryFrame(buffer, budget); break;
-        case WaveFillWork::Fold: used = foldColumns(view, buffer, budget); break;
-        case WaveFillWork::OnePerColumn: used = readOnePerColumn(view, buffer, budget); break;
-        case WaveFillWork::Merge: ok = mergePeaks(view, buffer, budget); continue;
+        case WaveFillWork::EveryFrame: readEveryFrame(buffer, slice); break;
+        case WaveFillWork::Fold: foldColumns(view, buffer, slice); break;
+        case WaveFillWork::OnePerColumn: readOnePerColumn(view, buffer, slice); break;
+        case WaveFillWork::Merge: ok = mergePeaks(view, buffer, slice); break;
         }
-        budget -= std::min(budget, used);
     }
     if (!ok) {
         buffer.release();
@@ -282,26 +305,32 @@ void WaveDataSource::runSlice(const FrameAxisView& view, WaveViewData& buffer) {
     }
 }
 
+bool WaveDataSource::spent(const WaveFillSlice& slice) {
+    return !slice.bytes || (slice.time && clock() - slice.start >= slice.time);
+}
+
 void WaveDataSource::finishWork(bool whole) {
     work.active = false;
     std::lock_guard<std::mutex> held(dataLock);
     complete = whole ? 1 : 0;
 }
 
-u64 WaveDataSource::readEveryFrame(WaveViewData& buffer, u64 budget) {
+void WaveDataSource::readEveryFrame(WaveViewData& buffer, WaveFillSlice& slice) {
     const u64 fb = (u64)frameBytes;
     const u32 t = (u32)tracks;
     const u32 slots = buffer.tracks.empty() ? t : (u32)buffer.tracks.size();
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
-    const u64 n = std::min(endFrame - work.frame, std::max<u64>(1, std::min(budget, kPieceBytes) / fb));
+    const u64 n = std::min(endFrame - work.frame, std::max<u64>(1, std::min(slice.bytes, kPieceBytes) / fb));
     if (n) {
-        std::vector<u8> bytes((size_t)(n * fb));
+        std::vector<u8>& bytes = work.piece;
+        bytes.resize((size_t)(n * fb));
         float* to = buffer.values + (work.frame - firstFrame) * slots;
         if (readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb)) {
             if (buffer.tracks.empty()) {
                 samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), to);
             } else {
-                std::vector<float> frames((size_t)(n * t));
+                std::vector<float>& frames = work.values;
+                frames.resize((size_t)(n * t));
                 samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), frames.data());
                 pickTracks(buffer.tracks, frames.data(), (u32)n, 1, to);
             }
@@ -310,10 +339,10 @@ u64 WaveDataSource::readEveryFrame(WaveViewData& buffer, u64 budget) {
     work.frame += n;
     work.done = work.frame - firstFrame;
     if (work.frame >= endFrame) finishWork(true);
-    return n * fb;
+    take(slice, n * fb);
 }
 
-u64 WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer, u64 budget) {
+void WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice) {
     const u64 fb = (u64)frameBytes;
     const u32 t = (u32)tracks;
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
@@ -321,11 +350,10 @@ u64 WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer,
     const u32 slots = all ? t : (u32)buffer.tracks.size();
     // Every track is folded; of picked tracks, in a record of all of them, then taken from it.
     if (!all) work.record.resize((size_t)t * 2);
-    std::vector<u8> bytes;
-    u64 used = 0;
+    std::vector<u8>& bytes = work.piece;
     bool ok = true;
     // A column's first frame sets its pairs, later ones fold in; a slice may end inside a column.
-    while (work.column < view.columnCount && used < budget && ok) {
+    while (work.column < view.columnCount && ok && !spent(slice)) {
         float* column = buffer.values + (size_t)work.column * slots * 2;
         float* record = all ? column : work.record.data();
         u64 columnStart = work.column ? (u64)view.columnEndFrame(work.column - 1) : firstFrame;
@@ -336,21 +364,20 @@ u64 WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer,
             continue;
         }
         if (work.frame <= columnStart) startPeakRecord(record, t);
-        const u64 n = std::min(columnEnd - work.frame, std::max<u64>(1, std::min(budget - used, kPieceBytes) / fb));
+        const u64 n = std::min(columnEnd - work.frame, std::max<u64>(1, std::min(slice.bytes, kPieceBytes) / fb));
         bytes.resize((size_t)(n * fb));
         ok = readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb);
         if (ok) foldFrames((u32)encoding, bytes.data(), (u32)n, t, record);
         if (ok && !all) pickTracks(buffer.tracks, record, 1, 2, column);
         work.frame += n;
-        used += n * fb;
+        take(slice, n * fb);
         if (work.frame >= columnEnd) ++work.column;
     }
     work.done = work.frame - firstFrame;
     if (work.column >= view.columnCount || !ok) finishWork(true);
-    return used;
 }
 
-u64 WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& buffer, u64 budget) {
+void WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice) {
     const u64 fb = (u64)frameBytes;
     const u32 t = (u32)tracks;
     const u64 firstFrame = (buffer.firstByte - dataStart) / fb, endFrame = (buffer.endByte - dataStart) / fb;
@@ -359,8 +386,7 @@ u64 WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& bu
     std::vector<float> values(t);
     // A read of its own costs more than its bytes.
     const u64 cost = fb + 4096;
-    u64 used = 0;
-    for (; work.column < view.columnCount && used < budget; ++work.column, used += cost) {
+    for (; work.column < view.columnCount && !spent(slice); ++work.column, take(slice, cost)) {
         const u32 c = work.column;
         const u64 frame = c ? std::max<u64>((u64)view.columnEndFrame(c - 1), firstFrame) : firstFrame;
         float* column = buffer.values + (size_t)c * slots * 2;
@@ -371,11 +397,10 @@ u64 WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& bu
     }
     if (work.column < view.columnCount) {
         if (!work.fromCache) work.done = work.column;
-        return used;
+        return;
     }
     if (work.fromCache) work.stage = WaveFillWork::Merge;
     else finishWork(true);
-    return used;
 }
 
 namespace {
@@ -406,23 +431,25 @@ void addStretch(std::vector<std::pair<u64, u64>>& stretches, u64 from, u64 to) {
 }
 }  // namespace
 
-bool WaveDataSource::mergePeaks(const FrameAxisView& view, WaveViewData& buffer, u64& budget) {
+bool WaveDataSource::mergePeaks(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice) {
     std::vector<std::pair<u64, u64>> computed, fresh;
     if (!handle->computedStretches(view, computed)) return false;
     for (const auto& s : computed) subtractStretches(s.first, s.second, work.merged, fresh);
     const u64 block = handle->blockBytes(), record = handle->recordBytes();
+    const u64 piecePeaks = std::max<u64>(1, kPieceBytes / record);
     bool ok = true;
     size_t i = 0;
-    for (; i < fresh.size() && budget && ok; ++i) {
-        u64 from = fresh[i].first, to = fresh[i].second;
-        // Whole peaks: the stretches begin and end on peaks (or at the sound's end).
-        const u64 peaks = std::max<u64>(1, budget / record);
+    u64 from = fresh.empty() ? 0 : fresh[0].first;
+    // A piece a read: whole peaks (the stretches begin and end on peaks, or at the sound's end).
+    while (i < fresh.size() && ok && !spent(slice)) {
+        const u64 peaks = std::max<u64>(1, std::min(slice.bytes / record, piecePeaks));
+        u64 to = fresh[i].second;
         if ((to - from + block - 1) / block > peaks) to = from + peaks * block;
-        const std::vector<std::pair<u64, u64>> one{{from, to}};
-        ok = handle->readStretches(view, one, buffer.values, work.touched.data(), &buffer.tracks);
+        ok = readPeaks(view, {{from, to}}, buffer);
         addStretch(work.merged, from, to);
-        budget -= std::min(budget, (to - from + block - 1) / block * record);
-        if (to < fresh[i].second) break;
+        take(slice, (to - from + block - 1) / block * record);
+        from = to;
+        if (from >= fresh[i].second && ++i < fresh.size()) from = fresh[i].first;
     }
     u64 merged = 0;
     for (const auto& s : work.merged) merged += s.second - s.first;

@@ -1,10 +1,10 @@
 #pragma once
 // WaveDataSource: a wave pane's reader of visible data. For the current zoom it reads every frame,
 // folds frames into (min, max) columns, takes one frame per column, or merges the peaks of the
-// shared peak cache, in slices of bounded work, so that a wide sound never holds the interface
-// thread; it tells the cache of edits and moves the pane's saved positions with them.
-// Owned by its pane. The first data source creates the process-wide FileCache, the last one
-// destroys it.
+// shared peak cache, in slices bounded by bytes and by time, so that a wide sound on a slow disk
+// never holds the interface thread; it tells the cache of edits and moves the pane's saved
+// positions with them. Owned by its pane. The first data source creates the process-wide FileCache,
+// the last one destroys it.
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -21,6 +21,9 @@ const u32 kNewPeaksNotification = 1000;
 
 // The most bytes of samples or of peaks that one slice of a fill reads.
 extern u64 waveFillSliceBytes;
+// The time of one slice of a fill, in microseconds (0: its bytes alone bound it). Read in pieces of
+// about 1 MB, a slice starts none once its time is spent: it ends within its time and one piece.
+extern u64 waveFillSliceTime;
 
 // Where a fill's slices stand: what is left of the window's work and how far it got.
 struct WaveFillWork {
@@ -34,6 +37,16 @@ struct WaveFillWork {
     std::vector<u8> touched;  // merging: columns that hold peaks
     std::vector<float> record;  // folding picked tracks: the column's pairs of every track
     std::vector<std::pair<u64, u64>> merged;  // merging: the byte stretches taken, sorted, apart
+    // A piece's samples and their values, their memory kept from piece to piece.
+    std::vector<u8> piece;
+    std::vector<float> values;
+};
+
+// What is left of one slice: bytes to read, and its time from its start on the source's clock.
+struct WaveFillSlice {
+    u64 bytes = 0;
+    u64 start = 0;
+    u64 time = 0;  // 0: no bound
 };
 
 class WaveDataSource : public PeakListener {
@@ -105,6 +118,12 @@ public:
 protected:
     // Store bytes [from, to) into memory; the only place that reads the sound.
     virtual bool readSound(u8* to, u64 from, u64 end);
+    // The peaks of computed stretches into the buffer's columns; the only place that reads the peak
+    // file.
+    virtual bool readPeaks(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
+                           WaveViewData& buffer);
+    // Microseconds of a steady clock; the only time a fill asks.
+    virtual u64 clock();
 
 private:
     void newPeaks();
@@ -113,13 +132,16 @@ private:
                    bool sameWindow);
     // Of units of every track's `width` values, the picked tracks' (all of them without picks).
     void pickTracks(const std::vector<u32>& picks, const float* from, u32 units, u32 width, float* to) const;
-    // One slice: at most `budget` bytes read.
+    // One slice: pieces read until its bytes or its time are spent.
     void runSlice(const FrameAxisView& view, WaveViewData& buffer);
-    u64 readEveryFrame(WaveViewData& buffer, u64 budget);
-    u64 foldColumns(const FrameAxisView& view, WaveViewData& buffer, u64 budget);
-    u64 readOnePerColumn(const FrameAxisView& view, WaveViewData& buffer, u64 budget);
+    // No piece is left to the slice.
+    bool spent(const WaveFillSlice& slice);
+    // Each stage reads while the slice is not spent and takes what it read from its bytes.
+    void readEveryFrame(WaveViewData& buffer, WaveFillSlice& slice);
+    void foldColumns(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice);
+    void readOnePerColumn(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice);
     // Merges computed peaks not merged yet; false when it failed.
-    bool mergePeaks(const FrameAxisView& view, WaveViewData& buffer, u64& budget);
+    bool mergePeaks(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice);
     void finishWork(bool whole);
 
     std::mutex dataLock;  // guards the three flags

@@ -24,6 +24,11 @@ u64 filePosition(GFile& file) {
 }
 }  // namespace
 
+bool ravoSizesFit(const RavoFileHeader& header, u64 limit) {
+    return (i64)header.dataSize >= 0 && (i64)header.formatSize >= 0 && header.headerSize >= sizeof header &&
+           header.headerSize + header.formatSize <= limit;
+}
+
 // ---- root ----
 
 RavoFormBlock::RavoFormBlock(BlockBase* parent) : BlockBase(parent, ChunkId::Ravo, 0, 0) {}
@@ -41,8 +46,7 @@ bool RavoFormBlock::read(BlockSink* sink, GFile& file, u64 limit) {
     size = sizeof header;
     if (!fileRead(file, &header, sizeof header)) return false;
     if (header.formId != ChunkId::Ravo) return failBlockFile(file, MmText::WrongFileType);
-    if ((i64)header.dataSize < 0 || (i64)header.formatSize < 0 || header.headerSize < sizeof header ||
-        header.headerSize + header.formatSize > limit) {
+    if (!ravoSizesFit(header, limit)) {
         if (sink) return reportBlockError(file, MmText::DamagedFile);
         return true;
     }

@@ -19,6 +19,9 @@ static_assert(sizeof(RavoFileHeader) == 32, "the own file's header is 32 bytes")
 // The largest format block the file may hold.
 const u64 maxRavoFormatBytes = 0x10000;
 
+// The header's sizes are sound within limit bytes: the form is then read to the end of them.
+bool ravoSizesFit(const RavoFileHeader& header, u64 limit);
+
 // The root block: the header; children are the format block and the data block.
 class RavoFormBlock : public BlockBase {
 public:

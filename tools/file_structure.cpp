@@ -150,12 +150,14 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
             tail = true;
         }
     }
-    // A form whose declared size reaches into the last 128 bytes holds them: they are its own
-    // (samples, say), not a tag after it.
-    auto formHoldsTail = [&](u64 declared) {
-        if (!tail || declared <= size - 128 - position) return;
+    auto holdTail = [&] {
         tail = false;
         remaining += 128;
+    };
+    // A RIFF form whose declared size reaches into the last 128 bytes holds them: they are its own
+    // (samples, say), not a tag after it.
+    auto formHoldsTail = [&](u64 declared) {
+        if (tail && declared > size - 128 - position) holdTail();
     };
     bool riffSeen = false, id3v2Seen = false, broken = false, leftOut = false;
     for (u32 pieces = 0; remaining > 0 && !broken; ++pieces) {
@@ -187,13 +189,11 @@ bool FileStructure::read(BlockSink* sink, GFile& file, u64) {
             made = createOggStream();
             ok = seekTo(file, position) && made->read(sink, file, remaining);
         } else if (ident == ChunkId::Ravo) {
+            // A sound own form is read to the end of the file, whatever its data size says: the last
+            // 128 bytes are its samples, as the Editor shows them.
             RavoFileHeader head;
-            if (remaining >= sizeof head && seekTo(file, position) && fileRead(file, &head, sizeof head)) {
-                // Sizes whose sum overflows reach everywhere.
-                u64 declared = head.headerSize;
-                for (u64 part : {head.formatSize, head.dataSize}) declared = part > ~0ull - declared ? ~0ull : declared + part;
-                formHoldsTail(declared);
-            }
+            if (tail && seekTo(file, position) && fileRead(file, &head, sizeof head) && ravoSizesFit(head, remaining + 128))
+                holdTail();
             made = createRavoForm();
             ok = seekTo(file, position) && made->read(sink, file, remaining);
         } else if ((ident & 0xFFFFFF) == (BlockId::Id3v2 & 0xFFFFFF)) {

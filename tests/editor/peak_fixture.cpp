@@ -158,6 +158,17 @@ std::vector<GateStep> StepGate::steps() {
     return gateState().log;
 }
 
+FrameAxisView viewOf(u64 first, f64 framesPerPixel, u32 columns) {
+    FrameAxisView v;
+    v.pixelsPerFrame = 1.0 / framesPerPixel;
+    v.firstColumn = 10;
+    v.origin = 10.0 - (f64)first / framesPerPixel;
+    v.firstFrame = (f64)first;
+    v.endFrame = (f64)first + framesPerPixel * columns;
+    v.columnCount = columns;
+    return v;
+}
+
 void expectPeaksMatch(const PeakEntry& entry, const SoxSound& sound) {
     std::string peaks = readWholeFile(entry.cacheFile.name);
     const u64 F = (u64)entry.framesPerPeak;

@@ -1,7 +1,7 @@
 #pragma once
 // What the peak cache and data source tests share: sounds made by sox over a store, the min/max
 // oracle folded from their samples, a listener that signals completion, a gate that holds the
-// worker inside a step, and the bytes of a fill's slice.
+// worker inside a step, and the bytes and time of a fill's slice.
 #include <windows.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "editor/peak_cache.h"
 #include "editor/wave_data_source.h"
 #include "mm/sound_store.h"
@@ -79,6 +80,9 @@ public:
     std::vector<GateStep> steps();
 };
 
+// count columns from frame `first` at `framesPerPixel` (a power of two keeps the column edges exact).
+FrameAxisView viewOf(u64 first, f64 framesPerPixel, u32 columns);
+
 // Every record of the entry's peak file equals the fold of the sound's samples.
 void expectPeaksMatch(const PeakEntry& entry, const SoxSound& sound);
 
@@ -93,11 +97,36 @@ public:
     HANDLE thread;
 };
 
-// The bytes a slice of a fill reads, for the scope.
+// The time of a slice of a fill, for the scope (0: none).
+struct FillSliceTime {
+    explicit FillSliceTime(u64 microseconds) : saved(waveFillSliceTime) { waveFillSliceTime = microseconds; }
+    ~FillSliceTime() { waveFillSliceTime = saved; }
+    FillSliceTime(const FillSliceTime&) = delete;
+    FillSliceTime& operator=(const FillSliceTime&) = delete;
+    u64 saved;
+};
+
+// The bytes a slice of a fill reads, for the scope; they alone end it, however slow the machine.
 struct FillSliceBytes {
     explicit FillSliceBytes(u64 bytes) : saved(waveFillSliceBytes) { waveFillSliceBytes = bytes; }
     ~FillSliceBytes() { waveFillSliceBytes = saved; }
     FillSliceBytes(const FillSliceBytes&) = delete;
     FillSliceBytes& operator=(const FillSliceBytes&) = delete;
     u64 saved;
+    FillSliceTime untimed{0};
+};
+
+// The view options for the scope, restored afterwards. A fill's slice ends by its bytes alone
+// meanwhile, so that what one fill reads does not hang on how busy the machine is.
+struct ViewOptions {
+    explicit ViewOptions(bool cache, f64 threshold = 0.001) : saved(appSettings.Editor.Performance) {
+        appSettings.Editor.Performance.cache2Level = cache ? 1 : 0;
+        appSettings.Editor.Performance.cacheScaleLimit = threshold;
+    }
+    ~ViewOptions() { appSettings.Editor.Performance = saved; }
+    ViewOptions(const ViewOptions&) = delete;
+    ViewOptions& operator=(const ViewOptions&) = delete;
+    void cache(bool on) { appSettings.Editor.Performance.cache2Level = on ? 1 : 0; }
+    PerformanceSettings saved;
+    FillSliceTime untimed{0};
 };

@@ -15,17 +15,6 @@
 #include "tests/gui/gui_fixture.h"
 
 namespace {
-// The view options for the scope, restored afterwards.
-struct ViewOptions {
-    ViewOptions(bool cache, f64 threshold = 0.001) : saved(appSettings.Editor.Performance) {
-        appSettings.Editor.Performance.cache2Level = cache ? 1 : 0;
-        appSettings.Editor.Performance.cacheScaleLimit = threshold;
-    }
-    ~ViewOptions() { appSettings.Editor.Performance = saved; }
-    void cache(bool on) { appSettings.Editor.Performance.cache2Level = on ? 1 : 0; }
-    PerformanceSettings saved;
-};
-
 // A data source that counts the store reads it makes.
 class CountingSource : public WaveDataSource {
 public:
@@ -55,18 +44,6 @@ public:
 
 void attach(WaveDataSource& source, SoxSound& s) {
     source.setFormat(&s.store, s.encoding, s.tracks, s.dataOffset, s.dataSize);
-}
-
-// count columns from frame `first` at `framesPerPixel` (a power of two keeps the column edges exact).
-FrameAxisView viewOf(u64 first, f64 framesPerPixel, u32 columns) {
-    FrameAxisView v;
-    v.pixelsPerFrame = 1.0 / framesPerPixel;
-    v.firstColumn = 10;
-    v.origin = 10.0 - (f64)first / framesPerPixel;
-    v.firstFrame = (f64)first;
-    v.endFrame = (f64)first + framesPerPixel * columns;
-    v.columnCount = columns;
-    return v;
 }
 
 // Column c of the view in the min/max modes: the fold of its frames, or its first frame. Taken from

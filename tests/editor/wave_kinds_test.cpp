@@ -121,7 +121,7 @@ TEST(WaveKinds, FloatsAreDrawnAndLabelledOnTheirOwnScale) {
     ASSERT_TRUE(fx.open(sound.path));
     WavePane* pane = fx.page->pane;
     EXPECT_EQ(pane->levelScale, 32767.0);
-    ASSERT_TRUE(pumpUntil([&] { return pane->viewData.values != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return pane->viewData.values != nullptr && !pane->source->filling(); }));
     auto* curve = dynamic_cast<WaveTrackCurve*>(pane->itemAt(pane->firstCurve));
     ASSERT_NE(curve, nullptr);
     double largest = 0;

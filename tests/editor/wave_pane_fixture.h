@@ -16,6 +16,7 @@
 #include "mm/sound_format.h"
 #include "mm/sound_store.h"
 #include "tests/gui/control_fixture.h"
+#include "tests/editor/peak_fixture.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/support/test_support.h"
@@ -54,6 +55,9 @@ extern i32 yesNoAnswer;
 
 struct PaneFixture {
     TestApplication app;
+    // A slice of the pane's fill ends by its bytes alone: one paint shows the small sound whole,
+    // however busy the machine.
+    FillSliceTime untimed{0};
     Host* host = new Host;
     WavePane* pane = nullptr;
     SoundFormat format;

@@ -1,9 +1,12 @@
 // A sound of many tracks in the Editor page: its view fills in slices between the window's messages,
 // the reading figure moves meanwhile, and the whole view is drawn at the end; only the lanes near the
-// plot have items, and they draw what every lane's items draw.
+// plot have items, and they draw what every lane's items draw. A slice ends once its time is spent,
+// however slow the reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 #include "app/app_settings.h"
 #include "app/program_texts.h"
 #include "editor/editor_window.h"
+#include "editor/peak_file_remover.h"
 #include "editor/wave_pane.h"
 #include "editor/wave_view_options.h"
 #include "gui/controls/status_line.h"
@@ -110,6 +114,24 @@ public:
         return WaveDataSource::readSound(to, from, end);
     }
     int reads = 0, failing = 0;
+};
+
+// A data source on a clock of its own that its reads advance by a cost per MB, of the sound and of
+// the peak file alike.
+class ClockedSource : public WaveDataSource {
+public:
+    u64 clock() override { return now; }
+    bool readSound(u8* to, u64 from, u64 end) override {
+        now += (end - from) * costPerMB >> 20;
+        return WaveDataSource::readSound(to, from, end);
+    }
+    bool readPeaks(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
+                   WaveViewData& buffer) override {
+        const u64 block = handle->blockBytes(), record = handle->recordBytes();
+        for (const auto& s : stretches) now += (s.second - s.first + block - 1) / block * record * costPerMB >> 20;
+        return WaveDataSource::readPeaks(view, stretches, buffer);
+    }
+    u64 now = 0, costPerMB = 0;
 };
 
 // Opens the wide sound and waits until its view is read whole.
@@ -242,4 +264,69 @@ TEST(EditorWideSound, ASliceThatThrowsEndsTheFillAndIsSaid) {
         EXPECT_TRUE(e.takeBoxes().empty());
     }
     appSettings.Editor.Performance = saved;
+}
+
+// However slow the reads, a slice ends once its time is spent: on a clock that every MB read of the
+// sound or of the peak file advances by a fifth of the slice's time, no fill of any stage takes more
+// than that time and one piece, and the view completes with the values of a fill at once.
+TEST(EditorWideSound, ASliceEndsOnceItsTimeIsSpent) {
+    TempDir dir;
+    const std::string path = dir.file("wide.ravo");
+    ASSERT_TRUE(writeOwnSamples(wideSamples(), kTracks, 8000, encodingInt16, path));
+    SoundFormat format;
+    SoundStore store;
+    RecordingHandler handler;
+    ASSERT_TRUE(openSoundFile(path.c_str(), &format, &store, &handler, nullptr));
+    const u64 sliceTime = 50000, costPerMB = 10000;
+    // The sound is 24 MB, its peaks (one a frame) 96 MB.
+    struct Case {
+        const char* name;
+        bool cache;
+        f64 scaleLimit, framesPerPixel;
+        u32 columns, mode;
+    } cases[] = {
+        {"every frame", false, 0.001, 1.0, 20000, WaveReadMode::EveryFrame},
+        {"folded", false, 0.0001, 64.0, 625, WaveReadMode::MinMax},
+        {"one frame per column", false, 0.001, 64.0, 625, WaveReadMode::OnePerColumn},
+        {"merged peaks", true, 0.001, 64.0, 625, WaveReadMode::MinMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewOptions options(c.cache, c.scaleLimit);
+        FillSliceTime timed(sliceTime);
+        WaveDataSource once;
+        ClockedSource clocked;
+        clocked.costPerMB = costPerMB;
+        for (WaveDataSource* source : {&once, (WaveDataSource*)&clocked})
+            source->setFormat(&store, encodingInt16, kTracks, store.dataOffset, store.length);
+        FrameAxisView view = viewOf(0, c.framesPerPixel, c.columns);
+        WaveViewData whole, sliced;
+        if (c.cache) {
+            // Every peak computed first (told to a handle of the test's): the fills merge them.
+            SignalListener done;
+            PeakHandle* watcher =
+                WaveDataSource::sharedCache()->request(&store, store.dataOffset, store.length, kTracks, encodingInt16, &done);
+            once.fill(view, whole);
+            ASSERT_TRUE(done.wait());
+            WaveDataSource::sharedCache()->release(watcher);
+            whole.release();
+        }
+        {
+            FillSliceBytes all(~0ull);
+            once.fill(view, whole);
+            ASSERT_FALSE(once.filling());
+        }
+        ASSERT_EQ(whole.readMode, c.mode);
+        u64 longest = 0;
+        for (u32 fills = 0; fills == 0 || (clocked.filling() && fills < 100000); ++fills) {
+            const u64 before = clocked.now;
+            clocked.fill(view, sliced);
+            longest = std::max(longest, clocked.now - before);
+        }
+        EXPECT_FALSE(clocked.filling());
+        EXPECT_LE(longest, sliceTime + costPerMB);
+        ASSERT_EQ(sliced.count, whole.count);
+        EXPECT_EQ(memcmp(sliced.values, whole.values, sizeof(float) * whole.count), 0);
+    }
+    finishPeakFileRemovals();
 }

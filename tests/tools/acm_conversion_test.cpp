@@ -28,6 +28,7 @@
 #include "tools/converter_tree.h"
 #include "tools/file_structure.h"
 #include "tools/mpeg_block.h"
+#include "tools/native_conversion_task.h"
 
 using namespace conversion_fixture;
 
@@ -397,10 +398,11 @@ TEST(AcmConversion, StripFlags) {
     EXPECT_EQ(boxes.all(), "");
 }
 
-// Samples at the end of a WAVE or own sound that begin with "TAG" lie inside the form's declared
-// size: they are samples, kept by a re-wrap and a decode whatever the strip flags, and the target
-// opens. A real ID3v1 tag after the RIFF or own form is still one: kept without the flag, left out
-// with it.
+// Samples at the end of a WAVE or own sound that begin with "TAG" are samples: every target of a
+// re-wrap, a decode (whatever the strip flags) and, from an own sound, the conversion to WAVE holds
+// what the Editor reads from the source. A WAVE form's declared size decides; an own form holds the
+// file's last 128 bytes whatever its header declares, as the Editor reads them, so a real tag after
+// it is sound too. A real tag after a RIFF form is one: kept without the flag, left out with it.
 TEST(AcmConversion, SamplesThatBeginWithTagAreNoTag) {
     TempDir dir;
     auto samples = [](u32 frames, u32 frameBytes) {
@@ -414,41 +416,60 @@ TEST(AcmConversion, SamplesThatBeginWithTagAreNoTag) {
         const char* name;
         std::string fmt, data, after;
         u32 frameBytes;
+        u64 undeclared;  // of an own sound's bytes, those its header leaves out
     };
     std::vector<Source> sources = {
-        {"sixteen.wav", pcmFmt(2, 8000, 16), samples(600, 4), "", 4},
-        {"twentyfour.wav", pcmFmt(2, 8000, 24), samples(600, 6), "", 6},
-        {"own.ravo", pcmFmt(2, 8000, 16), samples(600, 4), "", 4},
-        {"tagged.wav", pcmFmt(2, 8000, 16), samples(600, 4).replace(2400 - 128, 3, "tag"), tag, 4},
-        {"tagged.ravo", pcmFmt(2, 8000, 16), samples(600, 4).replace(2400 - 128, 3, "tag"), tag, 4},
+        {"sixteen.wav", pcmFmt(2, 8000, 16), samples(600, 4), "", 4, 0},
+        {"twentyfour.wav", pcmFmt(2, 8000, 24), samples(600, 6), "", 6, 0},
+        {"own.ravo", pcmFmt(2, 8000, 16), samples(600, 4), "", 4, 0},
+        {"tagged.wav", pcmFmt(2, 8000, 16), samples(600, 4).replace(2400 - 128, 3, "tag"), tag, 4, 0},
+        {"tagged.ravo", pcmFmt(2, 8000, 16), samples(600, 4).replace(2400 - 128, 3, "tag"), tag, 4, 0},
+        {"short127.ravo", pcmFmt(2, 8000, 16), samples(600, 4), "", 4, 127},
+        {"short128.ravo", pcmFmt(2, 8000, 16), samples(600, 4), "", 4, 128},
+        {"short200.ravo", pcmFmt(2, 8000, 16), samples(600, 4), "", 4, 200},
     };
+    auto isOwn = [](const Source& s) { return std::string(s.name).find(".ravo") != std::string::npos; };
     for (const Source& s : sources) {
-        const bool own = std::string(s.name).find(".ravo") != std::string::npos;
-        dir.write(s.name, (own ? ravoHeader(s.fmt.size(), s.data.size()) + s.fmt + s.data
-                               : riffList("RIFF", "WAVE", chunk("fmt ", s.fmt) + chunk("data", s.data))) + s.after);
+        dir.write(s.name, (isOwn(s) ? ravoHeader(s.fmt.size(), s.data.size() - s.undeclared) + s.fmt + s.data
+                                    : riffList("RIFF", "WAVE", chunk("fmt ", s.fmt) + chunk("data", s.data))) +
+                              s.after);
     }
     BoxScope boxes;
     for (const Source& s : sources) {
-        for (const bool decode : {false, true}) {
+        const bool own = isOwn(s);
+        // What the Editor shows: of an own sound, every byte after the format block.
+        const std::string shown = fileSamples(dir.file(s.name));
+        ASSERT_EQ(shown, own ? s.data + s.after : s.data) << s.name;
+        enum Way { rewrap, decode, toWave };
+        for (const Way way : {rewrap, decode, toWave}) {
+            if (way == toWave && !own) continue;
             for (const u32 flags : {0u, (u32)stripId3v1}) {
-                SCOPED_TRACE(std::string(s.name) + (decode ? " decoded" : " re-wrapped") + " flags " + std::to_string(flags));
+                if (way == toWave && flags) continue;
+                SCOPED_TRACE(std::string(s.name) + (way == rewrap ? " re-wrapped" : way == decode ? " decoded" : " to WAVE") +
+                             " flags " + std::to_string(flags));
                 const std::string out = dir.file("out.wav");
-                auto* task = new AcmConversionTask(dir.file(s.name).c_str(), out.c_str(), flags, nullptr, nullptr);
-                task->decodeToPcm = decode;
+                ConversionTask* task;
+                if (way == toWave) {
+                    task = new NativeConversionTask(dir.file(s.name).c_str(), out.c_str(), 0);
+                } else {
+                    auto* acm = new AcmConversionTask(dir.file(s.name).c_str(), out.c_str(), flags, nullptr, nullptr);
+                    acm->decodeToPcm = way == decode;
+                    task = acm;
+                }
                 if (!runOne(task)) {
                     ADD_FAILURE() << boxes.all();
                     continue;
                 }
-                EXPECT_EQ(layout(out), !s.after.empty() && !flags ? "RIFF(fmt ;data;) TAG  " : "RIFF(fmt ;data;) ");
+                EXPECT_EQ(layout(out), !own && !s.after.empty() && !flags ? "RIFF(fmt ;data;) TAG  " : "RIFF(fmt ;data;) ");
                 const std::string read = fileSamples(out);
                 if (read.empty()) {
                     ADD_FAILURE() << "the target does not open";
                     continue;
                 }
-                if (decode) {
-                    EXPECT_EQ(read.size() / 4, s.data.size() / s.frameBytes);
+                if (way == decode) {
+                    EXPECT_EQ(read.size() / 4, shown.size() / s.frameBytes);
                 } else {
-                    EXPECT_TRUE(read == s.data) << read.size() << " of " << s.data.size() << " bytes";
+                    EXPECT_TRUE(read == shown) << read.size() << " of " << shown.size() << " bytes";
                 }
             }
         }
