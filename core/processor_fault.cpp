@@ -357,9 +357,9 @@ bool prepareOverflowEnd(FaultReport report) {
 
 // Runs on the overflowed stack: only calls that each take a few words of it.
 void endOverflow(const _EXCEPTION_POINTERS* info) {
-    DWORD prepared = 0;
-    // The prepared thread runs unless the process's end ended it (before a library's detach overflowed).
-    if (g_overflow.ready && GetExitCodeThread(g_overflow.thread, &prepared) && prepared == STILL_ACTIVE) {
+    // The prepared thread runs unless the process's end ended it (before a library's detach overflowed);
+    // its handle is signalled once it ended, whatever its exit code.
+    if (g_overflow.ready && WaitForSingleObject(g_overflow.thread, 0) == WAIT_TIMEOUT) {
         if (InterlockedExchange(&g_overflow.claimed, 1) == 0) {
             g_overflow.overflowed = GetCurrentThreadId();
             g_overflow.block = threadBlock();
