@@ -193,8 +193,8 @@ bool TapGraph::handleMouse(GInputEvent* event) {
         f64 seconds, amplitude;
         valueAt(event->x, event->y, &seconds, &amplitude);
         dialog->graphClick(event->button == ButtonLeft, seconds, amplitude);
-        return true;
     }
+    // On to the graph, which takes the focus.
     return GGraph::handleMouse(event);
 }
 
@@ -281,7 +281,7 @@ void ReverberationDialog::rebuildTaps() {
 }
 
 void ReverberationDialog::focusTable() {
-    if (table && table->hwnd) SetFocus(table->hwnd);
+    if (table && table->hwnd) table->setFocusSafe();
 }
 
 void ReverberationDialog::addRow(bool edit) {

@@ -159,7 +159,8 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
     helpPage = "edit.htm";
     undoWarningThreshold = appSettings.Editor.workFileLimit;
     pane = new WavePane(window);
-    pane->create(WS_CHILD | WS_VISIBLE);
+    // A tab stop: a click or Tab gives it the keys.
+    pane->create(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
     GLayoutItem::addChild(pane);
     statusLine = new GStatusLine(window);
     statusLine->create();

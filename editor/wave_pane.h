@@ -174,7 +174,10 @@ public:
         *high = (double)selEnd;
     }
     bool handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
+    // Presses go on to the graph (the focus) but the middle button's, which toggles the zoom view.
     bool handleMouse(GInputEvent* event) override;
+    // A press or double click in the plot: the selection, cursor, bookmark and tool actions.
+    void pressInPlot(GInputEvent* event);
     // Moves: the title box under the pointer makes its track the active one.
     bool handleCapturedMouse(GInputEvent* event) override;
     // In the drawing modes a pointer beside the plot scrolls the view by its overshoot and is put

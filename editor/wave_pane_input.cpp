@@ -10,6 +10,7 @@
 #include "gui/input/mouse_capture.h"
 #include "gui/input/system_input.h"
 #include "gui/kernel/message_boxes.h"
+#include "gui/kernel/tracked_object.h"
 
 namespace {
 enum : u32 { FirstClickHint = 20001, BookmarkHint = 20002, DrawHint = 20003 };
@@ -204,94 +205,91 @@ bool WavePane::handleMouse(GInputEvent* event) {
         }
         if (reportErrorOnce(FirstClickHint, ravoText(RavoText::WaveFirstClickHint))) return true;
     }
-    if (titleBoxEvent(event)) return true;
-    if (!insidePlotX(event->x)) return GGraph::handleMouse(event);
+    // What the owner does on a notice may end the pane.
+    LifeGuard alive(lifeRecord());
+    if (!titleBoxEvent(event) && insidePlotX(event->x) && (press || doubleClick)) pressInPlot(event);
+    if (!alive.alive()) return true;
+    if (press && event->button == ButtonMiddle) {
+        toggleZoom();
+        return true;
+    }
+    // Every other event goes on to the default handling, which gives the pane the focus.
+    return GGraph::handleMouse(event);
+}
+
+void WavePane::pressInPlot(GInputEvent* event) {
+    const bool press = event->isPress(), doubleClick = event->isDoubleClick();
     const u64 frame = frameAtX(event->x);
     const bool shift = event->isShift(), ctrl = event->isCtrl();
     const u8 button = event->button;
-    if (press || doubleClick) {
-        if (drawMode == WaveRangeTool) {
-            if (shift && !ctrl) {
-                if (button == ButtonLeft) {
-                    rangeStart = frame;
-                    if (rangeEnd < frame) rangeEnd = frame;
-                } else if (button == ButtonRight) {
-                    rangeEnd = frame;
-                    if (rangeStart > frame) rangeStart = frame;
-                }
-                invalidate();
-                return true;
+    if (drawMode == WaveRangeTool) {
+        if (shift && !ctrl) {
+            if (button == ButtonLeft) {
+                rangeStart = frame;
+                if (rangeEnd < frame) rangeEnd = frame;
+            } else if (button == ButtonRight) {
+                rangeEnd = frame;
+                if (rangeStart > frame) rangeStart = frame;
             }
-        } else if (shift && ctrl && press) {
-            if (selStart || selEnd) {
-                addBookmarkAt(selStart);
-                addBookmarkAt(selEnd);
-            }
-            return true;
-        } else if (shift && press && button == ButtonLeft) {
+            invalidate();
+            return;
+        }
+    } else if (shift && ctrl) {
+        if (press && (selStart || selEnd)) {
+            addBookmarkAt(selStart);
+            addBookmarkAt(selEnd);
+        }
+        return;
+    } else if (shift || ctrl) {
+        if (!press) return;
+        if (shift && button == ButtonLeft) {
             setSelection(frame, selEnd);
-            return true;
-        } else if (shift && press && button == ButtonRight) {
+        } else if (shift && button == ButtonRight) {
             setSelection(selStart, frame);
-            return true;
-        } else if (ctrl && press && button == ButtonLeft) {
+        } else if (ctrl && button == ButtonLeft) {
             addBookmarkAt(frame);
             reportErrorOnce(BookmarkHint, ravoText(RavoText::WaveBookmarkHint));
-            return true;
-        } else if (ctrl && press && button == ButtonRight) {
+        } else if (ctrl && button == ButtonRight) {
             i32 i = nearestBookmark(frame);
             if (i >= 0 && std::llabs(pixelOfFrame(positions.bookmarks[(u32)i]) - event->x) <= kBookmarkReach) removeBookmark(i);
-            return true;
         }
-        if (!shift && !ctrl) {
-            if (drawMode == WaveNoDraw && doubleClick && button == ButtonLeft) {
-                selectAround(frame);
-                return true;
-            }
-            if (drawMode == WaveNoDraw && press && button == ButtonRight) {
-                setCursor(frame);
-                return true;
-            }
-            if (drawMode == WavePlayback && press && (button == ButtonLeft || button == ButtonRight)) {
-                WavePaneNotice notice;
-                notice.frame = frame;
-                notifyOwner(WavePanePlayPick, &notice);
-                return true;
-            }
-            if (dataKind == WaveSamples && press && drawMode >= WavePointDraw && drawMode <= WaveCurveDraw) {
-                f64 value;
-                i32 lane = laneAt(event->y, &value);
-                bool onLane = lane >= 0 && lanes[lane].plotted && std::fabs(value * levelScale) <= kWaveLaneSpan / 2;
-                if (button == ButtonLeft && onLane && drawMode == WavePointDraw) {
-                    WavePaneNotice notice;
-                    notice.frame = frame;
-                    notice.track = lanes[lane].track;
-                    notice.count = 1;
-                    notice.frames[0] = (f64)frame;
-                    notice.values[0] = value;
-                    notifyOwner(WavePanePoint, &notice);
-                    return true;
-                }
-                if (button == ButtonLeft && onLane) {
-                    addToolPoint((f64)frame, value);
-                    if (drawMode == WaveLineDraw && toolCount >= 2) sendToolPoints(false);
-                    return true;
-                }
-                if (button == ButtonRight && toolCount && drawMode != WavePointDraw) {
-                    i32 nearest = 0;
-                    for (i32 i = 1; i < toolCount; ++i)
-                        if (std::fabs(toolFrames[i] - (f64)frame) < std::fabs(toolFrames[nearest] - (f64)frame)) nearest = i;
-                    overlay->hide();
-                    --toolCount;
-                    toolFrames[nearest] = toolFrames[toolCount];
-                    toolValues[nearest] = toolValues[toolCount];
-                    overlay->show();
-                    return true;
-                }
-            }
+        return;
+    }
+    if (shift || ctrl) return;
+    if (drawMode == WaveNoDraw && doubleClick && button == ButtonLeft) {
+        selectAround(frame);
+    } else if (drawMode == WaveNoDraw && press && button == ButtonRight) {
+        setCursor(frame);
+    } else if (drawMode == WavePlayback && press && (button == ButtonLeft || button == ButtonRight)) {
+        WavePaneNotice notice;
+        notice.frame = frame;
+        notifyOwner(WavePanePlayPick, &notice);
+    } else if (dataKind == WaveSamples && press && drawMode >= WavePointDraw && drawMode <= WaveCurveDraw) {
+        f64 value;
+        i32 lane = laneAt(event->y, &value);
+        bool onLane = lane >= 0 && lanes[lane].plotted && std::fabs(value * levelScale) <= kWaveLaneSpan / 2;
+        if (button == ButtonLeft && onLane && drawMode == WavePointDraw) {
+            WavePaneNotice notice;
+            notice.frame = frame;
+            notice.track = lanes[lane].track;
+            notice.count = 1;
+            notice.frames[0] = (f64)frame;
+            notice.values[0] = value;
+            notifyOwner(WavePanePoint, &notice);
+        } else if (button == ButtonLeft && onLane) {
+            addToolPoint((f64)frame, value);
+            if (drawMode == WaveLineDraw && toolCount >= 2) sendToolPoints(false);
+        } else if (button == ButtonRight && toolCount && drawMode != WavePointDraw) {
+            i32 nearest = 0;
+            for (i32 i = 1; i < toolCount; ++i)
+                if (std::fabs(toolFrames[i] - (f64)frame) < std::fabs(toolFrames[nearest] - (f64)frame)) nearest = i;
+            overlay->hide();
+            --toolCount;
+            toolFrames[nearest] = toolFrames[toolCount];
+            toolValues[nearest] = toolValues[toolCount];
+            overlay->show();
         }
     }
-    return GGraph::handleMouse(event);
 }
 
 bool WavePane::handleCapturedMouse(GInputEvent* event) {

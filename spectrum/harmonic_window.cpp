@@ -354,7 +354,7 @@ void SpectrumWindow::openSpectrumFile(const char* path, GBag& viewState) {
     }
     setDocumentShown();
     if (window && IsWindowVisible(window->hwnd) && GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT))
-        SetFocus(table->hwnd);
+        table->setFocusSafe();
     reloadAll();
     bool restored = false;
     if (viewState.pos < viewState.size) {

@@ -64,7 +64,7 @@ bool GPathField::onCommand(u32 command, GStateQuery*) {
     GEditLine* line = editLine();
     if (line) {
         line->setTextQuiet(chosen.c_str());
-        SetFocus(line->hwnd);
+        line->setFocusSafe();
     }
     GControlNotification change;
     change.source = this;

@@ -27,12 +27,17 @@ void GChildWindow::onDestroy() {
 }
 
 bool GChildWindow::handleMouse(GInputEvent* event) {
-    if (!event->isPress() || this == focusWindow || destroyed() || !hwnd) return false;
+    if (event->isPress()) takeFocus();
+    return false;
+}
+
+bool GChildWindow::takeFocus() {
+    if (this == focusWindow || destroyed() || !hwnd) return false;
     u32 style = (u32)GetWindowLongA(hwnd, GWL_STYLE);
     if ((style & (WS_VISIBLE | WS_TABSTOP | WS_DISABLED)) != (WS_VISIBLE | WS_TABSTOP) || !acceptsFocus())
         return false;
     setFocusSafe();
-    return false;
+    return true;
 }
 
 bool GChildWindow::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) {

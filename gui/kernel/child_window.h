@@ -37,6 +37,9 @@ public:
     // A press on a visible, enabled tab stop that accepts the focus gives it the focus; the event
     // goes on.
     bool handleMouse(GInputEvent* event) override;
+    // What a press does: the focus, as the toolkit's focus too, when the window is a visible,
+    // enabled tab stop that accepts it and has not got it. True when given.
+    bool takeFocus();
     // Size, focus, enabling and showing, erase under the redraw lock, the wheel.
     bool handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
 

@@ -48,6 +48,8 @@ public:
     i32 count() const { return (i32)names.size(); }
     void paint(HDC dc, const RECT& update, bool erase) override;
     i32 handleKey(GInputEvent* event) override;
+    // Its keys need the focus: a click or Tab gives it.
+    i32 acceptsFocus() override { return 1; }
     bool onSize(i32 width, i32 height) override;
     bool onWheel(i32 delta, u32 keys, bool vertical) override;
     // Scroll bar and keys: the first visible item becomes the start of the origin's column.

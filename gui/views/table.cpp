@@ -632,7 +632,7 @@ bool GTable::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intpt
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         i32 x = (i16)LOWORD(lParam), y = (i16)HIWORD(lParam);
-        if (GetFocus() != hwnd) SetFocus(hwnd);
+        takeFocus();
         if (pressHeader(x, y, message == WM_LBUTTONDBLCLK, (u32)wParam)) {
             *result = 0;
             return true;
@@ -703,7 +703,7 @@ bool GTable::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intpt
     }
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-        if (GetFocus() != hwnd) SetFocus(hwnd);
+        takeFocus();
         break;
     case WM_RBUTTONUP: {
         // The header's column menu, or the row menu of the cell under the pointer.

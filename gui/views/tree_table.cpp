@@ -375,7 +375,7 @@ bool GTreeTable::handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, i
             model()->cellFormat((u64)row, 0) == defaultCellFormat() && expanderRect((u64)row, &box)) {
             bool inBox = PtInRect(&box, POINT{x, y}) != FALSE;
             if (inBox || message == WM_LBUTTONDBLCLK) {
-                if (GetFocus() != hwnd) SetFocus(hwnd);
+                takeFocus();
                 toggleRow(row);
                 invalidate();
                 if (inBox) {

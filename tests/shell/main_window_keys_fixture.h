@@ -29,6 +29,16 @@ const std::vector<WORD> Ctrl = {VK_CONTROL}, Shift = {VK_SHIFT}, CtrlShift = {VK
 // The loop takes what was typed.
 inline void settle() { pumpUntil([] { return false; }, 200); }
 
+// A click at a client point: the pointer moved there, the button pressed and released, the loop run.
+inline void clickAt(HWND hwnd, i32 x, i32 y, bool right = false) {
+    POINT p = onScreen(hwnd, x, y);
+    sendPointer(p);
+    settle();
+    sendPointer(p, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+    sendPointer(p, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+    settle();
+}
+
 inline bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
 
 // The program's key bindings, started as the program starts them from a file of the test's own

@@ -1,5 +1,6 @@
 #pragma once
-// Keys as a user types them, and the keys that work a menu bar, for the main window tests.
+// Keys and the pointer as a user works them, and the keys that work a menu bar, for the main window
+// tests.
 #include <windows.h>
 
 #include <vector>
@@ -56,4 +57,21 @@ inline void typeKey(WORD key, std::vector<WORD> modifiers = {}) {
     add(key, true);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) add(*m, true);
     SendInput((UINT)events.size(), events.data(), sizeof(INPUT));
+}
+
+// The pointer moved to a screen point through the system's input queue, with the buttons given
+// (MOUSEEVENTF_LEFTDOWN and the like) pressed or released there.
+inline void sendPointer(POINT at, DWORD buttons = 0) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (at.x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
+    in.mi.dy = (at.y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    SendInput(1, &in, sizeof in);
+}
+
+inline POINT onScreen(HWND hwnd, i32 x, i32 y) {
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    return p;
 }

@@ -58,16 +58,6 @@
 
 namespace {
 
-// The pointer moved to a screen point by the system, with the buttons given.
-void sendPointer(POINT at, DWORD buttons = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = (at.x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
-    in.mi.dy = (at.y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-    SendInput(1, &in, sizeof in);
-}
-
 // The pointer moved to a screen point by the X server, as a user's mouse moves it: the program
 // hears only what the server tells the windows the pointer crosses.
 bool warpPointer(const TempDir& dir, POINT at) {
@@ -91,22 +81,6 @@ bool warpPointer(const TempDir& dir, POINT at) {
           f);
     fclose(f);
     return runUnixTool("python3 '" + unixPath(script) + "' " + std::to_string(at.x) + " " + std::to_string(at.y)) == 0;
-}
-
-POINT onScreen(HWND hwnd, i32 x, i32 y) {
-    POINT p{x, y};
-    ClientToScreen(hwnd, &p);
-    return p;
-}
-
-// A left click at a client point: moved there, pressed and released.
-void clickAt(HWND hwnd, i32 x, i32 y) {
-    POINT p = onScreen(hwnd, x, y);
-    sendPointer(p);
-    settle();
-    sendPointer(p, MOUSEEVENTF_LEFTDOWN);
-    sendPointer(p, MOUSEEVENTF_LEFTUP);
-    settle();
 }
 
 BOOL CALLBACK addToolBar(HWND child, LPARAM list) {
