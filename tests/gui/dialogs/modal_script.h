@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gui/kernel/application.h"
 #include "gui/kernel/dialog.h"
 #include "gui/kernel/modal_run.h"
 #include "gui/kernel/window_listener.h"
+#include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/support/wait_limit.h"
 
@@ -55,18 +57,40 @@ public:
     static void unmark(GDialog& d) {
         SetWindowLongA(d.hwnd, GWL_STYLE, GetWindowLongA(d.hwnd, GWL_STYLE) & ~WS_VISIBLE);
     }
-    // A mouse click on the dialog's button of the command; a dialog that it ends is unmarked.
+    // A mouse click on the dialog's button of the command; a dialog that it ends is unmarked. The
+    // click on a shown, enabled button waits until it is in front at its middle, as a user's click
+    // would: without a window manager another window of the program can stay above a new dialog for
+    // a moment.
     static void click(GDialog& d, u32 command) {
         HWND button = GetDlgItem(d.hwnd, (int)command);
         ASSERT_NE(button, nullptr) << "button " << command;
         RECT r;
         GetClientRect(button, &r);
+        POINT middle = {r.right / 2, r.bottom / 2};
+        ClientToScreen(button, &middle);
+        if (IsWindowVisible(button) && IsWindowEnabled(button) && WindowFromPoint(middle) != button) {
+            // The steps wait meanwhile: none may run inside this one.
+            ModalScript* s = current;
+            const UINT_PTR steps = s ? s->stepTimer : 0;
+            if (steps) KillTimer(nullptr, steps);
+            const bool shown = pumpUntil([&] { return WindowFromPoint(middle) == button; });
+            if (s && steps && s->stepTimer == steps) s->stepTimer = SetTimer(nullptr, 0, 0, step);
+            ASSERT_TRUE(shown) << "button " << command << " never showed in front: " << coverOf(middle);
+        }
         InputSeam seam;
         seam.active = d.hwnd;
         seam.pointAt(button, r.right / 2, r.bottom / 2);
         SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
         SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
         if (d.result != -1) unmark(d);
+    }
+    // The class and title of the window in front at the point.
+    static std::string coverOf(POINT at) {
+        HWND w = WindowFromPoint(at);
+        char name[64] = {}, title[128] = {};
+        GetClassNameA(w, name, sizeof name);
+        GetWindowTextA(w, title, sizeof title);
+        return std::string(name) + " \"" + title + "\"";
     }
     static void post(GDialog& d, u32 command) {
         unmark(d);
