@@ -83,6 +83,11 @@ TEST(InstrumentWindow, RecordsPlaysAndRendersTheKeys) {
     {
         ModalScript script(TypeGVSTInstrumentDialog, {
             [&](GDialog& d) {
+                // The hint comes once the opened window is idle; a user sees it before any click.
+                if (std::count(f.boxes.begin(), f.boxes.end(), std::string(ravoText(RavoText::InstrumentHint))) == 0) {
+                    --ModalScript::current->next;  // this step again on the next tick
+                    return;
+                }
                 auto& w = static_cast<GVSTInstrumentDialog&>(d);
                 ASSERT_NE(w.keyboard, nullptr);
                 EXPECT_EQ(w.keyboard->octaves, 9);
