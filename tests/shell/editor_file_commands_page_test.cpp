@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -40,6 +39,7 @@
 #include "tests/mm/riff_bytes.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/gui/dib_canvas.h"
+#include "tests/gui/frame/held_job.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/mm/switched_codec.h"
 #include "tests/shell/main_window_fixture.h"
@@ -382,30 +382,6 @@ std::string textOf(RavoText id, const std::string& a, const std::string& b = "")
     return text.c_str();
 }
 
-// Holds the copy of the line's job on its thread once it has reported the count, until released.
-struct HeldCopy {
-    HeldCopy(ProgressState* line, u64 count) {
-        watched = line;
-        limit = count;
-        reached = false;
-        gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        progressReportHook = hold;
-    }
-    ~HeldCopy() {
-        SetEvent(gate);
-        progressReportHook = nullptr;
-        CloseHandle(gate);
-    }
-    static void hold(ProgressState* state) {
-        if (state != watched || state->current < limit || reached.exchange(true)) return;
-        WaitForSingleObject(gate, stuckWaitMs());
-    }
-    static inline ProgressState* watched = nullptr;
-    static inline u64 limit = 0;
-    static inline std::atomic<bool> reached{false};
-    static inline HANDLE gate = nullptr;
-};
-
 // A click on a button of a window: the pointer over it, then press and release.
 void clickOn(HWND button) {
     RECT r;
@@ -508,14 +484,14 @@ TEST_F(MainWindowTest, AStopDuringARestoreLeavesBothFilesAsTheyWere) {
     RealBoxes boxes;
     boxes.answers = {IDOK, IDOK};  // the overwrite, then the stop
     {
-        HeldCopy held(page->progressLine, 3u << 20);
+        HeldJob held(page->progressLine, 3u << 20);
         command(w, (u32)actionIdByName("UNBACKUP_FILE"));
-        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }));
+        ASSERT_TRUE(pumpUntil([&] { return HeldJob::reached(); }));
         HWND stop = page->progressLine->cancelButton->hwnd;
         ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }));
         clickOn(stop);
         EXPECT_TRUE(page->progressLine->stopRequested());
-        SetEvent(HeldCopy::gate);
+        held.release();
         ASSERT_TRUE(pumpUntil([&] { return !page->job && page->hasDocument; }));
     }
     ASSERT_GE(boxes.texts.size(), 2u);
@@ -559,9 +535,9 @@ TEST_F(MainWindowTest, ADeepWavePastTwoGigabytesIsDecompressedUntilStopped) {
     RealBoxes boxes;
     boxes.answers = {IDOK};  // the stop
     {
-        HeldCopy held(page->progressLine, 4u << 20);
+        HeldJob held(page->progressLine, 4u << 20);
         command(w, EditorDecompress);
-        ASSERT_TRUE(pumpUntil([&] { return HeldCopy::reached.load(); }));
+        ASSERT_TRUE(pumpUntil([&] { return HeldJob::reached(); }));
         // The temporary target beside the chosen one.
         std::string written;
         for (const std::string& name : dir.list())
@@ -574,7 +550,7 @@ TEST_F(MainWindowTest, ADeepWavePastTwoGigabytesIsDecompressedUntilStopped) {
         ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(stop); }));
         clickOn(stop);
         EXPECT_TRUE(page->progressLine->stopRequested());
-        SetEvent(HeldCopy::gate);
+        held.release();
         ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
     }
     EXPECT_EQ(boxes.texts, std::vector<std::string>{coreText(CoreText::ProgressCancelQuestion)});

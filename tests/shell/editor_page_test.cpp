@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "gui/paint/fonts.h"
 #include "gui/views/graph_axis.h"
 #include "tests/gui/dib_canvas.h"
+#include "tests/gui/frame/held_job.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
@@ -62,27 +62,6 @@ EditorWindow* openToneAt800x600(ProgramWindow* w, TempDir& dir, int seconds) {
     auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
     return page && pumpUntil([&] { return peaksReady(page->pane); }) ? page : nullptr;
 }
-
-// Holds every job at its progress reports until released, as long as a stuck wait at most: a test
-// that never lets go fails instead of holding the program.
-HANDLE heldJob = nullptr;
-std::atomic<bool> heldTooLong{false};
-void holdAtReport(ProgressState*) {
-    if (WaitForSingleObject(heldJob, stuckWaitMs()) == WAIT_TIMEOUT) heldTooLong = true;
-}
-struct HeldJobs {
-    HeldJobs() {
-        heldTooLong = false;
-        heldJob = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        progressReportHook = holdAtReport;
-    }
-    void release() { SetEvent(heldJob); }
-    ~HeldJobs() {
-        release();
-        progressReportHook = nullptr;
-        EXPECT_FALSE(heldTooLong) << "a job held past its time";
-    }
-};
 
 }  // namespace
 
@@ -248,7 +227,7 @@ TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
     EffectCommandHandler saved = effectCommandHandler;
     effectCommandHandler = silence;
     {
-        HeldJobs held;
+        HeldJob held;
         command(w, EditorAmplify);
         ASSERT_EQ(1u, pane->suspension) << "the tick came before the pane could be looked at";
         EXPECT_EQ(0, curvePixels(pane)) << "the lanes draw a curve before the notice";

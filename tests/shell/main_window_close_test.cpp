@@ -31,6 +31,7 @@
 #include "shell/hand_over.h"
 #include "tests/gui/box_recorder.h"
 #include "tests/gui/dialogs/modal_script.h"
+#include "tests/gui/frame/held_job.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
@@ -244,6 +245,9 @@ TEST_F(ClosingTest, ACloseWaitsForTheRunningEditToStop) {
     ASSERT_TRUE(page->modified);
     const std::string edited = storeSamples(page->store);
     page->pane->selectAllPlain();
+    // The edit's job waits at its first report until the close asks it to stop, so that the close
+    // meets it running however fast the job and however slow this thread.
+    HeldJob held(page->progressLine, 0, HeldJob::OnStop);
     command(w, EditorAmplify);
     ASSERT_TRUE(page->running());
 
