@@ -2,6 +2,8 @@
 
 #include "core/paths.h"
 #include "engine/harmonics.h"
+#include "setup/update_checker.h"
+#include "tests/shell/png_file.h"
 #include "tests/support/test_support.h"
 
 std::string programFolderPath() {
@@ -165,6 +167,14 @@ void RealProgram::SetUp() {
     // A fresh start: no stored windows, no command left over.
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
     DeleteFileA(ravoDataFile("command").c_str());
+    ASSERT_TRUE(deferUpdateCheck());
+}
+
+bool RealProgram::deferUpdateCheck() {
+    CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
+    UpdateChecker updates;
+    updates.startDelay = 86400;
+    return updates.saveState(ravoDataFile("ravo_updates.ini").c_str());
 }
 
 void RealProgram::TearDown() { DeleteFileA(ravoDataFile("ravo_layout.ini").c_str()); }
@@ -180,11 +190,29 @@ void RealProgram::stop(Program& program, bool edited) {
     waitFor([&] { return GetFileAttributesA(ravoDataFile("command").c_str()) == INVALID_FILE_ATTRIBUTES; });
     TempDir dir;
     dir.write("stop", "-stop");
-    MoveFileA(dir.file("stop").c_str(), ravoDataFile("command").c_str());
+    if (!MoveFileA(dir.file("stop").c_str(), ravoDataFile("command").c_str()))
+        ADD_FAILURE() << "the stop command could not be put in place (error " << GetLastError() << ")";
     if (edited) {
         EXPECT_TRUE(answer(program, "Question", 7));
     }
-    EXPECT_EQ(0u, program.exitCode());
+    const DWORD code = program.exitCode();
+    EXPECT_EQ(0u, code) << (code == STILL_ACTIVE ? stillShown(program) : std::string());
+}
+
+std::string stillShown(Program& program) {
+    std::string text = "the program still runs; its windows:";
+    for (HWND w : program.windows()) {
+        // A window busy in a long wait, or one that answers while its program forgot the stop.
+        DWORD_PTR ignored;
+        const bool answers = SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+        text += " \"" + titleOf(w) + (answers ? "\" (answers)" : "\" (does not answer)");
+    }
+    if (GetFileAttributesA(ravoDataFile("command").c_str()) != INVALID_FILE_ATTRIBUTES) text += "; its command is not taken";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string shot = programFolderPath() + "\\still_running_" + (test ? test->name() : "test") + ".png";
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (writePng(shot, *shootScreen(screen))) text += "; the screen: " + shot;
+    return text;
 }
 
 std::string fourHarmonics() {

@@ -54,6 +54,10 @@ public:
     PROCESS_INFORMATION info = {};
 };
 
+// What a program that should have ended still shows: its windows' titles, a command not taken,
+// and the screen saved beside the test program.
+std::string stillShown(Program& program);
+
 // The text of a box of the program, as a right click on it copies it; empty when none came.
 std::string copiedBoxText(HWND box);
 
@@ -85,6 +89,9 @@ protected:
     // The suite's place of the data folder (the user's put aside).
     static AsideFolder& dataPlace();
     void SetUp() override;
+    // The first update check falls due a day after a start, so that its question never stands in
+    // front of a test's steps however slowly the program runs.
+    static bool deferUpdateCheck();
     // The windows of the test's files are not left for the next start.
     void TearDown() override;
     // The main window of a first instance, once it shows.

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "setup/update_checker.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/png_file.h"
 #include "tests/shell/real_program.h"
@@ -98,11 +97,7 @@ protected:
         }
         // The program's own settings, not those of an earlier test (the user's are put aside).
         ASSERT_TRUE(dataPlace().renew()) << dataPlace().error();
-        // The first update check falls due a day after the start, not during the steps: its question
-        // would stand in front of them.
-        UpdateChecker updates;
-        updates.startDelay = 86400;
-        ASSERT_TRUE(updates.saveState(ravoDataFile("ravo_updates.ini").c_str()));
+        ASSERT_TRUE(deferUpdateCheck());
     }
     void TearDown() override {
         writeIndex();
@@ -273,6 +268,12 @@ protected:
         }
         return page;
     }
+    // Whether no window of `now` is among `before`.
+    static bool noneOf(const std::vector<HWND>& now, const std::vector<HWND>& before) {
+        for (HWND w : now)
+            if (std::find(before.begin(), before.end(), w) != before.end()) return false;
+        return true;
+    }
     // The volume columns the page beside the list shows: windows much taller than wide.
     static int volumeColumns(HWND dialog, HWND list) {
         int columns = 0;
@@ -357,11 +358,12 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
             PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(area.right / 2, rows[row]));
             PostMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(area.right / 2, rows[row]));
         };
-        // The note names page: two names and their two choices, the folders page's windows gone.
+        // The note names page: two names and their two choices, every window of the folders page
+        // gone (the old page's windows are hidden one by one: four of them may still show).
         const std::vector<HWND> folders = pageWindows(dialog, list);
         choose(1);
         std::vector<HWND> notes;
-        ASSERT_TRUE(waitFor([&] { return (notes = pageWindows(dialog, list)).size() == 4 && notes != folders; }))
+        ASSERT_TRUE(waitFor([&] { return (notes = pageWindows(dialog, list)).size() == 4 && noneOf(notes, folders); }))
             << "the note names page's windows";
         RECT octaves;
         GetClientRect(notes[3], &octaves);
@@ -369,7 +371,10 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         PostMessageA(notes[3], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
         PostMessageA(notes[3], WM_LBUTTONUP, 0, MAKELPARAM(octaves.right - 4, octaves.bottom / 2));
         const HWND dropped = newWindow(open);
-        EXPECT_NE(nullptr, dropped) << "the octave choices dropped down";
+        EXPECT_NE(nullptr, dropped) << "the octave choices dropped down; the choices' box "
+                                    << octaves.right << "x" << octaves.bottom << ", in front \""
+                                    << titleOf(GetForegroundWindow()) << "\", the program's windows "
+                                    << program->windows().size();
         save(dialog, "welcome_options_notes", "Options, the note names page with its octave choices (welcome)");
         PostMessageA(notes[3], WM_KEYDOWN, VK_ESCAPE, 0);
         EXPECT_TRUE(waitFor([&] { return !dropped || !IsWindowVisible(dropped); })) << "the octave choices closed";
@@ -383,7 +388,7 @@ TEST_F(Shots, EveryPageAndTheDialogsOfItsMenus) {
         choose(8);
         ASSERT_TRUE(waitFor([&] {
             const std::vector<HWND> tabs = pageWindows(dialog, list);
-            return tabs.size() >= 18 && tabs != mixer;
+            return tabs.size() >= 18 && noneOf(tabs, mixer);
         })) << "the tabs page's check boxes";
         save(dialog, "welcome_options_tabs", "Options, the tabs page (welcome)");
         closeAll(before);
