@@ -56,6 +56,26 @@ bool commandFiles(const char* text, std::vector<std::string>& names) {
     return false;
 }
 
+// The command's text, read with every sharing allowed: the start that put it in place may still
+// hold it for a moment after its rename, with the delete access a rename takes.
+bool readCommand(const char* path, GString& text) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (1 << 20);
+    if (ok) {
+        const DWORD length = (DWORD)size.QuadPart;
+        char* bytes = stringGrow(text, length + 1);
+        DWORD read = 0;
+        ok = ReadFile(h, bytes, length, &read, nullptr) && read == length;
+        bytes[ok ? length : 0] = 0;
+        text.length = ok ? length : 0;
+    }
+    CloseHandle(h);
+    return ok;
+}
+
 // Takes the command this start wrote back from the data folder; false when the running instance
 // took it first. Whoever renames "command" away owns it.
 bool withdrawCommand(const WrittenCommand& own) {
@@ -249,7 +269,7 @@ void pollCommandFile() {
     if (!moveFile(path.c_str(), taken.c_str())) return;
     const u32 queuedBefore = queuedCount;
     GString text;
-    if (readWholeFile(taken.c_str(), text)) {
+    if (readCommand(taken.c_str(), text)) {
         std::vector<std::string> names;
         if (commandFiles(text.c_str(), names)) ++stopRequests;
         for (std::string& name : names) {

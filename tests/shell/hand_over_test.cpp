@@ -89,6 +89,22 @@ TEST(HandOver, TheCommandFileQueuesNamesOnceAndCountsStops) {
     EXPECT_TRUE(pathIsDirectory(dataPath("command").c_str()));
 }
 
+// A command caught while the start that renamed it into place still holds it (a rename keeps its
+// handle, with delete access, until it returns) is read all the same, not taken and dropped.
+TEST(HandOver, ACommandStillHeldByItsRenameIsRead) {
+    QueueGuard guard;
+    ASSERT_TRUE(writeCommandFile("command", "a.wav -stop"));
+    HANDLE renaming = CreateFileA(dataPath("command").c_str(), DELETE | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, renaming);
+    pollCommandFile();
+    CloseHandle(renaming);
+    EXPECT_EQ(std::vector<std::string>{"a.wav"}, queuedFiles);
+    EXPECT_EQ(1u, stopRequests);
+    EXPECT_FALSE(commandPresent());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dataPath("command.taken").c_str()));
+}
+
 // A second start hands its file names over made absolute against its own folder; options and
 // their values stay as they are.
 TEST(HandOver, FileNamesAreHandedOverAbsolute) {
