@@ -184,12 +184,13 @@ TEST(HandOver, OnlyATakenCommandIsPassed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reader);
         std::string read;
+        queuedFiles.clear();
+        queuedCount = 0;
         std::thread reader([&] {
             if (c.reader == takesNothing || !pollUntil(commandPresent)) return;
-            const std::string taken = dataPath("taken by the test");
-            MoveFileA(dataPath("command").c_str(), taken.c_str());
-            read = readWholeFile(taken);
-            DeleteFileA(taken.c_str());
+            // Taken as the running instance takes it, perhaps while the start still renames it.
+            pollCommandFile();
+            for (const std::string& name : queuedFiles) read += name;
             if (c.reader == takesAndAnotherWrites) writeCommandFile("command", "-nop");
         });
         const HandOver result = handOverToRunningInstance("a.wav");
