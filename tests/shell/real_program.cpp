@@ -209,7 +209,9 @@ std::string stillShown(Program& program) {
     }
     if (GetFileAttributesA(ravoDataFile("command").c_str()) != INVALID_FILE_ATTRIBUTES) text += "; its command is not taken";
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string shot = programFolderPath() + "\\still_running_" + (test ? test->name() : "test") + ".png";
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);  // inside the test's prefix
+    const std::string shot = std::string(temp) + "still_running_" + (test ? test->name() : "test") + ".png";
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (writePng(shot, *shootScreen(screen))) text += "; the screen: " + shot;
     return text;
