@@ -55,7 +55,7 @@ public:
 };
 
 // What a program that should have ended still shows: its windows' titles, a command not taken,
-// and the screen saved beside the test program.
+// and the screen saved in the test's temporary folder.
 std::string stillShown(Program& program);
 
 // The text of a box of the program, as a right click on it copies it; empty when none came.
