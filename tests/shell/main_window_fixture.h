@@ -14,6 +14,7 @@
 #include "shell/program_window.h"
 #include "shell/welcome_page.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/shell/menu_keys.h"
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -27,6 +28,8 @@ protected:
         registerDevicePages();
         registerConverterPage();
         assignActionPictures();
+        // Wherever an earlier test left the pointer, each test starts with it off its windows.
+        parkPointer();
         before = objectWindowCount;
     }
     void TearDown() override {

@@ -42,6 +42,11 @@ inline bool menuKeys(HMENU bar, u32 id, std::vector<UINT>* path) {
     return false;
 }
 
+// The real pointer off every window the tests show, in the screen's corner. A window that shows
+// under a resting pointer takes its hover when the pointer's events come, and a menu loop started
+// from the keys begins at the bar's item under it instead of the first.
+inline void parkPointer() { SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1); }
+
 // One stroke through the system's input queue: the modifiers go down first and come up last.
 inline void typeKey(WORD key, std::vector<WORD> modifiers = {}) {
     std::vector<INPUT> events;

@@ -17,6 +17,7 @@
 #include "tests/mm/format_blocks.h"
 #include "tests/mm/riff_bytes.h"
 #include "tests/mm/sox_tool.h"
+#include "tests/shell/menu_keys.h"
 #include "tests/shell/real_program.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
@@ -726,7 +727,7 @@ TEST_F(RealProgram, ARestoredEditorTabKeepsItsZoomAndScroll) {
         const std::string fitted = settledView(main);
         ASSERT_FALSE(fitted.empty()) << "the fresh open never settled";
         // The pointer away from the pane: the zoom keeps the plot's middle.
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        parkPointer();
         for (int i = 0; i < 3; ++i) PostMessageA(main, WM_COMMAND, 171, 0);  // horizontal zoom in
         PostMessageA(paneOf(main), WM_HSCROLL, SB_PAGERIGHT, 0);
         zoomed = settledView(main);
@@ -763,7 +764,7 @@ TEST_F(RealProgram, ARestoredTabBehindTheFrontOneDrawsAtItsView) {
         Program program(exe, "\"" + dir.file("low.wav") + "\"");
         HWND main = fileWindow(program, "low.wav");
         ASSERT_NE(nullptr, main);
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        parkPointer();
         for (int i = 0; i < 3; ++i) PostMessageA(main, WM_COMMAND, zoomIn, 0);
         PostMessageA(paneOf(main), WM_HSCROLL, SB_PAGERIGHT, 0);
         behind = settledView(main);

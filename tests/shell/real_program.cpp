@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "engine/harmonics.h"
 #include "setup/update_checker.h"
+#include "tests/shell/menu_keys.h"
 #include "tests/shell/png_file.h"
 #include "tests/support/test_support.h"
 
@@ -160,10 +161,8 @@ AsideFolder& RealProgram::dataPlace() { return *usersFolder; }
 void RealProgram::SetUp() {
     ASSERT_TRUE(usersFolder->held()) << "the user's data folder could not be put aside: " << usersFolder->error();
     exe = programFolderPath() + "\\ravo.exe";
-    // The real pointer off every window the program shows, in the screen's corner: a window that
-    // shows under it gets its hover whenever the pointer's events come (the spectrum pane's marker
-    // follows it), which a test's own input would meet.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    // The pointer off every window the program shows (the spectrum pane's marker follows its hover).
+    parkPointer();
     // A fresh start: no stored windows, no command left over.
     DeleteFileA(ravoDataFile("ravo_layout.ini").c_str());
     DeleteFileA(ravoDataFile("command").c_str());
