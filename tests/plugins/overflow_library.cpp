@@ -6,7 +6,10 @@
 namespace {
 volatile bool g_deeper = true;
 
-int overflowStack(volatile char* outer) {
+// One call a frame of about 1 KB, whatever the optimiser does (the build checks the frame's size): 32-bit
+// Wine cannot hand an overflow through frames of about 2.3 KB and more without a stack probe to the
+// program, and -O2 would fold three calls into one frame of 3 KB.
+__attribute__((noinline, noclone)) int overflowStack(volatile char* outer) {
     volatile char block[1024];
     block[0] = outer[0];
     return g_deeper ? overflowStack(block) + block[1] : 0;
