@@ -60,11 +60,13 @@ DWORD WINAPI sayStartedThenWait(void* started) {
     return 0;
 }
 
-// A thread of sayStartedThenWait. Wine refuses one now and then (invalid parameter) just after another
-// was ended from outside: it is asked again until the limit.
-HANDLE makeThread(HANDLE started, DWORD flags, DWORD* id) {
+DWORD WINAPI returnAtOnce(void*) { return 0; }
+
+// A thread of the routine. Wine refuses one now and then (invalid parameter) just after another was
+// ended from outside: it is asked again until the limit.
+HANDLE makeThread(LPTHREAD_START_ROUTINE routine, void* argument, DWORD flags, DWORD* id) {
     for (const DWORD begin = GetTickCount();; Sleep(1)) {
-        const HANDLE thread = CreateThread(nullptr, 64 * 1024, sayStartedThenWait, started,
+        const HANDLE thread = CreateThread(nullptr, 64 * 1024, routine, argument,
                                            flags | STACK_SIZE_PARAM_IS_A_RESERVATION, id);
         if (thread || GetTickCount() - begin >= stuckWaitMs()) return thread;
     }
@@ -78,7 +80,7 @@ std::vector<DWORD> killThreadsAfterTheirStart(int count) {
     const HANDLE started = CreateSemaphoreA(nullptr, 0, count, nullptr);
     for (int i = 0; i < count; ++i) {
         DWORD id = 0;
-        const HANDLE thread = makeThread(started, 0, &id);
+        const HANDLE thread = makeThread(sayStartedThenWait, started, 0, &id);
         if (!thread) break;
         threads.push_back(thread);
         ids.push_back(id);
@@ -186,32 +188,37 @@ TEST(Probe, OverflowsItsStackInAWindowProcedure) {
 // A thread made suspended and left so: the end's wait for its start reaches the limit.
 TEST(Probe, LeavesAThreadStarting) {
     DWORD id = 0;
-    ASSERT_NE(nullptr, makeThread(nullptr, CREATE_SUSPENDED, &id));
+    ASSERT_NE(nullptr, makeThread(sayStartedThenWait, nullptr, CREATE_SUSPENDED, &id));
     shortenTheLimitForTheEnd();
 }
 
 // Threads ended after their start without their detach, then suspended threads made until one is given
 // the id of one of them: the end's wait still waits for that one. Wine gives ids again first in, first
-// out, once 256 are free: each suspended thread of another id is ended at once, so that the ids come
-// round to the ended threads' ones.
+// out, once 256 are free: each thread of another id is let run out (32-bit Wine may not survive the end
+// of a thread that never ran), so that the ids come round to the ended threads' ones. Says how many
+// threads it made, so that a search near the limit shows.
 TEST(Probe, LeavesAThreadStartingUnderTheIdOfAKilledOne) {
     const std::vector<DWORD> ids = killThreadsAfterTheirStart(300);
     ASSERT_EQ(300u, ids.size());
     const std::set<DWORD> killed(ids.begin(), ids.end());
     HANDLE reused = nullptr;
     int made = 0;
-    for (const DWORD begin = GetTickCount(); !reused && GetTickCount() - begin < stuckWaitMs(); ++made) {
+    const DWORD begin = GetTickCount();
+    for (; !reused && GetTickCount() - begin < stuckWaitMs(); ++made) {
         DWORD id = 0;
-        const HANDLE thread = makeThread(nullptr, CREATE_SUSPENDED, &id);
+        const HANDLE thread = makeThread(returnAtOnce, nullptr, CREATE_SUSPENDED, &id);
         ASSERT_NE(nullptr, thread) << "thread " << made << ": error " << GetLastError();
         if (killed.count(id)) {
             reused = thread;
             continue;
         }
-        TerminateThread(thread, 0);
-        WaitForSingleObject(thread, stuckWaitMs());
+        ResumeThread(thread);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, stuckWaitMs())) << "thread " << made << " did not end";
         CloseHandle(thread);
     }
+    printf("the probe made %d threads in %lu ms until one was given the id of a thread ended before\n", made,
+           GetTickCount() - begin);
+    fflush(stdout);
     ASSERT_NE(nullptr, reused) << "none of " << made << " threads was given the id of a thread ended before";
     shortenTheLimitForTheEnd();
 }
