@@ -59,6 +59,7 @@ HANDED_PLAIN = [
     ('core/task_queue.h', 'threadObjectMain'),
     ('mm/wave_out_player.h', 'waveOutWorkerEntry'),
     ('mm/wave_in_recorder.h', 'waveInWorkerEntry'),
+    ('mm/device_worker.h', 'workerMain'),
     ('setup/update_worker.h', 'threadMain'),
     ('core/processor_fault.cpp', 'overflowEndMain'),
     ('shell/fault_path.cpp', 'reportUnhandled'),

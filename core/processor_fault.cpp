@@ -282,6 +282,13 @@ void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread
     if (!size) return;
     text[0] = 0;
     Writer out{text, size, 0};
+    if (!info) {
+        out.add(thread.ended ? thread.ended : "a thread");
+        out.add(" (thread ");
+        out.number(thread.id, 10);
+        out.add(thread.mainThread ? ") ended without the program's end\n" : ") ended without finishing its work\n");
+        return;
+    }
     const EXCEPTION_RECORD* exception = info->ExceptionRecord;
     const char* name = faultName(exception->ExceptionCode);
     out.add("exception 0x");
@@ -311,6 +318,9 @@ void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread
 namespace {
 // How long the overflowed thread waits for the prepared thread's end.
 const DWORD kReportWait = 10000;
+// How long the prepared thread waits after a watched thread's end before it reports it: a process end
+// begun on another thread ends the watched threads and this one together.
+const DWORD kEndGrace = 200;
 
 // The prepared thread and its event, and what the overflowed thread sets for it.
 struct Overflow {
@@ -323,13 +333,83 @@ struct Overflow {
     const NT_TIB* volatile block;
 } g_overflow;
 
+// The watched threads, the main thread first. A watching thread claims a free place, fills it and marks
+// it watched; at its scope's end it marks it done; the prepared thread closes a done place's handle and
+// frees it. Plain data, without a lock: a thread may vanish at any point.
+enum : LONG { kFree, kClaimed, kWatched, kDone };
+struct Watch {
+    volatile LONG state;
+    HANDLE thread;
+    DWORD id;
+    const char* what;
+};
+const int kWatches = 256;
+Watch g_watches[kWatches];
+// Set when a place was watched or done.
+HANDLE g_changed;
+
+LONG stateOf(Watch& watch) { return InterlockedCompareExchange(&watch.state, 0, 0); }
+
+bool watchCallingThread(Watch& watch, const char* what) {
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &watch.thread, SYNCHRONIZE,
+                         FALSE, 0))
+        return false;
+    watch.id = GetCurrentThreadId();
+    watch.what = what;
+    InterlockedExchange(&watch.state, kWatched);
+    SetEvent(g_changed);
+    return true;
+}
+
+[[noreturn]] void endAsVanished(const Watch& watch) {
+    FaultingThread thread{watch.id, 0, 0};
+    thread.ended = watch.what;
+    thread.mainThread = &watch == &g_watches[0];
+    g_overflow.report(nullptr, thread);
+    TerminateProcess(GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
+    for (;;) Sleep(INFINITE);
+}
+
+// Waits until an overflow is raised, watching the threads meanwhile; ends the process when one of them
+// vanished.
+void watchUntilRaised() {
+    for (;;) {
+        HANDLE waits[MAXIMUM_WAIT_OBJECTS] = {g_overflow.raised, g_changed};
+        DWORD count = 2;
+        bool more = false;
+        for (Watch& watch : g_watches) {
+            // The scope's end marks the place before the thread ends: a thread seen ended while its
+            // place is still watched vanished.
+            const LONG before = stateOf(watch);
+            if (before == kDone) {
+                CloseHandle(watch.thread);
+                InterlockedExchange(&watch.state, kFree);
+                continue;
+            }
+            if (before != kWatched) continue;
+            if (WaitForSingleObject(watch.thread, 0) == WAIT_OBJECT_0 && stateOf(watch) == kWatched) {
+                // A call to the system that a process's end, had it begun, does not let return.
+                if (WaitForSingleObject(g_overflow.raised, kEndGrace) == WAIT_OBJECT_0) return;
+                if (stateOf(watch) == kWatched) endAsVanished(watch);
+                continue;
+            }
+            if (count < MAXIMUM_WAIT_OBJECTS) waits[count++] = watch.thread;
+            else more = true;
+        }
+        // Past the wait's handles the threads are looked at every little while.
+        const DWORD waited = WaitForMultipleObjects(count, waits, FALSE, more ? 100 : INFINITE);
+        if (waited == WAIT_OBJECT_0) return;
+        if (waited == WAIT_FAILED) Sleep(100);
+    }
+}
+
 DWORD WINAPI overflowEndMain(void* running) {
     // The runtime's data of this thread, which its first use makes from the heap, is made now: at the
     // overflow another thread may hold the heap's lock for ever.
     errno = 0;
     SetEvent(running);
+    watchUntilRaised();
     // The overflow's fields are set before the event.
-    if (WaitForSingleObject(g_overflow.raised, INFINITE) != WAIT_OBJECT_0) return 0;
     const _EXCEPTION_POINTERS* info = g_overflow.info;
     g_overflow.report(info, threadOf(g_overflow.overflowed, g_overflow.block));
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
@@ -341,9 +421,14 @@ bool prepareOverflowEnd(FaultReport report) {
     g_overflow.report = report;
     if (g_overflow.ready) return true;
     if (!g_overflow.raised) g_overflow.raised = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!g_changed) g_changed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // The main thread: the first call's.
+    if (g_changed && stateOf(g_watches[0]) == kFree && !watchCallingThread(g_watches[0], "the main thread"))
+        return false;
     const HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const HANDLE thread =
-        g_overflow.raised && running ? CreateThread(nullptr, 0, overflowEndMain, running, 0, nullptr) : nullptr;
+    const HANDLE thread = g_overflow.raised && g_changed && running
+                              ? CreateThread(nullptr, 0, overflowEndMain, running, 0, nullptr)
+                              : nullptr;
     // Running: past its start-up, which needs the loader lock and, on 32-bit Wine, kills the process
     // when it ends meanwhile.
     const bool runs = thread && WaitForSingleObject(running, INFINITE) == WAIT_OBJECT_0;
@@ -370,4 +455,21 @@ void endOverflow(const _EXCEPTION_POINTERS* info) {
     }
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     for (;;) Sleep(INFINITE);
+}
+
+WatchedThread::WatchedThread(const char* what) {
+    if (!g_overflow.ready) return;
+    for (int i = 1; i < kWatches; ++i) {
+        Watch& watch = g_watches[i];
+        if (InterlockedCompareExchange(&watch.state, kClaimed, kFree) != kFree) continue;
+        if (watchCallingThread(watch, what)) place = i;
+        else InterlockedExchange(&watch.state, kFree);
+        return;
+    }
+}
+
+WatchedThread::~WatchedThread() {
+    if (place < 0) return;
+    InterlockedExchange(&g_watches[place].state, kDone);
+    SetEvent(g_changed);
 }

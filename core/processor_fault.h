@@ -100,10 +100,13 @@ struct GuardedCallback<callback> {
 template <auto callback>
 constexpr auto guardedCallback = GuardedCallback<callback>::run;
 
-// The thread a fault was raised on: its id and the bounds of its stack.
+// The thread a fault was raised on: its id and the bounds of its stack. For a watched thread that ended
+// without finishing its work (see WatchedThread), what it was instead, and no stack.
 struct FaultingThread {
     unsigned long id;
     uintptr_t stackLow, stackHigh;
+    const char* ended = nullptr;
+    bool mainThread = false;
 };
 
 // The calling thread, as the one a fault was raised on.
@@ -112,10 +115,11 @@ FaultingThread faultingThread();
 // Writes the report of the exception raised on the thread into text (ended, cut to size): its code
 // and name, the thread, the module and offset of the faulting instruction and, on x64, of the frames
 // above it, a line each. It may run on another thread than the faulting one, which then waits, and
-// asks no lock of the heap nor of the loader: the faulting thread, or another, may hold one.
+// asks no lock of the heap nor of the loader: the faulting thread, or another, may hold one. Without
+// an exception (info null), the line of a watched thread that ended without finishing its work.
 void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread, char* text, size_t size);
 
-// How a fault's report is written once it is described.
+// How a fault's report is written once it is described; info is null for a watched thread that ended.
 typedef void (*FaultReport)(const _EXCEPTION_POINTERS* info, const FaultingThread& thread);
 
 // The end of the process on a stack overflow, whose thread has no stack left for a report nor for the
@@ -124,6 +128,13 @@ typedef void (*FaultReport)(const _EXCEPTION_POINTERS* info, const FaultingThrea
 // started later may never run: a thread may hold the loader lock); what the runtime makes for a thread
 // on its first use is made before. A later call only replaces report. False when the thread could not
 // be started.
+//
+// The same thread watches the thread of the first call as the main thread, and every WatchedThread.
+// On 32-bit Wine an overflow through frames of more than about 2 KB that have no stack probe may leave
+// the system's own dispatch no stack: Wine then ends the thread and no handler of the program runs. A
+// main thread that ends while the process's end has not begun, or a watched thread that ends inside
+// its scope, has vanished so (or was ended from outside): the process ends with the overflow's code
+// after report(nullptr, thread) naming it. A thread watched by neither that vanishes goes unseen.
 bool prepareOverflowEnd(FaultReport report);
 
 // Hands the stack overflow raised on the calling thread to the prepared thread and waits for the end,
@@ -132,3 +143,19 @@ bool prepareOverflowEnd(FaultReport report);
 // longer runs (the process's end ended it before a library's detach overflowed), else when the process
 // has not ended within a few seconds (a report that never returns). Does not return.
 [[noreturn]] void endOverflow(const _EXCEPTION_POINTERS* info);
+
+// Watches the calling thread for its scope, for a thread whose end a window or an operation waits for
+// without a limit (a progress job's, a device's worker): were it to end inside the scope (its routine
+// did not return), nothing would end the wait. Made first in the thread's routine; what names the kind
+// of thread in the report and is kept (a literal). Does nothing before prepareOverflowEnd or when its
+// places are taken.
+class WatchedThread {
+public:
+    explicit WatchedThread(const char* what);
+    ~WatchedThread();
+    WatchedThread(const WatchedThread&) = delete;
+    WatchedThread& operator=(const WatchedThread&) = delete;
+
+private:
+    int place = -1;
+};

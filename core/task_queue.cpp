@@ -4,6 +4,8 @@
 
 #include <process.h>
 
+#include "core/processor_fault.h"
+
 namespace {
 struct GlobalTaskLock {
     CRITICAL_SECTION section;
@@ -330,6 +332,7 @@ bool ThreadObject::isRunning() {
 }
 
 unsigned __stdcall threadObjectMain(void* object) {
+    WatchedThread watch("a background worker");
     ThreadObject* job = static_cast<ThreadObject*>(object);
     callGuarded(&job->failure, [&] { job->run(); });
     callGuarded(nullptr, [&] {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/processor_fault.h"
+
 namespace {
 bool g_sequential = false;
 
@@ -112,6 +114,7 @@ void BlockPipeline::fail(std::exception_ptr e) {
 }
 
 void BlockPipeline::serve(Work* work, unsigned csr) {
+    WatchedThread watch("an operation's helper thread");
     _mm_setcsr(csr);
     try {
         while (!failed.load() && !stopping.load()) {

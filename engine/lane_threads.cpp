@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/processor_fault.h"
+
 LaneThreads::LaneThreads(u32 lanes) {
     const u32 cores = std::thread::hardware_concurrency();
     u32 wanted = lanes < cores ? lanes : cores;
@@ -56,6 +58,7 @@ void LaneThreads::run(u32 lanes, const std::function<void(u32)>& body) {
 
 // A helper's routine: nothing may leave it, so a body's exception goes to the caller of run.
 void LaneThreads::serve(u32 index) {
+    WatchedThread watch("an operation's helper thread");
     u64 seen = 0;
     for (;;) {
         {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/processor_fault.h"
+
 DeviceWorker::DeviceWorker() {
     wakeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     doneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -13,11 +15,20 @@ DeviceWorker::~DeviceWorker() {
     CloseHandle(doneEvent);
 }
 
-bool DeviceWorker::start(unsigned long(__stdcall* entry)(void*), void* argument) {
+bool DeviceWorker::start(unsigned long(__stdcall* entry)(void*), void* argument, const char* what) {
+    this->entry = entry;
+    this->argument = argument;
+    this->what = what;
     DWORD id = 0;
-    thread = CreateThread(nullptr, 0, entry, argument, 0, &id);
+    thread = CreateThread(nullptr, 0, workerMain, this, 0, &id);
     threadId = thread ? id : 0;
     return thread != nullptr;
+}
+
+unsigned long __stdcall DeviceWorker::workerMain(void* self) {
+    const DeviceWorker* worker = static_cast<DeviceWorker*>(self);
+    WatchedThread watch(worker->what);
+    return worker->entry(worker->argument);
 }
 
 void DeviceWorker::join() {

@@ -19,8 +19,9 @@ public:
     DeviceWorker(const DeviceWorker&) = delete;
     DeviceWorker& operator=(const DeviceWorker&) = delete;
 
-    // Starts the worker thread; false when it cannot be created.
-    bool start(unsigned long(__stdcall* entry)(void*), void* argument);
+    // Starts the worker thread, watched as what (a literal: core/processor_fault.h) until entry returns;
+    // false when it cannot be created.
+    bool start(unsigned long(__stdcall* entry)(void*), void* argument, const char* what);
     // Waits until the thread of the last start has left (at once on the thread itself).
     void join();
     bool onWorkerThread() const;
@@ -57,6 +58,11 @@ public:
     std::recursive_mutex controlLock;
 
 private:
+    static unsigned long __stdcall workerMain(void* self);
+
+    unsigned long(__stdcall* entry)(void*) = nullptr;
+    void* argument = nullptr;
+    const char* what = nullptr;
     void* wakeEvent = nullptr;
     // Stays set once the worker has ended, so that every waiting stopAndWait wakes; reset by the next
     // end request.

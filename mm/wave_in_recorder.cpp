@@ -70,7 +70,7 @@ bool WaveInRecorder::start(const WAVEFORMATEX* wf) {
         Hold request(worker.requestLock);
         worker.requests = 0;
     }
-    if (!worker.start(waveInWorkerEntry, this)) {
+    if (!worker.start(waveInWorkerEntry, this, "the wave-in worker")) {
         Hold control(worker.controlLock);
         SilencedSink quiet(*this);
         state &= ~recorderRunning;

@@ -79,7 +79,7 @@ bool WaveOutPlayer::start(const WAVEFORMATEX* wf) {
         state &= ~(playerPaused | playerDraining | playerTimedOut);
         finishing = false;
     }
-    if (!worker.start(waveOutWorkerEntry, this)) {
+    if (!worker.start(waveOutWorkerEntry, this, "the wave-out worker")) {
         Hold control(worker.controlLock);
         SilencedSink quiet(*this);
         state &= ~playerRunning;

@@ -11,6 +11,7 @@
 #include "core/gfile.h"
 #include "core/guard.h"
 #include "core/paths.h"
+#include "core/processor_fault.h"
 #include "core/system.h"
 
 HttpCall::HttpCall() : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -62,6 +63,7 @@ bool runCall(const std::shared_ptr<HttpCall>& call, void* stopEvent, const std::
              std::function<void(HttpCall&)> body) {
     if (isSet(stopEvent)) return false;
     auto run = [call, body, address] {
+        WatchedThread watch("an HTTP transfer's thread");
         try {
             body(*call);
         } catch (...) {

@@ -14,6 +14,7 @@
 #include "core/gfile.h"
 #include "core/guard.h"
 #include "core/paths.h"
+#include "core/processor_fault.h"
 #include "setup/update_signature.h"
 
 namespace {
@@ -287,6 +288,7 @@ void HttpDownloader::getStatus(UpdateStatus& out) {
 }
 
 unsigned __stdcall HttpDownloader::threadMain(void* self) {
+    WatchedThread watch("the update check's worker");
     HttpDownloader* worker = static_cast<HttpDownloader*>(self);
     GString result, resultVersion;
     try {

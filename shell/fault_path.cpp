@@ -13,7 +13,8 @@
 namespace {
 // Non-zero on a thread while a toolkit window procedure runs on it.
 DWORD g_inProcedure = TLS_OUT_OF_INDEXES;
-UINT g_testFault = 0, g_testSystemFault = 0, g_testStackOverflow = 0, g_testJobOverflow = 0, g_testTimerOverflow = 0;
+UINT g_testFault = 0, g_testSystemFault = 0, g_testStackOverflow = 0, g_testJobOverflow = 0, g_testTimerOverflow = 0,
+     g_testJobEnd = 0;
 TimerRecord g_overflowTimer;
 int* volatile g_nowhere = nullptr;
 volatile bool g_deeper = true;
@@ -22,9 +23,10 @@ void* (*volatile g_systemCopy)(void*, const void*, size_t) = memcpy;
 LPTOP_LEVEL_EXCEPTION_FILTER g_runtimeFilter = nullptr;
 
 // On the error output and to a debugger. Its buffer is kept out of the callers' frames, which may
-// run on an overflowed stack.
+// run on an overflowed stack. Without an exception: a watched thread that ended without its work done.
 __attribute__((noinline)) void writeReport(const EXCEPTION_POINTERS* info, const FaultingThread& thread) {
-    char report[4096] = "ravo: unhandled ";
+    char report[4096] = "ravo: ";
+    if (info) strcat(report, "unhandled ");
     const size_t head = strlen(report);
     describeFault(info, thread, report + head, sizeof report - head);
     DWORD written = 0;
@@ -55,6 +57,11 @@ void overflowInJob(i32 phase, ProgressState*, void*) {
     if (phase == 1) overflow();
 }
 
+// Ends the job's thread inside its work, as Wine ends a thread whose overflow it cannot dispatch.
+void endInJob(i32 phase, ProgressState*, void*) {
+    if (phase == 1) ExitThread(0);
+}
+
 void overflowOnTick(TimerRecord*, uintptr_t) { overflow(); }
 
 // A stack overflow on any thread ends the program here, in the first vectored handler that acts on one
@@ -83,6 +90,7 @@ LRESULT runProcedure(UINT message, LRESULT (*dispatch)(void*), void* call) {
     // Off any procedure: on a progress job's thread, and in a toolkit timer's callback.
     if (g_testFault && message == g_testJobOverflow) GProgressDialog::start("", nullptr, overflowInJob, nullptr, 0);
     if (g_testFault && message == g_testTimerOverflow) addTimer(&g_overflowTimer, 1, nullptr, overflowOnTick);
+    if (g_testFault && message == g_testJobEnd) GProgressDialog::start("", nullptr, endInJob, nullptr, 0);
     const LRESULT result = dispatch(call);
     TlsSetValue(g_inProcedure, outer);
     return result;
@@ -135,6 +143,7 @@ void installFaultPath() {
         g_testStackOverflow = RegisterWindowMessageA("RavoTestStackOverflow");
         g_testJobOverflow = RegisterWindowMessageA("RavoTestJobStackOverflow");
         g_testTimerOverflow = RegisterWindowMessageA("RavoTestTimerStackOverflow");
+        g_testJobEnd = RegisterWindowMessageA("RavoTestJobThreadEnd");
     }
     const bool taken = askNotToSwallow();
     // The procedures' guard also reads the test message.

@@ -9,13 +9,18 @@
 // A stack overflow on any thread (a worker, a job, the main thread in or outside a window procedure, a
 // contained call) is taken first, by a vectored handler, and is reported and ends the program from a
 // thread of its own, started with the path: the overflowed thread has no stack left for either, nor for
-// starting a thread.
+// starting a thread. On 32-bit Wine this holds for frames of at most about 2 KB or frames with a stack
+// probe: through larger ones Wine may find no stack for its own dispatch and end the thread without any
+// handler. That thread's end ends the program with the overflow's code and a line naming it when it
+// was the main thread or a watched one (a progress job's, a device's or a background worker, an
+// operation's helper; core/processor_fault.h).
 //
 // With RAVO_TEST_FAULT set in the environment, the message registered as "RavoTestFault" makes a
 // toolkit window procedure fault, "RavoTestSystemFault" makes it call a system library's copy that
 // faults, "RavoTestStackOverflow" makes it recurse until its stack overflows, and
 // "RavoTestJobStackOverflow" and "RavoTestTimerStackOverflow" start a progress job and a toolkit timer
-// whose thread and callback recurse so (the tests of this path).
+// whose thread and callback recurse so, "RavoTestJobThreadEnd" a progress job whose thread ends inside
+// its work (the tests of this path).
 
 // Installs the path; at the program's start.
 void installFaultPath();

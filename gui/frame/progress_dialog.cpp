@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/exceptions.h"
+#include "core/processor_fault.h"
 #include "core/texts.h"
 #include "gui/controls/button.h"
 #include "gui/controls/label.h"
@@ -27,6 +28,7 @@ namespace {
 // The worker thread's routine: whatever the job throws, the dialog hears of its end; what it threw is
 // said on the interface thread and the job ends as failed.
 void runJob(std::shared_ptr<ProgressWork> work) {
+    WatchedThread watch("a progress job's thread");
     work->threadId = GetCurrentThreadId();
     try {
         work->job(1, &work->state, work->argument);

@@ -91,11 +91,22 @@ DWORD endTick(HANDLE process) {
 // then: only the one prepared before reports). A report that never returns still ends the probe, by the
 // overflowed thread's own end; so does an overflow in a library's detach at the process's end, at once
 // (the process's end has ended the prepared thread).
+//
+// On 32-bit Wine this holds for frames of at most about 2 KB, or with a stack probe (the probe's and the
+// test libraries' are 1 KB; the build checks them): through larger ones Wine may find no stack for its
+// own dispatch and end the thread without any handler of the program. The path then ends the program
+// when the thread was the main thread or a watched one: 3 KB frames on the main thread end the probe
+// with the overflow's code, by the report or by the line that the main thread ended. So does a main
+// thread ended from another thread (as Wine ends it: no detach) or by itself, and a device worker that
+// ends inside its routine while the main thread waits for it, within 5 s of its end. A worker's exit(3)
+// ends the probe with 3 and a plain quit with 0, neither with such a line.
 TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     const std::string probe = programFolderPath() + "\\overflow_probe.exe";
     const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
-    // What ends it: a report, the overflowed thread's own end after its wait, or the end at once.
-    enum End { kReport, kOwnEnd, kAtOnce };
+    const char* const vanished = " ended without ";
+    // What ends it: a report, the overflowed thread's own end after its wait, the end at once, the line
+    // of a watched thread's end, either of the report and that line, exit(3), or main's return.
+    enum End { kReport, kOwnEnd, kAtOnce, kVanished, kReportOrVanished, kExit3, kQuit };
     struct Row {
         std::string arguments;
         End end;
@@ -114,6 +125,10 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
         for (int taken : {0, 64, 512}) add(beside, taken, kReport);
     add("stuck-report", 0, kOwnEnd);
     add("detach", 0, kAtOnce);
+    for (int taken : {0, 256, 512, 1024, 1536, 2048, 2560, 3072}) add("main-3k", taken, kReportOrVanished);
+    for (const char* ended : {"main-terminated", "main-exit", "worker-exit"}) add(ended, 0, kVanished);
+    for (int i = 0; i < 4; ++i) add("worker-exits-process", i, kExit3);
+    add("quit", 0, kQuit);
     // A few probes at a time.
     const size_t kTogether = 8;
     for (size_t first = 0; first < rows.size(); first += kTogether) {
@@ -137,7 +152,26 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
                 ADD_FAILURE() << row.arguments << ": still running at the tests' limit\n" << report;
                 continue;
             }
+            if (row.end == kExit3 || row.end == kQuit) {
+                EXPECT_EQ(row.end == kExit3 ? 3u : 0u, code) << row.arguments << "\n" << report;
+                EXPECT_EQ(std::string::npos, report.find(vanished)) << row.arguments << "\n" << report;
+                continue;
+            }
             EXPECT_EQ((DWORD)EXCEPTION_STACK_OVERFLOW, code) << row.arguments << "\n" << report;
+            // The line of a watched thread's end names the thread that the probe's first line names.
+            const DWORD named = strtoul(report.c_str() + 7, nullptr, 10);
+            const std::string line = "(thread " + std::to_string(named) + ")" + vanished;
+            if (row.end == kVanished || (row.end == kReportOrVanished && report.find(head) == std::string::npos)) {
+                EXPECT_TRUE(report.compare(0, 7, "thread ") == 0 && report.find(line) != std::string::npos)
+                    << row.arguments << ": no line naming the thread's end\n" << report;
+                const size_t tick = report.find("tick ");
+                if (tick != std::string::npos) {
+                    const DWORD before = strtoul(report.c_str() + tick + 5, nullptr, 10);
+                    EXPECT_LT(ended - before, 5000u) << row.arguments << ": ended " << (long)(ended - before)
+                                                      << " ms after the thread's end\n" << report;
+                }
+                continue;
+            }
             if (row.end == kAtOnce) {
                 // The probe's line is the tick count just before main returned.
                 const DWORD returned = strtoul(report.c_str() + 5, nullptr, 10);
@@ -145,15 +179,14 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
                     << row.arguments << ": ended " << (long)(ended - returned) << " ms after main returned\n" << report;
                 continue;
             }
-            if (row.end != kReport) continue;
+            if (row.end != kReport && row.end != kReportOrVanished) continue;
             // The probe's first line names the thread that overflows.
-            const size_t named = report.find(head);
-            if (named == std::string::npos || report.compare(0, 7, "thread ") != 0) {
+            const size_t reported = report.find(head);
+            if (reported == std::string::npos || report.compare(0, 7, "thread ") != 0) {
                 ADD_FAILURE() << row.arguments << ": no report naming the thread\n" << report;
                 continue;
             }
-            const DWORD overflowed = strtoul(report.c_str() + 7, nullptr, 10);
-            EXPECT_EQ(overflowed, strtoul(report.c_str() + named + strlen(head), nullptr, 10))
+            EXPECT_EQ(named, strtoul(report.c_str() + reported + strlen(head), nullptr, 10))
                 << row.arguments << "\n" << report;
             const char* at = row.arguments == "library 0" ? "at overflow_library.dll+0x" : "at overflow_probe.exe+0x";
             EXPECT_NE(std::string::npos, report.find(at)) << row.arguments << "\n" << report;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,23 +74,27 @@ TEST_F(RealProgram, FirstStartShowsOneMainWindowWithTheWelcomeTab) {
 // through its fault path: the report names the fault, the faulting thread and its place, the exit code
 // is the fault's. So does one inside a system library that does not handle it, and a stack overflow,
 // which leaves its thread no stack for the report, in a procedure and off any: on a progress job's
-// thread and in a toolkit timer's callback on the main thread.
+// thread and in a toolkit timer's callback on the main thread. A progress job's thread that ends inside
+// its work (as Wine ends one whose overflow it cannot dispatch) ends it with the overflow's code and a
+// line naming the thread, instead of leaving its window waiting.
 TEST_F(RealProgram, AFaultEndsTheProgramWithItsReport) {
     struct Case {
         const char* message;
         DWORD code;
-        const char* fault;
-        const char* at;
-        bool mainThread;  // else another thread than the main window's
+        const char* head;  // the report up to the thread's id
+        const char* at;    // null: no place
+        bool mainThread;   // else another thread than the main window's
     };
-    const char* const ownWrite = "ravo: unhandled exception 0xc0000005 (access violation, writing 0x0)";
-    const char* const overflow = "ravo: unhandled exception 0xc00000fd (stack overflow)";
+    const char* const ownWrite = "ravo: unhandled exception 0xc0000005 (access violation, writing 0x0) in thread ";
+    const char* const overflow = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
+    const char* const jobEnded = "ravo: a progress job's thread (thread ";
     for (const Case& c :
          {Case{"RavoTestFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at ravo.exe+0x", true},
           Case{"RavoTestSystemFault", EXCEPTION_ACCESS_VIOLATION, ownWrite, "at msvcrt.dll+0x", true},
           Case{"RavoTestStackOverflow", EXCEPTION_STACK_OVERFLOW, overflow, "at ravo.exe+0x", true},
           Case{"RavoTestJobStackOverflow", EXCEPTION_STACK_OVERFLOW, overflow, "at ravo.exe+0x", false},
-          Case{"RavoTestTimerStackOverflow", EXCEPTION_STACK_OVERFLOW, overflow, "at ravo.exe+0x", true}}) {
+          Case{"RavoTestTimerStackOverflow", EXCEPTION_STACK_OVERFLOW, overflow, "at ravo.exe+0x", true},
+          Case{"RavoTestJobThreadEnd", EXCEPTION_STACK_OVERFLOW, jobEnded, nullptr, false}}) {
         TempDir dir;
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
         HANDLE errors = CreateFileA(dir.file("errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
@@ -106,15 +111,18 @@ TEST_F(RealProgram, AFaultEndsTheProgramWithItsReport) {
         SendMessageTimeoutA(main, RegisterWindowMessageA(c.message), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
         EXPECT_EQ(c.code, program.exitCode()) << c.message;
         const std::string report = readWholeFile(dir.file("errors.txt"));
-        const std::string head = std::string(c.fault) + " in thread ";
-        const size_t named = report.find(head);
+        const size_t named = report.find(c.head);
         if (named == std::string::npos) {
             ADD_FAILURE() << c.message << ": no report naming the thread\n" << report;
             continue;
         }
-        const DWORD thread = strtoul(report.c_str() + named + head.size(), nullptr, 10);
+        const DWORD thread = strtoul(report.c_str() + named + strlen(c.head), nullptr, 10);
         EXPECT_NE(0u, thread) << c.message << report;
         EXPECT_EQ(c.mainThread, thread == mainThread) << c.message << report;
+        if (!c.at) {
+            EXPECT_NE(std::string::npos, report.find(") ended without finishing its work")) << c.message << report;
+            continue;
+        }
         EXPECT_NE(std::string::npos, report.find(c.at)) << c.message << report;
 #ifdef _WIN64
         EXPECT_NE(std::string::npos, report.find("from ravo.exe+0x")) << c.message << report;

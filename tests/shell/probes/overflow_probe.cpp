@@ -7,8 +7,16 @@
 // returns handed to the path ("stuck-report BYTES"). Or its main thread loads the test library that
 // overflows so in its start, under the loader's lock ("library 0"), or the one that overflows in its
 // detach at the process's end ("detach 0": the tick count, "tick N", is written just before main
-// returns). The path ends it with the overflow's code and report; were the thread to vanish, it would
-// end with 0.
+// returns). The path ends it with the overflow's code and report; were the worker, which no one
+// watches, to vanish, it would end with 0.
+//
+// The main thread recurses with 3 KB frames ("main-3k BYTES"), through which 32-bit Wine may end it
+// without any handler. The main thread is ended from another thread ("main-terminated 0") or ends
+// itself ("main-exit 0"), and a device worker ends itself inside its routine while the main thread
+// waits for its end ("worker-exit 0"): the tick count is written just before ("tick N"), and the path
+// ends the probe with the overflow's code and a line naming the thread. A worker that ends the process
+// with exit(3) ("worker-exits-process 0") ends it with 3; a worker that returns, then main
+// ("quit 0"), with 0.
 #include <windows.h>
 
 #include <malloc.h>
@@ -19,6 +27,7 @@
 #include <string>
 
 #include "core/processor_fault.h"
+#include "mm/device_worker.h"
 #include "shell/fault_path.h"
 
 namespace {
@@ -33,6 +42,13 @@ int overflowStack(volatile char* outer) {
     volatile char block[1024];
     block[0] = outer[0];
     return g_deeper ? overflowStack(block) + block[1] : 0;
+}
+
+// Frames without a stack probe (test code is compiled without optimisation: one call a frame).
+int overflowLargeFrames(volatile char* outer) {
+    volatile char block[3072];
+    block[0] = outer[0];
+    return g_deeper ? overflowLargeFrames(block) + block[1] : 0;
 }
 
 void say(const char* what, unsigned long value) {
@@ -52,14 +68,41 @@ HMODULE loadTestLibrary(const char* name) {
     return LoadLibraryA(path);
 }
 
-DWORD WINAPI takeThenOverflow(void*) {
+DWORD WINAPI takeThenOverflow(void* largeFrames) {
     say("thread", GetCurrentThreadId());
     if (g_running) SetEvent(g_running);
     if (g_go) WaitForSingleObject(g_go, INFINITE);
     if (g_holdsHeap) HeapLock(GetProcessHeap());
     volatile char* taken = static_cast<volatile char*>(alloca(g_taken + 1));
     taken[0] = 0;
-    return overflowStack(taken);
+    return largeFrames ? overflowLargeFrames(taken) : overflowStack(taken);
+}
+
+HANDLE g_main = nullptr;
+
+DWORD WINAPI endMainThread(void*) {
+    say("tick", GetTickCount());
+    TerminateThread(g_main, 0);
+    return 0;
+}
+
+unsigned long __stdcall endOwnThread(void*) {
+    say("thread", GetCurrentThreadId());
+    say("tick", GetTickCount());
+    ExitThread(0);
+}
+
+unsigned long __stdcall exitProcess(void*) { exit(3); }
+
+unsigned long __stdcall returnAtOnce(void*) { return 0; }
+
+// A device worker of the entry, waited for as a device waits for its worker's end.
+int runWorker(unsigned long(__stdcall* entry)(void*)) {
+    DeviceWorker worker;
+    if (!worker.start(entry, nullptr, "the probe's worker")) return 2;
+    if (entry == returnAtOnce) return 0;
+    worker.waitDone();
+    return 0;
 }
 
 DWORD WINAPI holdHeap(void*) {
@@ -104,6 +147,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "main") return (int)takeThenOverflow(nullptr);
+    if (mode == "main-3k") return (int)takeThenOverflow(&g_taken);
+    if (mode == "main-terminated") {
+        say("thread", GetCurrentThreadId());
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+        if (!CreateThread(nullptr, 0, endMainThread, nullptr, 0, nullptr)) return 2;
+        Sleep(INFINITE);
+    }
+    if (mode == "main-exit") endOwnThread(nullptr);
+    if (mode == "worker-exit") return runWorker(endOwnThread);
+    if (mode == "worker-exits-process") return runWorker(exitProcess);
+    if (mode == "quit") return runWorker(returnAtOnce);
     if (mode == "worker") return overflowWorker(nullptr);
     if (mode == "heap-held") {
         g_holdsHeap = true;
