@@ -48,8 +48,9 @@ std::string pageBytes(EditorWindow* page);
 
 struct EditorFixture {
     TestApplication app;
-    GDialog owner{nullptr, "edit.htm"};
+    // Before the owner, whose end closes the page's sound: the folder outlives it.
     TempDir dir;
+    GDialog owner{nullptr, "edit.htm"};
     EditorWindow* page;
     i32 sounds = 0;
 

@@ -26,8 +26,9 @@ struct EditorPage {
     std::vector<std::string> takeBoxes();
 
     TestApplication app;
-    GDialog owner{nullptr, "edit.htm"};
+    // Before the owner, whose end closes the page's sound: the folder outlives it.
     TempDir dir;
+    GDialog owner{nullptr, "edit.htm"};
     EditorWindow* page = nullptr;
     i32 sounds = 0;
 };

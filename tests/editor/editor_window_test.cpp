@@ -35,6 +35,7 @@
 #include "mm/sound_file.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_page_fixture.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/mm/riff_bytes.h"
 #include "tests/mm/sox_tool.h"
@@ -53,6 +54,23 @@ TEST(EditorWindow, OpensASoundAndShowsItsState) {
     EXPECT_EQ(f.page->commandState(EditorUndo), 1);
     EXPECT_EQ(f.page->commandState(EditorRedo), 1);
     EXPECT_STREQ(f.page->helpPage, "edit.htm");
+}
+
+// The fixtures' folders outlive the pages that hold their sounds open, and go with them.
+TEST(EditorWindow, TheFixturesLeaveNoFolderBehind) {
+    std::string folder;
+    {
+        EditorFixture f;
+        ASSERT_TRUE(f.open(f.make("-r 8000 -c 1 -b 16", "synth 0.1 sine 440")));
+        folder = f.dir.path();
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(folder.c_str())) << folder;
+    {
+        EditorPage p;
+        ASSERT_TRUE(p.open(p.make("-r 8000 -c 1 -b 16", "synth 0.1 sine 440")));
+        folder = p.dir.path();
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(folder.c_str())) << folder;
 }
 
 TEST(EditorWindow, APathHeldByAnotherPageIsRefused) {

@@ -58,11 +58,12 @@ struct PaneFixture {
     // A slice of the pane's fill ends by its bytes alone: one paint shows the small sound whole,
     // however busy the machine.
     FillSliceTime untimed{0};
+    // Before the store and the pane, which hold its files open: the folder outlives them.
+    TempDir dir;
     Host* host = new Host;
     WavePane* pane = nullptr;
     SoundFormat format;
     SoundStore store;
-    TempDir dir;
     SystemInput savedInput = systemInput;
     WaveViewOptions savedOptions = waveViewOptions;
     i32 width, height;

@@ -21,7 +21,7 @@
 #include "tools/repair_wave_in_dialog.h"
 
 TEST_F(MainWindowTest, EveryTableWithCheckCellsHoldsWholeSquares) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string wave = dir.file("pair.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 2 -b 16 \"" + unixPath(wave) + "\" synth 0.25 sine 300 sine 500 vol 0.5"));
     ProgramWindow* w = make(KindWelcome);

@@ -66,7 +66,7 @@ void chooseOwnFormat(ConverterWindow* page, InputSeam& seam, const std::string& 
 }  // namespace
 
 TEST_F(MainWindowTest, TheConverterTabConvertsAFile) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string source = dir.file("tune.wav");
     ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(source) + "' synth 0.5 sine 440"), 0);
     ProgramWindow* w = make(KindWelcome);
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, TheConverterTabConvertsAFile) {
 }
 
 TEST_F(MainWindowTest, TheConverterOpenerTakesASourceAndATarget) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string source = dir.file("a.wav");
     ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(source) + "' synth 0.1 sine 440"), 0);
     ProgramWindow* w = make(KindWelcome);
@@ -128,7 +128,7 @@ BOOL CALLBACK collectShown(HWND child, LPARAM list) {
 // After an Editor page, the converter's foot is its own: no window of the hidden page stays shown
 // over its Convert button, and the button lies inside the client area.
 TEST_F(MainWindowTest, TheConverterAfterAnEditorShowsItsWholeFoot) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string sound = dir.file("a.wav");
     ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(sound) + "' synth 0.1 sine 440"), 0);
     ProgramWindow* w = make(KindWelcome);
@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, TheConverterAfterAnEditorShowsItsWholeFoot) {
 // A 16-bit stereo WAVE converted through the codec library's target, as a user picks it: the
 // target holds the source's samples at its rate and tracks.
 TEST_F(MainWindowTest, TheConverterTabConvertsA16BitWaveThroughTheCodecLibrary) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string source = dir.file("tune.wav"), target = dir.file("out.wav");
     // Loaded as the program loads it at its start.
     ASSERT_TRUE(loadCodecPlugin());
@@ -242,7 +242,7 @@ struct HeldPreparation {
 // A Stop pressed while the batch prepares, or the close of the window then, stops the batch: no
 // target is written and the conversion does not say it has finished.
 TEST_F(MainWindowTest, AConverterStopDuringThePreparationStopsTheBatch) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string source = dir.file("tune.wav");
     ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(source) + "' synth 0.5 sine 440"), 0);
     for (bool closing : {false, true}) {

@@ -79,7 +79,7 @@ EditorWindow* openSelectedTone(ProgramWindow* w, const std::string& path, const 
 TEST_F(MainWindowTest, AmplifyFromTheMenuBarThroughItsDialog) {
     AppSettings saved = appSettings;
     appSettings.Editor.ampData_mul = levelFactor(2.0);
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string in = dir.file("tone.wav");
     ProgramWindow* w = make(KindWelcome);
     EditorWindow* page = openSelectedTone(w, in, "synth 1 sine 300 vol 0.9");
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, FindFromTheMenuBarMovesTheCursorToAClick) {
     const u8 defectsForward[8] = {0, 1, 1, 1, 0, 0, 0, 0};
     std::memcpy(e.find, defectsForward, 8);
     e.ampData_defect = levelFactor(0.1);
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string in = dir.file("clicked.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(in) + "\" synth 1 sine 300 vol 0.1"));
     {
@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, FftSendsItsHarmonicsToSpectrumTabs) {
     s.selection = 1;
     s.multiChannelMode = 0;
     s.ampLimit = 100.0;
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string in = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-r 8000 -n -r 8000 -c 1 -b 16 \"" + unixPath(in) + "\" synth 1 sine 1000 vol 0.5"));
     ProgramWindow* w = make(KindWelcome);
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, TempoThroughTheMainWindowHalvesTheSound) {
     AppSettings saved = appSettings;
     appSettings.Editor.oldTempo = 100;
     appSettings.Editor.newTempo = 100;
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string in = dir.file("tone.wav");
     ProgramWindow* w = make(KindWelcome);
     EditorWindow* page = openSelectedTone(w, in, "synth 1 sine 300 vol 0.9");
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, TempoThroughTheMainWindowHalvesTheSound) {
 // RANGE in the main window: the range window moves the pane's selection as its buttons are clicked;
 // Cancel puts the selection of the opening back, OK keeps the new one.
 TEST_F(MainWindowTest, RangeWindowMovesTheSelectionLive) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string in = dir.file("tone.wav");
     ProgramWindow* w = make(KindWelcome);
     EditorWindow* page = openSelectedTone(w, in, "synth 1 sine 300 vol 0.9");
@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, RangeWindowMovesTheSelectionLive) {
 // A time typed with fewer than three decimals means a fraction of a second: Go To with "1.5" puts the
 // cursor at 1.500 s, and "0.5" typed over the range window's start and Enter start the selection at 0.500 s.
 TEST_F(MainWindowTest, DecimalTimesTypedInGoToAndRange) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string in = dir.file("tone.wav");
     ProgramWindow* w = make(KindWelcome);
     EditorWindow* page = openSelectedTone(w, in, "synth 2 sine 300 vol 0.9");
@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, DecimalTimesTypedInGoToAndRange) {
 TEST_F(MainWindowTest, ReverberationFromTheMenuBarThroughAGraphClick) {
     AppSettings saved = appSettings;
     appSettings.Editor.Reverberation.data.clear();
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string in = dir.file("tone.wav");
     ProgramWindow* w = make(KindWelcome);
     EditorWindow* page = openSelectedTone(w, in, "synth 0.5 sine 300 vol 0.5");
@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, AnFftIntoItsLastSpectrumTabStartsAfresh) {
     s.multiChannelMode = 0;
     s.ampLimit = 100.0;
     s.newTabMode = 1;
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string low = dir.file("low.wav"), high = dir.file("high.wav"), in = dir.file("two.wav");
     const std::string a = dir.file("a.wav"), b = dir.file("b.wav");
     ASSERT_EQ(0, runSox("-r 8000 -n -r 8000 -c 1 -b 16 \"" + unixPath(a) + "\" synth 0.5 sine 1000 vol 0.4"));
@@ -602,7 +602,7 @@ void harmonicFieldsWhole(GDialog& g) {
 // values whole, with "degrees" beside the phase.
 TEST_F(MainWindowTest, EffectDialogsFitASmallMainWindowWithTheirValuesWhole) {
     AppSettings saved = appSettings;
-    TempDir dir;
+    TempDir& dir = tempDir();
     registerSpectrumPage();
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);

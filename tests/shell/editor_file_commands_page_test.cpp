@@ -75,7 +75,7 @@ u32 drawnPixels(WavePane* pane) {
 
 TEST_F(MainWindowTest, EditorFileCommandsFromTheMainWindow) {
     setMessageBoxSink(answerYes);
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string path = dir.file("song.wav");
     ASSERT_EQ(0, runSox("-n -r 44100 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 vol 0.9"));
     const std::string original = dir.read("song.wav");
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, EditorFileCommandsFromTheMainWindow) {
 TEST_F(MainWindowTest, SaveAsAnotherExtensionOpensTheConverter) {
     setMessageBoxSink(answerYes);
     scriptedFileDialogs();
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string path = dir.file("song.wav"), target = dir.file("x.ogg");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 0.5 sine 300"));
     ProgramWindow* w = make(KindWelcome);
@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, FileRowsFromTheMainWindow) {
     setMessageBoxSink(declineOffers);
     scriptedFileDialogs();
     ASSERT_TRUE(loadCodecPlugin());
-    TempDir dir;
+    TempDir& dir = tempDir();
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
 
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, WavesShownOnlyAreDecompressedEditedAndSaved) {
     const EditorSettings keep = appSettings.Editor;
     appSettings.Editor.convertAuto = 1;
     appSettings.Editor.convertWarning = 1;
-    TempDir dir;
+    TempDir& dir = tempDir();
     GString keepFolder;
     loadWorkDirectory(keepFolder);
     const std::string work = dir.file("work");
@@ -399,13 +399,13 @@ void clickOn(HWND button) {
 // the restored sound; Restore and Remove leaves no backup), Cancel changes nothing. Rename onto an
 // existing file asks in the question box: Yes replaces that file, No leaves both.
 TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
-    TempDir made;
+    TempDir& made = tempDir();
     const std::string low = made.file("low.wav"), high = made.file("high.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(low) + "\" synth 0.5 sine 300"));
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(high) + "\" synth 0.7 sine 900"));
     const std::string lowBytes = made.read("low.wav"), highBytes = made.read("high.wav");
     struct Opened {
-        TempDir dir;
+        TempDir& dir;
         ProgramWindow* window = nullptr;
         EditorWindow* page = nullptr;
     };
@@ -426,7 +426,7 @@ TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
     } restores[] = {{"UNBACKUP_FILE", IDOK}, {"UNBACKUP_FILE", IDCANCEL}, {"UNBACKUP_MOVE", IDOK}, {"UNBACKUP_MOVE", IDCANCEL}};
     for (const auto& c : restores) {
         SCOPED_TRACE(std::string(c.command) + (c.answer == IDOK ? " OK" : " Cancel"));
-        Opened o;
+        Opened o{tempDir()};
         ASSERT_NO_FATAL_FAILURE(open(o, "song.wav.bak"));
         const std::string path = o.dir.file("song.wav"), backup = path + ".bak";
         const bool restored = c.answer == IDOK, moved = std::string(c.command) == "UNBACKUP_MOVE";
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
 
     for (u32 answer : {IDYES, IDNO}) {
         SCOPED_TRACE(answer == IDYES ? "rename, Yes" : "rename, No");
-        Opened o;
+        Opened o{tempDir()};
         ASSERT_NO_FATAL_FAILURE(open(o, "other.wav"));
         const std::string path = o.dir.file("song.wav"), other = o.dir.file("other.wav");
         RealBoxes boxes;
@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
 // button, the stop confirmed in its box: both files stay as they were, no copy is left beside them,
 // and the page has the sound open again.
 TEST_F(MainWindowTest, AStopDuringARestoreLeavesBothFilesAsTheyWere) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string path = dir.file("song.wav"), backup = path + ".bak";
     ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 60 sine 440"));
     ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 -t wav \"" + unixPath(backup) + "\" synth 50 sine 880"));
@@ -512,7 +512,7 @@ TEST_F(MainWindowTest, AStopDuringARestoreLeavesBothFilesAsTheyWere) {
 // the line's button, once the first steps are written, leaves no target and the sound open.
 TEST_F(MainWindowTest, ADeepWavePastTwoGigabytesIsDecompressedUntilStopped) {
     ASSERT_TRUE(loadCodecPlugin());
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string path = dir.file("long.wav"), target = dir.file("long.-.wav");
     std::string deep, decoded;
     deepSamples(3000, deep, decoded);

@@ -66,7 +66,7 @@ std::string readFrom(const std::string& path, size_t offset) {
 TEST_F(MainWindowTest, TheInstrumentWindowRecordsPlaysAndRenders) {
     const std::string device = deviceOutputPath();
     ASSERT_FALSE(device.empty()) << "the test set-up names the device's output file";
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string path = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 22050 -c 2 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 sine 500 vol 0.5"));
     CreateDirectoryA(dir.file("plugins").c_str(), nullptr);

@@ -66,7 +66,7 @@ EditorWindow* openToneAt800x600(ProgramWindow* w, TempDir& dir, int seconds) {
 }  // namespace
 
 TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string path = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 vol 0.9"));
     ProgramWindow* w = make(KindWelcome);
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, AnEditorTabShowsTheSoundAndItsEdits) {
 // In a main window 800 pixels wide the sound's figures, the cursor and a selection show whole, and
 // the state line beside them keeps room for its text.
 TEST_F(MainWindowTest, TheEditorStripsHoldTheirTextsInASmallWindow) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
     EditorWindow* page = openToneAt800x600(w, dir, 5);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, TheEditorStripsHoldTheirTextsInASmallWindow) {
 // decimals whole, and the time ruler of a view that starts at 0.55 s shows no label cut by the
 // pane's left edge: its first label is the first tick's inside the pane, whole.
 TEST_F(MainWindowTest, TheEditorZoomStripAndRulerShowWholeTextsAt800x600) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     ProgramWindow* w = make(KindWelcome);
     ASSERT_NE(nullptr, w);
     EditorWindow* page = openToneAt800x600(w, dir, 2);
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, TheEditorZoomStripAndRulerShowWholeTextsAt800x600) {
 // While an edit runs the pane shows the paused notice, in words true of any edit, and then the sound;
 // its lanes draw no curve meanwhile, neither before the notice's tick nor under the notice.
 TEST_F(MainWindowTest, AnEditThatRunsPausesThePaneWithItsNotice) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string path = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 30 sine 300 vol 0.9"));
     ProgramWindow* w = make(KindWelcome);

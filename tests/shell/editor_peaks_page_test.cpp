@@ -82,7 +82,7 @@ struct HeldPeaks {
 }  // namespace
 
 TEST_F(MainWindowTest, RestoreSaveAndRenameGoThroughWhileAnotherOverviewIsComputed) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     // The song takes two steps of the peak worker (two lanes read it); the other sound one.
     const std::string song = dir.file("song.wav"), other = dir.file("other.wav"), backup = song + ".bak";
     ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(song) + "\" synth 55 sine 300 vol 0.9"));

@@ -43,7 +43,7 @@ std::vector<i16> samples(EditorWindow* page) {
 }  // namespace
 
 TEST_F(MainWindowTest, ThePluginEffectsMenuFromItsButton) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string path = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 2 -b 16 \"" + unixPath(path) + "\" synth 0.5 sine 300 sine 500 vol 0.8"));
     CreateDirectoryA(dir.file("plugins").c_str(), nullptr);

@@ -54,7 +54,7 @@ std::wstring wide(const std::string& text) { return toWide(text.c_str()).c_str()
 // missing folder is offered for creation under its own path; the parts land in the folder named
 // and nothing in the current folder.
 TEST_F(MainWindowTest, SplitFolderBoxTakesTypedNamesAsPaths) {
-    TempDir dir, elsewhere;
+    TempDir &dir = tempDir(), &elsewhere = tempDir();
     CurrentFolder current;
     NoOffers offers;
     ASSERT_TRUE(createDirectory(dir.file("snd").c_str()));

@@ -75,7 +75,7 @@ void expectChecksClearOfTheirSquares(GTable* table, u64 rows) {
 
 TEST_F(TracksPage, APointClickedWithThePencilChangesOneSample) {
     setMessageBoxSink(answerYes);
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string in = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(in) + "\" synth 0.5 sine 300 vol 0.3"));
     ProgramWindow* w = make(KindWelcome);
@@ -125,7 +125,7 @@ TEST_F(TracksPage, APointClickedWithThePencilChangesOneSample) {
 
 TEST_F(TracksPage, TheTracksMenuSwitchesTracksOffAndReordersAnOwnSound) {
     setMessageBoxSink(answerYes);
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string wave = dir.file("pair.wav"), own = dir.file("pair.ravo"), swapped = dir.file("swapped.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 2 -b 16 \"" + unixPath(wave) + "\" synth 0.25 sine 300 sine 500 vol 0.5"));
     ASSERT_TRUE(writeOwnSound(wave, 2, 8000, own));

@@ -256,7 +256,7 @@ TEST_F(MainWindowKeysTest, EachWindowWithKeysTakesThemFromAClickOrTab) {
         EXPECT_TRUE(seen);
     };
     // The picker over a folder of three files and two folders.
-    TempDir folder;
+    TempDir& folder = tempDir();
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         CloseHandle(CreateFileA(folder.file(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     for (const char* name : {"one", "two"}) CreateDirectoryA(folder.file(name).c_str(), nullptr);

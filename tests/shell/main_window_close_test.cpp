@@ -171,14 +171,14 @@ TEST_F(ClosingTest, EveryWayOfClosingAsksAboutAnEditedSound) {
         {Way::CloseWindow, 2, false, true}, {Way::CloseWindow, 6, false, true}, {Way::CloseWindow, 6, true, true},
         {Way::CloseBox, 7, false, true},
     };
-    TempDir made;
+    TempDir& made = tempDir();
     const std::string tone = made.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(tone) + "\" synth 1 sine 300 vol 0.9"));
     const std::string original = fileSamples(tone);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(wayName(c.way)) + " answered " + std::to_string(c.answer) +
                      (c.saveFails ? ", the save failing" : "") + (c.otherWindow ? ", another window open" : ""));
-        TempDir dir;
+        TempDir& dir = tempDir();
         const std::string path = dir.file("tone.wav");
         ASSERT_TRUE(CopyFileA(tone.c_str(), path.c_str(), FALSE));
         ProgramWindow* other = c.otherWindow ? make(-1) : nullptr;
@@ -233,7 +233,7 @@ TEST_F(ClosingTest, EveryWayOfClosingAsksAboutAnEditedSound) {
 // A close under a running edit stops the edit and waits for its end before it asks; Cancel then
 // keeps the sound as it was before the stopped edit.
 TEST_F(ClosingTest, ACloseWaitsForTheRunningEditToStop) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string path = dir.file("long.wav");
     ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(path) + "\" synth 120 sine 300 vol 0.9"));
     ProgramWindow* w = make(KindWelcome);
@@ -268,7 +268,7 @@ TEST_F(ClosingTest, ACloseWaitsForTheRunningEditToStop) {
 // File > Exit worked with the menu keys; the real question box is clicked: Cancel keeps the window
 // and its sound, No ends it and leaves the file as it was.
 TEST_F(ClosingTest, FileExitFromTheMenuAsksInARealBox) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string path = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 vol 0.9"));
     const std::string original = fileSamples(path);
@@ -360,14 +360,14 @@ TEST_F(TypedClosingTest, ACancelledCloseOfTwoTabsKeepsBothAsTheyWere) {
         int way;
         i32 first;
     } cases[] = {{AltF4, 7}, {AltF4, 6}, {Exit, 7}, {Exit, 6}};
-    TempDir made;
+    TempDir& made = tempDir();
     const std::string tone = made.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(tone) + "\" synth 1 sine 300 vol 0.9"));
     const std::string original = fileSamples(tone);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.way == AltF4 ? "Alt+F4" : "Exit") + ", the first tab answered " +
                      std::to_string(c.first));
-        TempDir dir;
+        TempDir& dir = tempDir();
         const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathA.c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(tone.c_str(), pathB.c_str(), FALSE));
@@ -477,7 +477,7 @@ HeldSave* HeldSave::self = nullptr;
 // waits for it), the second No. Edited while the window waits, the second tab is asked again; its
 // Cancel keeps the window with that edit.
 TEST_F(TypedClosingTest, ATabEditedAfterItsNoIsAskedAgain) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(pathA) + "\" synth 1 sine 300 vol 0.9"));
     ASSERT_TRUE(CopyFileA(pathA.c_str(), pathB.c_str(), FALSE));
@@ -554,7 +554,7 @@ void dragTabInto(ProgramWindow* from, GPlacer* page, ProgramWindow* to) {
 // ends, and the second window's close asks about the moved tab; its Cancel keeps the window and the
 // edit.
 TEST_F(TypedClosingTest, ATabDraggedOutOfAWaitingCloseIsAskedAgain) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string pathA = dir.file("a.wav"), pathB = dir.file("b.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(pathA) + "\" synth 1 sine 300 vol 0.9"));
     ASSERT_TRUE(CopyFileA(pathA.c_str(), pathB.c_str(), FALSE));

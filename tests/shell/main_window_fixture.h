@@ -1,7 +1,10 @@
 #pragma once
 // The main window tests' fixture: the program's actions, kinds and pages, real main windows made
-// by the program's factory, all of them gone at the end.
+// by the program's factory, all of them gone at the end, and folders that outlive them.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include "app/action_pictures.h"
 #include "app/child_windows.h"
@@ -15,6 +18,7 @@
 #include "shell/welcome_page.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/shell/menu_keys.h"
+#include "tests/support/test_support.h"
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -67,6 +71,12 @@ protected:
         pumpUntil([] { return false; }, 50);
         return w->currentPage();
     }
+    // A fresh folder of the test's own, removed after TearDown has closed the windows that hold its
+    // files open (a folder of the test's body would go before them).
+    TempDir& tempDir() { return *folders.emplace_back(std::make_unique<TempDir>()); }
     TestApplication app;
     u32 before = 0;
+
+private:
+    std::vector<std::unique_ptr<TempDir>> folders;
 };

@@ -276,7 +276,7 @@ TEST_F(MainWindowTextsTest, TipsSayWhatTheirCommandsDo) {
 // One file in the Editor, the converter and the analyzer: three tabs of one caption, each with the
 // image of its page's kind.
 TEST_F(MainWindowTextsTest, OneFileInThreePageKindsShowsThreeTabImages) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string path = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 0.2 sine 440"));
     ProgramWindow* w = make(KindWelcome);
@@ -375,7 +375,7 @@ TEST_F(MainWindowTextsTest, HelpWithoutItsPageSaysWhichPageIsMissingAndWhere) {
 // The save question of an edited sound whose path is longer than a line: the box shows the
 // question whole, to its last "?".
 TEST_F(MainWindowTextsTest, ASaveQuestionOverALongPathDrawsItsLastGlyph) {
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string folder = dir.path();
     for (const char* part : {"\\a_folder_with_a_rather_long_name_for_sounds", "\\and_another_one_below_it_2026"}) {
         folder += part;

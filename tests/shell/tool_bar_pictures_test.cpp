@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, ToolBarActionsHaveTheirPictures) {
         }
     }
 
-    TempDir dir;
+    TempDir& dir = tempDir();
     std::string path = dir.file("tone.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 0.5 sine 300"));
     ProgramWindow* w = make(KindWelcome);

@@ -32,7 +32,7 @@ int darkPixels(HWND window) {
 TEST_F(MainWindowTest, TheUpdateCommandOpensTheDialogAndItsButtonChecks) {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy"}) SetEnvironmentVariableA(name, nullptr);
     HttpTestServer server;
-    TempDir dir;
+    TempDir& dir = tempDir();
     setVersionText("0.1.9");
     server.setFile("/ravo/updates/ver_0.1.9.txt", "0.1.9\r\nhttp://127.0.0.1/x.exe\r\n");
     UpdateCheckStep step;

@@ -12,6 +12,7 @@
 #include "tests/support/fault_check.h"
 #include "tests/support/run_verdict.h"
 #include "tests/support/starting_threads.h"
+#include "tests/support/wait_limit.h"
 
 std::vector<RecordedBox>& recordedBoxes() {
     static std::vector<RecordedBox> boxes;
@@ -92,7 +93,39 @@ TempDir::TempDir() {
     CreateDirectoryA(root.c_str(), nullptr);
 }
 
-TempDir::~TempDir() { removeTree(root); }
+namespace {
+// The files and folders left in the folder, named from it.
+void addWhatStayed(const std::string& folder, const std::string& prefix, std::string& stayed) {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const size_t before = stayed.size();
+            addWhatStayed(folder + "\\" + name, prefix + name + "\\", stayed);
+            if (stayed.size() > before) continue;
+        }
+        stayed += " " + prefix + name;
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+}
+}  // namespace
+
+// A file still open, in the test or in what it made, keeps the folder: the test fails naming it. What
+// another thread closes a moment later may still go.
+TempDir::~TempDir() {
+    const auto gone = [this] {
+        removeTree(root);
+        return GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES;
+    };
+    if (gone() || pollUntil(gone)) return;
+    std::string stayed;
+    addWhatStayed(root, "", stayed);
+    ADD_FAILURE() << "the temporary folder " << root << " could not be removed; what stayed:"
+                  << (stayed.empty() ? " the folder itself" : stayed);
+}
 
 void TempDir::write(const std::string& name, const std::string& bytes) const {
     FILE* f = fopen(file(name).c_str(), "wb");

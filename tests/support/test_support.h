@@ -53,7 +53,9 @@ bool endsWithin(u32 milliseconds, const std::function<void()>& work);
 // Removes the folder with everything in it.
 void removeTree(const std::string& folder);
 
-// A fresh folder of the test's own under the temporary folder, removed with everything in it.
+// A fresh folder of the test's own under the temporary folder, removed with everything in it; a folder
+// that cannot be removed fails the test (non-fatally) naming what stayed. Declared before whatever
+// holds its files open (a window or document of the test), so that it outlives them.
 class TempDir {
 public:
     TempDir();

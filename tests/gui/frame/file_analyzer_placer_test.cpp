@@ -87,9 +87,10 @@ void shellOpen(GWindow*, const char* path) { opened.push_back(path); }
 
 struct Fixture {
     TestApplication app;
+    // Before the owner, whose end closes the page's file: the folder outlives it.
+    TempDir files;
     GDialog owner{nullptr, "analyzer.htm"};
     FakeDocument* document = new FakeDocument;
-    TempDir files;
     std::string file;
     GFileDialog reportDialog{nullptr, "txt", nullptr};
     GFileAnalyzerPlacer* page;
@@ -312,10 +313,9 @@ TEST(FileAnalyzerPlacer, NewOpenAndCloseGoThroughTheDocumentPlacer) {
     EXPECT_EQ(f.page->tree->caretNode(), nullptr);
     EXPECT_EQ(nullptr, findWindowForFile(TypeAnalyzerPlacer, f.file.c_str()));
     // New: a name from the save dialog, made and opened (the fake document parses anything).
-    TempDir dir;
-    chosen = dir.file("fresh.bin");
+    chosen = f.files.file("fresh.bin");
     EXPECT_TRUE(f.page->onCommand(FileCommandNew, nullptr));
-    EXPECT_TRUE(dir.exists("fresh.bin"));
+    EXPECT_TRUE(f.files.exists("fresh.bin"));
     EXPECT_TRUE(f.page->hasDocument);
     EXPECT_TRUE(isPageFile(f.page, chosen.c_str()));
     EXPECT_EQ(f.shownTabs(), "100");

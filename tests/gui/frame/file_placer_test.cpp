@@ -61,8 +61,9 @@ public:
 
 struct Fixture {
     TestApplication app;
-    GDialog owner{nullptr, nullptr};
+    // Before the owner, whose end closes the pages' files: the folder outlives them.
     TempDir dir;
+    GDialog owner{nullptr, nullptr};
     Fixture() {
         createTopLevelWindow(&owner, WS_POPUP, 0, "");
         boxes.clear();
