@@ -33,11 +33,11 @@ void biquadCoefficients(BiquadState* state, u32 type, f64 gain, f64 frequency, f
                         f64 peakLimit, u8* clipMarker);
 // The identity section: b0 = 1, the rest 0.
 bool biquadIsIdentity(const BiquadState& s);
-// The history of a section that has seen the input `older` and then `newer`, each passed unchanged.
-inline void biquadPrime(BiquadState& s, f64 older, f64 newer) {
-    s.x2 = s.y2 = older;
-    s.x1 = s.y1 = newer;
-}
+// The history of a section whose input and output have stayed at `held`: its output goes on from
+// that value with no step and no slope of its own. A section whose gain at 0 Hz is g != 1 (high-pass,
+// band-pass, low shelf) then settles from held to g x held at its own pace; starting at g x held
+// instead would open with a step of (1 - g) x held.
+inline void biquadPrime(BiquadState& s, f64 held) { s.x1 = s.x2 = s.y1 = s.y2 = held; }
 
 // One step for input x; the output is not limited. The feed-forward sum comes first so that only
 // the last two operations wait for the previous output.

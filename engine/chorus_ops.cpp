@@ -134,14 +134,14 @@ public:
 
 private:
     // The selected tracks of the block through the stage's all-pass sections, in place. The first two
-    // frames of the range pass unchanged and prime the sections.
+    // frames of the range pass unchanged; the sections start from the second held still.
     void filterPhases(size_t stage, S* block, i32 frames, bool first) {
         for (i32 c = 0; c < channels; ++c) {
             if (!p.channelMask[c]) continue;
             BiquadState& f = setup.phaseFilters[stage * (size_t)channels + (size_t)c];
             i32 k = 0;
             if (first) {
-                biquadPrime(f, (f64)block[c], (f64)block[channels + c]);
+                biquadPrime(f, (f64)block[channels + c]);
                 k = 2;
             }
             for (S* x = block + (size_t)k * channels + c; k < frames; ++k, x += channels)

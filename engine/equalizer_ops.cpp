@@ -12,7 +12,7 @@ namespace {
 // A track's bands; the sections live in the run's table, the track only points at its own.
 struct EqualizerTrack {
     void prime(const f64* first) {
-        for (BiquadState* s = bands; s != end; ++s) biquadPrime(*s, first[0], first[1]);
+        for (BiquadState* s = bands; s != end; ++s) biquadPrime(*s, first[1]);
     }
     f64 operator()(f64 x) {
         for (BiquadState* s = bands; s != end; ++s) x = biquadStep(*s, x);
@@ -29,7 +29,7 @@ struct EqualizerTrack {
 
 // The bands come from the EqParams in auxObject (none: nothing happens). A band of gain exactly 1 is
 // left out: it passes its input unchanged. Nothing for a range shorter than two frames; the first
-// two frames prime the bands and never change.
+// two frames never change, and the bands start from the second held still.
 template <class Traits>
 void SampleProcessor<Traits>::equalizer() {
     const EqParams* eq = dynamic_cast<const EqParams*>(auxObject);

@@ -88,9 +88,9 @@ void runFirstOrder(SoundBlockProcessor& p, Make make) {
     p.flags |= runRecursiveFilter<Traits>(p, 1, p.paramInt, [&](i32) { return FirstOrderTrack<Filter>{make()}; });
 }
 
-// One section; the identity passes.
+// One section, started from the second frame held still; the identity passes.
 struct BiquadTrack {
-    void prime(const f64* first) { biquadPrime(state, first[0], first[1]); }
+    void prime(const f64* first) { biquadPrime(state, first[1]); }
     f64 operator()(f64 x) { return biquadStep(state, x); }
     bool passes() const { return biquadIsIdentity(state); }
     size_t sections() const { return 1; }
@@ -122,7 +122,8 @@ void SampleProcessor<Traits>::bandPassFilter() {
 }
 
 // Gain param1 (linear), frequency param2, bandwidth or slope param3, paramInt passes. Nothing for
-// a range of two frames or less; the first two frames prime every pass and never change.
+// a range of two frames or less; the first two frames never change, and every pass starts from the
+// second held still.
 template <class Traits>
 void SampleProcessor<Traits>::biquadFilter(u32 type) {
     if (rangeEnd - rangeStart <= 2 * (u64)(i64)frameBytes) return;

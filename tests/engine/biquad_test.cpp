@@ -116,7 +116,7 @@ TEST(Biquad, NeutralAndUnusableDesignsPassTheInputExactly) {
         s.b1 = 0.5;  // overwritten
         biquadCoefficients(&s, c.type, c.gain, c.frequency, c.bandwidth, c.rate, 1e10, nullptr);
         EXPECT_TRUE(biquadIsIdentity(s));
-        biquadPrime(s, 3, 4);
+        biquadPrime(s, 4);
         for (f64 x : {0.1, -7.25, 1e9, 3.0}) EXPECT_EQ(x, biquadStep(s, x));
     }
     BiquadState s;
@@ -135,7 +135,7 @@ TEST(Biquad, StepKeepsHistoryAndMarksOutputsBeyondTheLimit) {
     BiquadState s;
     s.b0 = 2, s.b1 = 3, s.b2 = 5, s.a1 = 7, s.a2 = 11;
     s.limit = 100;
-    biquadPrime(s, 1, 2);  // frame 0, then frame 1
+    s.x2 = s.y2 = 1, s.x1 = s.y1 = 2;
     EXPECT_EQ(2 * 10 + 3 * 2 + 5 * 1 - 7 * 2 - 11 * 1, biquadStep(s, 10));
     EXPECT_EQ(10, s.x1);
     EXPECT_EQ(2, s.x2);

@@ -106,7 +106,7 @@ TEST(Equalizer, BandsChainInF64AndStoreOnce) {
             for (size_t b = 0; b < st.size(); ++b, f *= c.ratio) {
                 biquadCoefficients(&st[b], biquadPeak, std::pow(10.0, c.gains[b] / 10.0), f, std::log2(c.ratio), 8000,
                                    1e10, nullptr);
-                biquadPrime(st[b], c.input[0], c.input[1]);
+                biquadPrime(st[b], c.input[1]);
             }
             std::vector<f64> want = c.input;
             f64 middle = 0, last = 0;

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/progress.h"
 #include "engine/biquad.h"
 #include "engine/block_pipeline.h"
+#include "engine/chorus_params.h"
 #include "engine/filters.h"
 #include "engine/processor.h"
 #include "tests/engine/engine_fixture.h"
@@ -295,7 +298,7 @@ TEST(RecursiveFilters, OnlyTheEndEdgeIsBlended) {
 }
 
 // Two frames or fewer: the biquad filter leaves the range alone. Three frames: only the third
-// changes, from the history primed by frame 0 (older) and frame 1 (newer).
+// changes, from frame 1 held still.
 TEST(BiquadFilter, ShortRanges) {
     for (u32 encoding : allEncodings) {
         SCOPED_TRACE(encodingName(encoding));
@@ -310,13 +313,14 @@ TEST(BiquadFilter, ShortRanges) {
         three.p->runSlot(Slot::biquadFilter, biquadLowShelf);
         BiquadState s;
         biquadCoefficients(&s, biquadLowShelf, 2, 1000, 1, 8000, 1, nullptr);
-        const f64 y = s.b0 * -300 + s.b1 * 200 + s.b2 * 100 - s.a2 * 100 - s.a1 * 200;
+        const f64 y = s.b0 * -300 + s.b1 * 200 + s.b2 * 200 - s.a2 * 200 - s.a1 * 200;
         EXPECT_EQ(std::vector<f64>({7, 100, 200, filtered(encoding, y), 7}), three.sound.samples());
         EXPECT_EQ(2u, three.owner.events.size());
     }
 }
 
-// Two passes: the first two frames stay, and the rest has passed two identical sections.
+// Two passes: the first two frames stay, and the rest has passed two identical sections, each
+// started from frame 1 held still.
 TEST(BiquadFilter, PassesFormACascade) {
     std::vector<f64> input = {0.5, -1.25, 3, 8, -2, 100.75, 64, 0};
     TestSound s(encodingDouble, 1, input);
@@ -328,7 +332,7 @@ TEST(BiquadFilter, PassesFormACascade) {
     for (int pass = 0; pass < 2; ++pass) {
         BiquadState st;
         biquadCoefficients(&st, biquadBandPass, 1, 700, 0.7, 8000, 1e10, nullptr);
-        biquadPrime(st, want[0], want[1]);
+        biquadPrime(st, want[1]);
         for (size_t i = 2; i < want.size(); ++i) want[i] = biquadStep(st, want[i]);
     }
     EXPECT_EQ(want, s.samples());
@@ -428,7 +432,7 @@ TEST(RecursiveFilters, LongRangesFollowThePerSampleChainOnAnyThread) {
     } runs[] = {{"biquad low-pass", Slot::biquadFilter}, {"equalizer", Slot::equalizer}};
     for (const Run& r : runs) {
         for (u32 encoding : {encodingInt16, encodingDouble}) {
-            // The per-sample chain: each selected track primed by the range's first two frames.
+            // The per-sample chain: each selected track from the range's second frame held still.
             std::vector<f64> want = sampleValues(encoding, sampleBytes(encoding, input));
             for (u32 c : {0u, 2u}) {
                 std::vector<BiquadState> st;
@@ -443,7 +447,7 @@ TEST(RecursiveFilters, LongRangesFollowThePerSampleChainOnAnyThread) {
                     st.emplace_back();
                     biquadCoefficients(&st.back(), biquadLowPass, 1.0, 700, 0.9, 8000, 1e10, nullptr);
                 }
-                for (BiquadState& s : st) biquadPrime(s, want[from * channels + c], want[(from + 1) * channels + c]);
+                for (BiquadState& s : st) biquadPrime(s, want[(from + 1) * channels + c]);
                 for (size_t i = from + 2; i < frames; ++i) {
                     f64 x = want[i * channels + c];
                     for (BiquadState& s : st) x = biquadStep(s, x);
@@ -466,5 +470,147 @@ TEST(RecursiveFilters, LongRangesFollowThePerSampleChainOnAnyThread) {
             }
             BlockPipeline::setSequential(false);
         }
+    }
+}
+
+namespace {
+// The largest |H| over frequency of a chain of sections (1 Hz steps to half the rate), and |H| at 0 Hz.
+f64 largestGain(const std::vector<BiquadState>& chain, f64 rate) {
+    f64 most = 0;
+    for (f64 f = 0; f <= rate / 2; f += 1) {
+        f64 g = 1;
+        for (const BiquadState& s : chain) g *= response(s, f, rate);
+        most = std::max(most, g);
+    }
+    return most;
+}
+f64 gainAtZero(const std::vector<BiquadState>& chain) {
+    f64 g = 1;
+    for (const BiquadState& s : chain) g *= (s.b0 + s.b1 + s.b2) / (1 + s.a1 + s.a2);
+    return g;
+}
+}  // namespace
+
+// A range that does not begin at rest starts without a burst of the filter's own. Over a 200 Hz and
+// an 8000 Hz tone of 0.2 of full scale each, the high one strong at frame 0, at four phases: no
+// frame passes 1.5 times (2 for the all-pass) the larger of |frame 0| and the input's peak times the
+// chain's largest gain to the power of the passes, the clip flag stays clear where that is under
+// full scale, and frames 0 and 1 stay. A constant range goes on from its value without a step and
+// settles at it times the gain at 0 Hz.
+TEST(RecursiveFilters, ARangeStartsWithoutABurstOfItsOwn) {
+    const u32 rate = 44100;
+    const size_t n = rate / 4;
+    struct Row {
+        std::string name;
+        std::function<void(SoundBlockProcessor&)> set;  // the operation's fields, then its run
+        std::vector<BiquadState> chain;                  // one pass
+        u32 passes;
+        f64 level;  // of the chorus stage's mix
+        f64 factor;
+    };
+    std::vector<Row> rows;
+    const struct {
+        const char* name;
+        u32 type;
+        f64 gain, frequency;
+    } biquads[] = {
+        {"low-pass", biquadLowPass, 1, 100},      {"low-pass", biquadLowPass, 1, 1000},
+        {"high-pass", biquadHighPass, 1, 100},    {"band-pass", biquadBandPass, 1, 1000},
+        {"band-pass", biquadBandPass, 1, 200},    {"notch", biquadNotch, 1, 1000},
+        {"peak", biquadPeak, 4, 1000},            {"peak", biquadPeak, 0.25, 1000},
+        {"low shelf", biquadLowShelf, 4, 200},    {"low shelf", biquadLowShelf, 0.25, 200},
+        {"high shelf", biquadHighShelf, 4, 3000}, {"high shelf", biquadHighShelf, 0.25, 3000},
+        {"all-pass", biquadAllPass, 1, 200},      {"all-pass", biquadAllPass, 1, 2000},
+    };
+    for (const auto& b : biquads) {
+        for (u32 passes : {1u, 3u}) {
+            BiquadState s;
+            biquadCoefficients(&s, b.type, b.gain, b.frequency, 0.7071, rate, 1, nullptr);
+            rows.push_back({(testing::Message() << b.name << " " << b.frequency << " Hz, gain " << b.gain << ", "
+                                                << passes << " passes")
+                                .GetString(),
+                            [b, passes](SoundBlockProcessor& p) {
+                                p.param1 = b.gain, p.param2 = b.frequency, p.param3 = 0.7071;
+                                setFilterPasses(p, passes);
+                                p.runSlot(Slot::biquadFilter, b.type);
+                            },
+                            {s}, passes, 1, b.type == biquadAllPass ? 2.0 : 1.5});
+        }
+    }
+    // The equalizer's bands as its dialog lays them out (55 Hz to 22050 Hz by octaves), one at +10 and
+    // one at -10.
+    std::vector<i32> gains(9, 0);
+    gains[1] = 10, gains[7] = -10;
+    std::vector<BiquadState> bands;
+    for (size_t b = 0; b < gains.size(); ++b) {
+        bands.emplace_back();
+        biquadCoefficients(&bands.back(), biquadPeak, std::pow(10.0, gains[b] / 10.0), 55.0 * (1 << b), 1.0, rate, 1,
+                           nullptr);
+    }
+    rows.push_back({"equalizer",
+                    [gains](SoundBlockProcessor& p) {
+                        EqParams* eq = new EqParams;
+                        eq->startFrequency = 55, eq->bandRatio = 2, eq->bandGains = gains;
+                        p.setAuxObject(eq);
+                        p.runSlot(Slot::equalizer);
+                    },
+                    bands, 1, 1, 1.5});
+    // One chorus stage without delay: its all-pass section, then the input mixed with itself at 0.5
+    // and 0.5 x 0.5.
+    BiquadState phase;
+    biquadCoefficients(&phase, biquadAllPass, 0, 400, 1.0, rate, 1, nullptr);
+    rows.push_back({"chorus stage",
+                    [](SoundBlockProcessor& p) {
+                        ChorusParams* c = new ChorusParams;
+                        c->voices = 2;
+                        c->levelSpread = 1;
+                        c->useLevelSpread = c->usePhaseFilters = 1;
+                        p.setAuxObject(c);
+                        p.runSlot(Slot::chorus);
+                    },
+                    {phase}, 1, 0.75, 2.0});
+
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const f64 gain = r.level * std::pow(largestGain(r.chain, rate), r.passes);
+        const auto kept = [&](f64 x) { return r.level == 1 ? x : std::floor(r.level * x + 0.5); };
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << "phase " << k);
+            const f64 low = k * pi / 2, high = pi / 2 + (k % 2 ? 0.4 : -0.4) + (k >= 2 ? pi : 0);
+            std::vector<f64> input(n);
+            f64 peak = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const f64 t = 2 * pi * (f64)i / rate;
+                input[i] = std::floor(6553 * std::sin(200 * t + low) + 6553 * std::sin(8000 * t + high));
+                peak = std::max(peak, std::fabs(input[i]));
+            }
+            KnownGenerator generator;
+            TestSound s(encodingInt16, 1, input);
+            s.format.sampleRate = rate;
+            auto p = bindProcessor(s, 0, n);
+            r.set(*p);
+            const std::vector<f64> got = s.samples();
+            EXPECT_EQ(kept(input[0]), got[0]);
+            EXPECT_EQ(kept(input[1]), got[1]);
+            const f64 bound = std::max(std::fabs(input[0]), peak * gain);
+            f64 most = 0;
+            size_t at = 0;
+            for (size_t i = 0; i < n; ++i)
+                if (std::fabs(got[i]) > most) most = std::fabs(got[i]), at = i;
+            EXPECT_LE(most, r.factor * bound) << "frame " << at << ": " << most / bound << " times " << bound;
+            if (r.factor * bound < 32767) {
+                EXPECT_EQ(0u, p->flags & clippedFlag);
+            }
+        }
+        KnownGenerator generator;
+        const f64 c = -1000;
+        TestSound s(encodingDouble, 1, std::vector<f64>(n, c));
+        s.format.sampleRate = rate;
+        auto p = bindProcessor(s, 0, n);
+        r.set(*p);
+        const std::vector<f64> got = s.samples();
+        EXPECT_EQ(kept(c), got[1]);
+        EXPECT_LE(std::fabs(got[2] - got[1]), 0.05 * std::fabs(c)) << "a step at the first filtered frame";
+        EXPECT_NEAR(r.level * std::pow(gainAtZero(r.chain), r.passes) * c, got[n - 1], 1e-6 * std::fabs(c));
     }
 }

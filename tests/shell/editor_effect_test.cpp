@@ -1,7 +1,7 @@
-// AMPLIFY, FIND and REVERBERATION as a user reaches them in the main window: the Editor's menu bar
-// worked with the keys, the dialog typed into or clicked and confirmed by a click, the edit seen in
-// the pane's pixels and in the samples, which match sox's or the processor's run; the find dialog
-// confirmed and the cursor moved to a click; an FFT's harmonics on spectrum tabs.
+// AMPLIFY, FIND, REVERBERATION and a low-pass as a user reaches them in the main window: the
+// Editor's menu bar worked with the keys, the dialog typed into or clicked and confirmed by a click,
+// the edit seen in the pane's pixels and in the samples, which match sox's or the processor's run;
+// the find dialog confirmed and the cursor moved to a click; an FFT's harmonics on spectrum tabs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +16,15 @@
 #include "app/amp_dialog.h"
 #include "app/app_settings.h"
 #include "app/chorus_dialog.h"
+#include "app/filter_dialog.h"
 #include "app/find_dialog.h"
 #include "app/harmonic_dialog.h"
 #include "app/pitch_dialogs.h"
+#include "app/program_texts.h"
 #include "app/range_window.h"
 #include "app/reverb_dialog.h"
 #include "editor/editor_window.h"
+#include "editor/effect_rows_time.h"
 #include "editor/wave_pane.h"
 #include "engine/echo_reflections.h"
 #include "gui/controls/digit_field.h"
@@ -271,6 +274,63 @@ TEST_F(MainWindowTest, TempoThroughTheMainWindowHalvesTheSound) {
     ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
     EXPECT_EQ(fileSamples(out).size(), 4000u * 2);
     appSettings = saved;
+}
+
+// Low Pass from the menu bar, its dialog typed into (1000 Hz, 0.7071, two passes) and confirmed by a
+// click, over a 200 Hz and an 8000 Hz tone at 0.4 of full scale: the range starts without a burst of
+// the filter's own, so no clip box comes and its first 300 frames are no louder than the rest.
+TEST_F(MainWindowTest, LowPassFromTheMenuBarStartsWithoutABurst) {
+    struct Kept {
+        ~Kept() {
+            biquadValues = biquad;
+            cutFilterValues = cut;
+        }
+        BiquadValues biquad = biquadValues;
+        CutFilterValues cut = cutFilterValues;
+    } kept;
+    TempDir dir;
+    const std::string in = dir.file("mix2.wav"), out = dir.file("filtered.wav");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 1 -b 16 " + soxPath(in) + " synth 1 sine 200 synth 1 sine mix 8000 vol 0.4"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    EditorWindow* page = openSelected(w, in);
+    ASSERT_NE(nullptr, page);
+
+    std::vector<UINT> path;
+    ASSERT_TRUE(menuKeys(GetMenu(w->hwnd), (u32)actionIdByName("BQF_LOW_PASS"), &path));
+    auto type = [](HWND edit, const std::string& text) {
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        for (char c : "\b" + text) SendMessageA(edit, WM_CHAR, (u8)c, 0);
+    };
+    ModalScript script(TypeGBQFFilterDialog, {
+        [&](GDialog& d) {
+            auto& q = static_cast<GBQFFilterDialog&>(d);
+            type(q.frequency[0]->hwnd, "1000");
+            type(q.number->hwnd, "0.7071");
+            type(q.order->edit->hwnd, "2");
+        },
+        [&](GDialog& d) { ModalScript::click(d, IDOK); },
+    });
+    recordedBoxes().clear();
+    PostMessageA(w->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    pressLater(w->hwnd, path);
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running() && !page->job; }));
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(biquadValues.frequency, 1000.0);
+    EXPECT_EQ(biquadValues.number1, 0.7071);
+    EXPECT_EQ(cutFilterValues.passes, 2);
+    for (const RecordedBox& box : recordedBoxes()) EXPECT_NE(box.text, ravoText(RavoText::EditorClipped));
+
+    page->writeFile(out.c_str(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
+    const std::string samples = fileSamples(out);
+    ASSERT_EQ(samples.size(), 44100u * 2);
+    i32 first = 0, rest = 0;
+    for (size_t i = 0; i < samples.size() / 2; ++i) {
+        i32& peak = i < 300 ? first : rest;
+        peak = std::max(peak, std::abs((i32)sampleAt(samples, i)));
+    }
+    EXPECT_LE(first, 1.1 * rest) << "the first 300 frames peak at " << first << ", the rest at " << rest;
 }
 
 // RANGE in the main window: the range window moves the pane's selection as its buttons are clicked;
