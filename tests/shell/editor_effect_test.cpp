@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, LowPassFromTheMenuBarStartsWithoutABurst) {
         BiquadValues biquad = biquadValues;
         CutFilterValues cut = cutFilterValues;
     } kept;
-    TempDir dir;
+    TempDir& dir = tempDir();
     const std::string in = dir.file("mix2.wav"), out = dir.file("filtered.wav");
     ASSERT_EQ(0, runSox("-n -r 44100 -c 1 -b 16 " + soxPath(in) + " synth 1 sine 200 synth 1 sine mix 8000 vol 0.4"));
     ProgramWindow* w = make(KindWelcome);
