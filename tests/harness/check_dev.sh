@@ -3,11 +3,14 @@
 # it after that build's tests, while no other command uses the folder):
 #  1. a second `./dev test` on the folder says which command holds it and waits; both runs pass whole;
 #  2. `./dev run` holds the folder while its program is open and frees it when the program is ended;
-#  3. `kill -9` of the process the lock names leaves the folder held while its command runs: a second
+#  3. a second `./dev run FILE` (a relative name, another folder) hands its file to the open program and
+#     ends at once, leaving that program open; a command beside the open program waits for it, and so
+#     does a run whose build would change ravo.exe; the program, closed, saved both files in its session;
+#  4. `kill -9` of the process the lock names leaves the folder held while its command runs: a second
 #     command waits until the first one ended, and its programs are not ended by the first one's end;
-#  4. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command,
+#  5. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command,
 #     its profile's user folders folders of its own;
-#  5. a prefix made before, whose user folders are links out of it, is mended by the next command (what
+#  6. a prefix made before, whose user folders are links out of it, is mended by the next command (what
 #     the links pointed to untouched), and setup_tests' check of the folders passes on it.
 # The prefix is made anew twice on the way (a few minutes).
 set -euo pipefail
@@ -18,6 +21,7 @@ case "${RAVO_ARCH:-}" in
   *) echo "check_dev: set RAVO_ARCH to 32 or 64" >&2; exit 2 ;;
 esac
 logs=$(mktemp -d)
+sounds=$(mktemp -d)
 started=()
 
 # Every command is started in a process group of its own, ended with it when the check stops early.
@@ -31,7 +35,7 @@ start() {
 stop_all() {
   local pid
   for pid in "${started[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  rm -rf "$logs"
+  rm -rf "$logs" "$sounds"
 }
 trap stop_all EXIT
 
@@ -57,12 +61,13 @@ wait_for() {
 said() { grep -qF -- "$2" "$logs/$1"; }
 # A process that has not ended (an orphan's end may be left unreaped).
 runs() { case $(ps -o stat= -p "$1" 2>/dev/null) in ""|Z*) return 1 ;; esac; }
+ended() { ! runs "$1"; }
 ends_well() { wait "$2" || broken "$1 ended with status $?"; }
 
 echo "check_dev: two ./dev test on $build"
 start first ./dev test -R core_tests
 first=$last
-wait_for 600 "the first command's hold" grep -qF "(pid $first," "$build/dev.lock"
+wait_for 600 "the first command's hold" test -e "$build/dev.holders/$first"
 start second ./dev test -R core_tests
 second=$last
 wait_for 60 "the second command's notice" said second "is in use by \"./dev test -R core_tests\" (pid $first,"
@@ -87,12 +92,75 @@ wait "$runner" || true
 ends_well "the command beside the run" "$beside"
 said beside "is free, going on" || broken "the command beside the run did not go on"
 
+echo "check_dev: a second ./dev run hands its file to the open program"
+prefix=$build/wineprefix
+user=$(id -un)
+data=$prefix/drive_c/users/$user/AppData/Roaming/Ravo
+mkdir "$sounds/first" "$sounds/other"
+sox -n -r 8000 -c 1 -b 16 "$sounds/first/one.wav" synth 0.5 sine 440
+sox -n -r 8000 -c 1 -b 16 "$sounds/other/two.wav" synth 0.5 sine 660
+# A command for the open program, put in place as a second start of it puts its own.
+hand() { printf '%s' "$1" >"$data/command.new" && mv -f "$data/command.new" "$data/command"; }
+gone() { [ ! -e "$1" ]; }
+# Once the program holds its lock and takes commands (a second start's files, from then on).
+taking_commands() {
+  wait_for 600 "$1's start" test -e "$data/running"
+  # Past the start's own clearing of a command left over.
+  sleep 1
+  hand -nop
+  wait_for 60 "$1's first look for a command" gone "$data/command"
+}
+# The Windows name of a file of this machine.
+windows_name() { local name=${1//\//\\}; echo "Z:$name"; }
+rm -f "$data/running"
+start opened env -u DISPLAY ./dev run "$sounds/first/one.wav"
+opener=$last
+taking_commands "the first run's program"
+pgrep -s "$opener" -a -f 'ravo\.exe' | grep -qF -- " $(windows_name "$sounds/first/one.wav")" ||
+  broken "the first run's program was not given the Windows name of its file"
+start second env -u DISPLAY -C "$sounds/other" "$PWD/dev" run two.wav
+handing=$last
+wait_for 60 "the second ./dev run's end" ended "$handing"
+ends_well "the second ./dev run" "$handing"
+! said second "waiting" || broken "the second ./dev run waited"
+runs "$opener" && pgrep -s "$opener" -f 'ravo\.exe' >/dev/null || broken "the first run's program did not stay open"
+
+start waiting ./dev test -R core_tests
+waiter=$last
+wait_for 60 "the notice of the command beside the open program" \
+  said waiting "is in use by \"./dev run $sounds/first/one.wav\" (pid $opener,"
+# A run whose build would link ravo.exe anew.
+touch -d @1 "$build/ravo.exe"
+start relink env -u DISPLAY ./dev run
+relink=$last
+wait_for 60 "the notice of the run whose build would change ravo.exe" said relink \
+  "ravo.exe is to be built, which would change it under the program started by \"./dev run $sounds/first/one.wav\" (pid $opener,"
+sleep 5
+[ "$(stat -c %Y "$build/ravo.exe")" = 1 ] || broken "ravo.exe was built anew under the open program"
+runs "$waiter" && ! grep -qE "Start +[0-9]+: core_tests" "$logs/waiting" || broken "the command beside the open program did not wait for it"
+runs "$relink" || broken "the run whose build would change ravo.exe did not wait"
+hand -stop
+ends_well "the first ./dev run" "$opener"
+rm -f "$data/running"
+for name in "$sounds/first/one.wav" "$sounds/other/two.wav"; do
+  grep -qaF -- "$(windows_name "$name")" "$data/ravo_layout.ini" ||
+    broken "the session the program saved does not name $(windows_name "$name")"
+done
+# The command and the run that waited go on, one after the other.
+taking_commands "the program of the run that waited"
+hand -stop
+ends_well "the run that waited for the folder" "$relink"
+said relink "is free, going on" || broken "the run that waited did not go on"
+[ "$(stat -c %Y "$build/ravo.exe")" != 1 ] || broken "ravo.exe was not built anew"
+ends_well "the command beside the open program" "$waiter"
+grep -qE "core_tests \.+ +Passed" "$logs/waiting" && said waiting "100% tests passed" || broken "the command beside the open program did not pass whole"
+
 echo "check_dev: kill -9 of the process the lock names leaves $build held while its command runs"
 start orphaned env -u DISPLAY ./dev run
 holder=$last
 wait_for 600 "the program's start" said orphaned "running on Xvfb"
 sleep 5
-grep -qF "(pid $holder," "$build/dev.lock" || broken "the lock does not name the run's process $holder"
+[ -e "$build/dev.holders/$holder" ] || broken "the folder's holders do not name the run's process $holder"
 command=$(pgrep -P "$holder") || broken "the run's command process was not found"
 kill -9 "$holder"
 wait "$holder" 2>/dev/null || true
@@ -119,7 +187,6 @@ grep -qE "core_tests \.+ +Passed" "$logs/after" && said after "100% tests passed
 said after "whose process has ended while its command runs on" || broken "the second command's notice did not say that the holder ended"
 
 echo "check_dev: a prefix set-up cut short is made again"
-prefix=$build/wineprefix
 rm -f "$prefix/.ready"
 start cut ./dev test -R layer_check
 cut=$last
