@@ -27,7 +27,7 @@ CASES = [
     ('passes', 'harness_probe', 'Probe.Passes', {}, PASSED, ['test run passed: 1 test ran and passed']),
     ('passes_with_a_skip', 'harness_probe', 'Probe.Passes:Probe.SkipsItself', {}, PASSED,
      ['test run passed: 1 test ran and passed, 1 skipped']),
-    ('fails', 'harness_probe', 'Probe.Fails', {}, FAILED, ['test run FAILED: 1 of the 1 tests that ran failed']),
+    ('fails', 'harness_probe', 'Probe.Fails', {}, FAILED, ['test run FAILED: 1 of the 1 tests that ran failed: Probe.Fails']),
     ('forged_pass_then_fails', 'harness_probe', 'Probe.ForgesThePassLineThenFails', {}, FAILED,
      ['[  FAILED  ]', 'test run FAILED: 1 of the 1 tests that ran failed']),
     ('forged_pass_then_crashes', 'harness_probe', 'Probe.ForgesThePassLineThenCrashes', {}, FAILED,

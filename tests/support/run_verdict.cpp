@@ -61,6 +61,25 @@ struct ClosingLine {
 // Made before every other static object, so destroyed after them.
 ClosingLine closing __attribute__((init_priority(101)));
 
+// The failed tests' names, comma-separated, cut near limit with the count of those left out: the run's
+// last line names them where only its start and end are shown.
+std::string failedTestNames(const testing::UnitTest& run, size_t limit) {
+    std::string names;
+    int left = 0;
+    for (int i = 0; i < run.total_test_suite_count(); ++i) {
+        const testing::TestSuite& suite = *run.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const testing::TestInfo& test = *suite.GetTestInfo(j);
+            if (!test.should_run() || !test.result()->Failed()) continue;
+            const std::string name = std::string(suite.name()) + "." + test.name();
+            if (names.size() + name.size() > limit) ++left;
+            else names += (names.empty() ? "" : ", ") + name;
+        }
+    }
+    if (left) names += " and " + std::to_string(left) + " more";
+    return names;
+}
+
 int skippedRun() {
     closing.code = RAVO_TEST_SKIPPED;
     return RAVO_TEST_SKIPPED;
@@ -84,7 +103,8 @@ int judgeTestRun(int result) {
     if (result != 0 || !run.Passed()) {
         if (!run.failed_test_count())
             return failTestRun("a failure outside the tests (a set-up or tear-down of a suite or of the run)");
-        snprintf(reason, sizeof reason, "%d of the %d tests that ran failed", run.failed_test_count(), selected);
+        snprintf(reason, sizeof reason, "%d of the %d tests that ran failed: %s", run.failed_test_count(), selected,
+                 failedTestNames(run, 300).c_str());
         return failTestRun(reason);
     }
     const std::string filter = GTEST_FLAG_GET(filter);
