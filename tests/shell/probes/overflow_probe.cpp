@@ -100,8 +100,9 @@ unsigned long __stdcall returnAtOnce(void*) { return 0; }
 int runWorker(unsigned long(__stdcall* entry)(void*)) {
     DeviceWorker worker;
     if (!worker.start(entry, nullptr, "the probe's worker")) return 2;
-    if (entry == returnAtOnce) return 0;
-    worker.waitDone();
+    // A quit waits for its worker's end: 32-bit Wine may kill a process that ends while a thread starts.
+    if (entry == returnAtOnce) worker.join();
+    else worker.waitDone();
     return 0;
 }
 
