@@ -17,6 +17,8 @@
 #include "editor/wave_pane.h"
 #include "gui/kernel/message_boxes.h"
 #include "gui/kernel/modal_run.h"
+#include "gui/kernel/quit_hook.h"
+#include "gui/kernel/tracked_object.h"
 #include "gui/kernel/window_placement.h"
 #include "mm/mm_settings.h"
 
@@ -26,6 +28,10 @@ RecordFragmentProcessor* (*makeRecordProcessor)() = [] {
 };
 
 void EditorWindow::recordFragment() {
+    // A quit or a close that comes between the modal windows below waits for the command's end; and
+    // after each run nothing of a page that went meanwhile is touched.
+    QuitHold hold;
+    LifeGuard page(lifeRecord());
     format.rebuildSelectionMask();
     i32 tracks = format.selectedTrackCount();
     if (tracks < 1 || tracks > 2) {
@@ -34,6 +40,7 @@ void EditorWindow::recordFragment() {
         std::snprintf(text, sizeof text, ravoText(RavoText::RecordTrackCount), tracks);
         showMessageBox(&mbInformation, window, text);
         runTrackChoice(this);
+        if (!page.alive()) return;
         format.rebuildSelectionMask();
         tracks = format.selectedTrackCount();
         if (tracks < 1 || tracks > 2) return;
@@ -46,7 +53,12 @@ void EditorWindow::recordFragment() {
     }
     {
         RecordDialog choice(window, processor.get());
-        if (!choice.build(format.sampleRate) || placeWindowAuto(&choice, PlaceCentreOnOwner) != 1) {
+        const bool chosen = choice.build(format.sampleRate) && placeWindowAuto(&choice, PlaceCentreOnOwner) == 1;
+        if (!page.alive()) {
+            processor->stopAndWait();
+            return;
+        }
+        if (!chosen) {
             processor->stopAndWait();
             processor->endRecording(window);
             relayoutViews();
@@ -88,6 +100,12 @@ void EditorWindow::recordFragment() {
     if (lock.held()) {
         RecordProcessDialog run(window, processor.get());
         if (run.build(format)) placeWindowAuto(&run, PlaceCentreOnOwner);
+    }
+    if (!page.alive()) {
+        lock.forget();
+        pause.forget();
+        processor->stopAndWait();
+        return;
     }
     processor->stopAndWait();
     const u64 oldLength = store.length;

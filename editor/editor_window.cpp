@@ -296,7 +296,7 @@ bool EditorWindow::openCandidate(const char* path, GBag& state) {
     i32 chosen = 0;
     bool instead = false;
     if (candidates.size() == 1) {
-        if (!acceptSoundCandidate(candidates[0], window)) return false;
+        if (!acceptSoundCandidate(candidates[0], window, path)) return false;
     } else if (remembered >= 0 && remembered < (i32)candidates.size() && soundCandidateComplete(candidates[remembered])) {
         chosen = remembered;
     } else if (restoring) {
@@ -304,7 +304,7 @@ bool EditorWindow::openCandidate(const char* path, GBag& state) {
         chosen = firstCompleteCandidate(candidates);
         if (chosen < 0) {
             // None opens: the first says why.
-            acceptSoundCandidate(candidates[0], window);
+            acceptSoundCandidate(candidates[0], window, path);
             return false;
         }
         instead = true;

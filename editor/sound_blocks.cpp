@@ -81,8 +81,8 @@ void readCandidateDurations(GFile& file, std::vector<SoundCandidate>& candidates
             readStreamDuration(file, c.parts.format, c.dataOffset, c.parts.dataSize, &c.duration);
 }
 
-bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner) {
-    return validateSoundBlock(&candidate.parts, owner);
+bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner, const char* fileName) {
+    return validateSoundBlock(&candidate.parts, owner, fileName);
 }
 
 bool soundCandidateComplete(const SoundCandidate& candidate) {

@@ -28,8 +28,9 @@ void collectSoundCandidates(const SoundFileLayout& layout, std::vector<SoundCand
 // The durations of the candidates whose streams tell them, read from the open file.
 void readCandidateDurations(GFile& file, std::vector<SoundCandidate>& candidates);
 
-// A candidate that may be opened: its missing parts and its format block checked (failures shown).
-bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner);
+// A candidate that may be opened: its missing parts and its format block checked (failures shown,
+// naming the file when it is given).
+bool acceptSoundCandidate(const SoundCandidate& candidate, GWindow* owner, const char* fileName = nullptr);
 // The same checks, quiet.
 bool soundCandidateComplete(const SoundCandidate& candidate);
 // The first complete candidate, -1 when none is.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/error.h"
 #include "gui/kernel/message_box.h"
 
 static_assert(sizeof(WAVEFORMATEX) == waveFormatBytes, "WAVEFORMATEX is 18 bytes");
@@ -169,11 +170,23 @@ void formatProblemText(GString& out, const FormatProblem& p) {
         stringFormat(out, mmText(p.message), p.value);
 }
 
-void showFormatProblem(const FormatProblem& p, GWindow* window) {
+namespace {
+// The failure's line, then the file's when one is named.
+void showFailure(const char* failure, GWindow* window, const char* fileName) {
+    GString text;
+    if (fileName)
+        errorText(text, failure, nullptr, fileName, 0);
+    else
+        stringAssignText(text, failure);
+    showMessageBox(&mbError, window, text.c_str());
+}
+}  // namespace
+
+void showFormatProblem(const FormatProblem& p, GWindow* window, const char* fileName) {
     if (!p) return;
     GString text;
     formatProblemText(text, p);
-    showMessageBox(&mbError, window, text.c_str());
+    showFailure(text.c_str(), window, fileName);
 }
 
 FormatProblem checkSampleBlockSizes(const WAVEFORMATEX* block, WideByteRate wide) {
@@ -196,13 +209,13 @@ FormatProblem checkFormatBlock(const WAVEFORMATEX* block, u64 dataSize) {
     return checkSampleBlockSizes(block, WideByteRate::wrapped);
 }
 
-bool validateFormatBlock(const WAVEFORMATEX* block, GWindow* window, u64 dataSize) {
+bool validateFormatBlock(const WAVEFORMATEX* block, GWindow* window, u64 dataSize, const char* fileName) {
     FormatProblem p = checkFormatBlock(block, dataSize);
-    showFormatProblem(p, window);
+    showFormatProblem(p, window, fileName);
     return !p;
 }
 
-bool validateSoundBlock(const SoundFileParts* parts, GWindow* window) {
+bool validateSoundBlock(const SoundFileParts* parts, GWindow* window, const char* fileName) {
     const char* missing = nullptr;
     if (!parts->dataFound)
         missing = mmText(MmText::SoundDataNotFound);
@@ -211,8 +224,8 @@ bool validateSoundBlock(const SoundFileParts* parts, GWindow* window) {
     else if (!parts->rootFound)
         missing = mmText(MmText::RootBlockNotFound);
     if (missing) {
-        showMessageBox(&mbError, window, missing);
+        showFailure(missing, window, fileName);
         return false;
     }
-    return parts->format ? validateFormatBlock(parts->format, window, parts->dataSize) : true;
+    return parts->format ? validateFormatBlock(parts->format, window, parts->dataSize, fileName) : true;
 }

@@ -13,10 +13,11 @@ struct SoundFileParts {
     u32 rootFound;
 };
 
-// Checks a PCM or own block against the size of its sample data; other tags pass unchecked.
-bool validateFormatBlock(const WAVEFORMATEX* block, GWindow* window, u64 dataSize);
+// Checks a PCM or own block against the size of its sample data; other tags pass unchecked. The
+// file's name, when given, is said in the box below the failure.
+bool validateFormatBlock(const WAVEFORMATEX* block, GWindow* window, u64 dataSize, const char* fileName = nullptr);
 // Checks that a sound's data, format and root block were found, then its format block.
-bool validateSoundBlock(const SoundFileParts* parts, GWindow* window);
+bool validateSoundBlock(const SoundFileParts* parts, GWindow* window, const char* fileName = nullptr);
 
 // The first failed check of a block: its message (MmText::Count when every check passed) and the
 // value the message shows.
@@ -48,4 +49,5 @@ FormatProblem checkSampleBlockSizes(const WAVEFORMATEX* block, WideByteRate wide
 FormatProblem checkCodecBlockSizes(const WAVEFORMATEX* block, WideByteRate wide);
 // The message of a problem with its value filled in ("" when there is none).
 void formatProblemText(GString& out, const FormatProblem& problem);
-void showFormatProblem(const FormatProblem& problem, GWindow* window);
+// The problem in an error box (nothing when there is none), the file's name below it when given.
+void showFormatProblem(const FormatProblem& problem, GWindow* window, const char* fileName = nullptr);

@@ -199,7 +199,7 @@ bool openSoundFile(const char* name, SoundFormat* format, SoundStore* store, Err
     SoundFileLayout layout;
     if (!readSoundFileLayout(file, &layout)) return false;
     fileClose(file);
-    if (!validateSoundBlock(&layout.parts, window)) return false;
+    if (!validateSoundBlock(&layout.parts, window, name)) return false;
     if (!format->assignFromWaveFormat(layout.parts.format, window)) return false;
     StoreSource source;
     source.dataOffset = layout.dataOffset;

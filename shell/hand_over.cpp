@@ -323,7 +323,13 @@ void openQueuedFiles() {
         std::string path;
         path.swap(queuedFiles[i]);
         --queuedCount;
-        openQueuedFile(target, windowKindForFile(path.c_str()), path.c_str());
+        // A name that cannot be opened is said by its page; what else fails is said here, and the
+        // walk goes on.
+        try {
+            openQueuedFile(target, windowKindForFile(path.c_str()), path.c_str());
+        } catch (...) {
+            reportFailure(target, std::current_exception());
+        }
         if (topModalScope() || stopRequests) return;
     }
     queuedFiles.clear();

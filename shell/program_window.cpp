@@ -19,6 +19,7 @@
 #include "gui/input/system_input.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/message_box.h"
+#include "gui/kernel/quit_hook.h"
 #include "gui/kernel/window_placement.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_rows.h"
@@ -117,8 +118,8 @@ void ProgramWindow::restoreContent(GBag* blocks) {
 
 GPlacer* ProgramWindow::addPage(u32 kind) {
     if (GTabPlacer* tabs = tabPlacer()) return tabs->addPageOfKind(kind);
-    // The page it replaces is asked as a closing one is.
-    if (placer && placer->closeState() != 0) return nullptr;
+    // The page it replaces is asked as a closing one is; under a modal run it stays.
+    if (placer && (quitVetoed() || placer->closeState() != 0)) return nullptr;
     PageFactory* factory = pageFactory();
     GPlacer* page = factory ? factory->create(this, kind) : nullptr;
     if (!page) return nullptr;

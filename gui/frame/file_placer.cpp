@@ -59,6 +59,8 @@ struct NoAnswerScope {
 }  // namespace
 
 i32 askPagesToClose(GPlacer* placer) {
+    // A modal run may work on a page: the close waits, as a quit does.
+    if (quitVetoed()) return 2;
     i32 answer;
     {
         NoAnswerScope scope(NoAnswer::Held);
@@ -367,7 +369,11 @@ void GFilePlacer::onReloadCommand() {
         if (queryClose() != 0) return;
         newDocument();
         for (GBag& block : blocks) block.pos = 0;
-        restorePage(blocks);
+        try {
+            restorePage(blocks);
+        } catch (...) {
+            openFailed(std::current_exception());
+        }
         return;
     }
     GString path(documentPath() ? documentPath() : "");
@@ -427,19 +433,32 @@ void GFilePlacer::loadDocument(const char* path, GBag* state) {
         }
     }
     GBag empty;
-    {
+    try {
         BusyCursor busy;
         openFile(path, state ? *state : empty);
+    } catch (...) {
+        return openFailed(std::current_exception());
     }
     rememberDialogPath(historyKind(), path);
+}
+
+void GFilePlacer::openFailed(const std::exception_ptr& failure) {
+    // Unmodified, a document half opened goes; an edited one was never given up.
+    if (hasDocument && !modified) newDocument();
+    notifyPage(PageTitleChanged);
+    notifyPage(PageStateChanged);
+    reportFailure(window, failure);
 }
 
 bool GFilePlacer::openPath(const char* path) {
     if (queryClose() != 0) return false;
     newDocument();
-    {
+    try {
         BusyCursor busy;
         createFile(path);
+    } catch (...) {
+        openFailed(std::current_exception());
+        return false;
     }
     loadDocument(path, nullptr);
     return hasDocument != 0;

@@ -4,6 +4,7 @@
 // in the open-file registry (so pages holding one file hear of each other's writes). Page kinds
 // derive from it and read, write and empty the document. The dialogs and the pick list are the
 // program's (not owned); the page is deleted as a layout item.
+#include <exception>
 #include <map>
 #include <string>
 
@@ -85,7 +86,10 @@ public:
     virtual void onReloadCommand();
     virtual void onOpenCommand();
     virtual void onPickCommand();
+    // A file that cannot be opened is said in a box (the page's handler queued it, or
+    // reportFailure) and leaves the page without a document; nothing is thrown.
     virtual void loadDocument(const char* path, GBag* state);
+    // Creates the file, then loads it; false when either failed (said in a box).
     virtual bool openPath(const char* path);
     virtual void onNewCommand();
     virtual void onSaveAllCommand();
@@ -127,6 +131,9 @@ public:
 private:
     // A chosen path placed as OPEN places it.
     void placeChosen(const char* path);
+    // The end of an open that threw: the page is left without a half-opened document, and the
+    // failure said.
+    void openFailed(const std::exception_ptr& failure);
     void onFileChanged();
     void onFileGone();
     GString title;
@@ -137,6 +144,7 @@ private:
 // question answers 1 (the window stays). A No is held (the page stays modified and is not asked
 // again) until the close goes ahead; an answer 1 cancels it for the placer's pages, and in a quit
 // for every page. A page dragged into another window outside a quit loses it and is asked again.
+// While a quit is vetoed (a modal run stands) nothing is asked and 2 is answered: the close waits.
 i32 askPagesToClose(GPlacer* placer);
 // Walks the placers in order: saves each modified document; the first that stays modified ends the
 // walk with the error box; then the information box.

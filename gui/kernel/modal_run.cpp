@@ -77,32 +77,32 @@ public:
 ModalScope::ModalScope(GWindow* owner, GDialog* dialog) {
     // Queued errors come first, before any window is disabled (their own scopes flush nothing).
     showPendingErrorBoxes();
+    // The windows to disable, listed before anything changes.
+    if (GDialog* ownerBox = asDialog(owner)) {
+        disabled.push_back(ownerBox->hwnd);
+    } else {
+        forEachTopLevel([&](GParentWindow* window) {
+            if (window != static_cast<GWindow*>(dialog)) disabled.push_back(window->hwnd);
+        });
+    }
     ownerRecord = hold(owner);
     dialogRecord = hold(dialog);
     below = g_top;
     if (g_top) g_top->above = this;
     g_top = this;
-    if (GDialog* ownerBox = asDialog(liveWindow(ownerRecord))) {
-        EnableWindow(ownerBox->hwnd, FALSE);
-    } else {
-        forEachTopLevel([&](GParentWindow* window) {
-            if (window != static_cast<GWindow*>(dialog)) EnableWindow(window->hwnd, FALSE);
-        });
-    }
+    // Kept: those that were enabled (EnableWindow answers 0 for them).
+    size_t kept = 0;
+    for (HWND window : disabled)
+        if (!EnableWindow(window, FALSE)) disabled[kept++] = window;
+    disabled.resize(kept);
     tellListeners(this, true);
 }
 
 ModalScope::~ModalScope() {
     callGuarded(nullptr, [&] { tellListeners(this, false); });
-    if (innermost()) {
-        if (GDialog* ownerBox = asDialog(liveWindow(ownerRecord))) {
-            EnableWindow(ownerBox->hwnd, TRUE);
-        } else if (recordedCount) {
-            EnableWindow(recorded[0], TRUE);
-        } else {
-            forEachTopLevel([](GParentWindow* window) { EnableWindow(window->hwnd, TRUE); });
-        }
-    }
+    // What the scope disabled and still lives; what scopes below it disabled stays so.
+    for (HWND window : disabled)
+        if (parentWindowFromHandle(window)) EnableWindow(window, TRUE);
     drop(dialogRecord);
     drop(ownerRecord);
     if (below) below->above = above;

@@ -1,9 +1,13 @@
 #pragma once
 // Modal runs of dialogs and boxes. A ModalScope lives on the stack of one run: it is the run's
 // quit hook (vetoing a quit), it stands on the process's stack of scopes, it disables the other
-// top-level windows at its start (after showing the queued errors) and enables them again at its
-// end, and it tells the application's event listeners of both. Its destructor undoes everything, also when the run ends by an exception.
+// top-level windows at its start (after showing the queued errors) and enables again at its end
+// those it disabled, so that a scope inside another leaves the windows as it found them; it tells
+// the application's event listeners of both. Its destructor undoes everything, also when the run
+// ends by an exception.
 #include <windows.h>
+
+#include <vector>
 
 #include "core/types.h"
 #include "gui/kernel/quit_hook.h"
@@ -42,6 +46,8 @@ public:
     GLifeRecord* dialogRecord = nullptr;
     HWND recorded[8] = {};
     u32 recordedCount = 0;
+    // The windows this scope disabled (enabled when it began).
+    std::vector<HWND> disabled;
 };
 
 // True while the event is the one being delivered at a begin or end of a scope.

@@ -18,6 +18,14 @@ public:
     QuitHook* next = nullptr;
 };
 
+// Held on the stack by a command that runs modal windows one after another: a quit that comes
+// between them waits for the command's end.
+class QuitHold : public QuitHook {
+public:
+    bool vetoQuit() override { return true; }
+};
+
 QuitHook* firstQuitHook();
-// True when a hook vetoes.
+// True when a hook vetoes. A window's or a page's close waits meanwhile too: a modal run may work
+// on it.
 bool quitVetoed();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gui/input/drag_image.h"
+#include "gui/kernel/quit_hook.h"
 #include "gui/layout/layout_transaction.h"
 #include "gui/layout/sized_box.h"
 #include "gui/paint/fonts.h"
@@ -180,6 +181,8 @@ void GTab::settleAfterRemoval(i32 index, i32 successor, bool wasCurrent) {
 
 bool GTab::closeTab(i32 index) {
     if (!listener || index < 0 || index >= tabCount()) return false;
+    // A modal run may work on the page: it stays, as a quit waits.
+    if (quitVetoed()) return false;
     GTabItem* item = listener->tabItem(index);
     if (!item || item->closeState() != 0) return false;
     if (origin == tabCount() - 1 && origin > 0) --origin;

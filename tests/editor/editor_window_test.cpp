@@ -628,7 +628,7 @@ TEST(EditorWindow, ARestoredPageOpensItsFileWithoutAsking) {
         {pool, 1, 0, {instead.c_str()}},
         {pool, 7, 0, {instead.c_str()}},
         {pool, -1, 0, {instead.c_str()}},
-        {none, 0, -1, {"Bad sound block: Sound data not found"}},
+        {none, 0, -1, {"Bad sound block: Sound data not found.\n" + none + "."}},
     };
     for (const Pool& c : pools) {
         SCOPED_TRACE(testing::Message() << c.path << " remembered " << c.remembered);

@@ -115,23 +115,23 @@ TEST(SoundFile, RefusesWhatIsNotASound) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* box;
+        const char* box;  // its line above the file's
         const char* report;
     };
     const Case cases[] = {
         {"text", "just some text", "", "Wrong file type"},
         {"no data", riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 44100, 16))),
-         "Bad sound block: Sound data not found\n", ""},
-        {"another form", riffList("RIFF", "AVI ", chunk("data", "1234")), "Bad sound block: Sound data not found\n", ""},
+         "Bad sound block: Sound data not found", ""},
+        {"another form", riffList("RIFF", "AVI ", chunk("data", "1234")), "Bad sound block: Sound data not found", ""},
         {"unaligned PCM", riffList("RIFF", "WAVE", chunk("fmt ", formatBytes(pcm, 16)) + chunk("data", "123456")),
-         "Bad PCM sound block: Data size is not aligned\n", ""},
+         "Bad PCM sound block: Data size is not aligned", ""},
         {"unaligned PCM, the format after the data",
          riffList("RIFF", "WAVE", chunk("data", "123456") + chunk("fmt ", formatBytes(pcm, 16))),
-         "Bad PCM sound block: Data size is not aligned\n", ""},
+         "Bad PCM sound block: Data size is not aligned", ""},
         {"own block with wrong layers", ravoHeader(own.size(), 8) + std::string(own.begin(), own.end()) + "12345678",
-         "Bad Ravo sound block: Wrong track Z-order\n", ""},
+         "Bad Ravo sound block: Wrong track Z-order", ""},
         {"own header damaged", ravoHeader(16, 8, 31) + formatBytes(pcm, 16) + "12345678",
-         "Bad sound block: Sound data not found\n", ""},
+         "Bad sound block: Sound data not found", ""},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -140,7 +140,7 @@ TEST(SoundFile, RefusesWhatIsNotASound) {
         SoundFormat format;
         SoundStore store;
         EXPECT_FALSE(openSoundFile(dir.file("in").c_str(), &format, &store, &handler, nullptr)) << c.what;
-        EXPECT_EQ(boxes(), c.box) << c.what;
+        EXPECT_EQ(boxes(), *c.box ? std::string(c.box) + ".\n" + dir.file("in") + ".\n" : "") << c.what;
         if (*c.report) {
             ASSERT_EQ(handler.reports.size(), 1u) << c.what;
             EXPECT_NE(handler.lastText().find(c.report), std::string::npos) << handler.lastText();

@@ -1,20 +1,27 @@
 // Closing the main window over an edited sound: every way of closing asks (the close box,
 // CLOSE_WINDOW, EXIT, RESET and a handed-over "-stop"), and Cancel, No, Yes and a Yes whose save
 // fails each keep or end the window with the sound, its history and its file as the answer says;
-// a close under a running edit waits for the edit's end; File > Exit from the menu keys with the
-// real question box clicked; two edited tabs whose close is cancelled after the first answered; a
-// tab edited after its No while the window waits for another tab's save is asked again, and so is
-// a tab dragged into another window meanwhile.
+// a close under a running edit waits for the edit's end; a page under the effect dialog that works
+// on it, and a window under the Record window, stay until the dialog or the command is over; File
+// > Exit from the menu keys with the real question box clicked; two edited tabs whose close is
+// cancelled after the first answered; a tab edited after its No while the window waits for another
+// tab's save is asked again, and so is a tab dragged into another window meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
+#include "app/chorus_dialog.h"
+#include "app/effect_dialogs.h"
+#include "app/program_texts.h"
 #include "core/paths.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
+#include "gui/controls/combo.h"
 #include "gui/dialogs/message_box_window.h"
 #include "gui/frame/file_placer.h"
 #include "gui/frame/open_file_registry.h"
@@ -28,6 +35,7 @@
 #include "gui/kernel/window_behaviour.h"
 #include "gui/menus/key_bindings.h"
 #include "gui/views/tab.h"
+#include "gui/views/tab_actions.h"
 #include "shell/hand_over.h"
 #include "tests/gui/box_recorder.h"
 #include "tests/gui/dialogs/modal_script.h"
@@ -123,6 +131,21 @@ void drainQuit() {
 bool noCloseToCome(ProgramWindow* w) {
     MSG m;
     return !application()->quitting && !w->closeRetryPending() && !PeekMessageA(&m, w->hwnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE);
+}
+
+// A close answered Cancel keeps the window with its page edited, once it has settled (and longer
+// than the retries of the window and of the quit); one answered otherwise ends the window.
+void keptOrEnded(bool kept, HWND hwnd, EditorWindow* page, const std::function<bool()>& settled) {
+    if (!kept) {
+        EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); }));
+        drainQuit();
+        return;
+    }
+    ASSERT_TRUE(pumpUntil(settled));
+    pumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(page->modified);
+    EXPECT_TRUE(page->history.canUndo());
 }
 
 // However a case of two tabs ends: no answers left given, its window gone, no quit under way.
@@ -292,16 +315,7 @@ TEST_F(ClosingTest, FileExitFromTheMenuAsksInARealBox) {
                            }});
         PostMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
         pressLater(hwnd, keys);
-        if (button == 2) {
-            ASSERT_TRUE(pumpUntil([&] { return script.runs == 1 && !app.app.quitting; }));
-            pumpUntil([] { return false; }, 300);
-            ASSERT_TRUE(IsWindow(hwnd));
-            EXPECT_TRUE(page->modified);
-            EXPECT_TRUE(page->history.canUndo());
-        } else {
-            EXPECT_TRUE(pumpUntil([&] { return !IsWindow(hwnd); }));
-            drainQuit();
-        }
+        keptOrEnded(button == 2, hwnd, page, [&] { return script.runs == 1 && !app.app.quitting; });
         EXPECT_EQ(1, script.runs);
         EXPECT_NE(std::string::npos, text.find("tone.wav")) << text;
     }
@@ -604,4 +618,158 @@ TEST_F(TypedClosingTest, ATabDraggedOutOfAWaitingCloseIsAskedAgain) {
     EXPECT_TRUE(b->modified);
     EXPECT_EQ(halved, storeSamples(b->store));
     EXPECT_EQ(original, fileSamples(pathB));
+}
+
+// An effect dialog whose OK is refused with a box: while the dialog stands, before and after the
+// box, the page it works on stays (a real click on the strip's close button, a posted close
+// command), and its OK then applies the effect to that page. Once the dialog is gone, the same
+// click and the same command close a page each.
+TEST_F(ClosingTest, APageStaysUnderTheEffectDialogThatWorksOnIt) {
+    const AppSettings saved = appSettings;
+    struct Restore {
+        const AppSettings& saved;
+        ~Restore() {
+            appSettings = saved;
+            setMessageBoxRunner(recordMessageBox);
+        }
+    } restore{saved};
+    appSettings.Editor.chorusCount = 0;  // no number of voices chosen: OK is refused with a box
+    effectCommandHandler = handler.saved;  // the effect's own dialog
+    TempDir& dir = tempDir();
+    const std::string first = dir.file("first.wav"), second = dir.file("second.wav");
+    for (const std::string& path : {first, second})
+        ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 16 \"" + unixPath(path) + "\" synth 1 sine 300 vol 0.5"));
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    ASSERT_NE(nullptr, openDocumentInWindow(w, KindEditor, first.c_str()));
+    auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, second.c_str()));
+    ASSERT_NE(nullptr, page);
+    page->pane->selectAllPlain();
+    GTab* strip = w->tabPlacer()->strip;
+    const i32 pages = strip->tabCount();
+    const RECT button = strip->buttonRect(tabStripButton(TabCloseButton));
+    ASSERT_FALSE(IsRectEmpty(&button));
+    const POINT closeAt = onScreen(strip->hwnd, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    auto clickClose = [&] {
+        sendPointer(closeAt);
+        sendPointer(closeAt, MOUSEEVENTF_LEFTDOWN);
+        sendPointer(closeAt, MOUSEEVENTF_LEFTUP);
+    };
+    // Tries both ways of closing while the dialog stands; the page must stay through both.
+    auto triesToClose = [&](GDialog& d) {
+        RECT dialog;
+        GetWindowRect(d.hwnd, &dialog);
+        EXPECT_FALSE(PtInRect(&dialog, closeAt)) << "the dialog covers the close button";
+        clickClose();
+        PostMessageA(w->hwnd, WM_COMMAND, 117, 0);  // the close-page command
+        // Once the pointer is there, the click's buttons came after it.
+        EXPECT_TRUE(ModalScript::pumpInStep([&] {
+            POINT at;
+            return GetCursorPos(&at) && at.x == closeAt.x && at.y == closeAt.y;
+        }));
+        ModalScript::pumpInStep([] { return false; }, 300);
+        EXPECT_EQ(pages, strip->tabCount());
+        EXPECT_EQ(page, w->currentPage());
+    };
+
+    setMessageBoxRunner(nullptr);
+    std::string refusal;
+    int refusals = 0;
+    // A box's run begins inside the dialog's at the first step: both take it.
+    ModalScript script(TypeDialog, {
+        [&](GDialog& d) {
+            if (d.isKindOf(TypeMessageBox)) {
+                refusal = static_cast<GMessageBox&>(d).message.c_str();
+                ++refusals;
+            } else {
+                triesToClose(d);
+            }
+            ModalScript::click(d, IDOK);
+        },
+        [&](GDialog& d) {
+            // The box said why and has gone; the dialog answers again, its window still not.
+            EXPECT_EQ(1, refusals);
+            EXPECT_EQ(ravoText(RavoText::ChorusNoVoices), refusal);
+            EXPECT_EQ(&d, pendingModalDialog());
+            EXPECT_TRUE(IsWindowEnabled(d.hwnd));
+            EXPECT_FALSE(IsWindowEnabled(w->hwnd));
+            triesToClose(d);
+            static_cast<ChorusDialog&>(d).voices->setCurrentIndex(1);
+            ModalScript::click(d, IDOK);
+        },
+    });
+    const std::string before = storeSamples(page->store);
+    command(w, 532);  // CHORUS
+    ASSERT_TRUE(pumpUntil([&] { return page->history.canUndo() && !page->running(); }));
+    EXPECT_EQ(2, script.runs);
+    EXPECT_EQ(1, refusals);
+    EXPECT_TRUE(IsWindowEnabled(w->hwnd));
+    EXPECT_NE(before, storeSamples(page->store));
+    EXPECT_EQ(pages, strip->tabCount());
+
+    // Without the dialog: the click closes the edited page (answered No), the command the other.
+    Boxes boxes;
+    saveAnswer = 7;
+    clickClose();
+    ASSERT_TRUE(pumpUntil([&] { return strip->tabCount() == pages - 1; }));
+    EXPECT_EQ(1u, questionCount());
+    command(w, 117);
+    EXPECT_TRUE(pumpUntil([&] { return strip->tabCount() == pages - 2; }));
+}
+
+// WM_CLOSE or EXIT reaching the main window while the Record window stands: the window stays while
+// it stands and while the recording's window runs after it, asking nothing meanwhile; the close
+// goes on once the command is over, asking about the recorded sound as any close: Cancel keeps the
+// window with the recording, No ends it.
+TEST_F(ClosingTest, ACloseUnderTheRecordWindowWaitsForTheCommandsEnd) {
+    const AppSettings saved = appSettings;
+    struct Restore {
+        const AppSettings& saved;
+        ~Restore() { appSettings = saved; }
+    } restore{saved};
+    RecordSettings& r = appSettings.Editor.Record;
+    r.writeMode = 2;
+    r.positionMode = 0;
+    r.begin.mode = 0;
+    r.end.mode = 1;
+    r.end.delay = {4410, 44100};
+    TempDir& made = tempDir();
+    const std::string tone = made.file("tone.wav");
+    ASSERT_EQ(0, runSox("-n -r 44100 -c 2 -b 16 \"" + unixPath(tone) + "\" synth 1 sine 440 vol 0.5"));
+    for (Way way : {Way::CloseBox, Way::Exit})
+        for (i32 answer : {2, 7}) {
+            SCOPED_TRACE(std::string(wayName(way)) + " answered " + std::to_string(answer));
+            TempDir& dir = tempDir();
+            const std::string path = dir.file("tone.wav");
+            ASSERT_TRUE(CopyFileA(tone.c_str(), path.c_str(), FALSE));
+            ProgramWindow* w = make(KindWelcome);
+            ASSERT_NE(nullptr, w);
+            auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+            ASSERT_NE(nullptr, page);
+            const HWND hwnd = w->hwnd;
+            page->pane->setSelection(0, 0);
+            page->pane->setCursor(4410);
+            Boxes boxes;
+            saveAnswer = answer;
+            bool stood = false;
+            ModalScript record(TypeRecordDialog, {[&](GDialog& d) {
+                                   if (way == Way::CloseBox)
+                                       PostMessageA(hwnd, WM_CLOSE, 0, 0);
+                                   else
+                                       PostMessageA(hwnd, WM_COMMAND, 312, 0);
+                                   // Longer than the retries of the window's close and of the quit.
+                                   ModalScript::pumpInStep([] { return false; }, 600);
+                                   stood = IsWindow(hwnd) && questionCount() == 0;
+                                   ModalScript::click(d, IDOK);
+                               }});
+            hideAll();
+            PostMessageA(hwnd, WM_COMMAND, 315, 0);  // RECORD
+            keptOrEnded(answer == 2, hwnd, page, [&] { return questionCount() > 0 && noCloseToCome(w); });
+            EXPECT_EQ(1, record.runs);
+            EXPECT_TRUE(stood);
+            EXPECT_EQ(1u, questionCount());
+            for (GParentWindow* open : GAppWindow::windowListOrder()) destroyHidden(open->hwnd);
+            app.app.quitting = false;
+            drainQuit();
+        }
 }

@@ -69,12 +69,7 @@ public:
         POINT middle = {r.right / 2, r.bottom / 2};
         ClientToScreen(button, &middle);
         if (IsWindowVisible(button) && IsWindowEnabled(button) && WindowFromPoint(middle) != button) {
-            // The steps wait meanwhile: none may run inside this one.
-            ModalScript* s = current;
-            const UINT_PTR steps = s ? s->stepTimer : 0;
-            if (steps) KillTimer(nullptr, steps);
-            const bool shown = pumpUntil([&] { return WindowFromPoint(middle) == button; });
-            if (s && steps && s->stepTimer == steps) s->stepTimer = SetTimer(nullptr, 0, 0, step);
+            const bool shown = pumpInStep([&] { return WindowFromPoint(middle) == button; });
             ASSERT_TRUE(shown) << "button " << command << " never showed in front: " << coverOf(middle);
         }
         InputSeam seam;
@@ -83,6 +78,16 @@ public:
         SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
         SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
         if (d.result != -1) unmark(d);
+    }
+    // Runs the loop inside a step until the condition holds or the time is over (pumpUntil); the
+    // steps wait meanwhile: none may run inside this one.
+    static bool pumpInStep(const std::function<bool()>& condition, u32 timeoutMs = stuckWaitMs()) {
+        ModalScript* s = current;
+        const UINT_PTR steps = s ? s->stepTimer : 0;
+        if (steps) KillTimer(nullptr, steps);
+        const bool held = pumpUntil(condition, timeoutMs);
+        if (s && steps && s->stepTimer == steps) s->stepTimer = SetTimer(nullptr, 0, 0, step);
+        return held;
     }
     // The class and title of the window in front at the point.
     static std::string coverOf(POINT at) {

@@ -11,9 +11,11 @@
 
 #include "core/exceptions.h"
 #include "core/gfile.h"
+#include "gui/kernel/application.h"
 #include "gui/kernel/dialog.h"
 #include "gui/kernel/gui_texts.h"
 #include "gui/kernel/message_box.h"
+#include "gui/kernel/quit_hook.h"
 #include "gui/kernel/window_behaviour.h"
 #include "gui/kernel/window_procedure.h"
 #include "tests/gui/gui_fixture.h"
@@ -313,6 +315,67 @@ TEST(FilePlacer, ANoToAWindowsCloseWaitsForTheClose) {
     EXPECT_TRUE(a.modified);
     EXPECT_EQ("edited", a.text);
     EXPECT_EQ("first", f.dir.read("a.txt"));
+
+    // While a modal run holds off a quit, a window's close waits without a question.
+    {
+        QuitHold hold;
+        EXPECT_EQ(2, askPagesToClose(&a));
+    }
+    EXPECT_EQ(4u, boxes.size());
+}
+
+// A name that cannot be opened (missing, a folder, a file held without sharing, a name the system
+// refuses), loaded or reloaded into a page, is said in one box naming it; nothing is thrown, the
+// page stays without a document, and another page's edit stays as it was.
+TEST(FilePlacer, ANameThatCannotBeOpenedIsSaidAndThePageStaysEmpty) {
+    Fixture f;
+    TextPage edited(&f.owner);
+    edited.loadDocument(f.path("a.txt").c_str(), nullptr);
+    edited.edit("kept");
+    f.dir.write("held.txt", "held");
+    f.dir.write("gone.txt", "gone");
+    CreateDirectoryA(f.path("folder").c_str(), nullptr);
+    struct Held {
+        HANDLE h;
+        ~Held() { CloseHandle(h); }
+    } held{CreateFileA(f.path("held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_NE(INVALID_HANDLE_VALUE, held.h);
+    // The handler's boxes through the toolkit's box, which the fixture records.
+    installToolkitHooks();
+    struct Case {
+        const char* name;
+        bool reload;  // opened first, then gone and reloaded
+    };
+    const Case cases[] = {{"missing.txt", false}, {"folder", false}, {"held.txt", false}, {"what?.txt", false},
+                          {"gone.txt", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = f.path(c.name);
+        TextPage page(&f.owner);
+        const size_t before = boxes.size();
+        if (c.reload) {
+            page.loadDocument(name.c_str(), nullptr);
+            ASSERT_TRUE(page.hasDocument);
+            // Deleted once the reload has let the file go, before it opens it again.
+            static std::string gone;
+            gone = name;
+            OpenFileRegistry::openRecordStream = [](GFile& stream) {
+                DeleteFileA(gone.c_str());
+                return fileOpenDescriptor(stream);
+            };
+            EXPECT_NO_THROW(page.onCommand(FileCommandReload, nullptr));
+            OpenFileRegistry::openRecordStream = fileOpenDescriptor;
+        } else {
+            EXPECT_NO_THROW(page.loadDocument(name.c_str(), nullptr));
+        }
+        settle();
+        EXPECT_FALSE(page.hasDocument);
+        EXPECT_EQ(nullptr, page.documentPath());
+        ASSERT_EQ(before + 1, boxes.size());
+        EXPECT_NE(std::string::npos, boxes.back().find(c.name)) << boxes.back();
+    }
+    EXPECT_TRUE(edited.modified);
+    EXPECT_EQ("kept", edited.text);
 }
 
 // A page edited after its held No (while the close waits for another page's save) is asked again:

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -144,4 +145,50 @@ TEST(ModalRun, NestedScopesDisableByTheirOwner) {
     EXPECT_TRUE(IsWindowEnabled(main.hwnd));
     EXPECT_TRUE(IsWindowEnabled(other.hwnd));
     EXPECT_EQ(firstQuitHook(), nullptr);
+}
+
+// An ownerless box (a queued error's) over a modal run, whatever the run's owner: at the box's end
+// the windows that the run and the runs below it disabled are still disabled and the run's dialog
+// is enabled again; at each run's end the windows are as that run found them, a window disabled
+// before every run included.
+TEST(ModalRun, AnOwnerlessBoxOverARunLeavesTheWindowsAsItFoundThem) {
+    enum Owner { ADialog, AWindow, None };
+    for (Owner owner : {ADialog, AWindow, None}) {
+        SCOPED_TRACE(owner == ADialog ? "the run's owner a dialog" : owner == AWindow ? "a window" : "none");
+        TestApplication app;
+        Frame main, other, off;
+        for (Frame* frame : {&main, &other, &off}) make(frame, true);
+        EnableWindow(off.hwnd, FALSE);
+        Box parent(&main);
+        Box outer(owner == ADialog ? static_cast<GWindow*>(&parent) : owner == AWindow ? &main : nullptr);
+        Box box(nullptr);
+        auto enabled = [](GParentWindow& w) { return IsWindowEnabled(w.hwnd) != FALSE; };
+        {
+            // The run of the dialog that owns the run's dialog.
+            std::unique_ptr<ModalScope> below;
+            make(&parent, true);
+            if (owner == ADialog) below = std::make_unique<ModalScope>(&main, &parent);
+            {
+                make(&outer, true);
+                ModalScope run(outer.ownerWindow(), &outer);
+                {
+                    make(&box, true);
+                    ModalScope error(nullptr, &box);
+                    EXPECT_FALSE(enabled(outer));
+                    EXPECT_TRUE(enabled(box));
+                }
+                EXPECT_TRUE(enabled(outer));
+                for (GParentWindow* w : std::initializer_list<GParentWindow*>{&main, &other, &off, &parent})
+                    EXPECT_FALSE(enabled(*w)) << w->hwnd;
+            }
+            EXPECT_TRUE(enabled(parent));
+            EXPECT_EQ(owner != ADialog, enabled(main));
+            EXPECT_EQ(owner != ADialog, enabled(other));
+        }
+        EXPECT_TRUE(enabled(main));
+        EXPECT_TRUE(enabled(other));
+        EXPECT_FALSE(enabled(off));
+        EXPECT_EQ(topModalScope(), nullptr);
+        EXPECT_EQ(firstQuitHook(), nullptr);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "gui/controls/mark_window.h"
 #include "gui/controls/option_check_boxes.h"
+#include "gui/kernel/quit_hook.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/menus/action_table.h"
 #include "gui/menus/popup_menu.h"
@@ -115,6 +116,22 @@ TEST(TabActions, ClosingByRuleStopsAtTheFirstRefusal) {
         // The attached tabs can still be closed by hand.
         strip.runTabAction(TabClose, 0);
         EXPECT_EQ("t4", tabs.names());
+    }
+    {
+        // While a modal run (or a command between its runs) holds off a quit, no tab closes.
+        FakeTabs tabs(2);
+        GTab strip(nullptr, &word);
+        strip.setListener(&tabs);
+        strip.select(1);
+        {
+            QuitHold hold;
+            EXPECT_FALSE(strip.closeTab(1));
+            EXPECT_FALSE(closeAllTabs(strip));
+            strip.runTabAction(TabClose, 0);
+            EXPECT_EQ("t0 t1", tabs.names());
+        }
+        EXPECT_TRUE(strip.closeTab(1));
+        EXPECT_EQ("t0", tabs.names());
     }
 }
 
