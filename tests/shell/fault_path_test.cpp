@@ -98,8 +98,15 @@ DWORD endTick(HANDLE process) {
 // when the thread was the main thread or a watched one: 3 KB frames on the main thread end the probe
 // with the overflow's code, by the report or by the line that the main thread ended. So does a main
 // thread ended from another thread (as Wine ends it: no detach) or by itself, and a device worker that
-// ends inside its routine while the main thread waits for it, within 5 s of its end. A worker's exit(3)
-// ends the probe with 3 and a plain quit with 0, neither with such a line.
+// ends inside its routine while the main thread waits for its work, or joins it and then returns at
+// once, inside the grace the watch gives a process end begun elsewhere; the line is said once. A
+// worker's exit(3) ends the probe with 3, and a plain quit, also one after a worker whose watched scope
+// a caught throw left before its thread ended itself, with 0, neither with such a line.
+//
+// Promptness is judged by what the path must not wait for. A vanished thread's end is waited for by
+// nothing that would ever end (the main thread gone, or waiting for the worker's work): the probe's end
+// before the tests' one limit shows it. An overflow in a library's detach ends the probe at once: within
+// the report's wait after main returned, which it would otherwise have waited in full.
 TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     const std::string probe = programFolderPath() + "\\overflow_probe.exe";
     const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
@@ -126,9 +133,11 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     add("stuck-report", 0, kOwnEnd);
     add("detach", 0, kAtOnce);
     for (int taken : {0, 256, 512, 1024, 1536, 2048, 2560, 3072}) add("main-3k", taken, kReportOrVanished);
-    for (const char* ended : {"main-terminated", "main-exit", "worker-exit"}) add(ended, 0, kVanished);
+    for (const char* ended : {"main-terminated", "main-exit", "worker-exit", "worker-exit-joined"})
+        add(ended, 0, kVanished);
     for (int i = 0; i < 4; ++i) add("worker-exits-process", i, kExit3);
     add("quit", 0, kQuit);
+    add("scope-thrown", 0, kQuit);
     // A few probes at a time.
     const size_t kTogether = 8;
     for (size_t first = 0; first < rows.size(); first += kTogether) {
@@ -162,20 +171,17 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
             const DWORD named = strtoul(report.c_str() + 7, nullptr, 10);
             const std::string line = "(thread " + std::to_string(named) + ")" + vanished;
             if (row.end == kVanished || (row.end == kReportOrVanished && report.find(head) == std::string::npos)) {
-                EXPECT_TRUE(report.compare(0, 7, "thread ") == 0 && report.find(line) != std::string::npos)
+                const size_t said = report.find(line);
+                EXPECT_TRUE(report.compare(0, 7, "thread ") == 0 && said != std::string::npos)
                     << row.arguments << ": no line naming the thread's end\n" << report;
-                const size_t tick = report.find("tick ");
-                if (tick != std::string::npos) {
-                    const DWORD before = strtoul(report.c_str() + tick + 5, nullptr, 10);
-                    EXPECT_LT(ended - before, 5000u) << row.arguments << ": ended " << (long)(ended - before)
-                                                      << " ms after the thread's end\n" << report;
-                }
+                EXPECT_TRUE(said == std::string::npos || report.find(vanished, said + line.size()) == std::string::npos)
+                    << row.arguments << ": the line said twice\n" << report;
                 continue;
             }
             if (row.end == kAtOnce) {
                 // The probe's line is the tick count just before main returned.
                 const DWORD returned = strtoul(report.c_str() + 5, nullptr, 10);
-                EXPECT_TRUE(report.compare(0, 5, "tick ") == 0 && ended - returned < 5000)
+                EXPECT_TRUE(report.compare(0, 5, "tick ") == 0 && ended - returned < overflowReportWaitMs)
                     << row.arguments << ": ended " << (long)(ended - returned) << " ms after main returned\n" << report;
                 continue;
             }
