@@ -148,8 +148,10 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
                                               CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(INVALID_HANDLE_VALUE, errors);
             rows[i].program = std::make_unique<Program>(probe, rows[i].arguments, "", errors);
+            const DWORD error = GetLastError();
             CloseHandle(errors);
-            ASSERT_TRUE(rows[i].program->started) << probe;
+            ASSERT_TRUE(rows[i].program->started)
+                << probe << " " << rows[i].arguments << ": error " << error << "\n" << readWholeFile(rows[i].errors);
         }
         for (size_t i = first; i < end; ++i) {
             Row& row = rows[i];
