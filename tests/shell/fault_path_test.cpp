@@ -68,16 +68,15 @@ TEST(FaultPath, AFaultAPluginOrASystemProbeTakesInAWindowProcedureLeavesTheProgr
 }
 
 namespace {
-// The process's end on the tick count's clock.
-DWORD endTick(HANDLE process) {
-    FILETIME created, ended, kernel, user, now;
-    if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
-    GetSystemTimeAsFileTime(&now);
-    const DWORD tick = GetTickCount();
-    const auto ticks = [](const FILETIME& time) {
-        return (ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000;
-    };
-    return tick - DWORD(ticks(now) - ticks(ended));
+// Milliseconds of the system time, cut to 32 bits (differences stay right).
+DWORD systemMs(const FILETIME& time) {
+    return DWORD((ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000);
+}
+
+// The process's end on that clock, as the system recorded it.
+DWORD endTime(HANDLE process) {
+    FILETIME created, ended, kernel, user;
+    return GetProcessTimes(process, &created, &ended, &kernel, &user) ? systemMs(ended) : 0;
 }
 }  // namespace
 
@@ -156,7 +155,7 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
         for (size_t i = first; i < end; ++i) {
             Row& row = rows[i];
             const DWORD code = row.program->exitCode();
-            const DWORD ended = endTick(row.program->info.hProcess);
+            const DWORD ended = endTime(row.program->info.hProcess);
             row.program.reset();
             const std::string report = readWholeFile(row.errors);
             if (code == STILL_ACTIVE) {
@@ -181,9 +180,9 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
                 continue;
             }
             if (row.end == kAtOnce) {
-                // The probe's line is the tick count just before main returned.
+                // The probe's line is the time just before main returned, on the same clock.
                 const DWORD returned = strtoul(report.c_str() + 5, nullptr, 10);
-                EXPECT_TRUE(report.compare(0, 5, "tick ") == 0 && ended - returned < overflowReportWaitMs)
+                EXPECT_TRUE(report.compare(0, 5, "time ") == 0 && ended - returned < overflowReportWaitMs)
                     << row.arguments << ": ended " << (long)(ended - returned) << " ms after main returned\n" << report;
                 continue;
             }

@@ -6,9 +6,9 @@
 // library's start, under the loader's lock ("loader-beside BYTES"); the worker with a report that never
 // returns handed to the path ("stuck-report BYTES"). Or its main thread loads the test library that
 // overflows so in its start, under the loader's lock ("library 0"), or the one that overflows in its
-// detach at the process's end ("detach 0": the tick count, "tick N", is written just before main
-// returns). The path ends it with the overflow's code and report; were the worker, which no one
-// watches, to vanish, it would end with 0.
+// detach at the process's end ("detach 0": the system time in milliseconds cut to 32 bits, "time N",
+// is written just before main returns). The path ends it with the overflow's code and report; were the
+// worker, which no one watches, to vanish, it would end with 0.
 //
 // The main thread recurses with 3 KB frames ("main-3k BYTES"), through which 32-bit Wine may end it
 // without any handler. The main thread is ended from another thread ("main-terminated 0") or ends
@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "detach") {
         if (!loadTestLibrary("detach_overflow_library.dll")) return 2;
-        say("tick", GetTickCount());
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        say("time", DWORD((ULONGLONG(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000));
         return 0;
     }
     if (mode == "main") return (int)takeThenOverflow(nullptr);
