@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 // Nothing here allocates: the heap may be what faulted.
@@ -317,15 +318,17 @@ void describeFault(const _EXCEPTION_POINTERS* info, const FaultingThread& thread
 
 namespace {
 // How long the overflowed thread waits for the prepared thread's end.
-const DWORD kReportWait = 10000;
+const DWORD kReportWait = overflowReportWaitMs;
 // How long the prepared thread waits after a watched thread's end before it reports it: a process end
 // begun on another thread ends the watched threads and this one together.
 const DWORD kEndGrace = 200;
 
-// The prepared thread and its event, and what the overflowed thread sets for it.
+// The prepared thread and its event, and what the overflowed thread sets for it. ending is set by the
+// program's own end, which goes on once the prepared thread set looked; claimed once a report is under
+// way.
 struct Overflow {
     FaultReport volatile report;
-    HANDLE raised, thread;
+    HANDLE raised, thread, ending, looked;
     volatile bool ready;
     volatile LONG claimed;
     const _EXCEPTION_POINTERS* volatile info;
@@ -362,6 +365,8 @@ bool watchCallingThread(Watch& watch, const char* what) {
 }
 
 [[noreturn]] void endAsVanished(const Watch& watch) {
+    // An overflow raised meanwhile ends the process itself after its wait.
+    InterlockedExchange(&g_overflow.claimed, 1);
     FaultingThread thread{watch.id, 0, 0};
     thread.ended = watch.what;
     thread.mainThread = &watch == &g_watches[0];
@@ -371,11 +376,16 @@ bool watchCallingThread(Watch& watch, const char* what) {
 }
 
 // Waits until an overflow is raised, watching the threads meanwhile; ends the process when one of them
-// vanished.
+// vanished. Once the program's own end has begun, which waits for the answer, a vanished thread is
+// reported without the grace: nothing has ended the threads yet.
 void watchUntilRaised() {
+    bool answered = false;
     for (;;) {
-        HANDLE waits[MAXIMUM_WAIT_OBJECTS] = {g_overflow.raised, g_changed};
-        DWORD count = 2;
+        const bool ending = !answered && WaitForSingleObject(g_overflow.ending, 0) == WAIT_OBJECT_0;
+        HANDLE waits[MAXIMUM_WAIT_OBJECTS] = {g_overflow.raised, g_overflow.ending, g_changed};
+        // After the answer the end's event stays set: it is no longer waited for.
+        if (answered) waits[1] = g_changed;
+        DWORD count = answered ? 2 : 3;
         bool more = false;
         for (Watch& watch : g_watches) {
             // The scope's end marks the place before the thread ends: a thread seen ended while its
@@ -388,13 +398,21 @@ void watchUntilRaised() {
             }
             if (before != kWatched) continue;
             if (WaitForSingleObject(watch.thread, 0) == WAIT_OBJECT_0 && stateOf(watch) == kWatched) {
-                // A call to the system that a process's end, had it begun, does not let return.
-                if (WaitForSingleObject(g_overflow.raised, kEndGrace) == WAIT_OBJECT_0) return;
+                // A call to the system that a process's end, had it begun, does not let return; the
+                // program's own end cuts it short.
+                if (!ending &&
+                    WaitForMultipleObjects(answered ? 1 : 2, waits, FALSE, kEndGrace) == WAIT_OBJECT_0)
+                    return;
                 if (stateOf(watch) == kWatched) endAsVanished(watch);
                 continue;
             }
             if (count < MAXIMUM_WAIT_OBJECTS) waits[count++] = watch.thread;
             else more = true;
+        }
+        if (ending) {
+            SetEvent(g_overflow.looked);
+            answered = true;
+            continue;
         }
         // Past the wait's handles the threads are looked at every little while.
         const DWORD waited = WaitForMultipleObjects(count, waits, FALSE, more ? 100 : INFINITE);
@@ -415,18 +433,33 @@ DWORD WINAPI overflowEndMain(void* running) {
     TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
     return 0;
 }
+
+// At the program's own end (main's return, exit), before anything is ended: a thread that joined a
+// vanished one may end the program inside the grace. Has the prepared thread look at the watches and
+// goes on once it has; a report under way that never returns ends the process as an overflow's does.
+void lookAtWatchesAtEnd() {
+    if (WaitForSingleObject(g_overflow.thread, 0) != WAIT_TIMEOUT) return;
+    SetEvent(g_overflow.ending);
+    const HANDLE waits[] = {g_overflow.looked, g_overflow.thread};
+    while (WaitForMultipleObjects(2, waits, FALSE, kReportWait) == WAIT_TIMEOUT) {
+        if (!g_overflow.claimed) continue;
+        Sleep(kReportWait);
+        TerminateProcess(GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
+    }
+}
 }  // namespace
 
 bool prepareOverflowEnd(FaultReport report) {
     g_overflow.report = report;
     if (g_overflow.ready) return true;
-    if (!g_overflow.raised) g_overflow.raised = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (HANDLE* event : {&g_overflow.raised, &g_overflow.ending, &g_overflow.looked})
+        if (!*event) *event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!g_changed) g_changed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     // The main thread: the first call's.
     if (g_changed && stateOf(g_watches[0]) == kFree && !watchCallingThread(g_watches[0], "the main thread"))
         return false;
     const HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const HANDLE thread = g_overflow.raised && g_changed && running
+    const HANDLE thread = g_overflow.raised && g_overflow.ending && g_overflow.looked && g_changed && running
                               ? CreateThread(nullptr, 0, overflowEndMain, running, 0, nullptr)
                               : nullptr;
     // Running: past its start-up, which needs the loader lock and, on 32-bit Wine, kills the process
@@ -437,6 +470,7 @@ bool prepareOverflowEnd(FaultReport report) {
     if (runs) g_overflow.thread = thread;
     else if (thread) CloseHandle(thread);
     g_overflow.ready = runs;
+    if (runs) atexit(lookAtWatchesAtEnd);
     return runs;
 }
 

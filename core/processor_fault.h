@@ -134,14 +134,19 @@ typedef void (*FaultReport)(const _EXCEPTION_POINTERS* info, const FaultingThrea
 // the system's own dispatch no stack: Wine then ends the thread and no handler of the program runs. A
 // main thread that ends while the process's end has not begun, or a watched thread that ends inside
 // its scope, has vanished so (or was ended from outside): the process ends with the overflow's code
-// after report(nullptr, thread) naming it. A thread watched by neither that vanishes goes unseen.
+// after report(nullptr, thread) naming it, once. A thread watched by neither that vanishes goes unseen.
+// The program's own end (main's return, exit) first has the watches looked at, so that a thread that
+// joined a vanished one and then ended the program does not end it well.
 bool prepareOverflowEnd(FaultReport report);
+
+// How long an overflowed thread waits for its report before it ends the process itself.
+constexpr unsigned long overflowReportWaitMs = 10000;
 
 // Hands the stack overflow raised on the calling thread to the prepared thread and waits for the end,
 // asking only a few hundred bytes of the thread's stack. The first overflow is reported. The overflowed
 // thread ends the process itself with the fault's code: at once when no thread was prepared or it no
 // longer runs (the process's end ended it before a library's detach overflowed), else when the process
-// has not ended within a few seconds (a report that never returns). Does not return.
+// has not ended within overflowReportWaitMs (a report that never returns). Does not return.
 [[noreturn]] void endOverflow(const _EXCEPTION_POINTERS* info);
 
 // Watches the calling thread for its scope, for a thread whose end a window or an operation waits for

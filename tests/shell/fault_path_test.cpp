@@ -68,16 +68,15 @@ TEST(FaultPath, AFaultAPluginOrASystemProbeTakesInAWindowProcedureLeavesTheProgr
 }
 
 namespace {
-// The process's end on the tick count's clock.
-DWORD endTick(HANDLE process) {
-    FILETIME created, ended, kernel, user, now;
-    if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
-    GetSystemTimeAsFileTime(&now);
-    const DWORD tick = GetTickCount();
-    const auto ticks = [](const FILETIME& time) {
-        return (ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000;
-    };
-    return tick - DWORD(ticks(now) - ticks(ended));
+// Milliseconds of the system time, cut to 32 bits (differences stay right).
+DWORD systemMs(const FILETIME& time) {
+    return DWORD((ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000);
+}
+
+// The process's end on that clock, as the system recorded it.
+DWORD endTime(HANDLE process) {
+    FILETIME created, ended, kernel, user;
+    return GetProcessTimes(process, &created, &ended, &kernel, &user) ? systemMs(ended) : 0;
 }
 }  // namespace
 
@@ -98,8 +97,15 @@ DWORD endTick(HANDLE process) {
 // when the thread was the main thread or a watched one: 3 KB frames on the main thread end the probe
 // with the overflow's code, by the report or by the line that the main thread ended. So does a main
 // thread ended from another thread (as Wine ends it: no detach) or by itself, and a device worker that
-// ends inside its routine while the main thread waits for it, within 5 s of its end. A worker's exit(3)
-// ends the probe with 3 and a plain quit with 0, neither with such a line.
+// ends inside its routine while the main thread waits for its work, or joins it and then returns at
+// once, inside the grace the watch gives a process end begun elsewhere; the line is said once. A
+// worker's exit(3) ends the probe with 3, and a plain quit, also one after a worker whose watched scope
+// a caught throw left before its thread ended itself, with 0, neither with such a line.
+//
+// Promptness is judged by what the path must not wait for. A vanished thread's end is waited for by
+// nothing that would ever end (the main thread gone, or waiting for the worker's work): the probe's end
+// before the tests' one limit shows it. An overflow in a library's detach ends the probe at once: within
+// the report's wait after main returned, which it would otherwise have waited in full.
 TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     const std::string probe = programFolderPath() + "\\overflow_probe.exe";
     const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
@@ -126,9 +132,11 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     add("stuck-report", 0, kOwnEnd);
     add("detach", 0, kAtOnce);
     for (int taken : {0, 256, 512, 1024, 1536, 2048, 2560, 3072}) add("main-3k", taken, kReportOrVanished);
-    for (const char* ended : {"main-terminated", "main-exit", "worker-exit"}) add(ended, 0, kVanished);
+    for (const char* ended : {"main-terminated", "main-exit", "worker-exit", "worker-exit-joined"})
+        add(ended, 0, kVanished);
     for (int i = 0; i < 4; ++i) add("worker-exits-process", i, kExit3);
     add("quit", 0, kQuit);
+    add("scope-thrown", 0, kQuit);
     // A few probes at a time.
     const size_t kTogether = 8;
     for (size_t first = 0; first < rows.size(); first += kTogether) {
@@ -139,13 +147,15 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
                                               CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(INVALID_HANDLE_VALUE, errors);
             rows[i].program = std::make_unique<Program>(probe, rows[i].arguments, "", errors);
+            const DWORD error = GetLastError();
             CloseHandle(errors);
-            ASSERT_TRUE(rows[i].program->started) << probe;
+            ASSERT_TRUE(rows[i].program->started)
+                << probe << " " << rows[i].arguments << ": error " << error << "\n" << readWholeFile(rows[i].errors);
         }
         for (size_t i = first; i < end; ++i) {
             Row& row = rows[i];
             const DWORD code = row.program->exitCode();
-            const DWORD ended = endTick(row.program->info.hProcess);
+            const DWORD ended = endTime(row.program->info.hProcess);
             row.program.reset();
             const std::string report = readWholeFile(row.errors);
             if (code == STILL_ACTIVE) {
@@ -162,20 +172,17 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
             const DWORD named = strtoul(report.c_str() + 7, nullptr, 10);
             const std::string line = "(thread " + std::to_string(named) + ")" + vanished;
             if (row.end == kVanished || (row.end == kReportOrVanished && report.find(head) == std::string::npos)) {
-                EXPECT_TRUE(report.compare(0, 7, "thread ") == 0 && report.find(line) != std::string::npos)
+                const size_t said = report.find(line);
+                EXPECT_TRUE(report.compare(0, 7, "thread ") == 0 && said != std::string::npos)
                     << row.arguments << ": no line naming the thread's end\n" << report;
-                const size_t tick = report.find("tick ");
-                if (tick != std::string::npos) {
-                    const DWORD before = strtoul(report.c_str() + tick + 5, nullptr, 10);
-                    EXPECT_LT(ended - before, 5000u) << row.arguments << ": ended " << (long)(ended - before)
-                                                      << " ms after the thread's end\n" << report;
-                }
+                EXPECT_TRUE(said == std::string::npos || report.find(vanished, said + line.size()) == std::string::npos)
+                    << row.arguments << ": the line said twice\n" << report;
                 continue;
             }
             if (row.end == kAtOnce) {
-                // The probe's line is the tick count just before main returned.
+                // The probe's line is the time just before main returned, on the same clock.
                 const DWORD returned = strtoul(report.c_str() + 5, nullptr, 10);
-                EXPECT_TRUE(report.compare(0, 5, "tick ") == 0 && ended - returned < 5000)
+                EXPECT_TRUE(report.compare(0, 5, "time ") == 0 && ended - returned < overflowReportWaitMs)
                     << row.arguments << ": ended " << (long)(ended - returned) << " ms after main returned\n" << report;
                 continue;
             }

@@ -6,17 +6,18 @@
 // library's start, under the loader's lock ("loader-beside BYTES"); the worker with a report that never
 // returns handed to the path ("stuck-report BYTES"). Or its main thread loads the test library that
 // overflows so in its start, under the loader's lock ("library 0"), or the one that overflows in its
-// detach at the process's end ("detach 0": the tick count, "tick N", is written just before main
-// returns). The path ends it with the overflow's code and report; were the worker, which no one
-// watches, to vanish, it would end with 0.
+// detach at the process's end ("detach 0": the system time in milliseconds cut to 32 bits, "time N",
+// is written just before main returns). The path ends it with the overflow's code and report; were the
+// worker, which no one watches, to vanish, it would end with 0.
 //
 // The main thread recurses with 3 KB frames ("main-3k BYTES"), through which 32-bit Wine may end it
 // without any handler. The main thread is ended from another thread ("main-terminated 0") or ends
 // itself ("main-exit 0"), and a device worker ends itself inside its routine while the main thread
-// waits for its end ("worker-exit 0"): the tick count is written just before ("tick N"), and the path
-// ends the probe with the overflow's code and a line naming the thread. A worker that ends the process
-// with exit(3) ("worker-exits-process 0") ends it with 3; a worker that returns, then main
-// ("quit 0"), with 0.
+// waits for its work ("worker-exit 0") or joins it as a quit does and then returns ("worker-exit-joined
+// 0"): the path ends the probe with the overflow's code and a line naming the thread. A worker that ends
+// the process with exit(3) ("worker-exits-process 0") ends it with 3; a worker that returns, then main
+// ("quit 0"), with 0, and so does a worker whose watched scope a caught throw leaves before the thread
+// ends itself, joined, then main ("scope-thrown 0").
 #include <windows.h>
 
 #include <malloc.h>
@@ -81,14 +82,12 @@ DWORD WINAPI takeThenOverflow(void* largeFrames) {
 HANDLE g_main = nullptr;
 
 DWORD WINAPI endMainThread(void*) {
-    say("tick", GetTickCount());
     TerminateThread(g_main, 0);
     return 0;
 }
 
 unsigned long __stdcall endOwnThread(void*) {
     say("thread", GetCurrentThreadId());
-    say("tick", GetTickCount());
     ExitThread(0);
 }
 
@@ -96,14 +95,23 @@ unsigned long __stdcall exitProcess(void*) { exit(3); }
 
 unsigned long __stdcall returnAtOnce(void*) { return 0; }
 
-// A device worker of the entry, waited for as a device waits for its worker's end.
-int runWorker(unsigned long(__stdcall* entry)(void*)) {
+// A device worker of the entry, waited for as a device waits for its worker's work (waitDone) or as a
+// quit does, for its thread's end (32-bit Wine may kill a process that ends while a thread starts).
+int runWorker(unsigned long(__stdcall* entry)(void*), bool joined) {
     DeviceWorker worker;
     if (!worker.start(entry, nullptr, "the probe's worker")) return 2;
-    // A quit waits for its worker's end: 32-bit Wine may kill a process that ends while a thread starts.
-    if (entry == returnAtOnce) worker.join();
+    if (joined) worker.join();
     else worker.waitDone();
     return 0;
+}
+
+DWORD WINAPI throwOutOfScope(void*) {
+    try {
+        WatchedThread watch("the probe's worker");
+        throw 1;
+    } catch (int) {
+    }
+    ExitThread(0);
 }
 
 DWORD WINAPI holdHeap(void*) {
@@ -144,7 +152,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "detach") {
         if (!loadTestLibrary("detach_overflow_library.dll")) return 2;
-        say("tick", GetTickCount());
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        say("time", DWORD((ULONGLONG(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000));
         return 0;
     }
     if (mode == "main") return (int)takeThenOverflow(nullptr);
@@ -157,9 +167,14 @@ int main(int argc, char** argv) {
         Sleep(INFINITE);
     }
     if (mode == "main-exit") endOwnThread(nullptr);
-    if (mode == "worker-exit") return runWorker(endOwnThread);
-    if (mode == "worker-exits-process") return runWorker(exitProcess);
-    if (mode == "quit") return runWorker(returnAtOnce);
+    if (mode == "worker-exit") return runWorker(endOwnThread, false);
+    if (mode == "worker-exit-joined") return runWorker(endOwnThread, true);
+    if (mode == "worker-exits-process") return runWorker(exitProcess, false);
+    if (mode == "quit") return runWorker(returnAtOnce, true);
+    if (mode == "scope-thrown") {
+        const HANDLE thread = CreateThread(nullptr, 0, throwOutOfScope, nullptr, 0, nullptr);
+        return thread && WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0 ? 0 : 2;
+    }
     if (mode == "worker") return overflowWorker(nullptr);
     if (mode == "heap-held") {
         g_holdsHeap = true;
