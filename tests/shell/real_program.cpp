@@ -198,22 +198,38 @@ DWORD Program::exitCode(DWORD ms) {
     return code;
 }
 
+namespace {
+// Whether the window's top-level window, or one that owns it, is the active window of its thread: a
+// button of the program takes a click only then.
+bool inActiveWindow(HWND hwnd) {
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &thread) || !thread.hwndActive) return false;
+    for (HWND w = GetAncestor(hwnd, GA_ROOT); w; w = GetWindow(w, GW_OWNER))
+        if (w == thread.hwndActive) return true;
+    return false;
+}
+}  // namespace
+
 bool clickButton(HWND dialog, int id) {
     HWND button = nullptr;
+    RECT r{};
     // A dialog that went meanwhile (a box answered already) is not waited for.
     auto gone = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
-    const std::string what = "the button " + std::to_string(id) + " of \"" + titleOf(dialog) + "\" laid out and enabled";
+    const std::string what = "the button " + std::to_string(id) + " of \"" + titleOf(dialog) +
+                             "\" laid out, enabled, in the active window and under the pointer";
     if (!waitUntilShown(what, [&] {
+            if (gone()) return true;
             button = GetDlgItem(dialog, id);
-            return gone() || (button && laidOut(button) && IsWindowEnabled(button));
+            if (!button || !laidOut(button) || !IsWindowEnabled(button) || !inActiveWindow(button)) return false;
+            GetClientRect(button, &r);
+            POINT middle{r.right / 2, r.bottom / 2};
+            ClientToScreen(button, &middle);
+            SetCursorPos(middle.x, middle.y);
+            return WindowFromPoint(middle) == button;
         }) ||
         gone())
         return false;
-    RECT r;
-    GetClientRect(button, &r);
-    POINT p{r.right / 2, r.bottom / 2};
-    ClientToScreen(button, &p);
-    SetCursorPos(p.x, p.y);
     PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
     PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
     PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
@@ -225,7 +241,10 @@ bool answer(Program& program, const char* title, int id, bool goes) {
     if (!waitUntilShown("a window titled \"" + std::string(title) + "...\"",
                         [&] { return (window = program.windowTitledFrom(title)) != nullptr; }))
         return false;
-    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
+    return clickButton(window, id) &&
+           (!goes || waitUntilShown("the end of the window \"" + titleOf(window) + "\" after the click on its button " +
+                                        std::to_string(id),
+                                    [&] { return !IsWindow(window) || !IsWindowVisible(window); }));
 }
 
 namespace {
