@@ -223,10 +223,19 @@ bool clickButton(HWND dialog, int id) {
             button = GetDlgItem(dialog, id);
             if (!button || !laidOut(button) || !IsWindowEnabled(button) || !inActiveWindow(button)) return false;
             GetClientRect(button, &r);
-            POINT middle{r.right / 2, r.bottom / 2};
+            POINT middle{r.right / 2, r.bottom / 2}, pointer{};
             ClientToScreen(button, &middle);
-            SetCursorPos(middle.x, middle.y);
-            return WindowFromPoint(middle) == button;
+            // The pointer moved there at an earlier look and still there: the program's own late
+            // pointer news (a window that went from under it) moved it no more since.
+            GetCursorPos(&pointer);
+            if (pointer.x != middle.x || pointer.y != middle.y) {
+                SetCursorPos(middle.x, middle.y);
+                return false;
+            }
+            DWORD_PTR ignored;
+            return SendMessageTimeoutA(button, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored) &&
+                   GetCursorPos(&pointer) && pointer.x == middle.x && pointer.y == middle.y &&
+                   WindowFromPoint(middle) == button;
         }) ||
         gone())
         return false;
