@@ -275,23 +275,11 @@ namespace {
 int countPixels(HWND hwnd, const std::function<bool(COLORREF)>& accepted) {
     RECT r;
     GetClientRect(hwnd, &r);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+    MapWindowPoints(hwnd, nullptr, (POINT*)&r, 2);
+    const std::unique_ptr<DibCanvas> shot = shootScreen(r);
     int n = 0;
-    for (int y = 0; y < r.bottom; y += 1)
-        for (int x = 0; x < r.right; x += 1) {
-            COLORREF c = GetPixel(dc, x, y);
-            if (c != CLR_INVALID && accepted(c)) ++n;
-        }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    for (int y = 0; y < shot->height; ++y)
+        for (int x = 0; x < shot->width; ++x) n += accepted(shot->pixel(x, y));
     return n;
 }
 // Clearly green pixels (the pane's stems and marker).
@@ -467,11 +455,15 @@ std::string registryText(const char* value) {
 
 bool pathThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Types the folder into the install page's field and clicks Install; false when there was no field.
+// Types the folder into the install page's field once it is laid out and clicks Install; false when
+// there was no field.
 bool installInto(HWND page, const std::string& target) {
     HWND edit = nullptr;
-    EnumChildWindows(page, findEdit, (LPARAM)&edit);
-    if (!edit) return false;
+    if (!waitUntilShown("the field of the page \"" + titleOf(page) + "\" laid out", [&] {
+            EnumChildWindows(page, findEdit, (LPARAM)&edit);
+            return edit && laidOut(edit);
+        }))
+        return false;
     SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)target.c_str());
     return clickButton(page, 1);
 }
@@ -509,10 +501,10 @@ TEST_F(RealProgram, TheBuildsInstallerInstallsAndItsEntryUninstalls) {
 
     HWND page = nullptr;
     ASSERT_TRUE(waitFor([&] { return (page = installer.windowTitledFrom("Install - Ravo")) != nullptr; }));
-    Sleep(300);
     // The page's picture: the wave and its panel.
-    EXPECT_GT(pixelsOf(page, RGB(255, 200, 0)), 40);
-    EXPECT_GT(pixelsOf(page, RGB(0, 48, 96)), 400);
+    EXPECT_TRUE(waitUntilShown("the install page's picture, its wave and its panel", [&] {
+        return pixelsOf(page, RGB(255, 200, 0)) > 40 && pixelsOf(page, RGB(0, 48, 96)) > 400;
+    }));
     ASSERT_TRUE(installInto(page, target));
     // Done: the completion box; then the page ends and the installed program starts.
     ASSERT_TRUE(answer(installer, "Information", 1));
@@ -594,7 +586,6 @@ TEST_F(RealProgram, TheInstallersLanguageIsTheInstalledProgramsLanguage) {
     ASSERT_TRUE(answer(installer, "Language", 1));  // Testish, as asked for
     HWND page = nullptr;
     ASSERT_TRUE(waitFor([&] { return (page = installer.windowTitledFrom("[xx] Install - ")) != nullptr; }));
-    Sleep(300);
     ASSERT_TRUE(installInto(page, target));
     ASSERT_TRUE(answer(installer, "Information", 1));
     EXPECT_NE((DWORD)STILL_ACTIVE, installer.exitCode());
@@ -829,7 +820,6 @@ TEST_F(RealProgram, PlayingAnAdpcmWaveOfEmptyBlocksNamesTheFile) {
     PostMessageA(main, WM_COMMAND, 314, 0);  // PLAY_STOP
     HWND box = nullptr;
     ASSERT_TRUE(waitFor([&] { return (box = program.windowTitled("Error")) != nullptr; }));
-    Sleep(300);  // its first paint and layout
     std::string text = copiedBoxText(box);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     EXPECT_EQ(text, "Bad ADPCM sound block: Wrong samples per block value: 0.\n" + path + ".");

@@ -84,11 +84,11 @@ protected:
         });
     }
     // The text of the box of the title over the program, answered OK; empty when none came. The
-    // screen is kept under the name.
+    // screen is kept under the name once the box has painted.
     std::string boxAnswered(Program& program, const char* title, const char* shot) {
         HWND box = nullptr;
         if (!waitFor([&] { return (box = program.windowTitled(title)) != nullptr; })) return "";
-        Sleep(300);  // its first paint and layout
+        repainted(box, "the box \"" + std::string(title) + "\"");
         saveShot(*shootScreen(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}), shot);
         const std::string text = copiedBoxText(box);
         clickButton(box, Ok);

@@ -1,5 +1,7 @@
 #include "tests/shell/real_program.h"
 
+#include <algorithm>
+
 #include "core/paths.h"
 #include "engine/harmonics.h"
 #include "setup/update_checker.h"
@@ -18,10 +20,22 @@ std::string ravoDataFolder() { return productDataFolder("Ravo"); }
 
 std::string ravoDataFile(const char* name) { return ravoDataFolder() + "\\" + name; }
 
-bool waitFor(const std::function<bool()>& condition, DWORD ms) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
-        if (condition()) return true;
-    return condition();
+bool waitFor(const std::function<bool()>& condition, DWORD ms) { return pollUntil(condition, ms, 20); }
+
+namespace {
+// What the waits are kept from seeing, a bit for each Unseen.
+unsigned g_unseen = 0;
+bool unseen(Unseen what) { return (g_unseen >> (int)what) & 1; }
+}  // namespace
+
+UnseenByWaits::UnseenByWaits(Unseen what) : what(what) { g_unseen |= 1u << (int)what; }
+
+UnseenByWaits::~UnseenByWaits() { g_unseen &= ~(1u << (int)what); }
+
+bool laidOut(HWND hwnd) {
+    RECT r{};
+    return !unseen(Unseen::Layout) && IsWindowVisible(hwnd) && GetClientRect(hwnd, &r) && r.right > r.left &&
+           r.bottom > r.top;
 }
 
 std::string titleOf(HWND hwnd) {
@@ -57,6 +71,66 @@ int childCount(HWND hwnd) {
     return n;
 }
 
+namespace {
+BOOL CALLBACK findLeftToPaint(HWND hwnd, LPARAM arg) {
+    if (IsWindowVisible(hwnd) && GetUpdateRect(hwnd, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(arg) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Whether the window or a window in it shows a part not painted since it was asked.
+bool leftToPaint(HWND window) {
+    bool left = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!left) EnumChildWindows(window, findLeftToPaint, (LPARAM)&left);
+    return left;
+}
+
+BOOL CALLBACK collectPlace(HWND hwnd, LPARAM arg) {
+    RECT r{};
+    if (IsWindowVisible(hwnd)) GetWindowRect(hwnd, &r);
+    reinterpret_cast<std::vector<std::pair<HWND, RECT>>*>(arg)->push_back({hwnd, r});
+    return TRUE;
+}
+
+// The windows in the window with their places on the screen (empty for hidden ones).
+std::vector<std::pair<HWND, RECT>> placesIn(HWND window) {
+    std::vector<std::pair<HWND, RECT>> places;
+    collectPlace(window, (LPARAM)&places);
+    EnumChildWindows(window, collectPlace, (LPARAM)&places);
+    return places;
+}
+
+bool samePlaces(const std::vector<std::pair<HWND, RECT>>& a, const std::vector<std::pair<HWND, RECT>>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.first == y.first && EqualRect(&x.second, &y.second);
+    });
+}
+
+bool painted(HWND window) {
+    if (unseen(Unseen::Paint) || leftToPaint(window)) return false;
+    // Its thread back at its messages: a paint it had begun has ended and reached the screen.
+    DWORD_PTR ignored;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored) && !leftToPaint(window);
+}
+}  // namespace
+
+bool repainted(HWND window, const std::string& what) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    // Painted at two looks in a row with its windows in the same places: a layout still under way
+    // moves them and asks for paint again.
+    std::vector<std::pair<HWND, RECT>> last;
+    bool paintedBefore = false;
+    return waitUntilShown(what + " painted after a redraw, its windows in place", [&] {
+        std::vector<std::pair<HWND, RECT>> now = placesIn(window);
+        const bool done = painted(window), settled = done && paintedBefore && samePlaces(now, last);
+        paintedBefore = done;
+        last = std::move(now);
+        return settled;
+    });
+}
+
 int settledChildCount(HWND hwnd) {
     int last = -1, same = 0;
     waitFor([&] {
@@ -70,6 +144,7 @@ int settledChildCount(HWND hwnd) {
 
 std::unique_ptr<DibCanvas> shootScreen(const RECT& r) {
     auto shot = std::make_unique<DibCanvas>(r.right - r.left, r.bottom - r.top);
+    if (unseen(Unseen::Picture)) return shot;
     HDC screen = GetDC(nullptr);
     BitBlt(shot->dc(), 0, 0, shot->width, shot->height, screen, r.left, r.top, SRCCOPY);
     ReleaseDC(nullptr, screen);
@@ -123,14 +198,47 @@ DWORD Program::exitCode(DWORD ms) {
     return code;
 }
 
+namespace {
+// Whether the window's top-level window, or one that owns it, is the active window of its thread: a
+// button of the program takes a click only then.
+bool inActiveWindow(HWND hwnd) {
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &thread) || !thread.hwndActive) return false;
+    for (HWND w = GetAncestor(hwnd, GA_ROOT); w; w = GetWindow(w, GW_OWNER))
+        if (w == thread.hwndActive) return true;
+    return false;
+}
+}  // namespace
+
 bool clickButton(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (!button) return false;
-    RECT r;
-    GetClientRect(button, &r);
-    POINT p{r.right / 2, r.bottom / 2};
-    ClientToScreen(button, &p);
-    SetCursorPos(p.x, p.y);
+    HWND button = nullptr;
+    RECT r{};
+    // A dialog that went meanwhile (a box answered already) is not waited for.
+    auto gone = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
+    const std::string what = "the button " + std::to_string(id) + " of \"" + titleOf(dialog) +
+                             "\" laid out, enabled, in the active window and under the pointer";
+    if (!waitUntilShown(what, [&] {
+            if (gone()) return true;
+            button = GetDlgItem(dialog, id);
+            if (!button || !laidOut(button) || !IsWindowEnabled(button) || !inActiveWindow(button)) return false;
+            GetClientRect(button, &r);
+            POINT middle{r.right / 2, r.bottom / 2}, pointer{};
+            ClientToScreen(button, &middle);
+            // The pointer moved there at an earlier look and still there: the program's own late
+            // pointer news (a window that went from under it) moved it no more since.
+            GetCursorPos(&pointer);
+            if (pointer.x != middle.x || pointer.y != middle.y) {
+                SetCursorPos(middle.x, middle.y);
+                return false;
+            }
+            DWORD_PTR ignored;
+            return SendMessageTimeoutA(button, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored) &&
+                   GetCursorPos(&pointer) && pointer.x == middle.x && pointer.y == middle.y &&
+                   WindowFromPoint(middle) == button;
+        }) ||
+        gone())
+        return false;
     PostMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
     PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
     PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
@@ -139,9 +247,13 @@ bool clickButton(HWND dialog, int id) {
 
 bool answer(Program& program, const char* title, int id, bool goes) {
     HWND window = nullptr;
-    if (!waitFor([&] { return (window = program.windowTitledFrom(title)) != nullptr; })) return false;
-    Sleep(300);  // its first paint and layout
-    return clickButton(window, id) && (!goes || waitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }));
+    if (!waitUntilShown("a window titled \"" + std::string(title) + "...\"",
+                        [&] { return (window = program.windowTitledFrom(title)) != nullptr; }))
+        return false;
+    return clickButton(window, id) &&
+           (!goes || waitUntilShown("the end of the window \"" + titleOf(window) + "\" after the click on its button " +
+                                        std::to_string(id),
+                                    [&] { return !IsWindow(window) || !IsWindowVisible(window); }));
 }
 
 namespace {
@@ -237,13 +349,26 @@ std::string fourHarmonics() {
 }
 
 namespace {
-// Every part of a box but its button gets a right click; the text's label copies itself.
+// Every part of a box but its button that is laid out gets a right click, taken before the next; the
+// text's label copies itself.
 BOOL CALLBACK rightClickUnlessButton(HWND child, LPARAM) {
-    if (GetDlgCtrlID(child) != IDOK) {
-        PostMessageA(child, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
-        PostMessageA(child, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    if (GetDlgCtrlID(child) != IDOK && laidOut(child)) {
+        DWORD_PTR ignored;
+        SendMessageTimeoutA(child, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4), SMTO_ABORTIFHUNG, 2000, &ignored);
+        SendMessageTimeoutA(child, WM_RBUTTONUP, 0, MAKELPARAM(4, 4), SMTO_ABORTIFHUNG, 2000, &ignored);
     }
     return TRUE;
+}
+
+std::string clipboardText() {
+    std::string text;
+    if (unseen(Unseen::Text) || !IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
 }
 }  // namespace
 
@@ -252,17 +377,11 @@ std::string copiedBoxText(HWND box) {
         EmptyClipboard();
         CloseClipboard();
     }
-    EnumChildWindows(box, rightClickUnlessButton, 0);
     std::string text;
-    waitFor([&] {
-        if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(nullptr)) return false;
-        if (HANDLE data = GetClipboardData(CF_TEXT)) {
-            if (const char* p = static_cast<const char*>(GlobalLock(data))) text = p;
-            GlobalUnlock(data);
-        }
-        CloseClipboard();
+    waitUntilShown("the text of the box \"" + titleOf(box) + "\" copied", [&] {
+        if ((text = clipboardText()).empty()) EnumChildWindows(box, rightClickUnlessButton, 0);
         return !text.empty();
-    }, 5000);
+    });
     return text;
 }
 

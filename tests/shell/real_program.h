@@ -23,6 +23,29 @@ std::string ravoDataFile(const char* name);
 
 // Polls the condition every 20 ms until it holds or the time is over; its last answer.
 bool waitFor(const std::function<bool()>& condition, DWORD ms = stuckWaitMs());
+
+// What the waits below can be kept from seeing, to show how each fails when what it waits for never
+// comes: the screen (it reads black), the text a box copies, windows laid out, their paint.
+enum class Unseen { Picture, Text, Layout, Paint };
+// Keeps the waits from seeing it while it lives.
+class UnseenByWaits {
+public:
+    explicit UnseenByWaits(Unseen what);
+    ~UnseenByWaits();
+    UnseenByWaits(const UnseenByWaits&) = delete;
+    UnseenByWaits& operator=(const UnseenByWaits&) = delete;
+
+private:
+    Unseen what;
+};
+
+// Whether the window shows and has a client area to take a click or show a text.
+bool laidOut(HWND hwnd);
+// Asks the window and every window in it to paint again, and waits until they have: none has a part
+// left to paint, its thread has answered since, and its windows stay in their places. Fails naming
+// the window at the limit.
+bool repainted(HWND window, const std::string& what);
+
 std::string titleOf(HWND hwnd);
 int childCount(HWND hwnd);
 // The count once it has stayed the same for half a second (a page makes its windows one by one).
@@ -58,7 +81,8 @@ public:
 // and the screen saved in the test's temporary folder.
 std::string stillShown(Program& program);
 
-// The text of a box of the program, as a right click on it copies it; empty when none came.
+// The text of a box of the program, as a right click on it copies it, once it came; empty, and a
+// failure naming the box, when none came within the limit.
 std::string copiedBoxText(HWND box);
 
 // A data file of the real program put aside for the test, so that its defaults hold (the offers
@@ -72,10 +96,12 @@ struct AsideDataFile {
     bool kept = false;
 };
 
-// A mouse click on the dialog's button of the id: the pointer moved onto it, then press and release.
+// A mouse click on the dialog's button of the id once it is laid out and enabled: the pointer moved
+// onto it, then press and release. False, and a failure naming it, when it never is.
 bool clickButton(HWND dialog, int id);
-// Clicks the dialog's button once a window whose title starts so shows, and waits for the window
-// to go unless it stays for what the click started; false when it did not show or go.
+// Clicks the dialog's button once a window whose title starts so shows and the button is laid out,
+// and waits for the window to go unless it stays for what the click started; false when it did not
+// show or go.
 bool answer(Program& program, const char* title, int id, bool goes = true);
 
 // Each suite of the real program's tests runs on a data folder of its own, the user's put aside.

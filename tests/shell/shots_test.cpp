@@ -103,10 +103,10 @@ protected:
         writeIndex();
         RealProgram::TearDown();
     }
-    // Saves what the screen shows of the window as NAME.png and lists it on the index page.
+    // Saves what the screen shows of the window, once it has painted again, as NAME.png and lists it
+    // on the index page.
     std::unique_ptr<DibCanvas> save(HWND window, const std::string& name, const std::string& caption) {
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        Sleep(300);
+        repainted(window, "the window of the shot " + name);
         RECT r;
         GetWindowRect(window, &r);
         std::unique_ptr<DibCanvas> shot = shootScreen(r);
@@ -128,7 +128,6 @@ protected:
     // The page in the main window after it settled: shot, and its tool bars and windows checked.
     void page(const std::string& name, const std::string& caption) {
         settledChildCount(main);
-        Sleep(700);
         std::unique_ptr<DibCanvas> shot = save(main, name, caption);
         for (POINT p : emptySquares(*shot)) ADD_FAILURE() << name << ": an empty tool-bar button at " << p.x << "," << p.y;
         for (const Misplaced& m : outsideTheirParents(main))

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 
 namespace {
@@ -16,11 +18,18 @@ StuckWaitOverride::StuckWaitOverride(u32 milliseconds) : before(g_limit.exchange
 
 StuckWaitOverride::~StuckWaitOverride() { g_limit.store(before); }
 
-bool pollUntil(const std::function<bool()>& condition, u32 timeoutMs) {
+bool pollUntil(const std::function<bool()>& condition, u32 timeoutMs, u32 stepMs) {
     const DWORD end = GetTickCount() + timeoutMs;
     while (!condition()) {
         if ((i32)(end - GetTickCount()) <= 0) return condition();
-        Sleep(1);
+        Sleep(stepMs);
     }
     return true;
+}
+
+bool waitUntilShown(const std::string& what, const std::function<bool()>& condition, u32 stepMs) {
+    const u32 limit = stuckWaitMs();
+    if (pollUntil(condition, limit, stepMs)) return true;
+    ADD_FAILURE() << "stuck wait: " << what << " did not come within " << limit << " ms, the limit of a stuck wait";
+    return false;
 }

@@ -4,6 +4,7 @@
 // run, not to judge speed, so it leaves room for a machine several times slower than a quiet one and
 // busy besides. A wait that checks that something does not happen keeps its own short window.
 #include <functional>
+#include <string>
 
 #include "core/types.h"
 
@@ -22,6 +23,11 @@ private:
     u32 before;
 };
 
-// Sleeps in short steps until the condition holds or the time is up; answers the condition. For a
-// thread that has no message loop to run meanwhile.
-bool pollUntil(const std::function<bool()>& condition, u32 timeoutMs = stuckWaitMs());
+// Sleeps in steps of stepMs until the condition holds or the time is up; answers the condition. For
+// a thread that has no message loop to run meanwhile.
+bool pollUntil(const std::function<bool()>& condition, u32 timeoutMs = stuckWaitMs(), u32 stepMs = 1);
+
+// The wait for what a test then reads (a window laid out, painted, a picture or a text shown): polls
+// as pollUntil until the limit of a stuck wait; there, fails the test naming what never came and
+// answers false.
+bool waitUntilShown(const std::string& what, const std::function<bool()>& condition, u32 stepMs = 20);
