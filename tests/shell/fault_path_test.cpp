@@ -78,41 +78,20 @@ DWORD endTime(HANDLE process) {
     FILETIME created, ended, kernel, user;
     return GetProcessTimes(process, &created, &ended, &kernel, &user) ? systemMs(ended) : 0;
 }
-}  // namespace
 
-// A stack overflow leaves its thread a share of a page for the handlers, which varies with the depth
-// at which the last frame starts: at every depth (0 to 1.25 KB, past the 1 KB frames' period, in steps
-// of 16 bytes) on a plain CreateThread thread (as the device and update workers are) and on the main
-// thread, the probe ends with the overflow's code and the report naming the overflowed thread, never
-// with its thread gone and the program going on. So does an overflow in a library's start, whose thread
-// holds the loader's lock; one while the overflowed thread or another holds the heap's lock (the report
-// asks nothing of it); and one while another thread sleeps in a library's start (no thread can start
-// then: only the one prepared before reports). A report that never returns still ends the probe, by the
-// overflowed thread's own end; so does an overflow in a library's detach at the process's end, at once
-// (the process's end has ended the prepared thread).
-//
-// On 32-bit Wine this holds for frames of at most about 2 KB, or with a stack probe (the probe's and the
-// test libraries' are 1 KB; the build checks them): through larger ones Wine may find no stack for its
-// own dispatch and end the thread without any handler of the program. The path then ends the program
-// when the thread was the main thread or a watched one: 3 KB frames on the main thread end the probe
-// with the overflow's code, by the report or by the line that the main thread ended. So does a main
-// thread ended from another thread (as Wine ends it: no detach) or by itself, and a device worker that
-// ends inside its routine while the main thread waits for its work, or joins it and then returns at
-// once, inside the grace the watch gives a process end begun elsewhere; the line is said once. A
-// worker's exit(3) ends the probe with 3, and a plain quit, also one after a worker whose watched scope
-// a caught throw left before its thread ended itself, with 0, neither with such a line.
-//
-// Promptness is judged by what the path must not wait for. A vanished thread's end is waited for by
-// nothing that would ever end (the main thread gone, or waiting for the worker's work): the probe's end
-// before the tests' one limit shows it. An overflow in a library's detach ends the probe at once: within
-// the report's wait after main returned, which it would otherwise have waited in full.
-TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
-    const std::string probe = programFolderPath() + "\\overflow_probe.exe";
-    const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
-    const char* const vanished = " ended without ";
-    // What ends it: a report, the overflowed thread's own end after its wait, the end at once, the line
-    // of a watched thread's end, either of the report and that line, exit(3), or main's return.
-    enum End { kReport, kOwnEnd, kAtOnce, kVanished, kReportOrVanished, kExit3, kQuit };
+// What ends a probe: a report, the overflowed thread's own end after its wait, the end at once, the
+// line of a watched thread's end, either of the report and that line, exit(3), or main's return.
+enum End { kReport, kOwnEnd, kAtOnce, kVanished, kReportOrVanished, kExit3, kQuit };
+
+// Rows of the overflow probe's arguments and how each must end, run a few probes at a time.
+class ProbeTable {
+public:
+    void add(const std::string& kind, int taken, End end) {
+        rows.push_back(Row{kind + " " + std::to_string(taken), end, dir.file(kind + std::to_string(taken) + ".txt"), {}});
+    }
+    void run();
+
+private:
     struct Row {
         std::string arguments;
         End end;
@@ -121,22 +100,12 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
     };
     TempDir dir;
     std::vector<Row> rows;
-    const auto add = [&](const std::string& kind, int taken, End end) {
-        rows.push_back(Row{kind + " " + std::to_string(taken), end, dir.file(kind + std::to_string(taken) + ".txt"), {}});
-    };
-    for (const char* thread : {"worker", "main"})
-        for (int taken = 0; taken <= 1280; taken += 16) add(thread, taken, kReport);
-    add("library", 0, kReport);
-    for (const char* beside : {"heap-held", "heap-beside", "loader-beside"})
-        for (int taken : {0, 64, 512}) add(beside, taken, kReport);
-    add("stuck-report", 0, kOwnEnd);
-    add("detach", 0, kAtOnce);
-    for (int taken : {0, 256, 512, 1024, 1536, 2048, 2560, 3072}) add("main-3k", taken, kReportOrVanished);
-    for (const char* ended : {"main-terminated", "main-exit", "worker-exit", "worker-exit-joined"})
-        add(ended, 0, kVanished);
-    for (int i = 0; i < 4; ++i) add("worker-exits-process", i, kExit3);
-    add("quit", 0, kQuit);
-    add("scope-thrown", 0, kQuit);
+};
+
+void ProbeTable::run() {
+    const std::string probe = programFolderPath() + "\\overflow_probe.exe";
+    const char* const head = "ravo: unhandled exception 0xc00000fd (stack overflow) in thread ";
+    const char* const vanished = " ended without ";
     // A few probes at a time.
     const size_t kTogether = 8;
     for (size_t first = 0; first < rows.size(); first += kTogether) {
@@ -199,4 +168,56 @@ TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
             EXPECT_NE(std::string::npos, report.find(at)) << row.arguments << "\n" << report;
         }
     }
+}
+}  // namespace
+
+// A stack overflow leaves its thread a share of a page for the handlers, which varies with the depth
+// at which the last frame starts: at every depth (0 to 1.25 KB, past the 1 KB frames' period, in steps
+// of 16 bytes) on a plain CreateThread thread (as the device and update workers are) and on the main
+// thread, the probe ends with the overflow's code and the report naming the overflowed thread, never
+// with its thread gone and the program going on. So does an overflow in a library's start, whose thread
+// holds the loader's lock; one while the overflowed thread or another holds the heap's lock (the report
+// asks nothing of it); and one while another thread sleeps in a library's start (no thread can start
+// then: only the one prepared before reports). A report that never returns still ends the probe, by the
+// overflowed thread's own end.
+//
+// On 32-bit Wine this holds for frames of at most about 2 KB, or with a stack probe (the probe's and the
+// test libraries' are 1 KB; the build checks them): through larger ones Wine may find no stack for its
+// own dispatch and end the thread without any handler of the program. The path then ends the program
+// when the thread was the main thread or a watched one: 3 KB frames on the main thread end the probe
+// with the overflow's code, by the report or by the line that the main thread ended.
+TEST(FaultPath, AStackOverflowAtAnyDepthEndsTheProgramWithItsReport) {
+    ProbeTable table;
+    for (const char* thread : {"worker", "main"})
+        for (int taken = 0; taken <= 1280; taken += 16) table.add(thread, taken, kReport);
+    table.add("library", 0, kReport);
+    for (const char* beside : {"heap-held", "heap-beside", "loader-beside"})
+        for (int taken : {0, 64, 512}) table.add(beside, taken, kReport);
+    table.add("stuck-report", 0, kOwnEnd);
+    for (int taken : {0, 256, 512, 1024, 1536, 2048, 2560, 3072}) table.add("main-3k", taken, kReportOrVanished);
+    table.run();
+}
+
+// The program's own end. A main thread ended from another thread (as Wine ends it: no detach) or by
+// itself, and a device worker that ends inside its routine while the main thread waits for its work, or
+// joins it and then returns at once, inside the grace the watch gives a process end begun elsewhere, end
+// the probe with the overflow's code and the line that the thread ended; the line is said once. An
+// overflow in a library's detach at the process's end ends it at once (the process's end has ended the
+// prepared thread). A worker's exit(3) ends the probe with 3, and a plain quit, also one after a worker
+// whose watched scope a caught throw left before its thread ended itself, with 0, neither with such a
+// line.
+//
+// Promptness is judged by what the path must not wait for. A vanished thread's end is waited for by
+// nothing that would ever end (the main thread gone, or waiting for the worker's work): the probe's end
+// before the tests' one limit shows it. An overflow in a library's detach ends the probe at once: within
+// the report's wait after main returned, which it would otherwise have waited in full.
+TEST(FaultPath, AThreadGoneUnfinishedEndsTheProgramWithItsLineAndAWellEndedOneWithItsCode) {
+    ProbeTable table;
+    table.add("detach", 0, kAtOnce);
+    for (const char* ended : {"main-terminated", "main-exit", "worker-exit", "worker-exit-joined"})
+        table.add(ended, 0, kVanished);
+    for (int i = 0; i < 4; ++i) table.add("worker-exits-process", i, kExit3);
+    table.add("quit", 0, kQuit);
+    table.add("scope-thrown", 0, kQuit);
+    table.run();
 }
