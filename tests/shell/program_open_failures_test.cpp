@@ -24,6 +24,12 @@ std::string errorSaid(Program& program) {
     EXPECT_TRUE(answer(program, "Error", IDOK)) << text;
     return text;
 }
+
+// A start that hands its names over ends with 0; one still running says what it shows.
+void expectHandedOver(Program& start) {
+    const DWORD code = start.exitCode();
+    EXPECT_EQ(0u, code) << (code == STILL_ACTIVE ? stillShown(start) : std::string());
+}
 }  // namespace
 
 TEST_F(RealProgram, NamesThatCannotBeOpenedAreSaidAndTheProgramGoesOn) {
@@ -64,20 +70,20 @@ TEST_F(RealProgram, NamesThatCannotBeOpenedAreSaidAndTheProgramGoesOn) {
         SCOPED_TRACE(name);
         const std::string path = dir.file(name);
         Program handing(exe, quoted(path));
-        EXPECT_EQ(0u, handing.exitCode());
+        expectHandedOver(handing);
         const std::string said = errorSaid(running);
         EXPECT_NE(std::string::npos, said.find(path)) << said;
         ASSERT_EQ((DWORD)STILL_ACTIVE, running.exitCode(0));
         EXPECT_EQ(nullptr, running.windowTitled("Error"));
         // The edited page, handed over again, comes forward with its edit.
         Program again(exe, quoted(dir.file("edit.wav")));
-        EXPECT_EQ(0u, again.exitCode());
+        expectHandedOver(again);
         EXPECT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - edit.wav*"; })) << titleOf(main);
     }
     // Two in one hand-over: the walk goes on past the first, and their boxes follow one another.
     {
         Program handing(exe, quoted(dir.file("missing.wav")) + " " + quoted(dir.file("folder.wav")));
-        EXPECT_EQ(0u, handing.exitCode());
+        expectHandedOver(handing);
         for (const char* name : {"missing.wav", "folder.wav"}) {
             const std::string said = errorSaid(running);
             EXPECT_NE(std::string::npos, said.find(dir.file(name))) << said;
@@ -85,7 +91,7 @@ TEST_F(RealProgram, NamesThatCannotBeOpenedAreSaidAndTheProgramGoesOn) {
         EXPECT_EQ((DWORD)STILL_ACTIVE, running.exitCode(0));
     }
     Program good(exe, quoted(dir.file("good.wav")));
-    EXPECT_EQ(0u, good.exitCode());
+    expectHandedOver(good);
     EXPECT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - good.wav"; })) << titleOf(main);
     // The stop asks about the edit, which was kept all along.
     stop(running, true);

@@ -49,12 +49,17 @@ bool menuShown(Program& program) {
 
 class ProgramRestore : public RealProgram {
 protected:
-    // The program's main window once it shows, null when none did within the time (a start that
-    // hangs keeps it hidden).
+    // The program's main window once it shows; null when none did within the time (a start that
+    // hangs keeps it hidden), said with what the program shows instead or how it ended.
     HWND shownMain(Program& program) {
         HWND found = nullptr;
-        waitFor([&] { return (found = program.windowTitledFrom("Ravo - ")) != nullptr; });
-        if (found) settledChildCount(found);
+        if (!waitFor([&] { return (found = program.windowTitledFrom("Ravo - ")) != nullptr; })) {
+            const DWORD code = program.exitCode(0);
+            ADD_FAILURE() << "no main window came: "
+                          << (code == STILL_ACTIVE ? stillShown(program) : "the program ended with " + std::to_string(code));
+            return nullptr;
+        }
+        settledChildCount(found);
         return found;
     }
     // The main window of a start on the stored layout, checked: at its place, on the last tab.
