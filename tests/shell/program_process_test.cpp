@@ -105,7 +105,7 @@ TEST_F(RealProgram, AFaultEndsTheProgramWithItsReport) {
         SetEnvironmentVariableA("RAVO_TEST_FAULT", nullptr);
         CloseHandle(errors);
         HWND main = mainWindow(program);
-        ASSERT_NE(nullptr, main) << c.message;
+        ASSERT_NE(nullptr, main) << c.message << "\n" << readWholeFile(dir.file("errors.txt"));
         const DWORD mainThread = GetWindowThreadProcessId(main, nullptr);
         DWORD_PTR answer = 0;
         SendMessageTimeoutA(main, RegisterWindowMessageA(c.message), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);

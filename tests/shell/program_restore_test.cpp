@@ -54,9 +54,7 @@ protected:
     HWND shownMain(Program& program) {
         HWND found = nullptr;
         if (!waitFor([&] { return (found = program.windowTitledFrom("Ravo - ")) != nullptr; })) {
-            const DWORD code = program.exitCode(0);
-            ADD_FAILURE() << "no main window came: "
-                          << (code == STILL_ACTIVE ? stillShown(program) : "the program ended with " + std::to_string(code));
+            ADD_FAILURE() << "no main window came: " << stillShown(program);
             return nullptr;
         }
         settledChildCount(found);

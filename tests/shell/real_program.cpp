@@ -292,8 +292,11 @@ void RealProgram::TearDown() { DeleteFileA(ravoDataFile("ravo_layout.ini").c_str
 
 HWND RealProgram::mainWindow(Program& program, const char* title) {
     HWND found = nullptr;
-    waitFor([&] { return (found = program.windowTitled(title)) != nullptr; });
-    return found;
+    // A program that ended is not waited for.
+    waitFor([&] { return (found = program.windowTitled(title)) != nullptr || program.exitCode(0) != STILL_ACTIVE; });
+    if (found) return found;
+    ADD_FAILURE() << "no window \"" << title << "\" came: " << stillShown(program);
+    return nullptr;
 }
 
 void RealProgram::stop(Program& program, bool edited) {
@@ -311,6 +314,8 @@ void RealProgram::stop(Program& program, bool edited) {
 }
 
 std::string stillShown(Program& program) {
+    const DWORD code = program.exitCode(0);
+    if (code != STILL_ACTIVE) return "the program ended with " + std::to_string(code);
     std::string text = "the program still runs; its windows:";
     for (HWND w : program.windows()) {
         // A window busy in a long wait, or one that answers while its program forgot the stop.
@@ -319,12 +324,19 @@ std::string stillShown(Program& program) {
         text += " \"" + titleOf(w) + (answers ? "\" (answers)" : "\" (does not answer)");
     }
     if (GetFileAttributesA(ravoDataFile("command").c_str()) != INVALID_FILE_ATTRIBUTES) text += "; its command is not taken";
+    // Whether it works or waits.
+    FILETIME created, ended, kernel, user;
+    if (GetProcessTimes(program.info.hProcess, &created, &ended, &kernel, &user)) {
+        const auto ms = [](const FILETIME& t) { return ((u64)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000; };
+        text += "; its processor time: " + std::to_string(ms(kernel) + ms(user)) + " ms";
+    }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);  // inside the test's prefix
     const std::string shot = std::string(temp) + "still_running_" + (test ? test->name() : "test") + ".png";
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (writePng(shot, *shootScreen(screen))) text += "; the screen: " + shot;
+    if (writePng(shot, *shootScreen(screen)))
+        text += "; the screen (" + std::to_string(screen.right) + "x" + std::to_string(screen.bottom) + "): " + shot;
     return text;
 }
 

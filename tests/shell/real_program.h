@@ -77,8 +77,9 @@ public:
     PROCESS_INFORMATION info = {};
 };
 
-// What a program that should have ended still shows: its windows' titles, a command not taken,
-// and the screen saved in the test's temporary folder.
+// What a program shows when a test's wait on it failed: its exit code once it ended; else its
+// windows' titles, a command not taken, its processor time, and the screen saved in the test's
+// temporary folder.
 std::string stillShown(Program& program);
 
 // The text of a box of the program, as a right click on it copies it, once it came; empty, and a
@@ -120,7 +121,8 @@ protected:
     static bool deferUpdateCheck();
     // The windows of the test's files are not left for the next start.
     void TearDown() override;
-    // The main window of a first instance, once it shows.
+    // The main window of a first instance, once it shows; when none comes, a failure says what the
+    // program shows instead or how it ended.
     HWND mainWindow(Program& program, const char* title = "Ravo - Welcome");
     // Asks the running instance to quit as the installer does, and waits for it. An edited
     // document is given up: No to the program's question.
