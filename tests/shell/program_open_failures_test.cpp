@@ -27,8 +27,7 @@ std::string errorSaid(Program& program) {
 
 // A start that hands its names over ends with 0; one still running says what it shows.
 void expectHandedOver(Program& start) {
-    const DWORD code = start.exitCode();
-    EXPECT_EQ(0u, code) << (code == STILL_ACTIVE ? stillShown(start) : std::string());
+    EXPECT_EQ(0u, start.exitCode()) << whatProgramShows(start);
 }
 }  // namespace
 

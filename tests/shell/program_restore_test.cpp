@@ -52,12 +52,8 @@ protected:
     // The program's main window once it shows; null when none did within the time (a start that
     // hangs keeps it hidden), said with what the program shows instead or how it ended.
     HWND shownMain(Program& program) {
-        HWND found = nullptr;
-        if (!waitFor([&] { return (found = program.windowTitledFrom("Ravo - ")) != nullptr; })) {
-            ADD_FAILURE() << "no main window came: " << stillShown(program);
-            return nullptr;
-        }
-        settledChildCount(found);
+        HWND found = windowOnceShown(program, "main window", [&] { return program.windowTitledFrom("Ravo - "); });
+        if (found) settledChildCount(found);
         return found;
     }
     // The main window of a start on the stored layout, checked: at its place, on the last tab.

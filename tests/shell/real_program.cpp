@@ -290,13 +290,16 @@ bool RealProgram::deferUpdateCheck() {
 
 void RealProgram::TearDown() { DeleteFileA(ravoDataFile("ravo_layout.ini").c_str()); }
 
-HWND RealProgram::mainWindow(Program& program, const char* title) {
+HWND windowOnceShown(Program& program, const std::string& what, const std::function<HWND()>& find) {
     HWND found = nullptr;
     // A program that ended is not waited for.
-    waitFor([&] { return (found = program.windowTitled(title)) != nullptr || program.exitCode(0) != STILL_ACTIVE; });
-    if (found) return found;
-    ADD_FAILURE() << "no window \"" << title << "\" came: " << stillShown(program);
-    return nullptr;
+    waitFor([&] { return (found = find()) != nullptr || program.exitCode(0) != STILL_ACTIVE; });
+    if (!found) ADD_FAILURE() << "no " << what << " came: " << whatProgramShows(program);
+    return found;
+}
+
+HWND RealProgram::mainWindow(Program& program, const char* title) {
+    return windowOnceShown(program, "window \"" + std::string(title) + "\"", [&] { return program.windowTitled(title); });
 }
 
 void RealProgram::stop(Program& program, bool edited) {
@@ -309,11 +312,10 @@ void RealProgram::stop(Program& program, bool edited) {
     if (edited) {
         EXPECT_TRUE(answer(program, "Question", 7));
     }
-    const DWORD code = program.exitCode();
-    EXPECT_EQ(0u, code) << (code == STILL_ACTIVE ? stillShown(program) : std::string());
+    EXPECT_EQ(0u, program.exitCode()) << whatProgramShows(program);
 }
 
-std::string stillShown(Program& program) {
+std::string whatProgramShows(Program& program) {
     const DWORD code = program.exitCode(0);
     if (code != STILL_ACTIVE) return "the program ended with " + std::to_string(code);
     std::string text = "the program still runs; its windows:";

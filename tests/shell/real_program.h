@@ -80,7 +80,11 @@ public:
 // What a program shows when a test's wait on it failed: its exit code once it ended; else its
 // windows' titles, a command not taken, its processor time, and the screen saved in the test's
 // temporary folder.
-std::string stillShown(Program& program);
+std::string whatProgramShows(Program& program);
+
+// The window that find gives once it shows; null, with a failure naming what and what the program
+// shows instead, when none did within the limit or the program ended first.
+HWND windowOnceShown(Program& program, const std::string& what, const std::function<HWND()>& find);
 
 // The text of a box of the program, as a right click on it copies it, once it came; empty, and a
 // failure naming the box, when none came within the limit.
