@@ -114,14 +114,14 @@ RAVO_BENCH(peaks) {
     // A plain read of the same bytes in pieces of 1 MB, in turn with the runs above (median of 3).
     std::vector<double> reads;
     {
-        StoreFilePair pair;
+        StoreReader reader;
         std::vector<u8> piece(1 << 20);
-        for (int run = 0; run < 3 && openFilePair(store, pair, nullptr); ++run) {
+        for (int run = 0; run < 3; ++run) {
             const double t0 = benchSeconds();
             for (u64 at = start; at < start + length; at += piece.size())
-                store.readPages(piece.data(), at, std::min<u64>(at + piece.size(), start + length), pair);
+                store.readPages(piece.data(), at, std::min<u64>(at + piece.size(), start + length), reader);
             reads.push_back(benchSeconds() - t0);
-            closeFilePair(pair);
+            closeStoreReader(reader);
         }
     }
     if (!reads.empty()) {

@@ -44,6 +44,26 @@ public:
     ErrorHandler* target;
 };
 
+// Keeps the first report given to it (later ones are dropped), to be told to another handler once
+// the work that failed has put things back; answers false.
+class FirstFailure : public ErrorHandler {
+public:
+    bool report(const char* text, int error) override {
+        if (!held) {
+            held = true;
+            stringAssignText(this->text, text);
+            code = error;
+        }
+        return false;
+    }
+    // The kept report told to the handler: its answer, false when none was kept or no handler given.
+    bool tell(ErrorHandler* handler) const { return held && handler && handler->report(text.c_str(), code); }
+
+    bool held = false;
+    GString text;
+    int code = 0;
+};
+
 // Text of an error number, or null when the table has none.
 const char* errorCodeText(int code);
 // Appends message, detail and file name, each on its own line ended as a sentence, then the

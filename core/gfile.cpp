@@ -62,10 +62,68 @@ bool reportWriteError(GFile& f, const char* message, u64 asked) {
 
 static bool failWrite(GFile& f, CoreText message, u64 asked) { return reportWriteError(f, coreText(message), asked); }
 
+// The error number of a system error of an open.
+static int errnoOfOpenError(DWORD e) {
+    switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    default:
+        return EACCES;  // denied, shared otherwise, locked, a folder
+    }
+}
+
+// The runtime's open cannot let others delete the file: the handle is made by the system and the
+// descriptor put on it. -1 with errno set on failure.
+static int openSharingDelete(GFile& f, int oflag, u32 asked, bool createNew) {
+    DWORD access = 0;
+    if (f.flags & FileFlag::Read) access |= GENERIC_READ;
+    if (f.flags & FileFlag::Write) access |= GENERIC_WRITE;
+    DWORD share = FILE_SHARE_DELETE;
+    if (!(f.flags & FileFlag::DenyRead)) share |= FILE_SHARE_READ;
+    if (!(f.flags & FileFlag::DenyWrite)) share |= FILE_SHARE_WRITE;
+    const bool create = (asked & FileFlag::Create) != 0, truncate = (asked & FileFlag::Truncate) != 0;
+    DWORD disposition = createNew             ? CREATE_NEW
+                        : create && truncate  ? CREATE_ALWAYS
+                        : create              ? OPEN_ALWAYS
+                        : truncate            ? TRUNCATE_EXISTING
+                                              : OPEN_EXISTING;
+    HANDLE h = CreateFileA(f.name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errnoOfOpenError(GetLastError());
+        return -1;
+    }
+    int fd = _open_osfhandle((intptr_t)h, _O_BINARY | (oflag & (_O_RDONLY | _O_WRONLY | _O_RDWR)));
+    if (fd < 0) {
+        CloseHandle(h);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
 // Opens the descriptor and its stream; 0 on success, else the error number (nothing reported).
 static int openStream(GFile& f, bool createNew) {
     u32 asked = f.flags;
-    f.flags &= 0x11C3;
+    f.flags &= 0x11C3 | FileFlag::ShareDelete;
     int oflag = _O_BINARY;
     switch (f.flags & 3) {
     case 1: oflag |= _O_RDONLY; break;
@@ -82,7 +140,8 @@ static int openStream(GFile& f, bool createNew) {
     case FileFlag::DenyRead | FileFlag::DenyWrite: share = _SH_DENYRW; break;
     }
     errno = 0;
-    int fd = _sopen(f.name, oflag, share, _S_IREAD | _S_IWRITE);
+    int fd = (f.flags & FileFlag::ShareDelete) ? openSharingDelete(f, oflag, asked, createNew)
+                                               : _sopen(f.name, oflag, share, _S_IREAD | _S_IWRITE);
     if (fd < 0) return errno ? errno : EACCES;
     static const char* const modes[] = {"rb", "rb", "wb+", "rb+"};
     f.fp = _fdopen(fd, modes[f.flags & 3]);
@@ -397,13 +456,7 @@ bool removeDirectory(const char* name, ErrorHandler* handler) {
 
 static u64 fileTime(const FILETIME& t) { return ((u64)t.dwHighDateTime << 32) | t.dwLowDateTime; }
 
-bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler) {
-    HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION info;
-    bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (!ok) return reportPath(handler, CoreText::CannotFindFile, name, 0);
+static void takeInfo(const BY_HANDLE_FILE_INFORMATION& info, FileInfo* out) {
     out->volumeSerial = info.dwVolumeSerialNumber;
     out->indexHigh = info.nFileIndexHigh;
     out->indexLow = info.nFileIndexLow;
@@ -412,6 +465,25 @@ bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler) {
     out->creationTime = fileTime(info.ftCreationTime);
     out->accessTime = fileTime(info.ftLastAccessTime);
     out->writeTime = fileTime(info.ftLastWriteTime);
+}
+
+bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler) {
+    HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!ok) return reportPath(handler, CoreText::CannotFindFile, name, 0);
+    takeInfo(info, out);
+    return true;
+}
+
+bool openFileInfo(GFile& f, FileInfo* out) {
+    if (!f.fp) return false;
+    HANDLE h = (HANDLE)_get_osfhandle(_fileno(f.fp));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return false;
+    takeInfo(info, out);
     return true;
 }
 
@@ -438,24 +510,6 @@ i64 fileSizeByName(const char* name) {
 // ---- safe replacement ----
 
 namespace {
-// Holds the first failure reported to it, composed, so that it can be reported once the files are
-// back in place.
-class FirstFailure : public ErrorHandler {
-public:
-    bool report(const char* message, int error) override {
-        if (!held) {
-            held = true;
-            stringAssignText(text, message);
-            code = error;
-        }
-        return false;
-    }
-
-    bool held = false;
-    GString text;
-    int code = 0;
-};
-
 // Closes the file, its failures going to another handler.
 bool closeReportingTo(GFile& f, ErrorHandler* handler) {
     ErrorHandler* own = f.handler;
@@ -501,8 +555,7 @@ bool safeReplaceFile(GFile& newFile, const char* target) {
         if (renamed && targetFree) moveFile(newFile.name, target);
         newFile.flags &= ~(u32)FileFlag::DeleteOnClose;
     }
-    if (failure.held && newFile.handler && !(newFile.flags & FileFlag::Quiet))
-        newFile.handler->report(failure.text.c_str(), failure.code);
+    if (!(newFile.flags & FileFlag::Quiet)) failure.tell(newFile.handler);
     return false;
 }
 

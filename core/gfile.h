@@ -27,6 +27,7 @@ enum : u32 {
     Changed = 0x2000,
     Deleted = 0x4000,       // the delete-on-close has been done
     Lent = 0x10000,         // the stream is another owner's: closing gives it up, never closes it
+    ShareDelete = 0x40000,  // others may rename or delete the file while it is open
 };
 }
 
@@ -115,6 +116,8 @@ struct FileInfo {
     u64 writeTime;
 };
 bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler = nullptr);
+// The same of an open file, asked of its handle (the file it opened, wherever its name went).
+bool openFileInfo(GFile& f, FileInfo* out);
 bool pathExists(const char* name);
 bool pathIsFile(const char* name);
 bool pathIsDirectory(const char* name);

@@ -13,6 +13,7 @@
 #include "app/sound_format_dialogs.h"
 #include "core/exceptions.h"
 #include "core/gfile.h"
+#include "core/paths.h"
 #include "core/system.h"
 #include "core/task_queue.h"
 #include "core/texts.h"
@@ -481,6 +482,18 @@ GString splitPartPath(const char* folder, const char* blockName, u32 index) {
 
 bool saveToPath(EditorWindow* e, const char* path, u32 mode) {
     if (!e->hasDocument || !path || !*path) return false;
+    // Over the page's own name: another program may have removed, replaced or rewritten the file.
+    const bool ownName = (mode & SaveOwnFile) || e->isDocumentName(path);
+    using Use = EditorWindow::SourceUse;
+    if (!e->checkSourceFile(ownName ? Use::SaveOwnName : Use::SaveElsewhere)) return false;
+    if (ownName && !(mode & SaveOwnFile)) {
+        // The file is no longer at its name: it is written there again, where its folder still is.
+        GString folder(path);
+        if (pathRemoveLastComponent(folder) && folder.length && !pathIsDirectory(folder.c_str())) {
+            errorBox(e, textF(RavoText::EditorSourceFolderGone, path));
+            return false;
+        }
+    }
     if (!(mode & SaveOwnFile)) {
         GFilePlacer* holder = findWindowForFile(TypeEditorWindow, path);
         if (holder && holder != e) {

@@ -175,6 +175,7 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
     progressLine = new GProgressLinePlacer(window);
     GLayoutItem::addChild(progressLine);
     setUpPlayback();
+    store.watcher = this;
     updateViews();
 }
 
@@ -187,6 +188,7 @@ EditorWindow::~EditorWindow() {
     runLock = StoreLock();
     TaskQueue::clear(commandTasks);
     tearDownPlayback();
+    store.watcher = nullptr;
     delete processor;
     history.reset();
 }
@@ -350,6 +352,7 @@ bool EditorWindow::bindBlock(const char* path, const std::vector<SoundCandidate>
     samplesPresent = format.editableScale() && candidates.size() == 1 ? 1 : 0;
     undoWarningThreshold = appSettings.Editor.workFileLimit;
     history.reset();
+    sourceSaid = 0;
     pane->setSound(&store, dataStart, dataLength, &format);
     return true;
 }
@@ -386,6 +389,7 @@ void EditorWindow::newDocument() {
     }
     history.reset();
     store.clear();
+    sourceSaid = 0;
     resetFormat(format);
     dataStart = dataLength = 0;
     streamDuration = StreamDuration();
@@ -567,7 +571,12 @@ bool EditorWindow::onCommand(u32 id, GStateQuery* query) {
 }
 
 bool EditorWindow::dispatchCommand(u32 id, GStateQuery* query) {
-    if (id == FileCommandChanged || id == FileCommandGone) return GFilePlacer::onCommand(id, query);
+    if (id == FileCommandChanged) return takeProgramWrite(query);
+    if (id == FileCommandGone) return GFilePlacer::onCommand(id, query);
+    if (id == EditorSourceNotice) {
+        checkSourceFile(SourceUse::View);
+        return true;
+    }
     if (id == EditorOpenPath) {
         GString path = pendingPath;
         stringClear(pendingPath);
@@ -576,6 +585,10 @@ bool EditorWindow::dispatchCommand(u32 id, GStateQuery* query) {
     }
     i32 flags = actionFlags(id);
     if (flags < 0) return GFilePlacer::onCommand(id, query);
+    // What became of the file is said before a command shows or reads the sound; the saves ask in
+    // saveToPath.
+    const bool fileCommand = id >= FileCommandOpen && id <= FileCommandNew;
+    if (!fileCommand && !(flags & ActAlwaysEnabled) && !checkSourceFile(sourceUseOf(id, flags))) return true;
     if ((flags & ActStopPlayback) && playing) stopPlayback(true, false);
     if (playbackCommand(id)) return true;
     if ((flags & ActRefusedModified) && modified) {

@@ -49,6 +49,8 @@ enum : u32 {
     EditorNoDraw = 421,
     EditorCurveDraw = 424,
     EditorOpenPath = 1001,
+    // Posted when a read found the sound's file rewritten by another program.
+    EditorSourceNotice = 1002,
 };
 
 // Bits of actionFlags.
@@ -95,7 +97,7 @@ const u32 kBlockFileKind = 12;
 // The once-shown notice of a WAVE that is shown and played but not edited.
 enum : u32 { NoticeWaveShownOnly = 20004 };
 
-class EditorWindow : public GFilePlacer, public ProcessorOwner {
+class EditorWindow : public GFilePlacer, public ProcessorOwner, private SourceWatcher {
 public:
     EditorWindow(GWindow* window, WindowKind* kind = nullptr, GFileDialog* openDialog = nullptr,
                  GFileDialog* saveDialog = nullptr, GFolderList* pickList = nullptr);
@@ -188,6 +190,18 @@ public:
     // starts again. False when nothing changed.
     bool selectBlock(i32 index);
 
+    // The sound's file as another program may have left it (editor_source.cpp). What a command does
+    // with the sound: shows it (View), reads its samples (Read), writes it over its file's name or
+    // elsewhere.
+    enum class SourceUse { View, Read, SaveOwnName, SaveElsewhere };
+    // Asks the store what became of the file and says it once: removed or moved, changed (asked
+    // whether the page opens it as it is now), or changed so that the page's sound can no longer be
+    // read. A save over the name asks first whenever the file there is not the one the page read.
+    // False when the command is not to go on.
+    bool checkSourceFile(SourceUse use);
+    // Whether the path is the name the page's file was opened or saved under.
+    bool isDocumentName(const char* path) const;
+
     SoundFormat format;
     SoundStore store;
     UndoHistory history;
@@ -250,6 +264,20 @@ private:
     u32 paneUnitBytes() const;
     u64 playBytesAt(u64 position, bool up = false) const;
     bool playFileRange(u64 from, u64 to);
+    // Any thread: posts EditorSourceNotice.
+    void onSourceRewritten() override;
+    // The command's use of the sound, for checkSourceFile.
+    SourceUse sourceUseOf(u32 id, i32 flags) const;
+    // Drops the page's sound for the file as it is now.
+    void reopenChangedFile();
+    // The registry's word that another page of the program wrote the file (command 113).
+    bool takeProgramWrite(GStateQuery* query);
+    // What the page said of its file since it was last found as opened (a SourceWord).
+    u8 sourceSaid = 0;
+    // Another page of the program wrote the file and the user chose to write the page's version
+    // over it: that save asks nothing more.
+    bool sourceOverwriteAgreed = false;
+    bool checkingSource = false;
     // Edits waiting on the job's thread for the interface thread.
     std::mutex changeLock;
     std::vector<Change> changes;

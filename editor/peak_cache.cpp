@@ -18,14 +18,6 @@ u32 peakRetryDelay = 500;
 u32 peakLaneCount = 0;
 void (*peakIdleHook)() = nullptr;
 
-namespace {
-// The file whose identity keys the entry: the store's source file, else its work file.
-const char* storeFileName(const SoundStore& store) {
-    if (store.sourceName.length) return store.sourceName.c_str();
-    return store.workFile.name;
-}
-}  // namespace
-
 void FileCache::tempFileName(GString& out, const char* prefix, i32 index) {
     out = workTempFolder();
     if (out.length && out.data[out.length - 1] != '\\' && out.data[out.length - 1] != '/') stringAppend(out, "\\");
@@ -43,9 +35,10 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
     handle->listener = listener;
     linkAtFront(handles, handlesLast, handle);
 
+    // The entry is keyed by the file the store holds (its source, else its work file), wherever its
+    // name went.
     FileInfo info;
-    const char* name = owner ? storeFileName(*owner) : nullptr;
-    if (!name || !fileInfo(name, &info)) return handle;
+    if (!owner || !owner->fileIdentity(&info)) return handle;
     for (PeakEntry* e = entries; e; e = e->next) {
         if (e->volumeSerial == info.volumeSerial && e->indexHigh == info.indexHigh && e->indexLow == info.indexLow &&
             e->start == offset) {
@@ -165,11 +158,11 @@ void FileCache::destroy() {
 void FileCache::workerLoop(PeakCacheWorker* self) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     // Each lane folds an entry's steps one after the other, taking the next that no lane took; a step
-    // is written, accounted and told as it ends. A step's reads open the store's files that they read
-    // and the step closes them: no entry holds a file between its steps (a save, a rename or a restore
-    // may replace it meanwhile), and a sound that was not edited opens only its source file.
+    // is written, accounted and told as it ends. A step reads the source through the store's handle
+    // and opens the work file when it reads it, closing it at its end: no entry holds a file between
+    // its steps, and a sound that was not edited opens none.
     struct Lane {
-        StoreFilePair pair;
+        StoreReader reader;
         std::vector<u8> source;
         std::vector<float> peaks;
     };
@@ -222,13 +215,13 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                     const u64 from = steps[s].first, to = steps[s].second;
                     bool done = false;
                     try {
-                        if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.pair)) {
+                        if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.reader)) {
                             std::lock_guard<std::mutex> one(writing);
                             done = !e->dropped && e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
                         }
                     } catch (...) {
                     }
-                    closeFilePair(lane.pair);
+                    closeStoreReader(lane.reader);
                     if (!done) ok = false;
                     std::lock_guard<std::mutex> cacheHeld(lock);
                     if (!done || e->stale || e->paused || self->stopRequested()) {

@@ -22,7 +22,7 @@
 
 class FileCache;
 class SoundStore;
-struct StoreFilePair;
+struct StoreReader;
 
 // Told on the worker thread with the cache lock held; must not call into the cache.
 class PeakListener {
@@ -65,10 +65,10 @@ public:
     u64 pendingBytes() const;
 
     // One step of the worker, without the cache lock: reads [from, to) of the owner store through the
-    // caller's file pair (its reads open the owner's files they need) and buffer, into the records of
+    // caller's reader (it opens the work file when a read needs it) and buffer, into the records of
     // its peaks (any thread; several at once). False on any file failure, and once the entry is
     // halted before a piece after the first.
-    bool foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreFilePair& files);
+    bool foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreReader& reader);
     // Writes a step's records to the peak file (one thread at a time).
     bool writePeaks(u64 from, const std::vector<float>& peaks);
     // Folds the computed peaks under the window into columns (view.columnCount x tracks pairs);

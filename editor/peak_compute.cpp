@@ -18,7 +18,7 @@ u64 pieceBytes(u64 blockBytes) {
 }
 }  // namespace
 
-bool PeakEntry::foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreFilePair& pair) {
+bool PeakEntry::foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vector<u8>& source, StoreReader& reader) {
     if (!owner || to <= from) return true;
     const u64 block = (u64)blockBytes, fb = (u64)frameBytes, F = (u64)framesPerPeak;
     const u64 piece = pieceBytes(block);
@@ -29,7 +29,7 @@ bool PeakEntry::foldPeaks(u64 from, u64 to, std::vector<float>& peaks, std::vect
     for (u64 pos = from; pos < to && ok; pos += piece) {
         if (pos != from && halted.load(std::memory_order_relaxed)) return false;
         u64 n = to - pos < piece ? to - pos : piece;
-        bool read = owner->readPages(source.data(), pos, pos + n, pair);
+        bool read = owner->readPages(source.data(), pos, pos + n, reader);
         if (pos == from && peakStepHook) peakStepHook(this, from, to);
         if (!read) {
             ok = false;

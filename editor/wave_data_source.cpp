@@ -72,7 +72,7 @@ void WaveDataSource::close() {
     changed = 1;
 }
 
-void WaveDataSource::closeFiles() { closeFilePair(files); }
+void WaveDataSource::closeFiles() { closeStoreReader(reader); }
 
 void WaveDataSource::invalidateFrom(u64 byte) { invalidate(byte, dataStart + dataLength); }
 
@@ -131,10 +131,7 @@ void WaveDataSource::newPeaks() {
     if (first) notifyOwner();
 }
 
-bool WaveDataSource::readSound(u8* to, u64 from, u64 end) {
-    if (!files.work.isOpen() && !openFilePair(*store, files, nullptr)) return false;
-    return store->readPages(to, from, end, files);
-}
+bool WaveDataSource::readSound(u8* to, u64 from, u64 end) { return store->readPages(to, from, end, reader); }
 
 bool WaveDataSource::readPeaks(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
                                WaveViewData& buffer) {
@@ -215,7 +212,7 @@ bool WaveDataSource::fill(FrameAxisView& view, WaveViewData& buffer) {
         work.active = true;
     }
     runSlice(view, buffer);
-    closeFilePair(files);
+    closeStoreReader(reader);
     return true;
 }
 

@@ -79,7 +79,7 @@ public:
     // Closes the cache handle and takes the sound; answers the bytes per frame.
     u32 setFormat(SoundStore* store, u32 encoding, u32 tracks, u64 start, u64 length);
     void close();
-    // Lets go of the sound's files (a save puts another file in their place).
+    // Lets go of its handle on the sound's work file.
     void closeFiles();
     void invalidateFrom(u64 byte);
     void invalidate(u64 from, u64 to);
@@ -148,6 +148,6 @@ private:
     u8 newPeaksFlag = 0;
     u8 changed = 0;
     u8 complete = 1;
-    StoreFilePair files;
+    StoreReader reader;
     WaveFillWork work;
 };

@@ -18,11 +18,11 @@ ChangeGuard::~ChangeGuard() {
 }
 
 QuietStore::QuietStore(SoundStore* store)
-    : store(store), work(store->workFile.handler), source(store->sourceFile.handler) {
-    store->workFile.handler = store->sourceFile.handler = nullptr;
+    : store(store), work(store->workFile.handler), source(store->holderHandler) {
+    store->workFile.handler = store->holderHandler = nullptr;
 }
 
 QuietStore::~QuietStore() {
     store->workFile.handler = work;
-    store->sourceFile.handler = source;
+    store->holderHandler = source;
 }

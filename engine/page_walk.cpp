@@ -88,6 +88,7 @@ public:
     FileRange(StorePageIterator& opened, GFile& file, u64 start, u64 count, JobProgress* progress)
         : page(std::move(opened.page)), start(start), count(count), progress(progress) {
         page->file = &file;
+        page->sourceOwner = nullptr;
     }
     bool next(u8** begin, u8** end) override {
         if (!page->nextPage(begin, end) || *begin == *end) {

@@ -45,7 +45,11 @@ bool SamplePageReader::strandedRemainder() const {
 }
 
 void SamplePageReader::readBytes(u64 pos, u8* to, u32 n) {
-    if (!failed && fileSeek(*file, (i64)pos, SEEK_SET) && fileRead(*file, to, n)) return;
+    if (!failed && sourceOwner) {
+        if (sourceOwner->readSource(pos, to, n, sourceOwner->holderHandler)) return;
+    } else if (!failed && fileSeek(*file, (i64)pos, SEEK_SET) && fileRead(*file, to, n)) {
+        return;
+    }
     failed = true;
     memset(to, 0, n);
 }
@@ -283,6 +287,7 @@ bool StorePageIterator::readSegments(u8** pageBegin, u8** pageEnd) {
     if (!seg || remaining == 0) {
         remaining = 0;
         page->file = workFile;
+        page->sourceOwner = nullptr;
         page->mapRange(0, 0, page->mode, pageBegin, pageEnd);
         return false;
     }
@@ -301,9 +306,11 @@ bool StorePageIterator::readSegments(u8** pageBegin, u8** pageEnd) {
     u64 pos;
     if (p >= 0) {
         page->file = workFile;
+        page->sourceOwner = nullptr;
         pos = (u64)p;
     } else {
         page->file = sourceFile;
+        page->sourceOwner = store;
         pos = (u64)((i64)sourceEnd + p);
     }
     return page->mapRange(pos, pos + n, page->mode, pageBegin, pageEnd);

@@ -63,6 +63,8 @@ public:
     u64 toWrite = 0;
     u64 toRead = 0;
     GFile* file = nullptr;
+    // Set while the range is of a store's source file, which is read only through the store.
+    SoundStore* sourceOwner = nullptr;
     u8* buffer = nullptr;
     u32 mode;
     SamplePageReader* partner = nullptr;

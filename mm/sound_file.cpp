@@ -85,23 +85,18 @@ bool checkSavedBlock(u32 kind, const WAVEFORMATEX* stored, ErrorHandler* handler
 }
 
 // The WAVE tree of the store's source file with the format and the data put in place of its own, so
-// that every other chunk is copied from the source as it is; null when the source is no such file.
-RiffListBlock* keptWaveLayout(SoundStore* store, const WAVEFORMATEX* stored, u64 dataSize, GFile& source) {
-    if (store->sourceName.empty()) return nullptr;
-    if (!fileOpen(source, store->sourceName.c_str(), FileMode::Read)) return nullptr;
+// that every other chunk is copied from the source as it is; null when the source is no such file,
+// or can no longer be read as it was opened. Read through the store's held handle.
+RiffListBlock* keptWaveLayout(SoundStore* store, const WAVEFORMATEX* stored, u64 dataSize) {
+    if (store->sourceName.empty() || store->sourceRewritten()) return nullptr;
     SoundFileLayout layout;
-    if (!readSoundFileLayout(source, &layout) || layout.kind != soundFileWave || !layout.parts.formatFound ||
-        !layout.parts.dataFound) {
-        fileCloseQuietly(source);
+    if (!store->withSource(nullptr, [&](GFile& source) { return readSoundFileLayout(source, &layout); }) ||
+        layout.kind != soundFileWave || !layout.parts.formatFound || !layout.parts.dataFound)
         return nullptr;
-    }
     RiffListBlock* root = static_cast<RiffListBlock*>(layout.root);
     WaveDataBlock* data = waveDataBlock(root);
     WaveFormatBlock* format = data ? data->formatBlock() : nullptr;
-    if (!format || format->parent != root || data->parent != root || data->childCount()) {
-        fileCloseQuietly(source);
-        return nullptr;
-    }
+    if (!format || format->parent != root || data->parent != root || data->childCount()) return nullptr;
     layout.root = nullptr;
     copyFormatBlock(&format->block, stored);
     data->size = dataSize + data->headerLength();
@@ -109,8 +104,10 @@ RiffListBlock* keptWaveLayout(SoundStore* store, const WAVEFORMATEX* stored, u64
 }
 
 // Writes the tree into a new file put in place of the target; false (reported to the file's
-// handler) when any step failed. Blocks kept from another file copy their bytes from source.
-bool writeSoundFile(BlockBase* root, GFile* source, const char* name, SoundStore* store, JobProgress* progress,
+// handler) when any step failed. Blocks kept from the store's source file copy their bytes from it,
+// through the store's handle, which stays open: others may rename the file, so the new file takes
+// the target's place also over the store's own source, and the caller re-bases the store on it.
+bool writeSoundFile(BlockBase* root, bool keeps, const char* name, SoundStore* store, JobProgress* progress,
                     ErrorHandler* handler, bool* overSource) {
     GFile file(handler);
     if (!fileOpen(file, name, FileMode::WriteReplace)) return false;
@@ -118,22 +115,17 @@ bool writeSoundFile(BlockBase* root, GFile* source, const char* name, SoundStore
     try {
         StoreLock lock(*store, handler);
         if (!lock.held()) return commitSavedFile(file, name, false);
-        ok = root->write(source, file, progress);
+        // The kept chunks are read from the source as the write reaches them: the source stays the
+        // write's (its other readers wait) until the tree is written.
+        if (keeps) ok = store->withSource(handler, [&](GFile& source) { return root->write(&source, file, progress); });
+        else ok = root->write(nullptr, file, progress);
         lock.end();
     } catch (...) {
         commitSavedFile(file, name, false);
         throw;
     }
-    if (source) fileCloseQuietly(*source);
-    // Over the store's own source (a caller may still hold the lock, keeping it open) the store lets
-    // go of the file for the replacement; the caller re-bases it on the new file.
     *overSource = store->isSourceFile(name);
-    if (*overSource) store->closeSourceFile();
-    if (!commitSavedFile(file, name, ok)) {
-        if (*overSource) store->reopenSourceFile();
-        return false;
-    }
-    return true;
+    return commitSavedFile(file, name, ok);
 }
 }  // namespace
 
@@ -224,10 +216,9 @@ bool saveSoundFile(const char* name, u32 kind, const SoundFormat* format, SoundS
 
     std::unique_ptr<BlockBase> root;
     DataSource* source;
-    GFile kept(nullptr);
     bool keeps = false;
     if (kind == soundFileWave) {
-        RiffListBlock* wave = keptWaveLayout(store, stored, dataSize, kept);
+        RiffListBlock* wave = keptWaveLayout(store, stored, dataSize);
         keeps = wave != nullptr;
         if (!wave) wave = buildWaveLayout(stored, dataSize);
         root.reset(wave);
@@ -244,9 +235,7 @@ bool saveSoundFile(const char* name, u32 kind, const SoundFormat* format, SoundS
 
     FirstSaveFailure failure;
     bool overSource = false;
-    if (keeps) kept.handler = &failure;
-    if (!writeSoundFile(root.get(), keeps ? &kept : nullptr, name, store, progress, &failure, &overSource)) {
-        if (keeps) fileCloseQuietly(kept);
+    if (!writeSoundFile(root.get(), keeps, name, store, progress, &failure, &overSource)) {
         // A cancel has nothing to report.
         if (failure.held) reportToHandler(handler, mmText(MmText::SaveFailed), failure.message.c_str(), name, failure.code);
         return false;

@@ -18,6 +18,7 @@
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/texts.h"
+#include "mm/mm_texts.h"
 
 void (*storeWaitHook)(SoundStore* store) = nullptr;
 
@@ -42,7 +43,7 @@ void setUnbuffered(GFile& f) {
     if (f.fp) setvbuf(f.fp, nullptr, _IONBF, 0);
 }
 
-// A reader's own handle on one of the store's files.
+// A reader's own handle on the store's work file.
 bool openForReading(GFile& f, const char* name) {
     if (!fileOpen(f, name, FileFlag::Read)) return false;
     setUnbuffered(f);
@@ -78,12 +79,14 @@ u64 forEachPiece(const SegmentCursor& cursor, u64 count, F&& piece) {
     return count - done;
 }
 
-// Copies count bytes between two positioned files, which may be one file object (every chunk seeks
-// both ends). Progress gets the bytes done after every chunk; a cancel ends the copy (false). On the
+// Copies count bytes from a source to a positioned file, which may be the source's file object (every
+// chunk seeks both ends). Progress gets the bytes done after every chunk; a cancel ends the copy (false). On the
 // store's unbuffered files 128 KiB chunks saved an hour of stereo fastest: in three quarters of the
 // time of 64 KiB ones, far faster than the file object's 16 KiB copy (fileCopyRange); under Wine
 // 256 KiB and more were slower, and uneven.
-bool copyBetween(GFile& source, u64 from, GFile& target, u64 to, u64 count, JobProgress* progress) {
+// read(position, buffer, n) reads the source's bytes.
+template <class Read>
+bool copyBetween(Read&& read, u64 from, GFile& target, u64 to, u64 count, JobProgress* progress) {
     if (count == 0) return true;
     // Later chunks start on 4096-byte boundaries of the target.
     u32 chunk = kCopyChunk - (u32)(to % 4096);
@@ -91,7 +94,7 @@ bool copyBetween(GFile& source, u64 from, GFile& target, u64 to, u64 count, JobP
     u64 done = 0;
     while (done < count) {
         u32 n = (u32)std::min<u64>(chunk, count - done);
-        if (!readAt(source, from + done, buffer.get(), n) || !writeAt(target, to + done, buffer.get(), n)) return false;
+        if (!read(from + done, buffer.get(), n) || !writeAt(target, to + done, buffer.get(), n)) return false;
         done += n;
         if (progress && progress->report(done, nullptr)) return false;
         chunk = kCopyChunk;
@@ -165,9 +168,119 @@ SoundStore::~SoundStore() {
     dropPending();
     segments.clear();
     closeQuietly(workFile);
+    std::lock_guard<std::recursive_mutex> source(sourceLock);
+    dropSource();
 }
 
-void SoundStore::setHandlers(ErrorHandler* handler) { workFile.handler = sourceFile.handler = handler; }
+void SoundStore::setHandlers(ErrorHandler* handler) { workFile.handler = holderHandler = handler; }
+
+void SoundStore::dropSource() {
+    sourceFile.handler = nullptr;
+    closeQuietly(sourceFile);
+    rewritten = false;
+    stamp = Stamp();
+}
+
+bool SoundStore::holdSource(const char* name, ErrorHandler* handler) {
+    dropSource();
+    if (!name || !*name) return true;
+    sourceFile.handler = handler;
+    const bool opened = fileOpen(sourceFile, name, FileFlag::Read | FileFlag::DenyWrite | FileFlag::ShareDelete);
+    sourceFile.handler = nullptr;
+    if (!opened) return false;
+    setUnbuffered(sourceFile);
+    FileInfo info;
+    if (openFileInfo(sourceFile, &info)) {
+        stamp.volume = info.volumeSerial;
+        stamp.indexHigh = info.indexHigh;
+        stamp.indexLow = info.indexLow;
+        stamp.size = info.size;
+        stamp.writeTime = info.writeTime;
+    }
+    return true;
+}
+
+bool SoundStore::heldUnchanged(bool* newlyRewritten) {
+    *newlyRewritten = false;
+    if (rewritten) return false;
+    FileInfo info;
+    // A handle that cannot be asked is taken as it was: its reads say what is wrong.
+    if (!openFileInfo(sourceFile, &info) || (info.size == stamp.size && info.writeTime == stamp.writeTime))
+        return true;
+    rewritten = true;
+    *newlyRewritten = true;
+    return false;
+}
+
+bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten) {
+    FirstFailure failure;  // told once the source is free again
+    bool ok = false, newly = false, changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> source(sourceLock);
+        // A nested access (a save's copy inside its whole write) gives the outer one its state back.
+        ErrorHandler* outer = sourceFile.handler;
+        const u32 outerFlags = sourceFile.flags & (FileFlag::Error | FileFlag::Eof);
+        struct Restore {
+            GFile& f;
+            ErrorHandler* handler;
+            u32 flags;
+            ~Restore() {
+                f.handler = handler;
+                f.flags |= flags;
+            }
+        } restore{sourceFile, outer, outerFlags};
+        sourceFile.handler = &failure;
+        sourceFile.flags &= ~(u32)(FileFlag::Error | FileFlag::Eof);
+        if (!sourceFile.isOpen()) {
+            reportFileError(sourceFile, coreText(CoreText::FileNotOpened), nullptr, 0);
+        } else if (!heldUnchanged(&newly)) {
+            changed = true;
+            reportFileError(sourceFile, mmText(MmText::SourceChanged), nullptr, 0);
+        } else {
+            ok = work(sourceFile);
+        }
+    }
+    if (newly && watcher) watcher->onSourceRewritten();
+    if (!ok && !(changed && quietWhenRewritten)) failure.tell(handler);
+    return ok;
+}
+
+bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten) {
+    const bool ok = withSource(
+        handler, [&](GFile& f) { return transferAt(f, pos, to, n, true); }, quietWhenRewritten);
+    if (!ok) memset(to, 0, (size_t)n);  // never hand out what was not read
+    return ok;
+}
+
+SourceState SoundStore::checkSource() {
+    bool newly = false;
+    SourceState state = SourceState::Same;
+    {
+        std::lock_guard<std::recursive_mutex> source(sourceLock);
+        if (!sourceFile.isOpen()) return SourceState::Same;
+        FileInfo named;
+        if (!heldUnchanged(&newly)) state = SourceState::Rewritten;
+        else if (!fileInfo(sourceName.c_str(), &named)) state = SourceState::Gone;
+        else if (named.volumeSerial != stamp.volume || named.indexHigh != stamp.indexHigh || named.indexLow != stamp.indexLow)
+            state = SourceState::Replaced;
+    }
+    if (newly && watcher) watcher->onSourceRewritten();
+    return state;
+}
+
+bool SoundStore::readsSource() const {
+    for (const StoreSegment* s = segments.head; s; s = s->next)
+        if (!s->inWorkFile()) return true;
+    return false;
+}
+
+bool SoundStore::fileIdentity(FileInfo* out) {
+    {
+        std::lock_guard<std::recursive_mutex> source(sourceLock);
+        if (sourceFile.isOpen()) return openFileInfo(sourceFile, out);
+    }
+    return openFileInfo(workFile, out);
+}
 
 void SoundStore::dropPending() {
     delete pending;
@@ -185,13 +298,17 @@ void SoundStore::setSource(const StoreSource& source) {
 }
 
 // The segment list and the work file change under the mutex: the player's thread walks them in
-// readPages.
+// readPages. The held source changes under the small lock too: readers read it without the mutex.
 void SoundStore::clear() {
     std::lock_guard<std::recursive_mutex> hold(mutex);
     ++changes;
     closeQuietly(workFile);
     segments.clear();
-    closeQuietly(sourceFile);
+    {
+        std::lock_guard<std::recursive_mutex> source(sourceLock);
+        dropSource();
+        stringClear(sourceName);
+    }
     dropPending();
     workEnd = 0;
     length = 0;
@@ -200,7 +317,11 @@ void SoundStore::clear() {
 bool SoundStore::open(const char* name, const StoreSource& source, ErrorHandler* handler) {
     std::lock_guard<std::recursive_mutex> hold(mutex);
     clear();
-    stringAssignText(sourceName, name ? name : "");
+    {
+        std::lock_guard<std::recursive_mutex> held(sourceLock);
+        if (!holdSource(name, handler)) return false;
+        stringAssignText(sourceName, name ? name : "");
+    }
     GString path = workTempFolder();
     if (path.length && !pathIsDirectory(path.c_str())) {
         // Normally made at start-up; a store must not fail for want of it.
@@ -215,7 +336,12 @@ bool SoundStore::open(const char* name, const StoreSource& source, ErrorHandler*
     setHandlers(handler);
     u32 flags = FileFlag::Read | FileFlag::Write | FileFlag::Truncate | FileFlag::Create | FileFlag::DenyWrite |
                 FileFlag::DeleteOnClose;
-    if (!fileOpen(workFile, path.c_str(), flags)) return false;
+    if (!fileOpen(workFile, path.c_str(), flags)) {
+        std::lock_guard<std::recursive_mutex> held(sourceLock);
+        dropSource();
+        stringClear(sourceName);
+        return false;
+    }
     setUnbuffered(workFile);
     setSource(source);
     return true;
@@ -223,7 +349,6 @@ bool SoundStore::open(const char* name, const StoreSource& source, ErrorHandler*
 
 void SoundStore::releaseFiles() {
     std::exception_ptr failure;
-    closeQuietly(sourceFile);
     if (workFile.isOpen()) {
         // A handler may throw; the lock is released all the same.
         try {
@@ -240,39 +365,33 @@ void SoundStore::releaseFiles() {
     if (failure) std::rethrow_exception(failure);
 }
 
-void SoundStore::reopen(const char* name, const StoreSource& source) {
+bool SoundStore::reopen(const char* name, const StoreSource& source) {
     std::lock_guard<std::recursive_mutex> hold(mutex);
     ++changes;
-    if (locked) {
-        // The caller's lock is kept: only the source file changes.
-        closeSourceFile();
-        fileFlush(workFile);
-    } else {
-        releaseFiles();
+    if (locked) fileFlush(workFile);  // the caller's lock is kept
+    else releaseFiles();
+    bool held;
+    {
+        std::lock_guard<std::recursive_mutex> small(sourceLock);
+        held = holdSource(name, nullptr);
+        stringAssignText(sourceName, held && name ? name : "");
     }
-    stringAssignText(sourceName, name ? name : "");
     dropPending();
     // Earlier work data is dead: the work file starts over.
     if (workFile.isOpen()) setOsFileLength(workFile, 0);
     setSource(source);
-    if (locked) reopenSourceFile();
+    return held;
 }
 
-bool SoundStore::isSourceFile(const char* name) const {
-    if (!sourceName.length || !name) return false;
-    FileInfo a, b;
-    if (fileInfo(sourceName.c_str(), &a) && fileInfo(name, &b))
-        return a.volumeSerial == b.volumeSerial && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
-    return lstrcmpiA(sourceName.c_str(), name) == 0;
-}
-
-void SoundStore::closeSourceFile() { closeQuietly(sourceFile); }
-
-bool SoundStore::reopenSourceFile() {
-    if (!locked || !sourceName.length || sourceFile.isOpen()) return true;
-    if (!fileOpen(sourceFile, sourceName.c_str(), FileFlag::Read)) return false;
-    setUnbuffered(sourceFile);
-    return true;
+bool SoundStore::isSourceFile(const char* name) {
+    if (!name || !*name) return false;
+    FileInfo held, named;
+    {
+        std::lock_guard<std::recursive_mutex> source(sourceLock);
+        if (!openFileInfo(sourceFile, &held)) return false;
+    }
+    return fileInfo(name, &named) && held.volumeSerial == named.volumeSerial && held.indexHigh == named.indexHigh &&
+           held.indexLow == named.indexLow;
 }
 
 void SoundStore::takeMutex() {
@@ -284,25 +403,13 @@ void SoundStore::takeMutex() {
 bool SoundStore::lock(ErrorHandler* handler) {
     takeMutex();
     if (locked > 0) {
-        ++locked;  // nested on this thread: the outer call's files and handlers stay
+        ++locked;  // nested on this thread: the outer call's handlers stay
         return true;
     }
     ++changes;  // the holder may change anything
-    try {
-        setHandlers(handler);
-        locked = 1;
-        // A store without a source file (a new sound) has no source segment to read.
-        if (!sourceName.length) return true;
-        if (fileOpen(sourceFile, sourceName.c_str(), FileFlag::Read)) {
-            setUnbuffered(sourceFile);
-            return true;
-        }
-    } catch (...) {
-        releaseFiles();
-        throw;
-    }
-    releaseFiles();
-    return false;
+    setHandlers(handler);
+    locked = 1;
+    return true;
 }
 
 void SoundStore::unlock() {
@@ -335,25 +442,17 @@ u64 SoundStore::positionOf(const SegmentCursor& cursor) const {
     return at;
 }
 
-GFile& SoundStore::fileOf(i64 p, u64* filePos, GFile& work, GFile& source) const {
-    if (p >= 0) {
-        *filePos = (u64)p;
-        return work;
-    }
-    *filePos = (u64)((i64)sourceEnd + p);
-    return source;
-}
-
-bool SoundStore::transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMemory, GFile& work, GFile& source) {
+bool SoundStore::transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMemory, GFile& work,
+                          ErrorHandler* sourceHandler, bool quietWhenRewritten) {
     bool ok = true;
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
-        if (!toMemory && p < 0) {
-            ok = false;  // source bytes are never rewritten
+        if (p < 0) {
+            // Source bytes are never rewritten.
+            if (!toMemory || !readSource((u64)((i64)sourceEnd + p), memory + at, n, sourceHandler, quietWhenRewritten))
+                ok = false;
             return;
         }
-        u64 pos;
-        GFile& f = fileOf(p, &pos, work, source);
-        if (!transferAt(f, pos, memory + at, n, toMemory)) {
+        if (!transferAt(work, (u64)p, memory + at, n, toMemory)) {
             if (toMemory) memset(memory + at, 0, (size_t)n);  // never hand out what was not read
             ok = false;
         }
@@ -363,50 +462,51 @@ bool SoundStore::transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMe
 }
 
 bool SoundStore::readRange(SegmentCursor cursor, u64 count, u8* destination) {
-    return transfer(cursor, count, destination, true, workFile, sourceFile);
+    return transfer(cursor, count, destination, true, workFile, holderHandler, false);
 }
 
 bool SoundStore::writeRange(SegmentCursor cursor, u64 count, const u8* source) {
-    return transfer(cursor, count, const_cast<u8*>(source), false, workFile, sourceFile);
+    return transfer(cursor, count, const_cast<u8*>(source), false, workFile, holderHandler, false);
 }
 
-bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreFilePair& files) {
+bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reader) {
     if (to <= from) return true;
     // Where the bytes lie is taken under the mutex; the reading itself goes on without it, so that
     // readers on several threads read at once.
     struct Piece {
-        GFile* file;
+        bool source;
         u64 pos, n, at;
     };
     std::vector<Piece> pieces;
     u64 past, seen;
-    std::string workName, sourceFileName;  // of a file of the pair that is still to be opened
+    std::string workName;  // when the reader's work handle is still to be opened
     {
         takeMutex();
         std::lock_guard<std::recursive_mutex> guard(mutex, std::adopt_lock);
         seen = changes;
         past = forEachPiece(findSegment(from), to - from, [&](i64 p, u64 n, u64 at) {
-            u64 pos;
-            GFile& f = fileOf(p, &pos, files.work, files.source);
-            pieces.push_back({&f, pos, n, at});
-            if (f.isOpen()) return;
-            if (&f == &files.work) workName = workFile.name ? workFile.name : "";
-            else sourceFileName = sourceName.c_str();
+            pieces.push_back({p < 0, p < 0 ? (u64)((i64)sourceEnd + p) : (u64)p, n, at});
+            if (p >= 0 && !reader.work.isOpen() && workFile.name) workName = workFile.name;
         });
     }
     bool ok = past == 0;
-    if (!workName.empty()) ok = openForReading(files.work, workName.c_str()) && ok;
-    if (!sourceFileName.empty()) ok = openForReading(files.source, sourceFileName.c_str()) && ok;
+    if (!workName.empty()) ok = openForReading(reader.work, workName.c_str()) && ok;
     for (const Piece& piece : pieces) {
-        if (piece.file->isOpen() && transferAt(*piece.file, piece.pos, destination + piece.at, piece.n, true)) continue;
-        memset(destination + piece.at, 0, (size_t)piece.n);  // never hand out what was not read
+        u8* at = destination + piece.at;
+        if (piece.source) {
+            if (!readSource(piece.pos, at, piece.n, reader.work.handler, true)) ok = false;
+            continue;
+        }
+        if (reader.work.isOpen() && transferAt(reader.work, piece.pos, at, piece.n, true)) continue;
+        memset(at, 0, (size_t)piece.n);  // never hand out what was not read
         ok = false;
     }
     if (past > 0) memset(destination + (to - from - past), 0, (size_t)past);
     takeMutex();
     std::lock_guard<std::recursive_mutex> guard(mutex, std::adopt_lock);
-    if (changes != seen) return transfer(findSegment(from), to - from, destination, true, files.work, files.source);
-    return ok;
+    if (changes == seen) return ok;
+    if (!reader.work.isOpen() && workFile.name) openForReading(reader.work, workFile.name);
+    return transfer(findSegment(from), to - from, destination, true, reader.work, reader.work.handler, true);
 }
 
 bool SoundStore::copyRangeToFile(SegmentCursor cursor, u64 count, GFile& target, u64 targetPos,
@@ -414,9 +514,10 @@ bool SoundStore::copyRangeToFile(SegmentCursor cursor, u64 count, GFile& target,
     bool ok = true;
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
         if (!ok) return;  // one failure is reported once
-        u64 pos;
-        GFile& f = fileOf(p, &pos);
-        if (!copyBetween(f, pos, target, targetPos + at, n, progress)) ok = false;
+        auto fromWork = [&](u64 pos, u8* to, u32 k) { return readAt(workFile, pos, to, k); };
+        auto fromSource = [&](u64 pos, u8* to, u32 k) { return readSource(pos, to, k, holderHandler); };
+        ok = p >= 0 ? copyBetween(fromWork, (u64)p, target, targetPos + at, n, progress)
+                    : copyBetween(fromSource, (u64)((i64)sourceEnd + p), target, targetPos + at, n, progress);
         if (progress) progress->commit();
     });
     return ok && past == 0;
@@ -426,7 +527,8 @@ bool SoundStore::fillFromFile(SegmentCursor cursor, GFile& source, u64 count, Jo
     bool ok = true;
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
         // Only work-file bytes may be written.
-        if (p < 0 || !copyBetween(source, at, workFile, (u64)p, n, progress)) ok = false;
+        auto read = [&](u64 pos, u8* to, u32 k) { return readAt(source, pos, to, k); };
+        if (p < 0 || !copyBetween(read, at, workFile, (u64)p, n, progress)) ok = false;
         if (progress) progress->commit();
     });
     return ok && past == 0;
@@ -632,21 +734,9 @@ void SoundStore::redoChange(ChangeRecord* record) {
 
 ChangeRecord* SoundStore::takePendingChange() { return std::exchange(pending, nullptr); }
 
-// ---- file pairs ----
+// ---- readers ----
 
-bool openFilePair(SoundStore& store, StoreFilePair& pair, ErrorHandler* handler) {
-    pair.work.handler = pair.source.handler = handler;
-    if (!openForReading(pair.work, store.workFile.name)) return false;
-    if (store.sourceName.length && !openForReading(pair.source, store.sourceName.c_str())) {
-        closeQuietly(pair.work);
-        return false;
-    }
-    return true;
-}
-
-void closeFilePair(StoreFilePair& pair) {
-    closeQuietly(pair.work);
-    closeQuietly(pair.source);
-    freeHeapText(&pair.work.name);
-    freeHeapText(&pair.source.name);
+void closeStoreReader(StoreReader& reader) {
+    closeQuietly(reader.work);
+    freeHeapText(&reader.work.name);
 }

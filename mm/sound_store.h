@@ -5,6 +5,14 @@
 //
 // Positions: callers pass sound positions (the first sample byte is at dataOffset). Segments hold
 // signed positions: p >= 0 is byte p of the work file, p < 0 is byte sourceEnd + p of the source.
+//
+// The source file is opened once, by open or reopen, and held until clear or the next reopen, so
+// that the sound stays readable when another program removes or renames the file or its folder.
+// Every read of it goes through that one handle under a small lock of its own (sourceLock), one
+// seek and read (or one multi-read operation) at a time; a thread holding the small lock never
+// waits for the store's mutex.
+#include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "core/arrays.h"
@@ -75,10 +83,31 @@ struct StoreSource {
     u32 frameSize = 0;  // bytes per frame; 0 counts as 1
 };
 
-// File objects of their own over a store's two files, for a reader on another thread.
-struct StoreFilePair {
+// A reader's own handle on a store's work file, for a reader on another thread (readPages): it is
+// opened when a read first needs it, its failures going to the handler given. The source file is
+// read through the store's one handle.
+struct StoreReader {
+    StoreReader() = default;
+    explicit StoreReader(ErrorHandler* handler) : work(handler) {}
     GFile work;
-    GFile source;
+};
+
+// What became of a store's source file since it was opened or last re-based, asked of the held
+// handle and of the name.
+enum class SourceState {
+    Same,       // the name names the file held, as it was
+    Gone,       // no file at the name (removed, or its folder renamed or removed); the held bytes are whole
+    Replaced,   // another file at the name; the held bytes are whole
+    Rewritten,  // the held file itself was written or cut: its bytes are not the sound's any more
+};
+
+// Told once when a read finds the source file rewritten (on the reader's thread).
+class SourceWatcher {
+public:
+    virtual void onSourceRewritten() = 0;
+
+protected:
+    ~SourceWatcher() = default;
 };
 
 class SoundStore {
@@ -88,29 +117,45 @@ public:
     SoundStore& operator=(const SoundStore&) = delete;
     ~SoundStore();
 
-    // Opens a fresh work file "undo%04d.tmp" in the work temp folder over the given source data.
-    // False (and an empty store) when the work file cannot be created.
+    // Opens the source file (when named) and a fresh work file "undo%04d.tmp" in the work temp
+    // folder over the given source data. False (and an empty store) when either cannot be opened.
     bool open(const char* sourceName, const StoreSource& source, ErrorHandler* handler);
-    // Re-bases the store on a newly written source file; every earlier change record is invalid.
-    // Unlocked, it is left unlocked; while a caller holds the lock, the lock stays and the new source
-    // file is opened for reading in place of the old one.
-    void reopen(const char* sourceName, const StoreSource& source);
-    // Whether the named file is the store's source file.
-    bool isSourceFile(const char* name) const;
-    // While locked: closes the source file (so that another file may be put in its place) and opens
-    // it again.
-    void closeSourceFile();
-    bool reopenSourceFile();
-    // Closes (and so deletes) the work file and forgets everything.
+    // Re-bases the store on a newly written source file, which it holds from now on in place of the
+    // old one; every earlier change record is invalid. Unlocked, it is left unlocked; while a caller
+    // holds the lock, the lock stays. False when the new file could not be opened (the store then
+    // reads no source).
+    bool reopen(const char* sourceName, const StoreSource& source);
+    // Whether the named file is the file the store holds.
+    bool isSourceFile(const char* name);
+    // Closes (and so deletes) the work file, lets go of the source file and forgets everything.
     void clear();
 
-    // Enters the store's critical section and opens the source file for reading. On failure the
-    // store is left unlocked and the answer is false. Nested calls on one thread are counted.
+    // Enters the store's critical section for the caller's reads, writes and changes; failures go
+    // to the handler meanwhile. Nested calls on one thread are counted. Always true.
     bool lock(ErrorHandler* handler);
     void unlock();
 
     // The handler given to lock (or open): operations report their own failures there.
     ErrorHandler* errorHandler() const { return workFile.handler; }
+    // The lock holder's handler: the source reads of the holder report there.
+    ErrorHandler* holderHandler = nullptr;
+
+    // Reads n bytes of the source file at a file position through the held handle, with the source
+    // to itself; a failure goes to the handler (null: none) once the source is free again. A source
+    // found rewritten is not read (false, zeros), and is said to the handler unless quiet.
+    bool readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten = false);
+    // Runs a multi-read operation on the held source file with the source to itself: the same
+    // rules. False without running it when there is no source or it was found rewritten.
+    bool withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten = false);
+    // What became of the source file: asked of the held handle and of the name. A rewritten source
+    // is never read again (until the store is re-based or opened anew).
+    SourceState checkSource();
+    bool sourceRewritten() const { return rewritten; }
+    // Whether some byte of the sound is still read from the source file.
+    bool readsSource() const;
+    // The identity of the held source file, else of the work file; false when neither can be asked.
+    bool fileIdentity(FileInfo* out);
+    SourceWatcher* watcher = nullptr;
 
     SegmentCursor findSegment(u64 soundPos) const;
     // Sound position of a cursor (the end of the sound for a null segment).
@@ -130,12 +175,13 @@ public:
     bool fillFromFile(SegmentCursor cursor, GFile& source, u64 count, JobProgress* progress);
     // Exchanges the bytes of the work-file segments from the cursor with the work file from workPos.
     bool swapWithWork(SegmentCursor cursor, u64 workPos, u64 count);
-    // Reads [from, to) into destination through the pair's files: a reader on another thread. It takes
-    // the store's mutex to find where the bytes lie, so it waits while another thread holds the lock;
-    // it reads them after letting go of it (readers on several threads read at once), and again under
-    // it when the store was locked or reopened meanwhile. A file of the pair that the range reads and
-    // that is closed is opened first (a reader may open only what it reads).
-    bool readPages(u8* destination, u64 from, u64 to, StoreFilePair& files);
+    // Reads [from, to) into destination for a reader on another thread: work-file bytes through the
+    // reader's handle, source bytes through the store's. It takes the store's mutex to find where the
+    // bytes lie, so it waits while another thread holds the lock; it reads them after letting go of it
+    // (readers on several threads take turns only at the source), and again under it when the store
+    // was locked or reopened meanwhile. The reader's work handle is opened when a read first needs it.
+    // A source found rewritten reads as zeros, quietly: the watcher says it.
+    bool readPages(u8* destination, u64 from, u64 to, StoreReader& reader);
 
     // Prepares replacing oldCount bytes at start by newCount bytes. The old bytes stay readable from
     // *oldCursor; exactly newCount new bytes are to be written at *newCursor, and their content is
@@ -174,26 +220,43 @@ public:
     u64 length = 0;
     u32 frameSize = 1;
     SegmentList segments;
+    // Changed only under both the mutex and the small lock.
     GString sourceName;
+    // Read, deny writing, others may rename and delete it; touched only under sourceLock.
     GFile sourceFile;
+    std::recursive_mutex sourceLock;
     std::recursive_mutex mutex;
     u64 changes = 0;  // one per lock, reopen or clear: readPages's check
     u32 locked = 0;  // nesting depth of lock()
     ChangeRecord* pending = nullptr;
 
 private:
+    // The held source file as it was when opened.
+    struct Stamp {
+        u32 volume = 0, indexHigh = 0, indexLow = 0;
+        u64 size = 0, writeTime = 0;
+    };
     // Takes the mutex; one held by another thread is waited for after the wait hook ran.
     void takeMutex();
     void setHandlers(ErrorHandler* handler);
     void releaseFiles();
     void dropPending();
+    // Under both locks: lets go of the held source; holds the named file instead (a failure goes to
+    // the handler).
+    void dropSource();
+    bool holdSource(const char* name, ErrorHandler* handler);
+    // Under the small lock: whether the held file is still as it was; the first time it is not, the
+    // source is marked rewritten and the watcher told (after the caller let go of the small lock).
+    bool heldUnchanged(bool* newlyRewritten);
     // Fresh bookkeeping over the source data: one source segment, an empty work file.
     void setSource(const StoreSource& source);
-    // Reads (or writes) through the given files, piece by piece.
-    bool transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMemory, GFile& work, GFile& source);
-    // The file and file position of a segment position.
-    GFile& fileOf(i64 p, u64* filePos) { return fileOf(p, filePos, workFile, sourceFile); }
-    GFile& fileOf(i64 p, u64* filePos, GFile& work, GFile& source) const;
+    // Reads (or writes) piece by piece: work-file pieces through the given file, source pieces through
+    // the held handle (reported to the handler).
+    bool transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMemory, GFile& work, ErrorHandler* sourceHandler,
+                  bool quietWhenRewritten);
+
+    Stamp stamp;
+    std::atomic<bool> rewritten{false};
 };
 
 // Test seam: runs on a thread that finds the store's mutex held by another, before it waits for it.
@@ -209,6 +272,5 @@ public:
     StoreLock(SoundStore& store, ErrorHandler* handler) : ScopedHold(store.lock(handler) ? &store : nullptr) {}
 };
 
-// Opens both file objects of the pair for reading on the store's file names.
-bool openFilePair(SoundStore& store, StoreFilePair& pair, ErrorHandler* handler);
-void closeFilePair(StoreFilePair& pair);
+// Closes the reader's handle quietly (it is opened again when a read needs it).
+void closeStoreReader(StoreReader& reader);

@@ -55,15 +55,12 @@ bool PlaybackRangeSource::read(void* buffer, u32* bytes) {
 
 bool StoreRangeSource::readRaw(u64 pos, u32 n, u8* to) {
     if (lockHeld) return store->readRange(store->findSegment(store->dataOffset + pos), n, to);
-    if (!filesOpen) filesOpen = openFilePair(*store, files, handler);
-    if (!filesOpen) return false;
     u64 at = store->dataOffset + pos;
-    return store->readPages(to, at, at + n, files);
+    return store->readPages(to, at, at + n, reader);
 }
 
 bool StoreRangeSource::close(u32) {
-    if (filesOpen) closeFilePair(files);
-    filesOpen = false;
+    closeStoreReader(reader);
     return true;
 }
 

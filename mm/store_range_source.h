@@ -37,15 +37,15 @@ private:
     std::vector<u8> scratch;
 };
 
-// A range of a store; positions count from the first sample byte. Reads through file objects of its
-// own, so it may run on a player's worker while the interface thread keeps the store. A source made
-// for a run that holds the store's lock (lockHeld) reads through the store's own files instead: its
+// A range of a store; positions count from the first sample byte. Reads as a reader of its own
+// (readPages), so it may run on a player's worker while the interface thread keeps the store. A
+// source made for a run that holds the store's lock (lockHeld) reads as the holder instead: its
 // reads must not wait for the lock that its run's owner holds on another thread.
 class StoreRangeSource : public PlaybackRangeSource {
 public:
     StoreRangeSource(SoundStore* store, const WAVEFORMATEX* sourceFormat, u64 start, u64 end,
                      ErrorHandler* handler = nullptr, bool lockHeld = false)
-        : PlaybackRangeSource(sourceFormat, start, end), store(store), handler(handler), lockHeld(lockHeld) {}
+        : PlaybackRangeSource(sourceFormat, start, end), store(store), lockHeld(lockHeld), reader(handler) {}
     ~StoreRangeSource() override { close(0); }
 
     bool close(u32 flag) override;
@@ -55,10 +55,8 @@ protected:
 
 private:
     SoundStore* store;
-    ErrorHandler* handler;
     bool lockHeld;
-    StoreFilePair files;
-    bool filesOpen = false;
+    StoreReader reader;
 };
 
 // A range of an own sound file; positions count from the file position `base`, the start of its data.

@@ -353,10 +353,10 @@ TEST(WaveDataSource, NewPeaksAreNotifiedOnceUntilAFill) {
     source.fill(distant, data);
     SignalListener done;
     {
-        // Wait for the end through a second listener on the same entry.
+        // Wait for the end through a second listener on the same entry (unless it came first).
         FileCache* cache = WaveDataSource::sharedCache();
         PeakHandle* watcher = cache->request(&s.store, s.dataOffset, s.dataSize, 2, 2, &done);
-        ASSERT_TRUE(done.wait());
+        ASSERT_TRUE(watcher->isComplete() || done.wait());
         cache->release(watcher);
     }
     ASSERT_TRUE(pumpUntil([&] { return pane.notified > 0; }));

@@ -6,6 +6,7 @@
 
 #include "engine/page_walk.h"
 #include "engine/processor.h"
+#include "tests/mm/sox_tool.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -344,10 +345,10 @@ TEST(LevelOperations, AnUnreadablePartOfTheSourceKeepsEverythingElseInPlace) {
     invertReference(reference, 1, workFrom, workTo);
     ASSERT_EQ(reference, s.samples());
 
-    s.store.unlock();
-    std::string file = s.dir.read("sound.raw");
-    s.dir.write("sound.raw", file.substr(0, (size_t)(s.header + 2 * readable)));
-    ASSERT_TRUE(s.store.lock(&s.handler));
+    // Another program cuts the file short (the store denies writers of the system): no byte of it is
+    // read as the sound any more, each failed read is reported, and the work file's part is amplified.
+    const std::string path = s.dir.file("sound.raw");
+    ASSERT_EQ(runUnixTool("truncate -s " + std::to_string(s.header + 2 * readable) + " " + soxPath(path)), 0);
     auto p = bindProcessor(s, 0, frames);
     p->param1 = 2;
     p->amplify();
@@ -357,9 +358,7 @@ TEST(LevelOperations, AnUnreadablePartOfTheSourceKeepsEverythingElseInPlace) {
     for (u32 i = 0; i < frames; ++i) {
         f64 amplified = 2 * reference[i];
         if (i >= workFrom && i < workTo) ASSERT_EQ(amplified, result[i]) << i;
-        else if (i < 8000) ASSERT_EQ(amplified, result[i]) << i;  // the first read succeeded
-        else if (i >= readable) ASSERT_EQ(0.0, result[i]) << i;
-        else ASSERT_TRUE(result[i] == amplified || result[i] == 0.0) << i;
+        else ASSERT_EQ(0.0, result[i]) << i;
     }
 }
 

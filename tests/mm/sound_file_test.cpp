@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -333,8 +335,11 @@ TEST(SoundFile, AFailedSaveLeavesTheTargetAlone) {
     SoundFormat format;
     SoundStore store;
     ASSERT_TRUE(openSoundFile(dir.file("source.wav").c_str(), &format, &store, &handler, nullptr));
-    // The source loses its samples after the sound was opened: the copy fails part way.
-    dir.write("source.wav", waveHead(2, 22050, 16, 1200) + rampStereo16(100));
+    // Another program cuts the source short after the sound was opened (in place: the store denies
+    // writers of the system, not this one): the source is not read, and nothing is written.
+    TempDir elsewhere;
+    elsewhere.write("short.wav", waveHead(2, 22050, 16, 1200) + rampStereo16(100));
+    ASSERT_EQ(runUnixTool("cp " + soxPath(elsewhere.file("short.wav")) + " " + soxPath(dir.file("source.wav"))), 0);
     dir.write("target.wav", "the old target");
     for (u32 kind : {soundFileWave, soundFileRavo}) {
         EXPECT_FALSE(saveSoundFile(dir.file("target.wav").c_str(), kind, &format, &store, nullptr, &handler, nullptr,
@@ -394,6 +399,69 @@ TEST(SoundFile, SavedOverItsOwnSourceWithOrWithoutAnOuterLock) {
         }
         EXPECT_EQ(storeBytes(store), edited);
         EXPECT_EQ(dir.list().size(), 1u) << "no temporary file is left";
+    }
+}
+
+// A source removed or moved after the open (by the shell, which ignores sharing, or its folder by a
+// program of the system), or with another file renamed over it, still saves
+// elsewhere: the whole edited sound and the file's other chunks, read through the store's handle,
+// byte for byte what the same edit saves from an intact copy. Over its own name, where its folder
+// still is, the file is written again.
+TEST(SoundFile, ASourceGoneAfterTheOpenSavesWholeWithItsOtherChunks) {
+    struct Case {
+        const char* what;
+        bool (*act)(const TempDir& dir);
+        bool overOwnName;  // the folder is still there
+    };
+    const Case cases[] = {
+        {"removed", [](const TempDir& d) { return runUnixTool("rm " + soxPath(d.file("sub\\s.wav"))) == 0; }, true},
+        {"its folder renamed",
+         [](const TempDir& d) { return MoveFileA(d.file("sub").c_str(), d.file("moved").c_str()) != 0; }, false},
+        {"another file renamed over it",
+         [](const TempDir& d) {
+             d.write("other.wav", "another program's file");
+             return runUnixTool("mv " + soxPath(d.file("other.wav")) + " " + soxPath(d.file("sub\\s.wav"))) == 0;
+         },
+         true},
+    };
+    std::ifstream fixture(fixturePath("stereo16.wav"), std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    const std::string inserted = "abcdefghijkl";
+    auto openEdited = [&](const std::string& path, SoundFormat& format, SoundStore& store, RecordingHandler& handler) {
+        if (!openSoundFile(path.c_str(), &format, &store, &handler, nullptr) || !store.lock(&handler)) return false;
+        SegmentCursor oldAt, newAt;
+        const bool ok = store.beginChange(&oldAt, 44 + 40, 8, 12, &newAt) &&
+                        store.writeRange(newAt, 12, reinterpret_cast<const u8*>(inserted.data()));
+        store.unlock();
+        return ok;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        CreateDirectoryA(dir.file("sub").c_str(), nullptr);
+        dir.write("sub\\s.wav", original);
+        dir.write("copy.wav", original);
+        RecordingHandler handler;
+        SoundFormat format, copyFormat;
+        SoundStore store, copy;
+        ASSERT_TRUE(openEdited(dir.file("sub\\s.wav"), format, store, handler));
+        ASSERT_TRUE(openEdited(dir.file("copy.wav"), copyFormat, copy, handler));
+        ASSERT_TRUE(c.act(dir));
+
+        ASSERT_TRUE(saveSoundFile(dir.file("from_copy.wav").c_str(), soundFileWave, &copyFormat, &copy, nullptr,
+                                  &handler, nullptr, nullptr));
+        ASSERT_TRUE(saveSoundFile(dir.file("rescued.wav").c_str(), soundFileWave, &format, &store, nullptr, &handler,
+                                  nullptr, nullptr));
+        const std::string expected = dir.read("from_copy.wav");
+        EXPECT_EQ(dir.read("rescued.wav"), expected);
+        EXPECT_EQ(topChunk(expected, "LIST"), topChunk(original, "LIST"));
+        EXPECT_NE(topChunk(expected, "LIST"), "");
+        if (c.overOwnName) {
+            ASSERT_TRUE(saveSoundFile(dir.file("sub\\s.wav").c_str(), soundFileWave, &format, &store, nullptr, &handler,
+                                      nullptr, nullptr));
+            EXPECT_EQ(dir.read("sub\\s.wav"), expected);
+        }
+        EXPECT_TRUE(handler.reports.empty()) << (handler.reports.empty() ? "" : handler.lastText());
     }
 }
 
@@ -457,18 +525,22 @@ TEST(SoundFile, AFailedSaveReportsOnceNamingTheTarget) {
 
     struct Case {
         const char* what;
-        std::string source;  // the source file when saving
+        bool cutSource;  // another program cuts the source short first (in place)
         bool readOnlyTarget;
     };
     const Case cases[] = {
-        // Every source piece after the first fails to read.
-        {"the source lost its samples", waveHead(2, 22050, 16, 1200) + rampStereo16(40), false},
         // The old target cannot be deleted once the new file took its place: all is rolled back.
-        {"a read-only target", waveHead(2, 22050, 16, 1200) + rampStereo16(300), true},
+        {"a read-only target", false, true},
+        // The source is not read once it was rewritten.
+        {"the source lost its samples", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dir.write("source.wav", c.source);
+        if (c.cutSource) {
+            TempDir elsewhere;
+            elsewhere.write("short.wav", waveHead(2, 22050, 16, 1200) + rampStereo16(40));
+            ASSERT_EQ(runUnixTool("cp " + soxPath(elsewhere.file("short.wav")) + " " + soxPath(dir.file("source.wav"))), 0);
+        }
         dir.write("target.wav", "the old target");
         const std::string target = dir.file("target.wav");
         if (c.readOnlyTarget) {

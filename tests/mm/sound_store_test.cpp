@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -11,7 +14,9 @@
 #include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "mm/mm_texts.h"
 #include "mm/page_reader.h"
+#include "tests/mm/sox_tool.h"
 #include "tests/mm/store_fixture.h"
 
 namespace {
@@ -523,31 +528,34 @@ TEST(SoundStore, SparseSourceLargerThanFiveGibibytes) {
     store.unlock();
 }
 
-TEST(SoundStore, LockHoldsTheSourceOpenAndReleasesOnFailure) {
+// The source is held from the open to the clear: the lock takes only the store (its handlers go with
+// it), and a source removed meanwhile reads on.
+TEST(SoundStore, TheSourceIsHeldFromOpenToClearAndTheLockTakesOnlyTheStore) {
     StoreFixture f(100);
     EXPECT_TRUE(f.store.sourceFile.isOpen());
     EXPECT_FALSE(otherThreadCanLock(f.store));
     RecordingHandler inner;
     ASSERT_TRUE(f.store.lock(&inner));
     f.store.unlock();
-    EXPECT_TRUE(f.store.sourceFile.isOpen()) << "a nested unlock keeps the outer lock";
-    EXPECT_EQ(f.store.workFile.handler, &f.handler);
+    EXPECT_EQ(f.store.workFile.handler, &f.handler) << "a nested unlock keeps the outer lock";
+    EXPECT_EQ(f.store.holderHandler, &f.handler);
     f.store.unlock();
-    EXPECT_FALSE(f.store.sourceFile.isOpen());
+    EXPECT_TRUE(f.store.sourceFile.isOpen());
     EXPECT_EQ(f.store.workFile.handler, nullptr);
+    EXPECT_EQ(f.store.holderHandler, nullptr);
     EXPECT_TRUE(otherThreadCanLock(f.store));
 
+    // A program of the system may delete it (but not write it): the store still reads it, and the
+    // file goes once the store lets go of it.
     ASSERT_TRUE(deleteFile(f.sourcePath.c_str()));
-    EXPECT_FALSE(f.store.lock(&f.handler));
-    EXPECT_EQ(f.handler.reports.size(), 1u);
-    EXPECT_EQ(f.store.locked, 0u);
-    EXPECT_TRUE(otherThreadCanLock(f.store));
-
-    ThrowingHandler thrower;
-    EXPECT_THROW(f.store.lock(&thrower), GException);
-    EXPECT_EQ(f.store.locked, 0u);
-    EXPECT_EQ(f.store.workFile.handler, nullptr);
-    EXPECT_TRUE(otherThreadCanLock(f.store));
+    ASSERT_TRUE(f.store.lock(&f.handler));
+    EXPECT_EQ(f.sound(), patternBytes(100, 1));
+    EXPECT_TRUE(f.handler.reports.empty());
+    f.store.unlock();
+    f.store.clear();
+    EXPECT_FALSE(f.store.sourceFile.isOpen());
+    EXPECT_FALSE(pathExists(f.sourcePath.c_str()));
+    ASSERT_TRUE(f.store.lock(&f.handler));
 }
 
 TEST(SoundStore, CopiesRangesToFilesIncludingItsOwnWorkFile) {
@@ -608,7 +616,7 @@ struct WaitWatch {
 };
 }  // namespace
 
-TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
+TEST(SoundStore, FillsFromAFileAndReadsAsAReaderOnAnotherThread) {
     StoreFixture f(50000);
     const std::vector<u8> expected = insertFromFile(f);
     EXPECT_EQ(f.sound(), expected);
@@ -619,12 +627,10 @@ TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
     bool ok = false;
     std::atomic<bool> finished{false};
     std::thread worker([&] {
-        StoreFilePair pair;
         RecordingHandler quiet;
-        if (openFilePair(f.store, pair, &quiet)) {
-            ok = f.store.readPages(got.data(), kHeader + 5000, kHeader + 45000, pair);
-            closeFilePair(pair);
-        }
+        StoreReader reader(&quiet);
+        ok = f.store.readPages(got.data(), kHeader + 5000, kHeader + 45000, reader);
+        closeStoreReader(reader);
         finished = true;
     });
     while (storeWaits == 0 && !finished) std::this_thread::yield();
@@ -639,28 +645,28 @@ TEST(SoundStore, FillsFromAFileAndReadsThroughAFilePairOnAnotherThread) {
     EXPECT_TRUE(f.store.lock(&f.handler));
 }
 
-// A reader's closed pair: each read opens only the files its range lies in, and reads them right.
-TEST(SoundStore, AClosedPairOpensOnlyTheFilesItsReadsNeed) {
+// A reader opens the work file only for a read that lies in it; the source it reads through the
+// store's handle.
+TEST(SoundStore, AReaderOpensTheWorkFileOnlyWhenItsReadsNeedIt) {
     StoreFixture f(50000);
     const std::vector<u8> expected = insertFromFile(f);
     f.store.unlock();
 
     struct Case {
         u64 from, to;
-        bool work, source;
+        bool work;
     } cases[] = {
-        {0, 10000, false, true},         // source bytes only
-        {20500, 22000, true, false},     // inside the inserted bytes
-        {15000, 30000, true, true},      // across both
+        {0, 10000, false},       // source bytes only
+        {20500, 22000, true},    // inside the inserted bytes
+        {15000, 30000, true},    // across both
     };
     for (const Case& c : cases) {
-        StoreFilePair pair;
+        StoreReader reader;
         std::vector<u8> got((size_t)(c.to - c.from));
-        EXPECT_TRUE(f.store.readPages(got.data(), kHeader + c.from, kHeader + c.to, pair)) << c.from;
+        EXPECT_TRUE(f.store.readPages(got.data(), kHeader + c.from, kHeader + c.to, reader)) << c.from;
         EXPECT_EQ(got, slice(expected, (size_t)c.from, (size_t)(c.to - c.from))) << c.from;
-        EXPECT_EQ(pair.work.isOpen(), c.work) << c.from;
-        EXPECT_EQ(pair.source.isOpen(), c.source) << c.from;
-        closeFilePair(pair);
+        EXPECT_EQ(reader.work.isOpen(), c.work) << c.from;
+        closeStoreReader(reader);
     }
     EXPECT_TRUE(f.store.lock(&f.handler));
 }
@@ -764,7 +770,7 @@ TEST(SoundStore, AChangeTheWorkFileCannotTakeIsRefused) {
     EXPECT_EQ(f.store.workEnd, 0);
 }
 
-// The player's thread reads through its file pair while the interface thread edits the store and
+// The player's thread reads as a reader while the interface thread edits the store and
 // re-bases it on its saved file (as saving over the source does): the segment list and the work file
 // change only under the store's mutex, so every read sees one whole list.
 TEST(SoundStore, ReadersSeeWholeListsWhileTheStoreIsReopened) {
@@ -780,19 +786,16 @@ TEST(SoundStore, ReadersSeeWholeListsWhileTheStoreIsReopened) {
     std::atomic<bool> stop{false}, ended{false};
     std::atomic<int> reads{0}, wrong{0};
     std::thread player([&] {
-        StoreFilePair pair;
         RecordingHandler quiet;
-        if (!openFilePair(f.store, pair, &quiet)) {
-            ended = true;
-            return;
-        }
+        StoreReader reader(&quiet);
         std::vector<u8> got(size);
         while (!stop) {
-            f.store.readPages(got.data(), kHeader, kHeader + size, pair);
+            f.store.readPages(got.data(), kHeader, kHeader + size, reader);
             if (got != pattern) ++wrong;
             ++reads;
         }
-        closeFilePair(pair);
+        closeStoreReader(reader);
+        ended = true;
     });
     for (int round = 0; round < 150; ++round) {
         // Edits that leave the bytes as they were but cut the list into pieces in the work file.
@@ -812,4 +815,205 @@ TEST(SoundStore, ReadersSeeWholeListsWhileTheStoreIsReopened) {
     EXPECT_EQ(0, wrong.load());
     ASSERT_TRUE(f.store.lock(&f.handler));
     EXPECT_EQ(f.sound(), pattern);
+}
+
+namespace {
+// Counts the watcher's calls.
+struct CountingWatcher : SourceWatcher {
+    void onSourceRewritten() override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+// A store over 3000 pattern bytes behind a 44-byte header in the file "sub\s.raw" of a folder of its
+// own, unlocked.
+struct HeldSource {
+    HeldSource() {
+        CreateDirectoryA(dir.file("sub").c_str(), nullptr);
+        dir.write("sub\\s.raw", std::string(44, 'H') + bytesOf(patternBytes(3000, 1)));
+        StoreSource source;
+        source.dataOffset = 44;
+        source.size = 3000;
+        EXPECT_TRUE(store.open(dir.file("sub\\s.raw").c_str(), source, &handler));
+        store.watcher = &watcher;
+    }
+    static std::string bytesOf(const std::vector<u8>& v) { return std::string(v.begin(), v.end()); }
+    // The whole sound read as the lock holder.
+    std::vector<u8> sound(bool* ok) {
+        std::vector<u8> v(3000, 0x55);
+        EXPECT_TRUE(store.lock(&handler));
+        *ok = store.readRange(store.findSegment(44), 3000, v.data());
+        store.unlock();
+        return v;
+    }
+    TempDir dir;
+    RecordingHandler handler;
+    CountingWatcher watcher;
+    SoundStore store;
+};
+}  // namespace
+
+// What another program does to the source after the open (the shell, which ignores sharing, or a
+// program of the system renaming its folder): whatever leaves the held file as it was (a removal,
+// its folder renamed or removed, another file renamed over it) still reads the sound;
+// a file written or cut in place is said, once to the watcher and to each reader, and never read.
+TEST(SoundStore, WhatBecameOfTheSourceIsToldAndARewrittenOneIsNeverRead) {
+    struct Case {
+        const char* what;
+        std::function<bool(HeldSource&)> act;
+        SourceState state;
+    };
+    auto unix = [](const std::string& command) { return runUnixTool(command) == 0; };
+    const Case cases[] = {
+        {"removed", [&](HeldSource& h) { return unix("rm " + soxPath(h.dir.file("sub\\s.raw"))); }, SourceState::Gone},
+        {"its folder renamed",
+         [](HeldSource& h) { return MoveFileA(h.dir.file("sub").c_str(), h.dir.file("moved").c_str()) != 0; },
+         SourceState::Gone},
+        {"its folder removed", [&](HeldSource& h) { return unix("rm -rf " + soxPath(h.dir.file("sub"))); },
+         SourceState::Gone},
+        {"another file renamed over it",
+         [&](HeldSource& h) {
+             h.dir.write("other.raw", std::string(3044, 'O'));
+             return unix("mv " + soxPath(h.dir.file("other.raw")) + " " + soxPath(h.dir.file("sub\\s.raw")));
+         },
+         SourceState::Replaced},
+        {"rewritten in place, longer",
+         [&](HeldSource& h) {
+             h.dir.write("long.raw", std::string(9000, 'L'));
+             return unix("cp " + soxPath(h.dir.file("long.raw")) + " " + soxPath(h.dir.file("sub\\s.raw")));
+         },
+         SourceState::Rewritten},
+        {"rewritten in place, shorter",
+         [&](HeldSource& h) {
+             h.dir.write("short.raw", std::string(1000, 'S'));
+             return unix("cp " + soxPath(h.dir.file("short.raw")) + " " + soxPath(h.dir.file("sub\\s.raw")));
+         },
+         SourceState::Rewritten},
+        {"truncated", [&](HeldSource& h) { return unix("truncate -s 100 " + soxPath(h.dir.file("sub\\s.raw"))); },
+         SourceState::Rewritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldSource h;
+        EXPECT_EQ(h.store.checkSource(), SourceState::Same);
+        // No program of the system writes the held file meanwhile.
+        HANDLE writer = CreateFileA(h.dir.file("sub\\s.raw").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+        if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+        ASSERT_TRUE(c.act(h));
+
+        EXPECT_EQ(h.store.checkSource(), c.state);
+        bool ok = false;
+        const std::vector<u8> got = h.sound(&ok);
+        std::vector<u8> viewed(3000, 0x55);
+        StoreReader reader(&h.handler);
+        const bool viewOk = h.store.readPages(viewed.data(), 44, 44 + 3000, reader);
+        closeStoreReader(reader);
+        if (c.state != SourceState::Rewritten) {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(viewOk);
+            EXPECT_EQ(got, patternBytes(3000, 1));
+            EXPECT_EQ(viewed, got);
+            EXPECT_TRUE(h.handler.reports.empty());
+            EXPECT_EQ(h.watcher.calls.load(), 0);
+            continue;
+        }
+        // The holder is told naming the file; a reader of another thread reads zeros quietly.
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(viewOk);
+        EXPECT_EQ(got, std::vector<u8>(3000, 0));
+        EXPECT_EQ(viewed, std::vector<u8>(3000, 0));
+        ASSERT_EQ(h.handler.reports.size(), 1u);
+        EXPECT_NE(h.handler.lastText().find(mmText(MmText::SourceChanged)), std::string::npos) << h.handler.lastText();
+        EXPECT_NE(h.handler.lastText().find("s.raw"), std::string::npos) << h.handler.lastText();
+        EXPECT_EQ(h.watcher.calls.load(), 1);
+        EXPECT_TRUE(h.store.sourceRewritten());
+        EXPECT_TRUE(h.store.readsSource());
+    }
+}
+
+// A sound that no longer needs its rewritten file (every byte of it was written anew) reads whole;
+// re-based on a new file, the store holds and reads that one.
+TEST(SoundStore, ARewrittenSourceCostsOnlyTheBytesStillReadFromIt) {
+    HeldSource h;
+    ASSERT_TRUE(h.store.lock(&h.handler));
+    SegmentCursor oldAt, newAt;
+    ASSERT_TRUE(h.store.beginChange(&oldAt, 44, 3000, 3000, &newAt));
+    const std::vector<u8> fresh = patternBytes(3000, 5);
+    ASSERT_TRUE(h.store.writeRange(newAt, 3000, fresh.data()));
+    std::unique_ptr<ChangeRecord> record(h.store.takePendingChange());
+    h.store.unlock();
+    EXPECT_FALSE(h.store.readsSource());
+    ASSERT_EQ(runUnixTool("truncate -s 10 " + soxPath(h.dir.file("sub\\s.raw"))), 0);
+    EXPECT_EQ(h.store.checkSource(), SourceState::Rewritten);
+    bool ok = false;
+    EXPECT_EQ(h.sound(&ok), fresh);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(h.handler.reports.empty());
+
+    h.dir.write("saved.raw", std::string(44, 'H') + HeldSource::bytesOf(fresh));
+    StoreSource saved;
+    saved.dataOffset = 44;
+    saved.size = 3000;
+    ASSERT_TRUE(h.store.reopen(h.dir.file("saved.raw").c_str(), saved));
+    EXPECT_EQ(h.store.checkSource(), SourceState::Same);
+    EXPECT_FALSE(h.store.sourceRewritten());
+    EXPECT_TRUE(h.store.isSourceFile(h.dir.file("saved.raw").c_str()));
+    EXPECT_FALSE(h.store.isSourceFile(h.dir.file("sub\\s.raw").c_str()));
+    EXPECT_EQ(h.sound(&ok), fresh);
+    EXPECT_TRUE(ok);
+}
+
+// Readers on several threads and the lock holder read the one source handle at once: none moves
+// another's position (each seek and read is the small lock's), so every read gets its own bytes.
+TEST(SoundStore, ReadersOnSeveralThreadsShareTheSourceHandleWithoutMovingEachOther) {
+    const u64 size = 400000;
+    StoreFixture f(size);
+    const std::vector<u8> pattern = patternBytes(size, 1);
+    GFile target(&f.handler);
+    ASSERT_TRUE(fileOpen(target, f.dir.file("copy.raw").c_str(), FileMode::Write | FileFlag::Read));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0}, reads{0};
+    std::vector<std::thread> readers;
+    for (u32 t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            std::mt19937 random(t + 1);
+            RecordingHandler quiet;
+            StoreReader reader(&quiet);
+            std::vector<u8> got;
+            while (!stop) {
+                const u64 from = random() % size, n = 1 + random() % std::min<u64>(size - from, 70000);
+                got.assign((size_t)n, 0);
+                if (!f.store.readPages(got.data(), kHeader + from, kHeader + from + n, reader) ||
+                    !std::equal(got.begin(), got.end(), pattern.begin() + (ptrdiff_t)from))
+                    ++wrong;
+                ++reads;
+            }
+            closeStoreReader(reader);
+        });
+    }
+    // The holder (the fixture keeps the lock): ranges read, and copied to a file, meanwhile.
+    std::mt19937 random(99);
+    for (int round = 0; round < 400; ++round) {
+        const u64 from = random() % size, n = 1 + random() % std::min<u64>(size - from, 70000);
+        if (f.read(kHeader + from, n) != slice(pattern, from, n)) ++wrong;
+        std::vector<u8> copied((size_t)n);
+        if (!f.store.copyRangeToFile(f.store.findSegment(kHeader + from), n, target, 0, nullptr) ||
+            !fileSeek(target, 0, SEEK_SET) || !fileRead(target, copied.data(), (u32)n) || copied != slice(pattern, from, n))
+            ++wrong;
+        // The readers wait for the mutex: they read while it is let go.
+        if (round % 4 == 0) {
+            f.store.unlock();
+            std::this_thread::yield();
+            f.store.lock(&f.handler);
+        }
+    }
+    stop = true;
+    f.store.unlock();
+    for (std::thread& t : readers) t.join();
+    ASSERT_TRUE(f.store.lock(&f.handler));
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(f.handler.reports.empty());
+    fileClose(target);
 }

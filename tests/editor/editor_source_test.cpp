@@ -1,0 +1,88 @@
+// An Editor page whose file another page of the program writes (through the open-file registry, as a
+// page saving its own file does) while the page holds an edit: one question; keeping the page's
+// version writes it, read through the file the page holds, over the new file, never a mixture of
+// the two; the other answer opens the file as it is now.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/editor_window.h"
+#include "editor/wave_pane.h"
+#include "gui/kernel/message_box.h"
+#include "gui/menus/action_table.h"
+#include "tests/editor/editor_page_fixture.h"
+#include "tests/mm/sound_bytes.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<std::string> asked;
+i32 answer = 6;
+i32 answerQuestion(const MessageBoxDescription* d, GWindow*, const char* text) {
+    asked.push_back(text ? text : "");
+    return d == &mbQuestion ? answer : (i32)d->defaultButton;
+}
+
+// Another page of the program holding the same file, whose document is the bytes it writes.
+class WritingPage : public GFilePlacer {
+public:
+    explicit WritingPage(GWindow* owner) : GFilePlacer(nullptr, owner, nullptr, nullptr, nullptr) {}
+    void saveFile(GFile& file, u32) override { fileWrite(file, bytes.data(), (u32)bytes.size()); }
+    std::string bytes;
+};
+
+}  // namespace
+
+TEST(EditorSource, AnotherPageOfTheProgramWritesTheFileWhileThePageHoldsAnEdit) {
+    struct Case {
+        const char* what;
+        i32 answer;
+        bool keeps;  // the page's version is written over the other page's file
+    };
+    const Case cases[] = {{"the page's version kept", 6, true}, {"the file opened as it is now", 7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorPage p;
+        setMessageBoxSink(answerQuestion);
+        asked.clear();
+        answer = c.answer;
+        const std::string path = p.make("-r 44100 -c 1 -b 16", "synth 2 sine 440 vol 0.8");
+        const std::string other = readWholeFile(p.make("-r 44100 -c 1 -b 16", "synth 3 sine 300 vol 0.9"));
+        ASSERT_TRUE(p.open(path));
+        EditorWindow* page = p.page;
+        page->pane->setSelection(0, 2000);
+        ASSERT_TRUE(p.command((u32)actionIdByName("FADING")));
+        ASSERT_TRUE(pumpUntil([&] { return !page->running(); }));
+        ASSERT_TRUE(page->modified);
+        const std::string version = p.bytes();
+
+        WritingPage writer(&p.owner);
+        writer.loadDocument(path.c_str(), nullptr);
+        ASSERT_TRUE(writer.hasDocument);
+        writer.bytes = other;
+        writer.setModified(true);
+        writer.saveDocument(path.c_str(), 0);
+        ASSERT_EQ(readWholeFile(path), other);
+
+        // The registry's word reaches the page: one question, and what the answer does.
+        ASSERT_TRUE(pumpUntil([&] { return !asked.empty() && !page->job && !page->running(); }));
+        pumpUntil([] { return false; }, 100);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find(path), std::string::npos) << asked[0];
+        EXPECT_FALSE(page->modified);
+        ASSERT_TRUE(page->hasDocument);
+        if (c.keeps) {
+            EXPECT_TRUE(fileSamples(path) == version);
+            EXPECT_LT(readWholeFile(path).size(), other.size());
+            EXPECT_TRUE(p.bytes() == version);
+        } else {
+            EXPECT_EQ(readWholeFile(path), other);
+            EXPECT_TRUE(p.bytes() == fileSamples(path));
+        }
+        EXPECT_TRUE(page->store.isSourceFile(path.c_str()));
+        setMessageBoxSink(nullptr);
+    }
+}
