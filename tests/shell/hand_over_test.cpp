@@ -256,6 +256,46 @@ TEST(HandOver, QueuedNamesWaitForAWindowAndStopsComeFirst) {
     }
 }
 
+// Names queued while a quit stands are not opened into the windows it closes: they wait, open once
+// the quit is cancelled, and make the end of the run a restart, unless a stop request ended it.
+TEST(HandOver, NamesQueuedWhileAQuitStandsWaitForItsCancelOrTheNextRun) {
+    TestApplication app;
+    QueueGuard guard;
+    ASSERT_EQ(0u, objectWindowCount) << "a main window left by an earlier test";
+    ProgramWindow* window = createObjectWindow(TypeTabbedPlacer, -1, nullptr, 2);
+    ASSERT_NE(nullptr, window);
+    queuedFiles = {"a.wav"};
+    RunTimers timers;
+    app.app.quitting = true;
+    openQueuedFiles();
+    EXPECT_TRUE(opened.empty());
+    restartForQueuedNames();
+    EXPECT_TRUE(app.app.restartRequested);
+    EXPECT_STREQ("", app.app.restartCommandLine.c_str());
+
+    app.app.restartRequested = false;
+    app.app.quitting = false;
+    openQueuedFiles();
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ("a.wav", opened[0].path);
+    restartForQueuedNames();
+    EXPECT_FALSE(app.app.restartRequested);
+
+    // A stop request (the installer's) ends the program, though names are left queued.
+    queuedFiles = {"b.wav"};
+    queuedCount = 1;
+    stopRequests = 1;
+    openQueuedFiles();
+    EXPECT_TRUE(pumpUntil([] { return objectWindowCount == 0; }));
+    // A tick after the end finds no quit standing and no window.
+    openQueuedFiles();
+    restartForQueuedNames();
+    EXPECT_FALSE(app.app.restartRequested);
+    EXPECT_EQ(1u, opened.size());
+    while (PeekMessageA(nullptr, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
 namespace {
 // What the open of "b.wav" does instead of opening it.
 void (*failOpen)(GObjectWindow* target) = nullptr;
