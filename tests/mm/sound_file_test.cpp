@@ -436,9 +436,10 @@ TEST(SoundFile, OwnFileOver5GiB) {
     }
 }
 
-// A save that fails reports once, whatever the number of store pieces or the step that failed, and
-// names the user's target, not a temporary file.
-TEST(SoundFile, AFailedSaveReportsOnceNamingTheTarget) {
+// A save that fails reports once, whatever the number of store pieces or the step that failed: a
+// source that cannot be read is named with its cause, any other failure names the user's target,
+// never a temporary file.
+TEST(SoundFile, AFailedSaveReportsOnceNamingTheFileAtFault) {
     TempDir dir;
     dir.write("source.wav", waveHead(2, 22050, 16, 1200) + rampStereo16(300));
     RecordingHandler handler;
@@ -455,22 +456,25 @@ TEST(SoundFile, AFailedSaveReportsOnceNamingTheTarget) {
     }
     store.unlock();
 
+    const std::string source = dir.file("source.wav"), target = dir.file("target.wav");
     struct Case {
         const char* what;
-        std::string source;  // the source file when saving
+        std::string sourceBytes;  // the source file when saving
         bool readOnlyTarget;
+        std::string text;  // the report; without a message line: its file line and the lines after it
     };
     const Case cases[] = {
         // Every source piece after the first fails to read.
-        {"the source lost its samples", waveHead(2, 22050, 16, 1200) + rampStereo16(40), false},
+        {"the source lost its samples", waveHead(2, 22050, 16, 1200) + rampStereo16(40), false,
+         "The sound could not be saved.\nCannot read file.\n" + source + ".\nError Code: -1 (Unexpected end of file)."},
         // The old target cannot be deleted once the new file took its place: all is rolled back.
-        {"a read-only target", waveHead(2, 22050, 16, 1200) + rampStereo16(300), true},
+        {"a read-only target", waveHead(2, 22050, 16, 1200) + rampStereo16(300), true,
+         "\n" + target + ".\nError Code: 13 (Permission denied)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dir.write("source.wav", c.source);
+        dir.write("source.wav", c.sourceBytes);
         dir.write("target.wav", "the old target");
-        const std::string target = dir.file("target.wav");
         if (c.readOnlyTarget) {
             ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
         }
@@ -479,7 +483,8 @@ TEST(SoundFile, AFailedSaveReportsOnceNamingTheTarget) {
         ASSERT_EQ(handler.reports.size(), 1u);
         const std::string& text = handler.lastText();
         EXPECT_EQ(text.find("The sound could not be saved"), 0u) << text;
-        EXPECT_NE(text.find(target), std::string::npos) << text;
+        ASSERT_GE(text.size(), c.text.size());
+        EXPECT_EQ(text.substr(text.size() - c.text.size()), c.text);
         EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
         EXPECT_EQ(boxes(), "");
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
