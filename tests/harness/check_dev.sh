@@ -11,7 +11,10 @@
 #  5. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command,
 #     its profile's user folders folders of its own;
 #  6. a prefix made before, whose user folders are links out of it, is mended by the next command (what
-#     the links pointed to untouched), and setup_tests' check of the folders passes on it.
+#     the links pointed to untouched), and setup_tests' check of the folders passes on it;
+#  7. the desktop comes up before the command's first program: a test of the real program passes while
+#     the command's first explorer is held still longer than Wine waits for it, and a command whose
+#     explorer is held past the desktop's limit fails at its set-up, naming the desktop.
 # The prefix is made anew twice on the way (a few minutes).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -233,4 +236,50 @@ grep -qE "setup_tests \.+ +Passed" "$logs/mended" || broken "setup_tests' folder
 folders_inside "the mended prefix"
 [ "$(ls -A "$outside")" = kept ] || broken "the mending changed what the links pointed to"
 rm -rf "$outside"
+echo "check_dev: the desktop comes up before the first program"
+# The process of the first explorer.exe /desktop of the build's prefix, once one runs.
+prefix_explorer() {
+  local pid
+  for pid in $(pgrep -f 'explorer\.exe /desktop'); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && { echo "$pid"; return 0; }
+  done
+  return 1
+}
+# name, how long the command's first explorer is held still (s), RAVO_DESKTOP_WAIT_MS (- for none),
+# whether the command passes, its words. Wine itself waits 10 s for a desktop's explorer.
+desktop_cases=(
+  "explorer_held_12_s 12 - passes test run passed: 1 test ran and passed"
+  "explorer_held_past_the_limit 40 15000 fails did not come within 15000 ms: explorer.exe /desktop was not ready"
+)
+for row in "${desktop_cases[@]}"; do
+  read -r name hold limit verdict words <<<"$row"
+  settings=(GTEST_FILTER=RealProgram.FirstStartShowsOneMainWindowWithTheWelcomeTab)
+  [ "$limit" = - ] || settings+=("RAVO_DESKTOP_WAIT_MS=$limit")
+  start "$name" env "${settings[@]}" ./dev test -R shell_tests
+  command=$last
+  # Caught as soon as it runs, before it makes the desktop.
+  until=$((SECONDS + 600))
+  until explorer=$(prefix_explorer); do
+    runs "$command" && [ "$SECONDS" -lt "$until" ] || break
+    sleep 0.05
+  done
+  [ -n "$explorer" ] || broken "$name: no explorer.exe /desktop of $prefix came"
+  kill -STOP "$explorer"
+  ! said "$name" "dev: the desktop of $prefix" || broken "$name: the desktop was up before its explorer was held"
+  held=$((SECONDS + hold))
+  while [ "$SECONDS" -lt "$held" ] && runs "$command"; do sleep 0.1; done
+  kill -CONT "$explorer" 2>/dev/null || true
+  rc=0
+  wait "$command" || rc=$?
+  said "$name" "$words" || broken "$name: the command did not say \"$words\""
+  if [ "$verdict" = passes ]; then
+    [ "$rc" = 0 ] || broken "$name: the command ended with status $rc"
+    # The keeper waited for the explorer through the hold.
+    waited=$(sed -n "s/.*is up: .*, \([0-9]*\) ms after the explorer's start$/\1/p" "$logs/$name")
+    [ "${waited:-0}" -ge $((hold * 1000)) ] || broken "$name: the desktop was up ${waited:-?} ms after its explorer's start, within the hold"
+  else
+    [ "$rc" != 0 ] || broken "$name: the command passed"
+    ! grep -qE "Start +[0-9]+: shell_tests" "$logs/$name" || broken "$name: a test program started on a desktop that did not come"
+  fi
+done
 echo "check_dev: passed"
