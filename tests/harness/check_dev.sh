@@ -13,8 +13,9 @@
 #  6. a prefix made before, whose user folders are links out of it, is mended by the next command (what
 #     the links pointed to untouched), and setup_tests' check of the folders passes on it;
 #  7. the desktop comes up before the command's first program: a test of the real program passes while
-#     the command's first explorer is held still longer than Wine waits for it, and a command whose
-#     explorer is held past the desktop's limit fails at its set-up, naming the desktop.
+#     the command's first explorer is held still longer than Wine waits for it, and while a desktop made
+#     without its explorer is made again with the server; a command whose explorer is held past the
+#     desktop's limit fails at its set-up, naming the desktop.
 # The prefix is made anew twice on the way (a few minutes).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -237,46 +238,53 @@ folders_inside "the mended prefix"
 [ "$(ls -A "$outside")" = kept ] || broken "the mending changed what the links pointed to"
 rm -rf "$outside"
 echo "check_dev: the desktop comes up before the first program"
-# The process of the first explorer.exe /desktop of the build's prefix, once one runs.
-prefix_explorer() {
+# An explorer.exe /desktop of the build's prefix that runs now and is none of the processes given.
+new_explorer() {
   local pid
   for pid in $(pgrep -f 'explorer\.exe /desktop'); do
+    [[ " $* " != *" $pid "* ]] || continue
     tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && { echo "$pid"; return 0; }
   done
   return 1
 }
-# name, how long the command's first explorer is held still (s), RAVO_DESKTOP_WAIT_MS (- for none),
-# whether the command passes, its words. Wine itself waits 10 s for a desktop's explorer.
+# name, what is done to the command's explorers in turn as each starts (kill: ended at once; a number:
+# held still so many seconds), RAVO_DESKTOP_WAIT_MS (- for none), whether the command's test passes, its
+# words. Wine itself waits 10 s for a desktop's explorer. In the third row the first explorer ends as it
+# starts, which leaves a desktop without explorer (made by Wine once the next one, held, is late, or
+# left by the first), made again with the server.
 desktop_cases=(
-  "explorer_held_12_s 12 - passes test run passed: 1 test ran and passed"
+  "explorer_held_12_s 12 - passes is up: its explorer is process"
   "explorer_held_past_the_limit 40 15000 fails did not come within 15000 ms: explorer.exe /desktop was not ready"
+  "explorer_ended_then_late kill,12 - passes the desktop was made without explorer, so it has no display (no window can be made on it); making the Wine server and the desktop again"
 )
 for row in "${desktop_cases[@]}"; do
-  read -r name hold limit verdict words <<<"$row"
+  read -r name actions limit verdict words <<<"$row"
   settings=(GTEST_FILTER=RealProgram.FirstStartShowsOneMainWindowWithTheWelcomeTab)
   [ "$limit" = - ] || settings+=("RAVO_DESKTOP_WAIT_MS=$limit")
   start "$name" env "${settings[@]}" ./dev test -R shell_tests
   command=$last
-  # Caught as soon as it runs, before it makes the desktop.
-  until=$((SECONDS + 600))
-  until explorer=$(prefix_explorer); do
-    runs "$command" && [ "$SECONDS" -lt "$until" ] || break
-    sleep 0.05
+  caught=()
+  for action in ${actions//,/ }; do
+    # Caught as soon as it runs, before it makes the desktop.
+    until=$((SECONDS + 600))
+    until explorer=$(new_explorer "${caught[@]}"); do
+      runs "$command" && [ "$SECONDS" -lt "$until" ] || break
+      sleep 0.05
+    done
+    [ -n "$explorer" ] || broken "$name: explorer $((${#caught[@]} + 1)) of $prefix did not come"
+    caught+=("$explorer")
+    if [ "$action" = kill ]; then kill -KILL "$explorer"; continue; fi
+    kill -STOP "$explorer"
+    held=$((SECONDS + action))
+    while [ "$SECONDS" -lt "$held" ] && runs "$command"; do sleep 0.1; done
+    ! said "$name" "is up: " || broken "$name: the desktop was up while its explorer was held"
+    kill -CONT "$explorer" 2>/dev/null || true
   done
-  [ -n "$explorer" ] || broken "$name: no explorer.exe /desktop of $prefix came"
-  kill -STOP "$explorer"
-  ! said "$name" "dev: the desktop of $prefix" || broken "$name: the desktop was up before its explorer was held"
-  held=$((SECONDS + hold))
-  while [ "$SECONDS" -lt "$held" ] && runs "$command"; do sleep 0.1; done
-  kill -CONT "$explorer" 2>/dev/null || true
   rc=0
   wait "$command" || rc=$?
   said "$name" "$words" || broken "$name: the command did not say \"$words\""
   if [ "$verdict" = passes ]; then
-    [ "$rc" = 0 ] || broken "$name: the command ended with status $rc"
-    # The keeper waited for the explorer through the hold.
-    waited=$(sed -n "s/.*is up: .*, \([0-9]*\) ms after the explorer's start$/\1/p" "$logs/$name")
-    [ "${waited:-0}" -ge $((hold * 1000)) ] || broken "$name: the desktop was up ${waited:-?} ms after its explorer's start, within the hold"
+    [ "$rc" = 0 ] && said "$name" "test run passed: 1 test ran and passed" || broken "$name: the test did not pass (status $rc)"
   else
     [ "$rc" != 0 ] || broken "$name: the command passed"
     ! grep -qE "Start +[0-9]+: shell_tests" "$logs/$name" || broken "$name: a test program started on a desktop that did not come"
