@@ -20,6 +20,7 @@
 #include "core/texts.h"
 
 void (*storeWaitHook)(SoundStore* store) = nullptr;
+bool (*storeLockCheck)(SoundStore* store, ErrorHandler* handler) = nullptr;
 
 namespace {
 
@@ -291,9 +292,10 @@ bool SoundStore::lock(ErrorHandler* handler) {
     try {
         setHandlers(handler);
         locked = 1;
+        const bool allowed = !storeLockCheck || storeLockCheck(this, handler);
         // A store without a source file (a new sound) has no source segment to read.
-        if (!sourceName.length) return true;
-        if (fileOpen(sourceFile, sourceName.c_str(), FileFlag::Read)) {
+        if (allowed && !sourceName.length) return true;
+        if (allowed && fileOpen(sourceFile, sourceName.c_str(), FileFlag::Read)) {
             setUnbuffered(sourceFile);
             return true;
         }
