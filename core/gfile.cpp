@@ -18,6 +18,7 @@
 #include "core/texts.h"
 
 FileReplaceHook fileReplaceHook = safeReplaceFile;
+int (*fileReadFault)(const char* name) = nullptr;
 
 static const u32 kCopyChunk = 16384;
 
@@ -253,6 +254,8 @@ bool fileRead(GFile& f, void* buffer, u32 n) {
     if (!(f.flags & FileFlag::Read)) return fail(f, CoreText::FileNotOpenedForReading);
     f.flags &= ~(u32)FileFlag::Eof;
     if (n == 0) return true;
+    if (fileReadFault)
+        if (const int fault = fileReadFault(f.name)) return fail(f, CoreText::CannotReadFile, fault);
     if (!prepareRead(f)) return false;
     errno = 0;
     size_t got = fread(buffer, 1, n, f.fp);

@@ -64,6 +64,8 @@ bool fileClose(GFile& f);
 // Closes with failures not reported (the error bit is still set); the quiet flag is kept as it was.
 bool fileCloseQuietly(GFile& f);
 bool fileRead(GFile& f, void* buffer, u32 n);
+// The tests' seam: the error number with which a read of the named file fails; 0 reads it.
+extern int (*fileReadFault)(const char* name);
 // Bytes that fileRead has delivered in the process so far (for measurements).
 u64 fileReadTotal();
 bool fileWrite(GFile& f, const void* buffer, u32 n);

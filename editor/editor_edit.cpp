@@ -2,6 +2,7 @@
 // record it leaves, rolling back a stopped edit, undo and redo.
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "app/app_settings.h"
 #include "app/program_texts.h"
@@ -145,10 +146,10 @@ bool EditorWindow::runNow() {
 }
 
 bool EditorWindow::runAction(SoundBlockProcessor* made) {
-    if (!beginRun(made)) {
-        delete made;
-        return false;
-    }
+    // Deleted unless the run takes it, also when the store's lock throws.
+    std::unique_ptr<SoundBlockProcessor> owned(made);
+    if (!beginRun(made)) return false;
+    owned.release();
     if (processor->rangeLength <= kEditAtOnceBytes) return runNow();
     EditJob* edit = new EditJob;
     edit->action = processor->actionId;

@@ -1,5 +1,6 @@
 // The Editor's RECORD command: the record and recording dialogs around a record-fragment
-// processor, the target range and end rule from the recording settings, and one undo step.
+// processor, the target range and end rule from the recording settings, and one undo step. The
+// device's failures are said in a box over the page.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 #include "app/app_settings.h"
 #include "app/program_texts.h"
+#include "core/error.h"
+#include "core/exceptions.h"
 #include "editor/edit_record.h"
 #include "editor/editor_window.h"
 #include "editor/editor_file_commands.h"
@@ -45,8 +48,17 @@ void EditorWindow::recordFragment() {
         tracks = format.selectedTrackCount();
         if (tracks < 1 || tracks > 2) return;
     }
+    // A failing device call is said in one box over the page and ends the capture, or its start.
+    // Declared before the processor, whose worker reports to it.
+    WindowErrorHandler deviceErrors(window, 3);
     std::unique_ptr<RecordFragmentProcessor> processor(makeRecordProcessor());
-    if (!processor->start(format)) {
+    processor->errorSink = &deviceErrors;
+    bool started = false;
+    try {
+        started = processor->start(format);
+    } catch (const GException&) {
+    }
+    if (!started) {
         processor->endRecording(window);
         relayoutViews();
         return;
@@ -58,7 +70,8 @@ void EditorWindow::recordFragment() {
             processor->stopAndWait();
             return;
         }
-        if (!chosen) {
+        // A capture the device ended meanwhile has nothing to record.
+        if (!chosen || processor->stopPending) {
             processor->stopAndWait();
             processor->endRecording(window);
             relayoutViews();

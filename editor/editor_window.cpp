@@ -126,7 +126,7 @@ public:
     void run() override {
         if (!path.empty()) stringAssignText(page->pendingPath, path.c_str());
         GStateQuery query{id, 0};
-        page->onCommand(id, &query);
+        page->executeCommand(id, &query);
     }
     EditorWindow* page;
     u32 id;
@@ -602,17 +602,18 @@ bool EditorWindow::dispatchCommand(u32 id, GStateQuery* query) {
     if (runEditorFileCommand(this, id, query)) return true;
     if (flags & ActProcessor) {
         if (commandState(id) != 0) return true;
-        SoundBlockProcessor* made = createSoundBlockProcessor(id);
+        // The command's until the run takes it, also when a step before throws.
+        std::unique_ptr<SoundBlockProcessor> made(createSoundBlockProcessor(id));
         if (!made) return true;
         const bool plugin = id >= firstDynamicItemId;
-        i32 answer = plugin ? runPluginEffectCommand(this, id, made)
-                            : id == EditorChangeRate ? prepareRateChange(this, made) : effectCommandHandler(this, id, made);
+        SoundBlockProcessor* p = made.get();
+        i32 answer = plugin ? runPluginEffectCommand(this, id, p)
+                            : id == EditorChangeRate ? prepareRateChange(this, p) : effectCommandHandler(this, id, p);
         if (answer != 1) {
             if (answer == 0) TaskQueue::clear(commandTasks);
-            delete made;
             return true;
         }
-        runAction(made);
+        runAction(made.release());
         return true;
     }
     if (id >= firstDynamicItemId) {

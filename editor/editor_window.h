@@ -139,7 +139,7 @@ public:
     // Made for the sound's encoding and bound to the selection; null when nothing may run.
     SoundBlockProcessor* createSoundBlockProcessor(u32 id);
     // Runs the bound processor: at once when its work (rangeLength) is at most kEditAtOnceBytes, else in
-    // the background.
+    // the background. Takes the processor: one that does not run is deleted, whatever ends the call.
     bool runAction(SoundBlockProcessor* made);
     // Runs the processor at once as a trial, whatever its length: its change stays in the store,
     // unrecorded, until undoTrial; the processor stays the caller's. Null when nothing ran.

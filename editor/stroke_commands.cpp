@@ -14,7 +14,7 @@ bool strokeNotify(EditorWindow* e, GControlNotification* n) {
     e->drawnPoints = reinterpret_cast<const WavePaneNotice*>(n->value);
     GStateQuery query{n->code, 0};
     try {
-        e->onCommand(n->code, &query);
+        e->executeCommand(n->code, &query);
     } catch (...) {
         e->drawnPoints = nullptr;
         throw;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -56,22 +57,47 @@ void matchPcmSampleSize(SoundFormatBlock* block, const SoundFormat* format) {
     w->nAvgBytesPerSec = w->nBlockAlign * w->nSamplesPerSec;
 }
 
-// Holds the first failure of a save: the save reports once, naming its target.
+// Whether a line after the text's first is the given one.
+bool laterLineIs(const char* text, const GString& line) {
+    for (const char* at = strchr(text, '\n'); at && !line.empty(); at = strchr(at + 1, '\n')) {
+        const char* next = at + 1;
+        if (strncmp(next, line.c_str(), line.length) == 0 && (next[line.length] == '\n' || !next[line.length]))
+            return true;
+    }
+    return false;
+}
+
+// Holds the first failure of a save, which the save reports once: a failure of the sound's own file
+// (it cannot be read) names that file; any other names the target, since the file that failed may
+// be the save's temporary one.
 class FirstSaveFailure : public ErrorHandler {
 public:
+    explicit FirstSaveFailure(const char* source) : source(source) {
+        // The source's line as a composed text writes it.
+        errorText(sourceLine, nullptr, nullptr, source, 0);
+    }
+
     bool report(const char* text, int error) override {
         if (held) return false;
         held = true;
-        // The first line is the message; the lines after it name a file that may be a temporary one.
+        // The first line is the message; the lines after it name the file.
         const char* end = strchr(text, '\n');
         stringAssign(message, text, end ? (u32)(end - text) : (u32)strlen(text));
         code = error;
+        fromSource = laterLineIs(text, sourceLine);
         return false;
     }
+
+    // The file to name beside the message.
+    const char* fileAtFault(const char* target) const { return fromSource ? source.c_str() : target; }
 
     bool held = false;
     GString message;
     int code = 0;
+
+private:
+    GString source, sourceLine;
+    bool fromSource = false;
 };
 
 // A block that is refused, or that a form cannot hold, is never written.
@@ -233,11 +259,13 @@ bool saveSoundFile(const char* name, u32 kind, const SoundFormat* format, SoundS
     source->store = store;
     source->storeStart = store->dataOffset;
 
-    FirstSaveFailure failure;
+    FirstSaveFailure failure(store->sourceName.c_str());
     bool overSource = false;
     if (!writeSoundFile(root.get(), keeps, name, store, progress, &failure, &overSource)) {
         // A cancel has nothing to report.
-        if (failure.held) reportToHandler(handler, mmText(MmText::SaveFailed), failure.message.c_str(), name, failure.code);
+        if (failure.held)
+            reportToHandler(handler, mmText(MmText::SaveFailed), failure.message.c_str(), failure.fileAtFault(name),
+                            failure.code);
         return false;
     }
     BlockBase* data = root->findChild(ChunkId::Data);

@@ -21,6 +21,7 @@
 #include "mm/mm_texts.h"
 
 void (*storeWaitHook)(SoundStore* store) = nullptr;
+bool (*storeLockCheck)(SoundStore* store, ErrorHandler* handler) = nullptr;
 
 namespace {
 
@@ -407,9 +408,16 @@ bool SoundStore::lock(ErrorHandler* handler) {
         return true;
     }
     ++changes;  // the holder may change anything
-    setHandlers(handler);
-    locked = 1;
-    return true;
+    try {
+        setHandlers(handler);
+        locked = 1;
+        if (!storeLockCheck || storeLockCheck(this, handler)) return true;
+    } catch (...) {
+        releaseFiles();
+        throw;
+    }
+    releaseFiles();
+    return false;
 }
 
 void SoundStore::unlock() {

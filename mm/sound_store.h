@@ -261,6 +261,9 @@ private:
 
 // Test seam: runs on a thread that finds the store's mutex held by another, before it waits for it.
 extern void (*storeWaitHook)(SoundStore* store);
+// Test seam: asked by lock with its handler once the store is taken; false fails the lock as a
+// source that cannot be opened does (the seam reports to the handler, which may throw).
+extern bool (*storeLockCheck)(SoundStore* store, ErrorHandler* handler);
 
 inline void unlockStore(SoundStore& store) { store.unlock(); }
 

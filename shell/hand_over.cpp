@@ -27,6 +27,8 @@ u32 stopRequests = 0;
 namespace {
 GFile g_lock;
 TimerRecord g_pollTimer, g_openTimer;
+// A stop request began the quit under way: the run ends with it.
+bool g_stopHonoured = false;
 const u32 kStep = 100;
 
 GString dataFile(const char* name) {
@@ -306,14 +308,20 @@ GObjectWindow* firstObjectWindow() {
 }  // namespace
 
 void openQueuedFiles() {
+    GApplication* app = application();
+    const bool quitting = app && app->quitting;
+    // A stop's quit that was cancelled stands no more; one that closed every window ends the run.
+    if (!quitting && objectWindowCount) g_stopHonoured = false;
     if (topModalScope()) return;
     // Stop requests are taken before the names: with none queued the walk below never runs.
     if (stopRequests) {
         stopRequests = 0;
+        g_stopHonoured = true;
         requestQuit();
         return;
     }
-    if (queuedCount == 0) return;
+    // Not into windows a quit is closing: the names wait for its cancel, or for the run after it.
+    if (queuedCount == 0 || quitting) return;
     GObjectWindow* target = firstObjectWindow();
     if (!target) return;
     activateWindow(target);
@@ -337,6 +345,7 @@ void openQueuedFiles() {
 }
 
 void startHandOverTimers() {
+    g_stopHonoured = false;
     addTimer(&g_pollTimer, 170, nullptr, [](TimerRecord*, uintptr_t) { pollCommandFile(); });
     addTimer(&g_openTimer, 270, nullptr, [](TimerRecord*, uintptr_t) { openQueuedFiles(); });
     queuedCount = 0;
@@ -348,4 +357,11 @@ void stopHandOverTimers() {
     removeTimer(&g_pollTimer);
     removeTimer(&g_openTimer);
     TaskQueue::clear(g_openRing);
+}
+
+void restartForQueuedNames() {
+    GApplication* app = application();
+    if (!app || app->restartRequested || g_stopHonoured || queuedCount == 0) return;
+    app->restartRequested = true;
+    stringAssignText(app->restartCommandLine, "");
 }

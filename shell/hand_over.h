@@ -2,9 +2,10 @@
 // The single-instance hand-over: the first instance holds "running" in the data folder open for
 // its whole life; a second start writes its command line to "command" there and ends; the first
 // polls for it (170 ms), also while a question stands, queues the names and opens them in its main
-// window (270 ms) once no question stands. A start whose command is not taken in time says so and
-// ends as a failed start. The installer asks a running instance to quit the same way. All state
-// here is process-wide.
+// window (270 ms) once no question and no quit stands; a quit that ends with names queued ends in a
+// restart that opens them. A start whose command is not taken in time says so and ends as a failed
+// start. The installer asks a running instance to quit the same way. All state here is
+// process-wide.
 #include <string>
 #include <vector>
 
@@ -60,10 +61,15 @@ extern i32 runningStopWaitMs;
 // Takes a pending command and queues its names; while the timers run, new names are opened at
 // once, after the tick (a question a page asks meanwhile leaves the polling going).
 void pollCommandFile();
+// Honours stop requests, then opens the queued names once no question and no quit stands.
 void openQueuedFiles();
 // The two timers, and the queued count set to the names queued so far.
 void startHandOverTimers();
 void stopHandOverTimers();
+// At the end of a run: names handed over while its quit stood, and so not opened, make the end a
+// restart in this process that opens them, as a start given them would. Not when a stop request
+// ended the run, nor when a restart is asked already (it opens them too).
+void restartForQueuedNames();
 // Closes the lock (process exit; tests).
 void releaseInstanceLock();
 

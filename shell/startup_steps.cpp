@@ -133,5 +133,6 @@ bool WorkDirStep::start(ErrorHandler* handler, bool) {
 
 void WorkDirStep::stop() {
     stopHandOverTimers();
+    restartForQueuedNames();
     unloadCodecPlugin();
 }

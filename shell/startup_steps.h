@@ -116,7 +116,7 @@ public:
 };
 
 // Slot 19: in a normal run, the hand-over timers, the codec library and the work folder; the
-// library goes at stop with the timers.
+// library goes at stop with the timers, and names still queued then make the run's end a restart.
 class WorkDirStep : public GInitStep {
 public:
     bool start(ErrorHandler* handler, bool reset) override;

@@ -21,7 +21,7 @@ ConversionTask::ConversionTask(const char* source, const char* target) : errors(
     stringAssignText(sourceName, source ? source : "");
     stringAssignText(targetName, target ? target : "");
     sourceFile.handler = &errors;
-    targetFile.handler = &errors;
+    targetFile.handler = &targetErrors;
     holder.handler = &errors;
 }
 
@@ -44,6 +44,12 @@ void ConversionTask::endSource() {
         else fileCloseQuietly(sourceFile);
     }
     OpenFileRegistry::detach(&holder);
+}
+
+bool ConversionTask::TargetErrors::report(const char* text, int code) {
+    GString named(text);
+    stringReplaceAll(named, task->targetFile.name, task->targetName.c_str());
+    return task->errors.report(named.c_str(), code);
 }
 
 void ConversionTask::fail(const char* text) {

@@ -53,6 +53,13 @@ private:
     struct Holder : OpenFileHolder {
         void onFileEvent(i32, GFile*) override {}
     } holder;
+    // The target file's errors, passed on to errors: a temporary name it is written under reads as the
+    // target's.
+    struct TargetErrors : ErrorHandler {
+        explicit TargetErrors(ConversionTask* task) : task(task) {}
+        bool report(const char* text, int code) override;
+        ConversionTask* task;
+    } targetErrors{this};
 };
 
 // The tasks of one batch and the optional check of each target before it is asked about.

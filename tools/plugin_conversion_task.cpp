@@ -51,6 +51,8 @@ void PluginConversionTask::run(GWindow* owner, JobProgress* progress) {
         CodecOutcome outcome = runCodecConvert(entry, source, target, sourceSize, progress, message);
         if (outcome == CodecOutcome::Busy) fail(message.c_str());
         if (outcome == CodecOutcome::FailedWithText) {
+            // The library knows the target only by its temporary name.
+            stringReplaceAll(message, temporaryName.c_str(), targetName.c_str());
             GString text;
             stringFormat(text, mmText(MmText::ConvertFailed), message.c_str());
             fail(text.c_str());

@@ -148,6 +148,15 @@ i32 GFilePlacer::commandState(u32 command) {
     return GPlacer::commandState(command);
 }
 
+bool GFilePlacer::executeCommand(u32 command, GStateQuery* query) {
+    try {
+        return onCommand(command, query);
+    } catch (const GException&) {
+        // Said by the handler that threw; what the command took went back with its scopes.
+        return true;
+    }
+}
+
 bool GFilePlacer::onCommand(u32 command, GStateQuery* query) {
     if (command < FileCommandOpen || command > FileCommandGone) return GPlacer::onCommand(command, query);
     if (job) return false;

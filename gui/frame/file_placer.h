@@ -57,6 +57,10 @@ public:
     ~GFilePlacer() override;
 
     void* asDocumentPlacer() override { return this; }
+    // Every command of the page, from any menu, key, button or posted task, runs here: one that the
+    // page's handler broke off (its box queued, GException thrown) ends there, and the page and the
+    // program go on.
+    bool executeCommand(u32 command, GStateQuery* query) override;
     bool onCommand(u32 command, GStateQuery* query) override;
     i32 commandState(u32 command) override;
     // Block 0: the attached path as zero-ended text; then the kind's options; block 2 the document.

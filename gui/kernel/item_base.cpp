@@ -14,7 +14,7 @@ bool GItemBase::answerStateQuery(u32 kind, GStateQuery* query) {
         return query->answer != CommandUnknown;
     case QueryExecute: {
         i32 state = commandState(query->command);
-        if (state == CommandEnabled) return onCommand(query->command, query);
+        if (state == CommandEnabled) return executeCommand(query->command, query);
         return state == CommandDisabled;  // a disabled command is consumed unexecuted
     }
     case QueryChecked:

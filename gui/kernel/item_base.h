@@ -65,6 +65,9 @@ public:
     // Commands.
     virtual bool answerStateQuery(u32 kind, GStateQuery* query);
     virtual bool onCommand(u32 /*command*/, GStateQuery*) { return false; }
+    // Runs an enabled command, as a query to execute it and a posted command do: onCommand, within
+    // what the item keeps around its commands.
+    virtual bool executeCommand(u32 command, GStateQuery* query) { return onCommand(command, query); }
     virtual i32 commandState(u32 /*command*/) { return CommandUnknown; }
     virtual i32 commandChecked(u32 /*command*/) { return CommandUnknown; }
     virtual i32 commandValue(u32 /*command*/) { return -1; }

@@ -5,7 +5,7 @@ class NotificationTask : public QueuedTask {
 public:
     NotificationTask(GItemBase* item, u32 code) : item(item), code(code) {}
     void run() override {
-        if (item->commandState(code) == CommandEnabled) item->onCommand(code, nullptr);
+        if (item->commandState(code) == CommandEnabled) item->executeCommand(code, nullptr);
     }
     GItemBase* item;
     u32 code;
@@ -17,7 +17,7 @@ public:
     ~QueryTask() override { delete record; }
     void run() override {
         u32 command = record->query.command;
-        if (item->commandState(command) == CommandEnabled) item->onCommand(command, &record->query);
+        if (item->commandState(command) == CommandEnabled) item->executeCommand(command, &record->query);
     }
     GItemBase* item;
     PostedQuery* record;

@@ -1,8 +1,8 @@
 #pragma once
 // Posting commands to the interface thread from any thread. A task asks its owner item's
-// commandState and, when the command is enabled, calls onCommand. Tasks wait in a list of their
-// owner (the item's own pending list, or a TaskList member of some object) and, unless the list is
-// local, in the interface queue; the list's end deletes the tasks still waiting.
+// commandState and, when the command is enabled, runs it (executeCommand). Tasks wait in a list of
+// their owner (the item's own pending list, or a TaskList member of some object) and, unless the
+// list is local, in the interface queue; the list's end deletes the tasks still waiting.
 #include "core/arrays.h"
 #include "core/task_queue.h"
 #include "core/types.h"

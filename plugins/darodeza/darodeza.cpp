@@ -129,19 +129,53 @@ void putHalf(uint8_t* p, uint32_t v) {
     p[1] = (uint8_t)(v >> 8);
 }
 
-// The file written, on a disk that takes room bytes.
+// Free bytes on the volume of the file at path; -1 when it cannot be told.
+int64_t roomBeside(const char* path) {
+    char folder[MAX_PATH];
+    const char* slash = nullptr;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\' || *c == '/') slash = c;
+    const size_t n = slash ? (size_t)(slash - path + 1) : 0;
+    if (n >= sizeof folder) return -1;
+    memcpy(folder, path, n);
+    folder[n] = 0;
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExA(n ? folder : nullptr, &available, nullptr, nullptr) ? (int64_t)available.QuadPart : -1;
+}
+
+// The file written, unbuffered so that a failure is the write's own, on a disk that takes room bytes.
 struct Target {
-    Target(FILE* file, uint64_t room) : file(file), room(room) {}
+    Target(FILE* file, const char* path, uint64_t room) : file(file), path(path), room(room) {
+        setvbuf(file, nullptr, _IONBF, 0);
+    }
     // False, errno telling why, unless all n bytes were written.
     bool put(const void* data, size_t n) {
         const size_t fits = n < room ? n : (size_t)room;
         room -= fits;
-        if (fwrite(data, 1, fits, file) != fits) return false;
+        errno = 0;
+        SetLastError(0);
+        if (fwrite(data, 1, fits, file) != fits) {
+            errno = cause(fits);
+            return false;
+        }
         if (fits == n) return true;
         errno = ENOSPC;
         return false;
     }
+    // Why a write of n bytes failed. A write cut short by a full disk may leave no last error, and
+    // the runtime then says "invalid argument": the room left on the volume tells.
+    int cause(size_t n) const {
+        const DWORD lastError = GetLastError();
+        const int e = errno;
+        if (lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL || e == ENOSPC) return ENOSPC;
+        if (lastError == 0) {
+            const int64_t available = roomBeside(path);
+            if (available >= 0 && (uint64_t)available < n) return ENOSPC;
+        }
+        return e ? e : EIO;
+    }
     FILE* file;
+    const char* path;
     uint64_t room;
 };
 
@@ -166,7 +200,7 @@ int32_t writeTarget(FILE* in, const char* from, const char* to, const Source& so
     if (!seekTo(in, source.dataStart)) return failWith(message, "%s could not be read: %s", from, strerror(errno));
     FILE* file = fopen(to, "wb");
     if (!file) return failWith(message, "The file %s could not be made: %s", to, strerror(errno));
-    Target out(file, diskRoom);
+    Target out(file, to, diskRoom);
     static uint8_t buffer[progressStep];
     static int16_t samples[progressStep];
     const uint32_t bytes = sampleBytes(source.kind);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -42,6 +43,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/dialogs/scripted_file_dialog.h"
+#include "tests/support/small_drive.h"
 #include "tests/support/wait_limit.h"
 
 namespace {
@@ -254,34 +256,55 @@ TEST(EditorSave, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_TRUE(soxSamples(f.dir, path) == f.bytes());
 }
 
+// A save whose sound's own file cannot be read (the disk fails its reads) names that file and the
+// cause, whether it saves elsewhere or over the file; nothing is written and the page keeps its edit.
+TEST(EditorSave, ASourceThatCannotBeReadIsNamed) {
+    FileFixture f;
+    static std::string failing;
+    failing = f.make("-r 8000 -c 1 -b 16", "synth 0.5 sine 440");
+    const std::string& path = failing;
+    ASSERT_TRUE(f.open(path));
+    ASSERT_TRUE(f.amplify(100, 2000));
+    const std::string before = readAll(path), edited = f.bytes(), copy = f.dir.file("copy.wav");
+    struct Fault {
+        Fault() {
+            fileReadFault = [](const char* name) { return name && _stricmp(name, failing.c_str()) == 0 ? EIO : 0; };
+        }
+        ~Fault() { fileReadFault = nullptr; }
+    };
+    for (u32 which : {(u32)FileCommandSaveAs, (u32)FileCommandSave}) {
+        SCOPED_TRACE(which == FileCommandSave ? "Save" : "Save As");
+        scriptedFileChoice() = copy;
+        boxes.clear();
+        {
+            Fault fault;
+            ASSERT_TRUE(f.saved(which));
+        }
+        EXPECT_EQ(boxes, std::vector<std::string>{"The sound could not be saved.\nCannot read file.\n" + path +
+                                                  ".\nError Code: 5 (I/O error)."});
+        EXPECT_FALSE(exists(copy));
+        EXPECT_TRUE(readAll(path) == before);
+        EXPECT_TRUE(f.page->modified);
+        EXPECT_STREQ(f.page->documentPath(), path.c_str());
+        EXPECT_TRUE(f.bytes() == edited);
+    }
+}
+
 // A save onto a real small disk that fills up midway: the box says the disk is full and names the
 // file; the file on the disk and the page's edit stay whole, nothing is left on the disk, and
 // once there is room the same save goes through. The disk is a drive that ./dev test mounts where
 // this machine lets it (RAVO_SMALL_DRIVE); elsewhere the test is reported as skipped, with the reason.
 TEST(EditorSave, ASaveOntoAFullDiskSaysSoAndKeepsFileAndEdit) {
-    const char* drive = getenv("RAVO_SMALL_DRIVE");
-    if (!drive || !*drive) {
-        const char* why = getenv("RAVO_SMALL_DRIVE_SKIPPED");
-        GTEST_SKIP() << "needs a small file system as a drive of the prefix (RAVO_SMALL_DRIVE, mounted by ./dev test): "
-                     << (why ? why : "not run through ./dev test");
-    }
+    SmallDriveFolder disk("full_disk");
+    if (disk.path().empty()) GTEST_SKIP() << SmallDriveFolder::skipReason();
+    ASSERT_TRUE(disk.made()) << disk.path();
     FileFixture f;
-    const std::string folder = std::string(drive) + "\\full_disk", path = folder + "\\tone.wav";
-    removeTree(folder);
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-    struct Cleared {
-        const std::string& folder;
-        ~Cleared() { removeTree(folder); }
-    } cleared{folder};
+    const std::string path = disk.file("tone.wav");
     ASSERT_TRUE(CopyFileA(f.make("-r 44100 -c 1 -b 16", "synth 1.1 sine 440").c_str(), path.c_str(), FALSE));
     const std::string before = readAll(path);
     // Room left for half of a second copy.
-    ULARGE_INTEGER room;
-    ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &room, nullptr, nullptr));
-    ASSERT_GT(room.QuadPart, before.size());
-    writeAll(folder + "\\filler", std::string((size_t)(room.QuadPart - before.size() / 2), 'f'));
-    ASSERT_TRUE(GetDiskFreeSpaceExA(folder.c_str(), &room, nullptr, nullptr));
-    ASSERT_LT(room.QuadPart, before.size());
+    ASSERT_TRUE(disk.leaveRoom(before.size() / 2));
+    ASSERT_LT(disk.room(), (i64)before.size());
 
     ASSERT_TRUE(f.open(path));
     ASSERT_TRUE(f.amplify(0, 20000));
@@ -293,16 +316,9 @@ TEST(EditorSave, ASaveOntoAFullDiskSaysSoAndKeepsFileAndEdit) {
     EXPECT_TRUE(readAll(path) == before);
     EXPECT_TRUE(f.page->modified);
     EXPECT_TRUE(f.bytes() == edited);
-    WIN32_FIND_DATAA found;
-    std::vector<std::string> names;
-    HANDLE walk = FindFirstFileA((folder + "\\*").c_str(), &found);
-    for (bool more = walk != INVALID_HANDLE_VALUE; more; more = FindNextFileA(walk, &found))
-        if (found.cFileName[0] != '.') names.push_back(found.cFileName);
-    if (walk != INVALID_HANDLE_VALUE) FindClose(walk);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"filler", "tone.wav"}));
+    EXPECT_EQ(disk.names(), (std::vector<std::string>{"filler", "tone.wav"}));
 
-    DeleteFileA((folder + "\\filler").c_str());
+    DeleteFileA(disk.file("filler").c_str());
     ASSERT_TRUE(f.saved(FileCommandSave));
     EXPECT_FALSE(f.page->modified);
     EXPECT_TRUE(soxSamples(f.dir, path) == edited);

@@ -11,7 +11,11 @@
 #  5. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command,
 #     its profile's user folders folders of its own;
 #  6. a prefix made before, whose user folders are links out of it, is mended by the next command (what
-#     the links pointed to untouched), and setup_tests' check of the folders passes on it.
+#     the links pointed to untouched), and setup_tests' check of the folders passes on it;
+#  7. the desktop comes up before the command's first program: a test of the real program passes while
+#     the command's first explorer is held still longer than Wine waits for it, and while a desktop made
+#     without its explorer is made again with the server; a command whose explorer is held past the
+#     desktop's limit fails at its set-up, naming the desktop.
 # The prefix is made anew twice on the way (a few minutes).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -233,4 +237,57 @@ grep -qE "setup_tests \.+ +Passed" "$logs/mended" || broken "setup_tests' folder
 folders_inside "the mended prefix"
 [ "$(ls -A "$outside")" = kept ] || broken "the mending changed what the links pointed to"
 rm -rf "$outside"
+echo "check_dev: the desktop comes up before the first program"
+# An explorer.exe /desktop of the build's prefix that runs now and is none of the processes given.
+new_explorer() {
+  local pid
+  for pid in $(pgrep -f 'explorer\.exe /desktop'); do
+    [[ " $* " != *" $pid "* ]] || continue
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && { echo "$pid"; return 0; }
+  done
+  return 1
+}
+# name, what is done to the command's explorers in turn as each starts (kill: ended at once; a number:
+# held still so many seconds), RAVO_DESKTOP_WAIT_MS (- for none), whether the command's test passes, its
+# words. Wine itself waits 10 s for a desktop's explorer. In the third row the first explorer ends as it
+# starts, which leaves a desktop without explorer (made by Wine once the next one, held, is late, or
+# left by the first), made again with the server.
+desktop_cases=(
+  "explorer_held_12_s 12 - passes is up: its explorer is process"
+  "explorer_held_past_the_limit 40 15000 fails did not come within 15000 ms: explorer.exe /desktop was not ready"
+  "explorer_ended_then_late kill,12 - passes the desktop was made without explorer, so it has no display (no window can be made on it); making the Wine server and the desktop again"
+)
+for row in "${desktop_cases[@]}"; do
+  read -r name actions limit verdict words <<<"$row"
+  settings=(GTEST_FILTER=RealProgram.FirstStartShowsOneMainWindowWithTheWelcomeTab)
+  [ "$limit" = - ] || settings+=("RAVO_DESKTOP_WAIT_MS=$limit")
+  start "$name" env "${settings[@]}" ./dev test -R shell_tests
+  command=$last
+  caught=()
+  for action in ${actions//,/ }; do
+    # Caught as soon as it runs, before it makes the desktop.
+    until=$((SECONDS + 600))
+    until explorer=$(new_explorer "${caught[@]}"); do
+      runs "$command" && [ "$SECONDS" -lt "$until" ] || break
+      sleep 0.05
+    done
+    [ -n "$explorer" ] || broken "$name: explorer $((${#caught[@]} + 1)) of $prefix did not come"
+    caught+=("$explorer")
+    if [ "$action" = kill ]; then kill -KILL "$explorer"; continue; fi
+    kill -STOP "$explorer"
+    held=$((SECONDS + action))
+    while [ "$SECONDS" -lt "$held" ] && runs "$command"; do sleep 0.1; done
+    ! said "$name" "is up: " || broken "$name: the desktop was up while its explorer was held"
+    kill -CONT "$explorer" 2>/dev/null || true
+  done
+  rc=0
+  wait "$command" || rc=$?
+  said "$name" "$words" || broken "$name: the command did not say \"$words\""
+  if [ "$verdict" = passes ]; then
+    [ "$rc" = 0 ] && said "$name" "test run passed: 1 test ran and passed" || broken "$name: the test did not pass (status $rc)"
+  else
+    [ "$rc" != 0 ] || broken "$name: the command passed"
+    ! grep -qE "Start +[0-9]+: shell_tests" "$logs/$name" || broken "$name: a test program started on a desktop that did not come"
+  fi
+done
 echo "check_dev: passed"

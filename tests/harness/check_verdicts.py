@@ -8,7 +8,9 @@ usage: check_verdicts.py BUILD_DIR CTEST
 
 Runs inside ./dev test (WINEPREFIX set). The case whose Wine server is ended from outside runs on a
 prefix of its own beside the build's (its drive shared, its registry copied), so the build's server
-and the programs on it run on.
+and the programs on it run on; its desktop is brought up first by the keeper, as ./dev brings up the
+build's. The case of a desktop without explorer runs on a second such prefix, where explorer cannot
+start.
 """
 import os
 import re
@@ -64,8 +66,11 @@ CASES = [
      {}, FAILED, ["had not finished its start when the wait for it reached the tests' limit of 3000 ms"]),
     ('fills_the_list_of_started_threads', 'harness_probe', 'Probe.FillsTheListOfStartedThreads', {}, FAILED,
      ["test run FAILED: the list of the program's started threads (1024 places) was full"]),
-    ('wine_server_ended', 'harness_probe', 'Probe.WaitsToBeEnded', {'own_prefix': True}, FAILED,
+    ('wine_server_ended', 'harness_probe', 'Probe.WaitsToBeEnded', {'own_prefix': 'kept'}, FAILED,
      ['[ RUN      ] Probe.WaitsToBeEnded', NO_VERDICT]),
+    # Wine makes the desktop itself, without a display: the program says so before its first test.
+    ('desktop_without_explorer', 'harness_probe', 'Probe.Passes', {'own_prefix': 'without_explorer'}, FAILED,
+     ['test run FAILED: the desktop has no explorer, so no window can be made on it']),
 ]
 
 
@@ -98,15 +103,35 @@ def wineserver_of(emulator):
     return server if os.path.exists(server) else shutil.which('wineserver')
 
 
-def test_file(build, launcher, properties, prefix, ready):
+def keep_desktop(emulator, build, prefix, log):
+    """Brings up the prefix's desktop through the keeper, which stays until the prefix's server ends;
+    None once it is ready, else what the keeper said."""
+    keeper = subprocess.Popen([emulator, os.path.join(build, 'desktop_keeper.exe')], env=dict(os.environ, WINEPREFIX=prefix),
+                              stdin=subprocess.DEVNULL, stdout=open(log, 'w'), stderr=subprocess.STDOUT)
+    # The keeper ends its own wait at the limit of a stuck wait.
+    while True:
+        said = open(log, errors='replace').read()
+        if 'desktop ready: ' in said:
+            return None
+        if keeper.poll() is not None:
+            return said.strip() or 'the keeper ended with status %d' % keeper.returncode
+        time.sleep(0.1)
+
+
+def test_file(build, launcher, properties, prefixes, ready):
     lines = []
     for name, program, flag, env, *_ in CASES:
         args = ['"%s"' % word for word in launcher + [os.path.join(build, program + '.exe')]]
         if flag is not None:
             args.append('"--gtest_filter=%s"' % flag)
         environment = ['%s=%s' % (k, v) for k, v in env.items() if k != 'own_prefix']
-        if env.get('own_prefix'):
-            environment += ['WINEPREFIX=' + prefix, 'RAVO_PROBE_READY=' + ready]
+        if env.get('own_prefix') == 'kept':
+            environment += ['WINEPREFIX=' + prefixes['kept'], 'RAVO_PROBE_READY=' + ready]
+        elif env.get('own_prefix') == 'without_explorer':
+            # Added to the overrides (";" within a value of the property is escaped).
+            overrides = [part for part in os.environ.get('WINEDLLOVERRIDES', '').split(';') if part]
+            environment += ['WINEPREFIX=' + prefixes['without_explorer'],
+                            'WINEDLLOVERRIDES=' + '\\;'.join(overrides + ['explorer.exe=d'])]
         lines.append('add_test([=[%s]=] %s)' % (name, ' '.join(args)))
         extra = ' ENVIRONMENT "%s"' % ';'.join(environment) if environment else ''
         lines.append('set_tests_properties([=[%s]=] PROPERTIES %s%s)' % (name, properties, extra))
@@ -150,14 +175,20 @@ def main():
         sys.exit('check_verdicts: no WINEPREFIX: run it through ./dev test')
     launcher, properties = registration(build)
     work = tempfile.mkdtemp(prefix='verdicts_', dir=build)
-    prefix, ready = os.path.join(work, 'prefix'), os.path.join(work, 'ready')
+    prefixes = {kind: os.path.join(work, kind) for kind in ('kept', 'without_explorer')}
+    prefix, ready = prefixes['kept'], os.path.join(work, 'ready')
     server = wineserver_of(launcher[-1])
     finished = threading.Event()
     try:
-        own_prefix(shared, prefix)
+        for own in prefixes.values():
+            own_prefix(shared, own)
+        not_kept = keep_desktop(launcher[-1], build, prefix, os.path.join(work, 'keeper'))
+        if not_kept:
+            print('check_verdicts: the desktop of %s did not come: %s' % (prefix, not_kept))
+            return 1
         os.makedirs(os.path.join(work, 'cases'))
         with open(os.path.join(work, 'cases', 'CTestTestfile.cmake'), 'w') as f:
-            f.write(test_file(build, launcher, properties, prefix, ready))
+            f.write(test_file(build, launcher, properties, prefixes, ready))
         ender = threading.Thread(target=end_server_when_ready, args=(server, prefix, ready, finished))
         ender.start()
         env = {k: v for k, v in os.environ.items() if k not in ('GTEST_FILTER', 'CTEST_PARALLEL_LEVEL')}
@@ -187,9 +218,10 @@ def main():
         return 0
     finally:
         finished.set()
-        for option in ('-k', '-w'):
-            subprocess.run([server, option], env=dict(os.environ, WINEPREFIX=prefix), stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+        for own in prefixes.values():
+            for option in ('-k', '-w'):
+                subprocess.run([server, option], env=dict(os.environ, WINEPREFIX=own), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -504,9 +504,10 @@ TEST(SoundFile, OwnFileOver5GiB) {
     }
 }
 
-// A save that fails reports once, whatever the number of store pieces or the step that failed, and
-// names the user's target, not a temporary file.
-TEST(SoundFile, AFailedSaveReportsOnceNamingTheTarget) {
+// A save that fails reports once, whatever the number of store pieces or the step that failed: a
+// source that cannot be read is named with its cause, any other failure names the user's target,
+// never a temporary file.
+TEST(SoundFile, AFailedSaveReportsOnceNamingTheFileAtFault) {
     TempDir dir;
     dir.write("source.wav", waveHead(2, 22050, 16, 1200) + rampStereo16(300));
     RecordingHandler handler;
@@ -523,26 +524,28 @@ TEST(SoundFile, AFailedSaveReportsOnceNamingTheTarget) {
     }
     store.unlock();
 
+    const std::string source = dir.file("source.wav"), target = dir.file("target.wav");
     struct Case {
         const char* what;
         bool cutSource;  // another program cuts the source short first (in place)
         bool readOnlyTarget;
+        std::string text;  // the report; without a message line: its file line and the lines after it
     };
     const Case cases[] = {
         // The old target cannot be deleted once the new file took its place: all is rolled back.
-        {"a read-only target", false, true},
-        // The source is not read once it was rewritten.
-        {"the source lost its samples", true, false},
+        {"a read-only target", false, true, "\n" + target + ".\nError Code: 13 (Permission denied)."},
+        // The source is not read once it was rewritten: the source is named.
+        {"the source lost its samples", true, false,
+         "The sound could not be saved.\nThe file was changed by another program after it was opened.\n" + source + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.cutSource) {
             TempDir elsewhere;
             elsewhere.write("short.wav", waveHead(2, 22050, 16, 1200) + rampStereo16(40));
-            ASSERT_EQ(runUnixTool("cp " + soxPath(elsewhere.file("short.wav")) + " " + soxPath(dir.file("source.wav"))), 0);
+            ASSERT_EQ(runUnixTool("cp " + soxPath(elsewhere.file("short.wav")) + " " + soxPath(source)), 0);
         }
         dir.write("target.wav", "the old target");
-        const std::string target = dir.file("target.wav");
         if (c.readOnlyTarget) {
             ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
         }
@@ -551,7 +554,8 @@ TEST(SoundFile, AFailedSaveReportsOnceNamingTheTarget) {
         ASSERT_EQ(handler.reports.size(), 1u);
         const std::string& text = handler.lastText();
         EXPECT_EQ(text.find("The sound could not be saved"), 0u) << text;
-        EXPECT_NE(text.find(target), std::string::npos) << text;
+        ASSERT_GE(text.size(), c.text.size());
+        EXPECT_EQ(text.substr(text.size() - c.text.size()), c.text);
         EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
         EXPECT_EQ(boxes(), "");
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -2,31 +2,45 @@
 // source is typed and loaded, a format row clicked, the target named and Convert pressed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "core/paths.h"
+#include "editor/editor_window.h"
 #include "gui/controls/button.h"
 #include "gui/controls/edit_line.h"
 #include "gui/dialogs/path_field.h"
 #include "gui/frame/progress_line.h"
 #include "gui/frame/tab_placer.h"
 #include "gui/kernel/message_box.h"
+#include "gui/views/tab.h"
 #include "gui/views/tree_table.h"
 #include "mm/codec_plugin.h"
+#include "tests/gui/dialogs/scripted_file_dialog.h"
 #include "tests/gui/dib_canvas.h"
 #include "tests/gui/input_fixture.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/small_drive.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
 #include "tools/converter_tree.h"
 #include "tools/converter_window.h"
 
 namespace {
+void writeFile(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
 std::vector<std::string>& boxes() {
     static std::vector<std::string> shown;
     return shown;
@@ -62,6 +76,34 @@ void chooseOwnFormat(ConverterWindow* page, InputSeam& seam, const std::string& 
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->tag, OwnFormatTag);
     clickAt(seam, page->targetButton->hwnd, 5, 5);
+}
+
+// The source typed and loaded, and the codec library's 16-bit WAVE row clicked, its group opened.
+void chooseLibraryWave(ConverterWindow* page, InputSeam& seam, const std::string& source) {
+    SetWindowTextA(page->sourceField->editLine()->hwnd, source.c_str());
+    clickAt(seam, page->loadButton->hwnd, 5, 5);
+    auto isTarget = [](BlockBase* b) {
+        auto* node = dynamic_cast<ConverterFormatNode*>(b);
+        return node && node->kind == FormatPluginNode && strstr(node->name.c_str(), "PCM WAVE 16-bit");
+    };
+    auto targetRow = [&] {
+        for (u64 r = 0; r < page->formatTree->rowNodes.size(); ++r)
+            if (isTarget(page->formatTree->rowNode(r))) return (i64)r;
+        return (i64)-1;
+    };
+    for (u64 r = 0; r < page->formatTree->rowNodes.size() && targetRow() < 0; ++r) {
+        BlockBase* group = page->formatTree->rowNode(r);
+        bool holds = false;
+        for (u32 i = 0; group && i < group->childCount(); ++i) holds |= isTarget(group->child(i));
+        if (holds) page->formatTree->toggleRow((i64)r);
+    }
+    const i64 row = targetRow();
+    ASSERT_GE(row, 0) << "the codec library's target";
+    RECT cell = page->formatTree->cellRect((u64)row, 0);
+    clickAt(seam, page->formatTree->hwnd, cell.left + 40, (cell.top + cell.bottom) / 2);
+    auto* chosen = static_cast<ConverterFormatNode*>(page->formatTree->caretNode());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->kind, (u32)FormatPluginNode);
 }
 }  // namespace
 
@@ -172,36 +214,11 @@ TEST_F(MainWindowTest, TheConverterTabConvertsA16BitWaveThroughTheCodecLibrary) 
     ASSERT_NE(nullptr, page);
     InputSeam seam;
     seam.active = w->hwnd;
-    auto click = [&](HWND target, i32 x, i32 y) { clickAt(seam, target, x, y); };
     setMessageBoxSink(recordBox);
     boxes().clear();
-    SetWindowTextA(page->sourceField->editLine()->hwnd, source.c_str());
-    click(page->loadButton->hwnd, 5, 5);
-    auto isTarget = [](BlockBase* b) {
-        auto* node = dynamic_cast<ConverterFormatNode*>(b);
-        return node && node->kind == FormatPluginNode && strstr(node->name.c_str(), "PCM WAVE 16-bit");
-    };
-    auto targetRow = [&] {
-        for (u64 r = 0; r < page->formatTree->rowNodes.size(); ++r)
-            if (isTarget(page->formatTree->rowNode(r))) return (i64)r;
-        return (i64)-1;
-    };
-    // Its group opened.
-    for (u64 r = 0; r < page->formatTree->rowNodes.size() && targetRow() < 0; ++r) {
-        BlockBase* group = page->formatTree->rowNode(r);
-        bool holds = false;
-        for (u32 i = 0; group && i < group->childCount(); ++i) holds |= isTarget(group->child(i));
-        if (holds) page->formatTree->toggleRow((i64)r);
-    }
-    const i64 row = targetRow();
-    ASSERT_GE(row, 0) << "the codec library's target";
-    RECT cell = page->formatTree->cellRect((u64)row, 0);
-    click(page->formatTree->hwnd, cell.left + 40, (cell.top + cell.bottom) / 2);
-    auto* chosen = static_cast<ConverterFormatNode*>(page->formatTree->caretNode());
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(chosen->kind, (u32)FormatPluginNode);
+    ASSERT_NO_FATAL_FAILURE(chooseLibraryWave(page, seam, source));
     SetWindowTextA(page->targetField->editLine()->hwnd, target.c_str());
-    click(page->convertButton->hwnd, 5, 5);
+    clickAt(seam, page->convertButton->hwnd, 5, 5);
     EXPECT_TRUE(pumpUntil([&] { return !page->busy() && !boxes().empty(); }));
     setMessageBoxSink(nullptr);
     ASSERT_EQ(boxes().size(), 1u);
@@ -279,5 +296,112 @@ TEST_F(MainWindowTest, AConverterStopDuringThePreparationStopsTheBatch) {
         for (const std::string& box : boxes()) EXPECT_NE(box, "The conversion has finished");
         EXPECT_FALSE(pathExists(target.c_str()));
         if (!closing) destroyHidden(window);
+    }
+}
+
+namespace {
+std::vector<std::string>& errorBoxes() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+// Error boxes recorded; every box answered with its default button (a target is overwritten).
+i32 recordErrors(const MessageBoxDescription* d, GWindow*, const char* text) {
+    if (d == &mbError) errorBoxes().push_back(text);
+    return (i32)d->defaultButton;
+}
+}  // namespace
+
+// A conversion onto a full disk, started as a user starts each: File > Decompress of a sound the
+// Editor only shows, and the converter to the own format and to the codec library's WAVE. One box
+// names the target the user chose, never a temporary file, and says the disk is full; the old file
+// there stays as it was and nothing else is left on the disk. The disk is the small drive that
+// ./dev test mounts where this machine lets it; elsewhere the test is reported as skipped.
+TEST_F(MainWindowTest, AConversionOntoAFullDiskNamesItsTargetAndKeepsTheOldFile) {
+    SmallDriveFolder disk("full_convert");
+    if (disk.path().empty()) GTEST_SKIP() << SmallDriveFolder::skipReason();
+    ASSERT_TRUE(disk.made()) << disk.path();
+    ASSERT_TRUE(loadCodecPlugin());
+    struct Restore {
+        EditorSettings editor = appSettings.Editor;
+        ~Restore() {
+            appSettings.Editor = editor;
+            unloadCodecPlugin();
+            fileDialogSystem = fileDialogSystemDefaults;
+            setMessageBoxSink(nullptr);
+            setErrorBoxHook(nullptr);
+        }
+    } restore;
+    appSettings.Editor.convertAuto = 0;
+    // File errors in the error box, as the program shows them.
+    setErrorBoxHook([](GWindow* owner, const char* text) { showMessageBox(&mbError, owner, text); });
+    scriptedFileDialogs();
+    setMessageBoxSink(recordErrors);
+    TempDir& dir = tempDir();
+    // Five seconds of 8-bit samples, which the Editor only shows, and of 16-bit ones: 80 KB decoded.
+    const std::string narrow = dir.file("narrow.wav"), wide = dir.file("wide.wav");
+    ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 8 '" + unixPath(narrow) + "' synth 5 sine 440"), 0);
+    ASSERT_EQ(runSox("-n -r 8000 -c 1 -b 16 '" + unixPath(wide) + "' synth 5 sine 440"), 0);
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    InputSeam seam;
+    seam.active = w->hwnd;
+    auto* editor = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, narrow.c_str()));
+    ASSERT_NE(nullptr, editor);
+    ASSERT_TRUE(editor->hasDocument);
+    ASSERT_FALSE(editor->samplesPresent);
+    auto* converter = static_cast<ConverterWindow*>(openTab(w, 340, KindConverter));  // CONVERTER_TAB
+    ASSERT_NE(nullptr, converter);
+
+    auto convert = [&](const std::string& target) {
+        SetWindowTextA(converter->targetField->editLine()->hwnd, target.c_str());
+        clickAt(seam, converter->convertButton->hwnd, 5, 5);
+        ASSERT_TRUE(pumpUntil([&] { return !converter->busy() && !errorBoxes().empty(); }));
+    };
+    const std::string failed = "The conversion failed:\nThe sound of ";
+    struct Case {
+        const char* what;
+        std::string target;
+        std::function<void(const std::string& target)> start;
+        std::string box;
+    } cases[] = {
+        {"Decompress", disk.file("narrow.wav"),
+         [&](const std::string& target) {
+             w->tabPlacer()->strip->select(editor->index);
+             scriptedFileChoice() = target;
+             command(w, EditorDecompress);
+             ASSERT_TRUE(pumpUntil([&] { return !editor->job && !errorBoxes().empty(); }));
+         },
+         failed + narrow + " could not be written to " + disk.file("narrow.wav") + ": No space left on device"},
+        {"the converter to the own format", disk.file("wide.ravo"),
+         [&](const std::string& target) {
+             w->tabPlacer()->strip->select(converter->index);
+             ASSERT_NO_FATAL_FAILURE(chooseOwnFormat(converter, seam, wide));
+             convert(target);
+         },
+         "Cannot write file.\nDisk full.\n" + disk.file("wide.ravo") + ".\nError Code: 28 (No space left on device)."},
+        {"the converter to the codec library's WAVE", disk.file("wide.wav"),
+         [&](const std::string& target) {
+             w->tabPlacer()->strip->select(converter->index);
+             ASSERT_NO_FATAL_FAILURE(chooseLibraryWave(converter, seam, wide));
+             convert(target);
+         },
+         failed + wide + " could not be written to " + disk.file("wide.wav") + ": No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old = "the old file, " + std::string(c.what);
+        writeFile(c.target, old);
+        ASSERT_TRUE(disk.leaveRoom(20000));
+        errorBoxes().clear();
+        ASSERT_NO_FATAL_FAILURE(c.start(c.target));
+        EXPECT_EQ(errorBoxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(readWholeFile(c.target), old);
+        std::vector<std::string> left = disk.names();
+        left.erase(std::remove(left.begin(), left.end(), "filler"), left.end());
+        std::vector<std::string> targets;
+        for (const Case& k : cases)
+            if (&k <= &c) targets.push_back(k.target.substr(disk.path().size() + 1));
+        std::sort(targets.begin(), targets.end());
+        EXPECT_EQ(left, targets) << "only the old files are on the disk";
     }
 }

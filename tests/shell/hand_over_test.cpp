@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/window_kinds.h"
+#include "core/exceptions.h"
 #include "core/paths.h"
 #include "gui/kernel/application.h"
+#include "gui/kernel/message_box.h"
 #include "shell/program_window.h"
+#include "tests/gui/error_boxes.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
@@ -46,6 +51,12 @@ struct QueueGuard {
         openQueuedFile = saved;
     }
     void (*saved)(GObjectWindow*, u32, const char*) = openQueuedFile;
+};
+
+// The hand-over's timers, as a run starts and stops them.
+struct RunTimers {
+    RunTimers() { startHandOverTimers(); }
+    ~RunTimers() { stopHandOverTimers(); }
 };
 
 bool commandPresent() { return GetFileAttributesA(dataPath("command").c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -243,4 +254,99 @@ TEST(HandOver, QueuedNamesWaitForAWindowAndStopsComeFirst) {
     EXPECT_TRUE(pumpUntil([&] { return objectWindowCount == windows; }));
     while (PeekMessageA(nullptr, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
+}
+
+// Names queued while a quit stands are not opened into the windows it closes: they wait, open once
+// the quit is cancelled, and make the end of the run a restart, unless a stop request ended it.
+TEST(HandOver, NamesQueuedWhileAQuitStandsWaitForItsCancelOrTheNextRun) {
+    TestApplication app;
+    QueueGuard guard;
+    ASSERT_EQ(0u, objectWindowCount) << "a main window left by an earlier test";
+    ProgramWindow* window = createObjectWindow(TypeTabbedPlacer, -1, nullptr, 2);
+    ASSERT_NE(nullptr, window);
+    queuedFiles = {"a.wav"};
+    RunTimers timers;
+    app.app.quitting = true;
+    openQueuedFiles();
+    EXPECT_TRUE(opened.empty());
+    restartForQueuedNames();
+    EXPECT_TRUE(app.app.restartRequested);
+    EXPECT_STREQ("", app.app.restartCommandLine.c_str());
+
+    app.app.restartRequested = false;
+    app.app.quitting = false;
+    openQueuedFiles();
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ("a.wav", opened[0].path);
+    restartForQueuedNames();
+    EXPECT_FALSE(app.app.restartRequested);
+
+    // A stop request (the installer's) ends the program, though names are left queued.
+    queuedFiles = {"b.wav"};
+    queuedCount = 1;
+    stopRequests = 1;
+    openQueuedFiles();
+    EXPECT_TRUE(pumpUntil([] { return objectWindowCount == 0; }));
+    // A tick after the end finds no quit standing and no window.
+    openQueuedFiles();
+    restartForQueuedNames();
+    EXPECT_FALSE(app.app.restartRequested);
+    EXPECT_EQ(1u, opened.size());
+    while (PeekMessageA(nullptr, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+namespace {
+// What the open of "b.wav" does instead of opening it.
+void (*failOpen)(GObjectWindow* target) = nullptr;
+void openFailingB(GObjectWindow* target, u32 kind, const char* path) {
+    if (strcmp(path, "b.wav") == 0) failOpen(target);
+    recordOpen(target, kind, path);
+}
+}  // namespace
+
+// The second of three names handed over at once fails by throwing: the walk says it once and opens
+// the other two in order, the queue is left empty, and the loop and the hand-over go on.
+TEST(HandOver, AnOpenThatThrowsIsSaidAndTheWalkGoesOn) {
+    TestApplication app;
+    QueueGuard guard;
+    ErrorBoxes boxes;
+    ProgramWindow* window = createObjectWindow(TypeTabbedPlacer, -1, nullptr, 2);
+    ASSERT_NE(nullptr, window);
+    RunTimers timers;
+    const struct {
+        const char* name;
+        void (*fail)(GObjectWindow* target);
+        std::vector<std::string> boxes;
+    } rows[] = {
+        // As a page's handler does: its own box, then the exception.
+        {"GException",
+         [](GObjectWindow* target) {
+             showMessageBox(&mbError, target, "b.wav cannot be opened.");
+             throw GException();
+         },
+         {"b.wav cannot be opened."}},
+        {"bad_alloc", [](GObjectWindow*) { throw std::bad_alloc(); },
+         {"There was not enough memory for the operation. It was not done."}},
+    };
+    openQueuedFile = openFailingB;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        opened.clear();
+        ErrorBoxes::texts().clear();
+        failOpen = row.fail;
+        ASSERT_TRUE(writeCommandFile("command", "a.wav b.wav c.ovt"));
+        ASSERT_TRUE(pumpUntil([] { return opened.size() == 2 && queuedFiles.empty(); }));
+        EXPECT_EQ("a.wav", opened[0].path);
+        EXPECT_EQ(KindSpectrum, opened[1].kind);
+        EXPECT_EQ("c.ovt", opened[1].path);
+        EXPECT_EQ(0u, queuedCount);
+        EXPECT_EQ(row.boxes, ErrorBoxes::texts());
+        // The next hand-over opens as ever.
+        ASSERT_TRUE(writeCommandFile("command", "d.md"));
+        ASSERT_TRUE(pumpUntil([] { return opened.size() == 3; }));
+        EXPECT_EQ(KindNotesEditor, opened[2].kind);
+        EXPECT_EQ(row.boxes, ErrorBoxes::texts());
+    }
+    destroyHidden(window->hwnd);
 }

@@ -559,6 +559,51 @@ TEST_F(RealProgram, ExitAsksBeforeAnEditIsLost) {
     EXPECT_TRUE(dir.read("edit.wav") == wave);
 }
 
+// A name handed over while the close box's question about an edited sound stands (the second start
+// ends with 0 at once) is not lost with the quit: answered No or Yes, the program ends that run as
+// asked and starts again on the handed name, as a start given it would; Cancel keeps the run, and
+// the name opens beside the edit. The edited sound handed over again shows what the answer kept.
+TEST_F(RealProgram, ANameHandedOverWhileTheQuitAsksOpensOnceItIsAnswered) {
+    TempDir dir;
+    std::string samples;
+    for (int i = 0; i < 8000; ++i) samples += std::string("\xe8\x03", 2);
+    const std::string wave = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(1, 8000, 16)) + chunk("data", samples));
+    const std::string inverted = std::string("\x18\xfc\x18\xfc", 4);
+    dir.write("g.wav", wave);
+    const struct {
+        int answer;
+        const char* keepTitle;  // keep.wav's page once handed over again
+        bool saved;             // its edit on the disk
+    } rows[] = {
+        {IDNO, "Ravo - keep.wav", false},
+        {IDYES, "Ravo - keep.wav", true},
+        {IDCANCEL, "Ravo - keep.wav*", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer);
+        dir.write("keep.wav", wave);
+        Program program(exe, quoted(dir.file("keep.wav")));
+        HWND main = mainWindow(program, "Ravo - keep.wav");
+        ASSERT_NE(nullptr, main);
+        PostMessageA(main, WM_COMMAND, 322, 0);  // SELECT_ALL
+        PostMessageA(main, WM_COMMAND, 399, 0);  // INVERT
+        ASSERT_TRUE(waitFor([&] { return titleOf(main) == "Ravo - keep.wav*"; })) << titleOf(main);
+        PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_NE(nullptr, windowOnceShown(program, "question", [&] { return program.windowTitledFrom("Question"); }));
+        Program handing(exe, quoted(dir.file("g.wav")));
+        EXPECT_EQ(0u, handing.exitCode()) << whatProgramShows(handing);
+        ASSERT_NE(nullptr, program.windowTitledFrom("Question"));
+        ASSERT_TRUE(answer(program, "Question", row.answer));
+        HWND shown = mainWindow(program, "Ravo - g.wav");
+        ASSERT_NE(nullptr, shown);
+        EXPECT_EQ(row.saved, dir.read("keep.wav").find(inverted) != std::string::npos);
+        Program again(exe, quoted(dir.file("keep.wav")));
+        EXPECT_EQ(0u, again.exitCode()) << whatProgramShows(again);
+        EXPECT_TRUE(waitFor([&] { return titleOf(shown) == row.keepTitle; })) << titleOf(shown);
+        stop(program, row.answer == IDCANCEL);
+    }
+}
+
 // The language chosen in the installer: the installer speaks it, stores it for the program, and the
 // program it starts afterwards, given no "-lang", speaks it too.
 TEST_F(RealProgram, TheInstallersLanguageIsTheInstalledProgramsLanguage) {

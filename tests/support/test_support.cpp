@@ -197,6 +197,12 @@ int main(int argc, char** argv) {
     // test may end the process at once after its first result, and a thread still starting then kills
     // the process on 32-bit Wine: the main thread's watcher is started here, before the tests.
     { testing::ScopedTrace first(__FILE__, __LINE__, "the watcher of the main thread"); }
+    // A desktop that Wine made without its explorer, which came too late, has no display: every window
+    // of the run would fail to come, each at the limit. The run fails at once instead.
+    if (!GetWindowThreadProcessId(GetDesktopWindow(), nullptr))
+        return failTestRun("the desktop has no explorer, so no window can be made on it (Wine made it without a "
+                           "display and says \"The explorer process failed to start.\"); ./dev brings the desktop "
+                           "up before the tests");
     if (const char* reason = waitForStartingThreads()) return failTestRun(reason);
     return judgeTestRun(RUN_ALL_TESTS());
 }

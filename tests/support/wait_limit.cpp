@@ -7,7 +7,6 @@
 #include <atomic>
 
 namespace {
-const u32 StuckWaitDefaultMs = 60000;
 // Read by the test's own threads too.
 std::atomic<u32> g_limit{StuckWaitDefaultMs};
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include "core/types.h"
 
-// The limit in milliseconds: a minute, unless a StuckWaitOverride holds another.
+// A minute. ./dev waits for the prefix's desktop within it too, read from this line.
+constexpr u32 StuckWaitDefaultMs = 60000;
+
+// The limit in milliseconds: StuckWaitDefaultMs, unless a StuckWaitOverride holds another.
 u32 stuckWaitMs();
 
 // Another limit for its scope: a test of what a wait does when it reaches the limit.
