@@ -530,7 +530,11 @@ bool safeReplaceFile(GFile& newFile, const char* target) {
     const bool temporary = (newFile.flags & FileFlag::DeleteOnClose) && !(newFile.flags & FileFlag::Deleted);
     GString backup;
     bool movedAway = false, renamed = false, ok = true;
-    if (pathExists(target)) {
+    if (pathIsDirectory(target)) {
+        // A folder is never moved aside for a file: refused, naming it.
+        reportToHandler(&failure, coreText(CoreText::CannotOpenFile), nullptr, target, EISDIR);
+        ok = false;
+    } else if (pathExists(target)) {
         makeTempFileName(target, backup, "renren");
         ok = movedAway = moveFile(target, backup.c_str(), &failure);
     }

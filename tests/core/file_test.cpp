@@ -5,6 +5,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -488,6 +489,25 @@ TEST(SafeReplace, CommitsOrRollsBack) {
     }
     EXPECT_EQ(dir.read("song.ravo"), "second");
     EXPECT_EQ(dir.list().size(), 1u);
+
+    // A folder at the target is refused naming it, never moved aside, and the new file goes.
+    {
+        const std::string folder = dir.file("held");
+        ASSERT_TRUE(createDirectory(folder.c_str()));
+        dir.write("held\\inside.txt", "kept");
+        handler.reports.clear();
+        GFile f(&handler);
+        ASSERT_TRUE(fileOpen(f, folder.c_str(), FileMode::WriteReplace));
+        ASSERT_TRUE(fileWriteText(f, "fifth"));
+        EXPECT_FALSE(fileCommit(f, folder.c_str()));
+        ASSERT_EQ(handler.reports.size(), 1u);
+        EXPECT_NE(handler.lastText().find(folder), std::string::npos) << handler.lastText();
+        EXPECT_EQ(handler.lastText().find("renren"), std::string::npos) << handler.lastText();
+        EXPECT_EQ(dir.read("held\\inside.txt"), "kept");
+    }
+    std::vector<std::string> left = dir.list();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"held", "song.ravo"}));
 }
 
 TEST(SafeReplace, AThrowingHandlerHearsOnceAfterTheRollback) {
