@@ -185,10 +185,13 @@ void SoundStore::dropSource() {
 bool SoundStore::holdSource(const char* name, ErrorHandler* handler) {
     dropSource();
     if (!name || !*name) return true;
+    // The failure is told to the handler, which may throw; the file keeps no handler of its own.
+    struct Told {
+        GFile& f;
+        ~Told() { f.handler = nullptr; }
+    } told{sourceFile};
     sourceFile.handler = handler;
-    const bool opened = fileOpen(sourceFile, name, FileFlag::Read | FileFlag::DenyWrite | FileFlag::ShareDelete);
-    sourceFile.handler = nullptr;
-    if (!opened) return false;
+    if (!fileOpen(sourceFile, name, FileFlag::Read | FileFlag::DenyWrite | FileFlag::ShareDelete)) return false;
     setUnbuffered(sourceFile);
     FileInfo info;
     if (openFileInfo(sourceFile, &info)) {

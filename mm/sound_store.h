@@ -131,7 +131,8 @@ public:
     void clear();
 
     // Enters the store's critical section for the caller's reads, writes and changes; failures go
-    // to the handler meanwhile. Nested calls on one thread are counted. Always true.
+    // to the handler meanwhile. Nested calls on one thread are counted. False (the store left
+    // unlocked) only when the lock check refuses.
     bool lock(ErrorHandler* handler);
     void unlock();
 
