@@ -175,7 +175,7 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
     progressLine = new GProgressLinePlacer(window);
     GLayoutItem::addChild(progressLine);
     setUpPlayback();
-    store.watcher = this;
+    store.setWatcher(this);
     updateViews();
 }
 
@@ -188,7 +188,7 @@ EditorWindow::~EditorWindow() {
     runLock = StoreLock();
     TaskQueue::clear(commandTasks);
     tearDownPlayback();
-    store.watcher = nullptr;
+    store.setWatcher(nullptr);
     delete processor;
     history.reset();
 }

@@ -244,9 +244,19 @@ bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFil
             ok = work(sourceFile);
         }
     }
-    if (newly && watcher) watcher->onSourceRewritten();
+    if (newly) tellWatcher();
     if (!ok && !(changed && quietWhenRewritten)) failure.tell(handler);
     return ok;
+}
+
+void SoundStore::setWatcher(SourceWatcher* w) {
+    std::lock_guard<std::mutex> held(watcherLock);
+    watcher = w;
+}
+
+void SoundStore::tellWatcher() {
+    std::lock_guard<std::mutex> held(watcherLock);
+    if (watcher) watcher->onSourceRewritten();
 }
 
 bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten) {
@@ -268,7 +278,7 @@ SourceState SoundStore::checkSource() {
         else if (named.volumeSerial != stamp.volume || named.indexHigh != stamp.indexHigh || named.indexLow != stamp.indexLow)
             state = SourceState::Replaced;
     }
-    if (newly && watcher) watcher->onSourceRewritten();
+    if (newly) tellWatcher();
     return state;
 }
 

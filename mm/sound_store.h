@@ -156,7 +156,9 @@ public:
     bool readsSource() const;
     // The identity of the held source file, else of the work file; false when neither can be asked.
     bool fileIdentity(FileInfo* out);
-    SourceWatcher* watcher = nullptr;
+    // The watcher told of a rewritten source; set to null before the watcher goes, which waits for
+    // a notice under way on another thread.
+    void setWatcher(SourceWatcher* w);
 
     SegmentCursor findSegment(u64 soundPos) const;
     // Sound position of a cursor (the end of the sound for a null segment).
@@ -256,8 +258,13 @@ private:
     bool transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMemory, GFile& work, ErrorHandler* sourceHandler,
                   bool quietWhenRewritten);
 
+    // Under watcherLock, taken after the small lock is let go.
+    void tellWatcher();
+
     Stamp stamp;
     std::atomic<bool> rewritten{false};
+    std::mutex watcherLock;
+    SourceWatcher* watcher = nullptr;
 };
 
 // Test seam: runs on a thread that finds the store's mutex held by another, before it waits for it.

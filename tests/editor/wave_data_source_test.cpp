@@ -168,10 +168,11 @@ TEST(WaveDataSource, PickedTracksReadAsEveryTrackAndKeepTheirValuesWhenOthersAre
         WaveViewData all, some;
         every.fillWhole(v, all);
         if (c.cache) {
-            // The peaks computed first: the fills merge them.
+            // The peaks computed first: the fills merge them. The worker may have ended before this
+            // handle came, and then tells it nothing.
             SignalListener done;
             PeakHandle* watcher = WaveDataSource::sharedCache()->request(&s.store, s.dataOffset, s.dataSize, tracks, 2, &done);
-            ASSERT_TRUE(done.wait());
+            ASSERT_TRUE(watcher->isComplete() || done.wait());
             WaveDataSource::sharedCache()->release(watcher);
             all.release();
             every.fillWhole(v, all);
@@ -453,7 +454,7 @@ TEST(WaveDataSource, EditsInvalidateTheCache) {
     ASSERT_NE(source.handle, nullptr);
     SignalListener done;
     PeakHandle* watcher = WaveDataSource::sharedCache()->request(&s.store, s.dataOffset, s.dataSize, 2, 2, &done);
-    ASSERT_TRUE(done.wait());
+    ASSERT_TRUE(watcher->isComplete() || done.wait());  // unless it ended before this handle came
     PeakEntry* e = source.handle->entry;
     auto pending = [&] {
         std::string text;

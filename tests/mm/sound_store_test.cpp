@@ -18,6 +18,7 @@
 #include "mm/page_reader.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/mm/store_fixture.h"
+#include "tests/support/wait_limit.h"
 
 namespace {
 
@@ -834,7 +835,7 @@ struct HeldSource {
         source.dataOffset = 44;
         source.size = 3000;
         EXPECT_TRUE(store.open(dir.file("sub\\s.raw").c_str(), source, &handler));
-        store.watcher = &watcher;
+        store.setWatcher(&watcher);
     }
     static std::string bytesOf(const std::vector<u8>& v) { return std::string(v.begin(), v.end()); }
     // The whole sound read as the lock holder.
@@ -930,6 +931,52 @@ TEST(SoundStore, WhatBecameOfTheSourceIsToldAndARewrittenOneIsNeverRead) {
         EXPECT_TRUE(h.store.sourceRewritten());
         EXPECT_TRUE(h.store.readsSource());
     }
+}
+
+// A page letting go of its watcher as it goes waits for a notice under way on a reader's thread.
+TEST(SoundStore, LettingGoOfTheWatcherWaitsForANoticeUnderWay) {
+    struct HeldNotice : SourceWatcher {
+        HeldNotice() : entered(CreateEventA(nullptr, TRUE, FALSE, nullptr)), go(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+        ~HeldNotice() {
+            CloseHandle(entered);
+            CloseHandle(go);
+        }
+        void onSourceRewritten() override {
+            ++calls;
+            SetEvent(entered);
+            WaitForSingleObject(go, stuckWaitMs());
+            ++ended;
+        }
+        HANDLE entered, go;
+        std::atomic<int> calls{0}, ended{0};
+    } held;
+    HeldSource h;
+    h.store.setWatcher(&held);
+    ASSERT_EQ(runUnixTool("truncate -s 100 " + soxPath(h.dir.file("sub\\s.raw"))), 0);
+    std::thread reader([&] {
+        std::vector<u8> viewed(3000);
+        StoreReader r(&h.handler);
+        h.store.readPages(viewed.data(), 44, 44 + 3000, r);
+        closeStoreReader(r);
+    });
+    EXPECT_EQ(WaitForSingleObject(held.entered, stuckWaitMs()), WAIT_OBJECT_0);
+    // The page lets go while the notice runs: it returns only after the notice ended.
+    HANDLE letting = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> endedBefore{-1};
+    std::thread page([&] {
+        SetEvent(letting);
+        h.store.setWatcher(nullptr);
+        endedBefore = held.ended.load();
+    });
+    EXPECT_EQ(WaitForSingleObject(letting, stuckWaitMs()), WAIT_OBJECT_0);
+    SetEvent(held.go);
+    page.join();
+    reader.join();
+    CloseHandle(letting);
+    EXPECT_EQ(endedBefore.load(), 1);
+    EXPECT_EQ(h.store.checkSource(), SourceState::Rewritten);
+    EXPECT_EQ(held.calls.load(), 1);
+    EXPECT_EQ(h.watcher.calls.load(), 0);
 }
 
 // A sound that no longer needs its rewritten file (every byte of it was written anew) reads whole;
