@@ -159,8 +159,13 @@ Program::Program(const std::string& exe, const std::string& arguments, const std
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdError = errors;
     }
-    started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, errors != nullptr, 0, nullptr,
-                             folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
+    // Wine fails a start with ERROR_INTERNAL_ERROR when the new process ended before it was set up,
+    // before any of its own code ran (seen once on a loaded machine): that start is made again, once.
+    for (int attempt = 0; attempt < 2 && !started; ++attempt) {
+        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, errors != nullptr, 0, nullptr,
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
     if (info.hThread) CloseHandle(info.hThread);
 }
 
