@@ -490,6 +490,64 @@ bool openFileInfo(GFile& f, FileInfo* out) {
     return true;
 }
 
+bool sameFile(const FileInfo& a, const FileInfo& b) {
+    return a.volumeSerial == b.volumeSerial && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
+}
+
+void* fileHandle(GFile& f) {
+    if (!f.fp) return nullptr;
+    HANDLE h = (HANDLE)_get_osfhandle(_fileno(f.fp));
+    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+bool handleStamp(void* handle, FileStamp* out) {
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER size;
+    if (!handle || !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileSizeEx(handle, &size))
+        return false;
+    out->size = (u64)size.QuadPart;
+    out->writeTime = (u64)basic.LastWriteTime.QuadPart;
+    out->changeTime = (u64)basic.ChangeTime.QuadPart;
+    return true;
+}
+
+namespace {
+// The system's file index without its volume: FileInternalInformation of the native call.
+typedef LONG(WINAPI* QueryFile)(HANDLE, void* status, void* info, ULONG length, int infoClass);
+struct IoStatus {
+    union {
+        LONG status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+QueryFile queryFile() {
+    static QueryFile call = reinterpret_cast<QueryFile>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+    return call;
+}
+}  // namespace
+
+bool handleIndex(void* handle, u64* out) {
+    const int fileInternalInformation = 6;
+    QueryFile query = queryFile();
+    IoStatus status = {};
+    LARGE_INTEGER index = {};
+    if (!handle || !query || query(handle, &status, &index, sizeof index, fileInternalInformation) < 0) return false;
+    *out = (u64)index.QuadPart;
+    return true;
+}
+
+bool fileIndex(const char* name, u64* out) {
+    HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = handleIndex(h, out);
+    CloseHandle(h);
+    return ok;
+}
+
 static DWORD attributesOf(const char* name) { return name && *name ? GetFileAttributesA(name) : INVALID_FILE_ATTRIBUTES; }
 
 bool pathExists(const char* name) { return attributesOf(name) != INVALID_FILE_ATTRIBUTES; }

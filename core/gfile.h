@@ -118,8 +118,28 @@ struct FileInfo {
     u64 writeTime;
 };
 bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler = nullptr);
-// The same of an open file, asked of its handle (the file it opened, wherever its name went).
+// The same of an open file, asked of its handle (the file it opened, wherever its name went). Both
+// ask the volume too, which can take milliseconds: the calls below do not.
 bool openFileInfo(GFile& f, FileInfo* out);
+// Whether two infos are of one file (volume and index).
+bool sameFile(const FileInfo& a, const FileInfo& b);
+
+// A cheap look at an open file: its size, last-write and change times. The change time moves on
+// every write, rename and change of attributes, and no writer can set it back.
+struct FileStamp {
+    u64 size = 0, writeTime = 0, changeTime = 0;
+    bool operator==(const FileStamp& o) const {
+        return size == o.size && writeTime == o.writeTime && changeTime == o.changeTime;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+// Of a system file handle (a HANDLE).
+bool handleStamp(void* handle, FileStamp* out);
+// The file's index on its volume, of a system file handle or of a name (0 where the system has none).
+bool handleIndex(void* handle, u64* out);
+bool fileIndex(const char* name, u64* out);
+// The system handle under an open file object (null when closed).
+void* fileHandle(GFile& f);
 bool pathExists(const char* name);
 bool pathIsFile(const char* name);
 bool pathIsDirectory(const char* name);

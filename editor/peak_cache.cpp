@@ -40,8 +40,7 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
     FileInfo info;
     if (!owner || !owner->fileIdentity(&info)) return handle;
     for (PeakEntry* e = entries; e; e = e->next) {
-        if (e->volumeSerial == info.volumeSerial && e->indexHigh == info.indexHigh && e->indexLow == info.indexLow &&
-            e->start == offset) {
+        if (sameFile(e->file, info) && e->start == offset) {
             ++e->references;
             handle->entry = e;
             if (e->end != offset + length) {
@@ -59,9 +58,7 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
     e->tracks = tracks ? tracks : 1;
     e->encoding = encoding;
     e->owner = owner;
-    e->volumeSerial = info.volumeSerial;
-    e->indexHigh = info.indexHigh;
-    e->indexLow = info.indexLow;
+    e->file = info;
     linkAtFront(entries, entriesLast, e);
     handle->entry = e;
     e->setGeometry();

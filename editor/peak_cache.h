@@ -91,9 +91,7 @@ public:
     PeakEntry* next = nullptr;
     PendingRange* pendingHead = nullptr;
     PendingRange* pendingTail = nullptr;
-    u32 volumeSerial = 0;
-    u32 indexHigh = 0;
-    u32 indexLow = 0;
+    FileInfo file = {};  // the file the entry is of
     GFile cacheFile;
     GFile peakReader;  // readStretches's, under readerLock
     std::vector<float> peakPiece;  // the piece it read last, under readerLock

@@ -17,11 +17,13 @@
 #include "core/linked_list.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/scoped_value.h"
 #include "core/texts.h"
 #include "mm/mm_texts.h"
 
 void (*storeWaitHook)(SoundStore* store) = nullptr;
 bool (*storeLockCheck)(SoundStore* store, ErrorHandler* handler) = nullptr;
+bool (*storeHoldFault)(const char* name) = nullptr;
 
 namespace {
 
@@ -178,41 +180,68 @@ void SoundStore::setHandlers(ErrorHandler* handler) { workFile.handler = holderH
 void SoundStore::dropSource() {
     sourceFile.handler = nullptr;
     closeQuietly(sourceFile);
+    std::atomic_store(&watch, std::shared_ptr<SourceWatch>());  // a reader still reading keeps its share
     rewritten = false;
-    stamp = Stamp();
+    identity = FileInfo();
+    identityIndex = 0;
+    stamp = FileStamp();
 }
 
 bool SoundStore::holdSource(const char* name, ErrorHandler* handler) {
     dropSource();
     if (!name || !*name) return true;
     // The failure is told to the handler, which may throw; the file keeps no handler of its own.
-    struct Told {
-        GFile& f;
-        ~Told() { f.handler = nullptr; }
-    } told{sourceFile};
-    sourceFile.handler = handler;
+    ScopedValue<ErrorHandler*> told(sourceFile.handler, handler);
+    if (storeHoldFault && storeHoldFault(name)) return false;
     if (!fileOpen(sourceFile, name, FileFlag::Read | FileFlag::DenyWrite | FileFlag::ShareDelete)) return false;
     setUnbuffered(sourceFile);
-    FileInfo info;
-    if (openFileInfo(sourceFile, &info)) {
-        stamp.volume = info.volumeSerial;
-        stamp.indexHigh = info.indexHigh;
-        stamp.indexLow = info.indexLow;
-        stamp.size = info.size;
-        stamp.writeTime = info.writeTime;
+    std::shared_ptr<SourceWatch> w = SourceWatch::over(sourceFile);
+    std::atomic_store(&watch, w);
+    if (w) {
+        identity = w->identity();
+        identityIndex = w->index();
+    } else {
+        // Read through the stream alone: any move of the stamp counts as a rewrite.
+        if (openFileInfo(sourceFile, &identity)) identityIndex = ((u64)identity.indexHigh << 32) | identity.indexLow;
+        handleStamp(fileHandle(sourceFile), &stamp);
     }
     return true;
 }
 
-bool SoundStore::heldUnchanged(bool* newlyRewritten) {
+bool SoundStore::markRewritten() {
+    bool was = false;
+    return rewritten.compare_exchange_strong(was, true);
+}
+
+bool SoundStore::neededBytesChanged(SourceWatch& w, bool wholeFile) {
+    if (w.resized()) return true;
+    if (!w.anyChanged()) return false;
+    if (wholeFile && (w.changed(0, dataOffset) || w.changed(sourceEnd, w.size()))) return true;
+    // The segments change under the mutex; when another thread holds it every source byte counts.
+    std::unique_lock<std::recursive_mutex> list(mutex, std::try_to_lock);
+    if (!list.owns_lock()) return w.changed(dataOffset, sourceEnd);
+    for (const StoreSegment* seg = segments.head; seg; seg = seg->next) {
+        if (seg->inWorkFile()) continue;
+        const u64 from = (u64)((i64)sourceEnd + seg->start);
+        if (w.changed(from, from + seg->length())) return true;
+    }
+    return false;
+}
+
+bool SoundStore::heldUnchanged(SourceWatch* w, bool* newlyRewritten) {
     *newlyRewritten = false;
     if (rewritten) return false;
-    FileInfo info;
-    // A handle that cannot be asked is taken as it was: its reads say what is wrong.
-    if (!openFileInfo(sourceFile, &info) || (info.size == stamp.size && info.writeTime == stamp.writeTime))
-        return true;
-    rewritten = true;
-    *newlyRewritten = true;
+    bool changed;
+    if (w) {
+        w->look();
+        changed = neededBytesChanged(*w, true);
+    } else {
+        // A handle that cannot be asked is taken as it was: its reads say what is wrong.
+        FileStamp now;
+        changed = handleStamp(fileHandle(sourceFile), &now) && now != stamp;
+    }
+    if (!changed) return true;
+    *newlyRewritten = markRewritten();
     return false;
 }
 
@@ -222,27 +251,22 @@ bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFil
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
         // A nested access (a save's copy inside its whole write) gives the outer one its state back.
-        ErrorHandler* outer = sourceFile.handler;
-        const u32 outerFlags = sourceFile.flags & (FileFlag::Error | FileFlag::Eof);
-        struct Restore {
-            GFile& f;
-            ErrorHandler* handler;
-            u32 flags;
-            ~Restore() {
-                f.handler = handler;
-                f.flags |= flags;
-            }
-        } restore{sourceFile, outer, outerFlags};
-        sourceFile.handler = &failure;
-        sourceFile.flags &= ~(u32)(FileFlag::Error | FileFlag::Eof);
+        ScopedValue<ErrorHandler*> ownHandler(sourceFile.handler, &failure);
+        ScopedValue<u32> ownFlags(sourceFile.flags, sourceFile.flags & ~(u32)(FileFlag::Error | FileFlag::Eof));
+        SourceWatch* w = watch.get();
         if (!sourceFile.isOpen()) {
             reportFileError(sourceFile, coreText(CoreText::FileNotOpened), nullptr, 0);
-        } else if (!heldUnchanged(&newly)) {
+        } else if (!heldUnchanged(w, &newly)) {
             changed = true;
-            reportFileError(sourceFile, mmText(MmText::SourceChanged), nullptr, 0);
         } else {
             ok = work(sourceFile);
+            // What the work read is the page's only when no write came meanwhile.
+            if (ok && !heldUnchanged(w, &newly)) {
+                ok = false;
+                changed = true;
+            }
         }
+        if (changed) reportFileError(sourceFile, mmText(MmText::SourceChanged), nullptr, 0);
     }
     if (newly) tellWatcher();
     if (!ok && !(changed && quietWhenRewritten)) failure.tell(handler);
@@ -259,7 +283,16 @@ void SoundStore::tellWatcher() {
     if (watcher) watcher->onSourceRewritten();
 }
 
-bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten) {
+std::shared_ptr<SourceWatch> SoundStore::currentWatch() { return std::atomic_load(&watch); }
+
+bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten, bool now) {
+    if (std::shared_ptr<SourceWatch> w = currentWatch()) {
+        int error = 0;
+        const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, now, &error);
+        if (read == SourceWatch::Read::Done) return true;
+        if (read == SourceWatch::Read::Changed && markRewritten()) tellWatcher();
+        // The stream's read says the failure in its own words (a rewrite refuses it).
+    }
     const bool ok = withSource(
         handler, [&](GFile& f) { return transferAt(f, pos, to, n, true); }, quietWhenRewritten);
     if (!ok) memset(to, 0, (size_t)n);  // never hand out what was not read
@@ -269,17 +302,27 @@ bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool 
 SourceState SoundStore::checkSource() {
     bool newly = false;
     SourceState state = SourceState::Same;
+    std::string name;
+    u64 held = 0;
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
         if (!sourceFile.isOpen()) return SourceState::Same;
-        FileInfo named;
-        if (!heldUnchanged(&newly)) state = SourceState::Rewritten;
-        else if (!fileInfo(sourceName.c_str(), &named)) state = SourceState::Gone;
-        else if (named.volumeSerial != stamp.volume || named.indexHigh != stamp.indexHigh || named.indexLow != stamp.indexLow)
-            state = SourceState::Replaced;
+        if (!heldUnchanged(watch.get(), &newly)) state = SourceState::Rewritten;
+        name = sourceName.c_str();
+        held = identityIndex;
+    }
+    u64 named = 0;
+    if (state == SourceState::Same) {
+        if (!fileIndex(name.c_str(), &named)) state = SourceState::Gone;
+        else if (named != held) state = SourceState::Replaced;
     }
     if (newly) tellWatcher();
     return state;
+}
+
+bool SoundStore::sourceDigested() {
+    std::shared_ptr<SourceWatch> w = currentWatch();
+    return w && w->digested();
 }
 
 bool SoundStore::readsSource() const {
@@ -291,7 +334,10 @@ bool SoundStore::readsSource() const {
 bool SoundStore::fileIdentity(FileInfo* out) {
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
-        if (sourceFile.isOpen()) return openFileInfo(sourceFile, out);
+        if (sourceFile.isOpen()) {
+            *out = identity;
+            return identityIndex != 0 || identity.volumeSerial != 0;
+        }
     }
     return openFileInfo(workFile, out);
 }
@@ -322,6 +368,7 @@ void SoundStore::clear() {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
         dropSource();
         stringClear(sourceName);
+        holdPending = false;
     }
     dropPending();
     workEnd = 0;
@@ -388,7 +435,8 @@ bool SoundStore::reopen(const char* name, const StoreSource& source) {
     {
         std::lock_guard<std::recursive_mutex> small(sourceLock);
         held = holdSource(name, nullptr);
-        stringAssignText(sourceName, held && name ? name : "");
+        stringAssignText(sourceName, name ? name : "");
+        holdPending = !held;
     }
     dropPending();
     // Earlier work data is dead: the work file starts over.
@@ -397,15 +445,26 @@ bool SoundStore::reopen(const char* name, const StoreSource& source) {
     return held;
 }
 
+bool SoundStore::holdAgain() {
+    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<std::recursive_mutex> small(sourceLock);
+    if (!holdPending) return true;
+    const GString name(sourceName);
+    if (!holdSource(name.c_str(), nullptr)) return false;
+    ++changes;  // readers read again what they read without it
+    holdPending = false;
+    return true;
+}
+
 bool SoundStore::isSourceFile(const char* name) {
     if (!name || !*name) return false;
     FileInfo held, named;
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
-        if (!openFileInfo(sourceFile, &held)) return false;
+        if (!sourceFile.isOpen()) return false;
+        held = identity;
     }
-    return fileInfo(name, &named) && held.volumeSerial == named.volumeSerial && held.indexHigh == named.indexHigh &&
-           held.indexLow == named.indexLow;
+    return fileInfo(name, &named) && sameFile(held, named);
 }
 
 void SoundStore::takeMutex() {
@@ -469,7 +528,8 @@ bool SoundStore::transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMe
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
         if (p < 0) {
             // Source bytes are never rewritten.
-            if (!toMemory || !readSource((u64)((i64)sourceEnd + p), memory + at, n, sourceHandler, quietWhenRewritten))
+            if (!toMemory || !readSource((u64)((i64)sourceEnd + p), memory + at, n, sourceHandler, quietWhenRewritten,
+                                         !quietWhenRewritten))
                 ok = false;
             return;
         }
@@ -515,7 +575,7 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
     for (const Piece& piece : pieces) {
         u8* at = destination + piece.at;
         if (piece.source) {
-            if (!readSource(piece.pos, at, piece.n, reader.work.handler, true)) ok = false;
+            if (!readSource(piece.pos, at, piece.n, reader.work.handler, true, false)) ok = false;
             continue;
         }
         if (reader.work.isOpen() && transferAt(reader.work, piece.pos, at, piece.n, true)) continue;
@@ -536,7 +596,7 @@ bool SoundStore::copyRangeToFile(SegmentCursor cursor, u64 count, GFile& target,
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
         if (!ok) return;  // one failure is reported once
         auto fromWork = [&](u64 pos, u8* to, u32 k) { return readAt(workFile, pos, to, k); };
-        auto fromSource = [&](u64 pos, u8* to, u32 k) { return readSource(pos, to, k, holderHandler); };
+        auto fromSource = [&](u64 pos, u8* to, u32 k) { return readSource(pos, to, k, holderHandler, false, true); };
         ok = p >= 0 ? copyBetween(fromWork, (u64)p, target, targetPos + at, n, progress)
                     : copyBetween(fromSource, (u64)((i64)sourceEnd + p), target, targetPos + at, n, progress);
         if (progress) progress->commit();

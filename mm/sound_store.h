@@ -8,11 +8,13 @@
 //
 // The source file is opened once, by open or reopen, and held until clear or the next reopen, so
 // that the sound stays readable when another program removes or renames the file or its folder.
-// Every read of it goes through that one handle under a small lock of its own (sourceLock), one
-// seek and read (or one multi-read operation) at a time; a thread holding the small lock never
-// waits for the store's mutex.
+// Reads of its bytes go through the source watch's second handle on it, at their own positions and
+// without a lock, the watch telling a rewrite of the bytes still read from a mere touch; a multi-read
+// operation reads the held stream under a small lock of its own (sourceLock). A thread holding the
+// small lock never waits for the store's mutex.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "core/arrays.h"
@@ -20,6 +22,7 @@
 #include "core/gstring.h"
 #include "core/scoped_hold.h"
 #include "core/types.h"
+#include "mm/source_watch.h"
 
 class ErrorHandler;
 class JobProgress;
@@ -85,7 +88,7 @@ struct StoreSource {
 
 // A reader's own handle on a store's work file, for a reader on another thread (readPages): it is
 // opened when a read first needs it, its failures going to the handler given. The source file is
-// read through the store's one handle.
+// read through the store's watch.
 struct StoreReader {
     StoreReader() = default;
     explicit StoreReader(ErrorHandler* handler) : work(handler) {}
@@ -122,9 +125,12 @@ public:
     bool open(const char* sourceName, const StoreSource& source, ErrorHandler* handler);
     // Re-bases the store on a newly written source file, which it holds from now on in place of the
     // old one; every earlier change record is invalid. Unlocked, it is left unlocked; while a caller
-    // holds the lock, the lock stays. False when the new file could not be opened (the store then
-    // reads no source).
+    // holds the lock, the lock stays. False when the new file could not be opened: the store keeps
+    // its name and reads no source until holdAgain holds it.
     bool reopen(const char* sourceName, const StoreSource& source);
+    // Whether a reopen's file is still to be held; tries to hold it (true once held).
+    bool holdMissing() const { return holdPending; }
+    bool holdAgain();
     // Whether the named file is the file the store holds.
     bool isSourceFile(const char* name);
     // Closes (and so deletes) the work file, lets go of the source file and forgets everything.
@@ -141,10 +147,11 @@ public:
     // The lock holder's handler: the source reads of the holder report there.
     ErrorHandler* holderHandler = nullptr;
 
-    // Reads n bytes of the source file at a file position through the held handle, with the source
-    // to itself; a failure goes to the handler (null: none) once the source is free again. A source
-    // found rewritten is not read (false, zeros), and is said to the handler unless quiet.
-    bool readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten = false);
+    // Reads n bytes of the source file at a file position through the watch, no lock taken; a
+    // failure goes to the handler (null: none). A source found rewritten is not read (false,
+    // zeros), and is said to the handler unless quiet. The stamp is looked at every few
+    // milliseconds, and before and after the read when `now` (a save's or an edit's read).
+    bool readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten = false, bool now = false);
     // Runs a multi-read operation on the held source file with the source to itself: the same
     // rules. False without running it when there is no source or it was found rewritten.
     bool withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten = false);
@@ -152,6 +159,8 @@ public:
     // is never read again (until the store is re-based or opened anew).
     SourceState checkSource();
     bool sourceRewritten() const { return rewritten; }
+    // Whether every block of the held source has its digest (tests).
+    bool sourceDigested();
     // Whether some byte of the sound is still read from the source file.
     bool readsSource() const;
     // The identity of the held source file, else of the work file; false when neither can be asked.
@@ -234,11 +243,6 @@ public:
     ChangeRecord* pending = nullptr;
 
 private:
-    // The held source file as it was when opened.
-    struct Stamp {
-        u32 volume = 0, indexHigh = 0, indexLow = 0;
-        u64 size = 0, writeTime = 0;
-    };
     // Takes the mutex; one held by another thread is waited for after the wait hook ran.
     void takeMutex();
     void setHandlers(ErrorHandler* handler);
@@ -248,9 +252,14 @@ private:
     // the handler).
     void dropSource();
     bool holdSource(const char* name, ErrorHandler* handler);
-    // Under the small lock: whether the held file is still as it was; the first time it is not, the
+    // Under the small lock: whether the bytes the store still needs of the held file (the sound's
+    // and, for a save, the rest of the file) are as they were; the first time they are not, the
     // source is marked rewritten and the watcher told (after the caller let go of the small lock).
-    bool heldUnchanged(bool* newlyRewritten);
+    bool heldUnchanged(SourceWatch* w, bool* newlyRewritten);
+    bool neededBytesChanged(SourceWatch& w, bool wholeFile);
+    // True for the call that marks the source rewritten.
+    bool markRewritten();
+    std::shared_ptr<SourceWatch> currentWatch();
     // Fresh bookkeeping over the source data: one source segment, an empty work file.
     void setSource(const StoreSource& source);
     // Reads (or writes) piece by piece: work-file pieces through the given file, source pieces through
@@ -261,14 +270,23 @@ private:
     // Under watcherLock, taken after the small lock is let go.
     void tellWatcher();
 
-    Stamp stamp;
+    // The held file's watch, swapped under the small lock and taken without it (atomic_load), so
+    // that a reader never waits for a multi-read; under the small lock, the file's identity (asked
+    // once) and index, and its stamp when there is no watch.
+    std::shared_ptr<SourceWatch> watch;
+    FileInfo identity = {};
+    u64 identityIndex = 0;
+    FileStamp stamp;
     std::atomic<bool> rewritten{false};
+    std::atomic<bool> holdPending{false};
     std::mutex watcherLock;
     SourceWatcher* watcher = nullptr;
 };
 
 // Test seam: runs on a thread that finds the store's mutex held by another, before it waits for it.
 extern void (*storeWaitHook)(SoundStore* store);
+// Test seam: a true answer fails the hold of the named source file, as a file that cannot be opened.
+extern bool (*storeHoldFault)(const char* name);
 // Test seam: asked by lock with its handler once the store is taken; false fails the lock as a
 // source that cannot be opened does (the seam reports to the handler, which may throw).
 extern bool (*storeLockCheck)(SoundStore* store, ErrorHandler* handler);

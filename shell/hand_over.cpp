@@ -112,8 +112,7 @@ void WrittenCommand::close() {
 
 bool WrittenCommand::isAt(const char* path) const {
     FileInfo info;
-    return handle && fileInfo(path, &info) && info.volumeSerial == volumeSerial && info.indexHigh == indexHigh &&
-           info.indexLow == indexLow;
+    return handle && fileInfo(path, &info) && sameFile(info, file);
 }
 
 namespace {
@@ -128,9 +127,9 @@ bool holdFile(const char* path, WrittenCommand& written) {
         written.close();
         return false;
     }
-    written.volumeSerial = info.dwVolumeSerialNumber;
-    written.indexHigh = info.nFileIndexHigh;
-    written.indexLow = info.nFileIndexLow;
+    written.file.volumeSerial = info.dwVolumeSerialNumber;
+    written.file.indexHigh = info.nFileIndexHigh;
+    written.file.indexLow = info.nFileIndexLow;
     return true;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gfile.h"
 #include "core/gstring.h"
 #include "core/types.h"
 
@@ -47,7 +48,7 @@ struct WrittenCommand {
     bool isAt(const char* path) const;
 
     void* handle = nullptr;
-    u32 volumeSerial = 0, indexHigh = 0, indexLow = 0;
+    FileInfo file = {};
 };
 // Writes the text as the whole content of the data folder's file: first under a temporary name
 // beside it, then moved into place, so that no reader sees it half written. A pending file is

@@ -149,7 +149,7 @@ i32 askOverwrite(GWindow* window, const char* target, u32 i, u32 n) {
 bool sameFile(const char* a, const char* b) {
     FileInfo x, y;
     if (fileInfo(a, &x) && fileInfo(b, &y))
-        return x.volumeSerial == y.volumeSerial && x.indexHigh == y.indexHigh && x.indexLow == y.indexLow;
+        return ::sameFile(x, y);
     GString p, q;
     stringAssignText(p, a);
     stringAssignText(q, b);

@@ -825,27 +825,33 @@ struct CountingWatcher : SourceWatcher {
     std::atomic<int> calls{0};
 };
 
-// A store over 3000 pattern bytes behind a 44-byte header in the file "sub\s.raw" of a folder of its
-// own, unlocked.
+// A store over `size` pattern bytes behind a 44-byte header in the file "sub\s.raw" of a folder of
+// its own, unlocked.
 struct HeldSource {
-    HeldSource() {
+    explicit HeldSource(u64 size = 3000) : size(size) {
         CreateDirectoryA(dir.file("sub").c_str(), nullptr);
-        dir.write("sub\\s.raw", std::string(44, 'H') + bytesOf(patternBytes(3000, 1)));
+        dir.write("sub\\s.raw", std::string(44, 'H') + bytesOf(patternBytes(size, 1)));
         StoreSource source;
         source.dataOffset = 44;
-        source.size = 3000;
+        source.size = size;
         EXPECT_TRUE(store.open(dir.file("sub\\s.raw").c_str(), source, &handler));
         store.setWatcher(&watcher);
     }
     static std::string bytesOf(const std::vector<u8>& v) { return std::string(v.begin(), v.end()); }
     // The whole sound read as the lock holder.
     std::vector<u8> sound(bool* ok) {
-        std::vector<u8> v(3000, 0x55);
+        std::vector<u8> v((size_t)store.length, 0x55);
         EXPECT_TRUE(store.lock(&handler));
-        *ok = store.readRange(store.findSegment(44), 3000, v.data());
+        *ok = store.readRange(store.findSegment(44), store.length, v.data());
         store.unlock();
         return v;
     }
+    // Until the store knows every block of its source as it was held.
+    bool digested() {
+        return pollUntil([&] { return store.sourceDigested(); });
+    }
+    std::string unixName() { return soxPath(dir.file("sub\\s.raw")); }
+    const u64 size;
     TempDir dir;
     RecordingHandler handler;
     CountingWatcher watcher;
@@ -891,6 +897,28 @@ TEST(SoundStore, WhatBecameOfTheSourceIsToldAndARewrittenOneIsNeverRead) {
          SourceState::Rewritten},
         {"truncated", [&](HeldSource& h) { return unix("truncate -s 100 " + soxPath(h.dir.file("sub\\s.raw"))); },
          SourceState::Rewritten},
+        // Its times put back by the writer (cp -p of a backup, an archiver): the change time still moves.
+        {"rewritten in place at its length, its times put back",
+         [&](HeldSource& h) {
+             h.dir.write("same.raw", std::string(3044, 'N'));
+             return unix("touch -r " + h.unixName() + " " + soxPath(h.dir.file("times")) + " && cp " +
+                         soxPath(h.dir.file("same.raw")) + " " + h.unixName() + " && touch -r " +
+                         soxPath(h.dir.file("times")) + " " + h.unixName());
+         },
+         SourceState::Rewritten},
+        {"zeros written over part of it in place, its times put back",
+         [&](HeldSource& h) {
+             return unix("touch -r " + h.unixName() + " " + soxPath(h.dir.file("times")) + " && dd if=/dev/zero of=" +
+                         h.unixName() + " bs=100 seek=5 count=3 conv=notrunc 2>/dev/null && touch -r " +
+                         soxPath(h.dir.file("times")) + " " + h.unixName());
+         },
+         SourceState::Rewritten},
+        // Times and attributes alone are no change.
+        {"its times moved on", [&](HeldSource& h) { return unix("touch -d '+1 hour' " + h.unixName()); },
+         SourceState::Same},
+        {"its times set by a program of the system",
+         [](HeldSource& h) { return setWriteTimeAhead(h.dir.file("sub\\s.raw")); }, SourceState::Same},
+        {"its mode changed", [&](HeldSource& h) { return unix("chmod 600 " + h.unixName()); }, SourceState::Same},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -901,8 +929,11 @@ TEST(SoundStore, WhatBecameOfTheSourceIsToldAndARewrittenOneIsNeverRead) {
                                     nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
         if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+        ASSERT_TRUE(h.digested());
         ASSERT_TRUE(c.act(h));
 
+        EXPECT_EQ(h.store.checkSource(), c.state);
+        // A second look at the same event changes nothing.
         EXPECT_EQ(h.store.checkSource(), c.state);
         bool ok = false;
         const std::vector<u8> got = h.sound(&ok);
@@ -1011,11 +1042,118 @@ TEST(SoundStore, ARewrittenSourceCostsOnlyTheBytesStillReadFromIt) {
     EXPECT_TRUE(ok);
 }
 
-// Readers on several threads and the lock holder read the one source handle at once: none moves
-// another's position (each seek and read is the small lock's), so every read gets its own bytes.
+// Only the bytes the sound still reads decide: a rewrite of bytes the page deleted (times put back)
+// costs nothing, one of bytes it still reads is a rewrite; a file whose blocks were never all read
+// is digested in the background, so a later touch finds them as they were.
+TEST(SoundStore, ARewriteCountsOnlyWhereTheSoundStillReadsTheFile) {
+    struct Case {
+        const char* what;
+        u64 at;  // where 1000 zeros go, in the file
+        SourceState state;
+    };
+    const Case cases[] = {
+        {"in the deleted range", 140000, SourceState::Same},
+        {"in the sound's bytes", 70000, SourceState::Rewritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldSource h(5 * 65536 - 44);
+        ASSERT_TRUE(h.store.lock(&h.handler));
+        SegmentCursor oldAt, newAt;
+        ASSERT_TRUE(h.store.beginChange(&oldAt, 131072, 65536, 0, &newAt));
+        std::unique_ptr<ChangeRecord> record(h.store.takePendingChange());
+        h.store.unlock();
+        ASSERT_TRUE(h.digested());
+        ASSERT_EQ(runUnixTool("touch -r " + h.unixName() + " " + soxPath(h.dir.file("times")) + " && dd if=/dev/zero of=" +
+                              h.unixName() + " bs=1000 seek=" + std::to_string(c.at / 1000) +
+                              " count=1 conv=notrunc 2>/dev/null && touch -r " + soxPath(h.dir.file("times")) + " " +
+                              h.unixName()),
+                  0);
+        EXPECT_EQ(h.store.checkSource(), c.state);
+        bool ok = false;
+        std::vector<u8> expected = patternBytes(h.size, 1);
+        expected.erase(expected.begin() + (131072 - 44), expected.begin() + (196608 - 44));
+        const std::vector<u8> got = h.sound(&ok);
+        EXPECT_EQ(ok, c.state == SourceState::Same);
+        if (c.state == SourceState::Same) {
+            EXPECT_TRUE(got == expected);
+        }
+        EXPECT_EQ(h.watcher.calls.load(), c.state == SourceState::Same ? 0 : 1);
+    }
+}
+
+namespace {
+// Holds one thread's reads of the source inside a piece until let go.
+struct PieceGate {
+    static PieceGate* current;
+    PieceGate() : entered(CreateEventA(nullptr, TRUE, FALSE, nullptr)), go(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        current = this;
+        sourcePieceHook = [](u64, u32) { current->piece(); };
+    }
+    ~PieceGate() {
+        sourcePieceHook = nullptr;
+        current = nullptr;
+        CloseHandle(entered);
+        CloseHandle(go);
+    }
+    void piece() {
+        if (GetCurrentThreadId() != held || ++pieces != 3) return;
+        SetEvent(entered);
+        WaitForSingleObject(go, stuckWaitMs());
+    }
+    DWORD held = 0;
+    int pieces = 0;
+    HANDLE entered, go;
+};
+PieceGate* PieceGate::current = nullptr;
+}  // namespace
+
+// A reader of a few kilobytes (the view, the player) never waits for another thread's large read of
+// the source: held inside the large read's third piece, the small read still ends.
+TEST(SoundStore, ASmallReadOfTheSourceNeverWaitsForALargeOne) {
+    const u64 size = 2 << 20;
+    StoreFixture f(size);
+    f.store.unlock();
+    const std::vector<u8> pattern = patternBytes(size, 1);
+    PieceGate gate;
+    std::vector<u8> large(1 << 20), small(4096);
+    bool largeOk = false, smallOk = false;
+    HANDLE smallDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread big([&] {
+        gate.held = GetCurrentThreadId();
+        StoreReader reader;
+        largeOk = f.store.readPages(large.data(), kHeader, kHeader + large.size(), reader);
+        closeStoreReader(reader);
+    });
+    ASSERT_EQ(WaitForSingleObject(gate.entered, stuckWaitMs()), WAIT_OBJECT_0);
+    std::thread little([&] {
+        StoreReader reader;
+        smallOk = f.store.readPages(small.data(), kHeader + 1500000, kHeader + 1500000 + small.size(), reader);
+        closeStoreReader(reader);
+        SetEvent(smallDone);
+    });
+    EXPECT_EQ(WaitForSingleObject(smallDone, stuckWaitMs()), WAIT_OBJECT_0) << "the small read waited for the large one";
+    SetEvent(gate.go);
+    big.join();
+    little.join();
+    CloseHandle(smallDone);
+    EXPECT_TRUE(smallOk);
+    EXPECT_TRUE(largeOk);
+    EXPECT_EQ(small, slice(pattern, 1500000, small.size()));
+    EXPECT_EQ(large, slice(pattern, 0, large.size()));
+    ASSERT_TRUE(f.store.lock(&f.handler));
+}
+
+// Readers on several threads and the lock holder read the source at once, each piece of a read at
+// its own position (the seam gives the processor away before every piece, so that they interleave
+// there): none moves another's, so every read gets its own bytes.
 TEST(SoundStore, ReadersOnSeveralThreadsShareTheSourceHandleWithoutMovingEachOther) {
     const u64 size = 400000;
     StoreFixture f(size);
+    sourcePieceHook = [](u64, u32) { SwitchToThread(); };
+    struct Unhook {
+        ~Unhook() { sourcePieceHook = nullptr; }
+    } unhook;
     const std::vector<u8> pattern = patternBytes(size, 1);
     GFile target(&f.handler);
     ASSERT_TRUE(fileOpen(target, f.dir.file("copy.raw").c_str(), FileMode::Write | FileFlag::Read));

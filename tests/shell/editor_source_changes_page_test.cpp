@@ -56,8 +56,9 @@ bool makeWave(const std::string& path, const std::string& synth) {
     return (f ? fclose(f) == 0 : false) && written;
 }
 
-// What a way of going or changing makes of the page's file.
-enum class Fate { Gone, FolderGone, Replaced, Unreadable };
+// What a way of going or changing makes of the page's file; Untouched: its bytes are as they were
+// (times or attributes alone changed).
+enum class Fate { Untouched, Gone, FolderGone, Replaced, Unreadable };
 
 struct Way {
     const char* what;
@@ -86,6 +87,17 @@ const std::vector<Way>& ways() {
                     unix("mv " + q(d, "other.wav") + " " + q(d, "sub\\g.wav"));
          }},
         {"truncated", Fate::Unreadable, [](const TempDir& d) { return unix("truncate -s 100 " + q(d, "sub\\g.wav")); }},
+        // A copy of a backup that keeps times (cp -p, an archiver): only the change time moves.
+        {"rewritten in place at its length, its times put back", Fate::Unreadable,
+         [](const TempDir& d) {
+             return unix("touch -r " + q(d, "sub\\g.wav") + " " + q(d, "times") + " && cp " + q(d, "same.wav") + " " +
+                         q(d, "sub\\g.wav") + " && touch -r " + q(d, "times") + " " + q(d, "sub\\g.wav"));
+         }},
+        {"its times moved on", Fate::Untouched,
+         [](const TempDir& d) { return unix("touch -d '+1 hour' " + q(d, "sub\\g.wav")); }},
+        {"its times set by a program of the system", Fate::Untouched,
+         [](const TempDir& d) { return setWriteTimeAhead(d.file("sub\\g.wav")); }},
+        {"its mode changed", Fate::Untouched, [](const TempDir& d) { return unix("chmod 600 " + q(d, "sub\\g.wav")); }},
     };
     return table;
 }
@@ -101,6 +113,7 @@ const char* nameOf(Command c) {
 u32 wordsFor(Fate fate, Command c) {
     const bool save = c == Command::Save, saveAs = c == Command::SaveAsElsewhere;
     switch (fate) {
+    case Fate::Untouched: return 0;
     case Fate::Gone: return save || saveAs ? 0 : 1;
     case Fate::FolderGone: return saveAs ? 0 : 1;  // a Save says the folder is gone
     case Fate::Replaced: return saveAs ? 0 : 1;    // a Save asks before it writes over the new file
@@ -137,6 +150,7 @@ protected:
         ASSERT_TRUE(makeWave(t.file("keep.wav"), "synth 1 sine 660 vol 0.5"));
         ASSERT_TRUE(makeWave(t.file("long.wav"), "synth 3 sine 300 vol 0.9"));
         ASSERT_TRUE(makeWave(t.file("short.wav"), "synth 0.5 sine 300 vol 0.9"));
+        ASSERT_TRUE(makeWave(t.file("same.wav"), "synth 2 whitenoise vol 0.8"));
         original = readWholeFile(t.file("g.wav"));
     }
     void TearDown() override {
@@ -149,7 +163,7 @@ protected:
     TempDir& folder() {
         TempDir& d = tempDir();
         CreateDirectoryA(d.file("sub").c_str(), nullptr);
-        for (const char* name : {"keep.wav", "long.wav", "short.wav"})
+        for (const char* name : {"keep.wav", "long.wav", "short.wav", "same.wav"})
             CopyFileA(templates->file(name).c_str(), d.file(name).c_str(), FALSE);
         CopyFileA(templates->file("g.wav").c_str(), d.file("sub\\g.wav").c_str(), FALSE);
         return d;
@@ -207,7 +221,7 @@ protected:
             pane->setSelection(from, to);
             command(w, PlaySelection);
             pumpUntil([&] { return !page->playing; });
-            o.played = audible(readWholeFile(deviceOutputPath()));
+            o.played = readWholeFile(deviceOutputPath());
             break;
         }
         case Command::Save:
@@ -273,6 +287,9 @@ TEST_P(EditorSourceChangesTest, EachWayTheFileGoesOrChanges) {
         const std::string path = page->documentPath();
         boxes.clear();
 
+        // The page knows every block of its file as it opened it (read for the peaks, the rest in the
+        // background).
+        ASSERT_TRUE(pumpUntil([&] { return page->store.sourceDigested(); }));
         ASSERT_TRUE(way.act(d));
         const std::string otherProgramsFile = readWholeFile(d.file("sub\\g.wav"));
         const Outcome got = run(w, page, d.file("out.wav"));
@@ -295,7 +312,8 @@ TEST_P(EditorSourceChangesTest, EachWayTheFileGoesOrChanges) {
             EXPECT_EQ(got.undoSteps, 1);
             EXPECT_TRUE(got.modified);
             EXPECT_TRUE(got.clipboard.empty());
-            EXPECT_TRUE(got.played.empty()) << got.played.size();
+            // Not even silence reached the device in the sound's place.
+            EXPECT_LT(got.played.size(), 2u * 8000) << got.played.size();
             EXPECT_FALSE(d.exists("out.wav"));
             EXPECT_TRUE(readWholeFile(d.file("sub\\g.wav")) == otherProgramsFile);
             continue;
@@ -310,7 +328,13 @@ TEST_P(EditorSourceChangesTest, EachWayTheFileGoesOrChanges) {
         EXPECT_TRUE(got.clipboard == expected.clipboard);
         EXPECT_TRUE(storeSamples(page->store) == expected.sound);
         if (c == Command::Play) {
-            EXPECT_NE(got.played.find(audible(edited.substr(2 * 1000, 2 * 8000))), std::string::npos) << got.played.size();
+            // Every sample of the selection, zeros included, and nothing else but the device's silence.
+            const std::string selection = edited.substr(2 * 1000, 2 * 8000);
+            const size_t at = got.played.find(selection);
+            EXPECT_NE(at, std::string::npos) << got.played.size();
+            if (at != std::string::npos) {
+                EXPECT_EQ(audible(got.played.substr(0, at) + got.played.substr(at + selection.size())), "");
+            }
         }
         if (c == Command::Save) {
             // Written at its name again (over the new file only after the question): the page holds it.

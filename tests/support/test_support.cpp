@@ -228,3 +228,15 @@ std::string deviceOutputPath() {
     const char* out = getenv("RAVO_ALSA_OUT");
     return out ? windowsPath(out) : std::string();
 }
+
+bool setWriteTimeAhead(const std::string& path) {
+    HANDLE f = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    FILETIME later;
+    GetSystemTimeAsFileTime(&later);
+    later.dwHighDateTime += 200;  // about a day
+    const bool set = SetFileTime(f, nullptr, nullptr, &later) != 0;
+    CloseHandle(f);
+    return set;
+}

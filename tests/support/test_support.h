@@ -36,6 +36,9 @@ std::string languageFile(const std::vector<std::string>& texts);
 
 // The whole content of a file ("" when it cannot be read).
 std::string readWholeFile(const std::string& path);
+// Sets the file's last-write time a day on, as a program of the system does through a handle opened
+// only to write attributes (which a deny-write share does not stop).
+bool setWriteTimeAhead(const std::string& path);
 // A Unix path as a Windows path, through Wine's drive Z: of the root.
 std::string windowsPath(const char* unixPath);
 // The file that the test set-up's sound device writes, as a Windows path; empty when none is named.

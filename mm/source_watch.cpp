@@ -1,0 +1,342 @@
+#include "mm/source_watch.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/task_queue.h"
+
+void (*sourcePieceHook)(u64 pos, u32 n) = nullptr;
+u32 sourceDigestQuietMs = 100;
+
+namespace {
+
+// A reader looks at the stamp at most this often, unless it asks to look now.
+const i64 kLookEveryUs = 5000;
+// The clocks that stamp a file tick coarsely: a change time this close to now may still be shared by
+// a write to come, so a comparison waits until the stamp is this old (100 ns units).
+const u64 kSettle = 30 * 10000;
+// Bytes the readers may read in a quiet time and still count as quiet (the player does).
+const u64 kQuietBytes = 1 << 20;
+// Blocks the worker digests between two looks at its requests.
+const int kDigestBatch = 16;
+
+i64 counterNow() {
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return c.QuadPart;
+}
+
+i64 countsPerUs() {
+    static const i64 perUs = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return std::max<i64>(1, f.QuadPart / 1000000);
+    }();
+    return perUs;
+}
+
+u64 systemTimeNow() {
+    FILETIME t;
+    GetSystemTimeAsFileTime(&t);
+    return ((u64)t.dwHighDateTime << 32) | t.dwLowDateTime;
+}
+
+u64 mix(u64 h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+}
+
+// Four lanes of multiply-xor over 64-bit words; never 0 or 1 (the table's marks).
+u64 digestOf(const u8* p, size_t n) {
+    const u64 k = 0x9e3779b97f4a7c15ULL;
+    u64 h[4] = {1, 2, 3, 4};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        u64 w[4];
+        memcpy(w, p + i, 32);
+        for (int l = 0; l < 4; ++l) h[l] = (h[l] ^ w[l]) * k + (u64)l;
+    }
+    u64 tail[4] = {};
+    memcpy(tail, p + i, n - i);
+    for (int l = 0; l < 4; ++l) h[l] = (h[l] ^ tail[l]) * k;
+    const u64 d = mix(h[0]) ^ mix(h[1] + 0x51) ^ mix(h[2] + 0xa3) ^ mix(h[3] + 0xf5) ^ mix(n);
+    return d < 2 ? d + 2 : d;
+}
+
+}  // namespace
+
+class SourceWatchWorker : public ThreadObject {
+public:
+    explicit SourceWatchWorker(SourceWatch* w) : watch(w) {}
+    void run() override { watch->work(this); }
+
+private:
+    SourceWatch* watch;
+};
+
+std::shared_ptr<SourceWatch> SourceWatch::over(GFile& stream) {
+    void* held = fileHandle(stream);
+    if (!held) return nullptr;
+    // A new open of the same file object: its own position, so no lock between its readers.
+    HANDLE second = ReOpenFile(held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+    if (second == INVALID_HANDLE_VALUE) return nullptr;
+    std::shared_ptr<SourceWatch> w(new SourceWatch());
+    w->handle = second;
+    w->name = stream.name ? stream.name : "";
+    u64 a = 0, b = 0;
+    FileInfo info;
+    // It must be the file the stream holds, and both must be asked.
+    if (!handleIndex(held, &a) || !handleIndex(second, &b) || a != b || !openFileInfo(stream, &info) ||
+        !handleStamp(second, &w->held))
+        return nullptr;
+    w->info = info;
+    w->fileIndexNumber = a;
+    w->accepted = w->held;
+    const size_t blocks = w->blockCount();
+    w->digests.reset(new std::atomic<u64>[blocks]);
+    for (size_t i = 0; i < blocks; ++i) w->digests[i].store(0, std::memory_order_relaxed);
+    w->undigested = blocks;
+    w->lastLook = counterNow();
+    std::unique_ptr<SourceWatchWorker> worker(new SourceWatchWorker(w.get()));
+    // Without a worker the readers judge on their own threads, and nothing digests in the background.
+    if (worker->start()) w->worker = worker.release();
+    return w;
+}
+
+SourceWatch::~SourceWatch() {
+    if (worker) {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        worker->waitDone();
+        delete worker;
+    }
+    if (handle) CloseHandle(handle);
+}
+
+u64 SourceWatch::blockEnd(size_t block) const { return std::min<u64>((u64)(block + 1) * kBlock, held.size); }
+
+bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
+    if (fileReadFault)
+        if (const int fault = fileReadFault(name.c_str())) {
+            *error = fault;
+            return false;
+        }
+    OVERLAPPED at = {};
+    at.Offset = (DWORD)pos;
+    at.OffsetHigh = (DWORD)(pos >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle, to, n, &got, &at) && GetLastError() != ERROR_HANDLE_EOF) {
+        *error = EIO;
+        return false;
+    }
+    if (got < n) {
+        *error = -1;
+        return false;
+    }
+    return true;
+}
+
+bool SourceWatch::changed(u64 from, u64 to) const {
+    if (sizeChanged.load()) return true;
+    if (changedBlocks.load() == 0 || to <= from) return false;
+    const size_t last = (size_t)std::min<u64>((to - 1) / kBlock, blockCount() ? blockCount() - 1 : 0);
+    for (size_t b = (size_t)(from / kBlock); b <= last && b < blockCount(); ++b)
+        if (digests[b].load() == 1) return true;
+    return false;
+}
+
+bool SourceWatch::digested() const {
+    for (size_t b = 0; b < blockCount(); ++b)
+        if (digests[b].load() == 0) return false;
+    return true;
+}
+
+void SourceWatch::markChanged(size_t block) {
+    const u64 was = digests[block].exchange(1);
+    if (was == 1) return;
+    ++changedBlocks;
+    if (was == 0) --undigested;
+}
+
+bool SourceWatch::stampIsAccepted(u64 epochSeen) {
+    FileStamp now;
+    if (!handleStamp(handle, &now)) return false;
+    std::lock_guard<std::mutex> held(lock);
+    return now == accepted && epoch.load() == epochSeen;
+}
+
+void SourceWatch::look() {
+    lastLook = counterNow();
+    FileStamp now;
+    if (!handleStamp(handle, &now)) return;  // its reads say what is wrong
+    {
+        std::lock_guard<std::mutex> held(lock);
+        if (now == accepted) return;
+    }
+    judge();
+}
+
+void SourceWatch::judge() {
+    std::unique_lock<std::mutex> held(lock);
+    if (!worker) {
+        // Readers on several threads judge one at a time.
+        held.unlock();
+        std::lock_guard<std::mutex> one(judging);
+        compare();
+        return;
+    }
+    const u64 seen = verdicts;
+    judgeAsked = true;
+    wake.notify_all();
+    wake.wait(held, [&] { return verdicts != seen || stopping; });
+}
+
+void SourceWatch::compare() {
+    FileStamp now;
+    for (int pass = 0; pass < 3; ++pass) {
+        // Wait until a write to come can no longer share the stamp's change time.
+        for (;;) {
+            if (!handleStamp(handle, &now)) return;
+            const u64 clock = systemTimeNow();
+            if (clock >= now.changeTime + kSettle || now.changeTime > clock + kSettle || stopping) break;
+            Sleep(10);
+        }
+        {
+            std::lock_guard<std::mutex> held(lock);
+            if (now == accepted) return;
+        }
+        if (now.size != held.size) {
+            sizeChanged = true;
+            for (size_t b = 0; b < blockCount(); ++b) markChanged(b);
+        } else {
+            std::unique_ptr<u8[]> buffer(new u8[kBlock]);
+            for (size_t b = 0; b < blockCount(); ++b) {
+                if (stopping) return;  // the watch is going
+                const u64 d = digests[b].load();
+                if (d == 1) continue;
+                const u64 from = (u64)b * kBlock;
+                const u32 n = (u32)(blockEnd(b) - from);
+                int error = 0;
+                if (d == 0 || !readPiece(from, buffer.get(), n, &error) || digestOf(buffer.get(), n) != d)
+                    markChanged(b);
+            }
+        }
+        FileStamp after;
+        if (handleStamp(handle, &after) && after == now) break;
+    }
+    std::lock_guard<std::mutex> held(lock);
+    accepted = now;
+    ++epoch;
+}
+
+bool SourceWatch::digestSome() {
+    std::unique_ptr<u8[]> buffer(new u8[kBlock]);
+    for (int done = 0; done < kDigestBatch && undigested.load() > 0;) {
+        if (digestCursor >= blockCount()) digestCursor = 0;
+        const size_t b = digestCursor++;
+        if (digests[b].load() != 0) continue;
+        const u64 seen = epoch.load();
+        const u64 from = (u64)b * kBlock;
+        const u32 n = (u32)(blockEnd(b) - from);
+        int error = 0;
+        if (!readPiece(from, buffer.get(), n, &error)) return false;  // the readers will say it
+        const u64 d = digestOf(buffer.get(), n);
+        if (!stampIsAccepted(seen)) return false;  // judged first
+        u64 expected = 0;
+        if (digests[b].compare_exchange_strong(expected, d)) --undigested;
+        ++done;
+    }
+    return undigested.load() > 0;
+}
+
+void SourceWatch::work(SourceWatchWorker* self) {
+    (void)self;
+    u64 bytesSeen = readerBytes.load();
+    std::unique_lock<std::mutex> held(lock);
+    for (;;) {
+        if (stopping) return;
+        if (judgeAsked) {
+            judgeAsked = false;
+            held.unlock();
+            compare();
+            held.lock();
+            ++verdicts;
+            wake.notify_all();
+            continue;
+        }
+        if (undigested.load() == 0) {
+            wake.wait(held);
+            continue;
+        }
+        wake.wait_for(held, std::chrono::milliseconds(sourceDigestQuietMs));
+        if (stopping || judgeAsked) continue;
+        const u64 bytes = readerBytes.load();
+        const bool quiet = bytes - bytesSeen < kQuietBytes;
+        bytesSeen = bytes;
+        if (!quiet) continue;
+        held.unlock();
+        while (digestSome()) {
+            std::lock_guard<std::mutex> check(lock);
+            if (stopping || judgeAsked || readerBytes.load() - bytesSeen >= kQuietBytes) break;
+        }
+        bytesSeen = readerBytes.load();
+        held.lock();
+    }
+}
+
+SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, bool now, int* error) {
+    if (now || counterNow() - lastLook.load() >= kLookEveryUs * countsPerUs()) look();
+    if (changed(pos, pos + n)) return Read::Changed;
+    const u64 seen = epoch.load();
+    // Digests of whole blocks this read takes, stored while the stamp is seen unmoved after them.
+    struct Taken {
+        size_t block;
+        u64 digest;
+    };
+    Taken taken[16];
+    int count = 0;
+    bool keep = true;
+    auto store = [&] {
+        keep = keep && count > 0 && stampIsAccepted(seen);
+        for (int i = 0; keep && i < count; ++i) {
+            u64 expected = 0;
+            if (digests[taken[i].block].compare_exchange_strong(expected, taken[i].digest)) --undigested;
+        }
+        count = 0;
+    };
+    for (u64 done = 0; done < n;) {
+        const u64 at = pos + done;
+        const u32 piece = (u32)std::min<u64>(n - done, kBlock - at % kBlock);
+        if (sourcePieceHook) sourcePieceHook(at, piece);
+        if (!readPiece(at, to + done, piece, error)) return Read::Failed;
+        const size_t b = (size_t)(at / kBlock);
+        if (keep && at % kBlock == 0 && b < blockCount() && at + piece == blockEnd(b) && digests[b].load() == 0) {
+            if (count == 16) store();
+            taken[count++] = {b, digestOf(to + done, piece)};
+        }
+        done += piece;
+    }
+    readerBytes += n;
+    if (now) {
+        // A write during the read is judged before its bytes are handed out.
+        FileStamp after;
+        bool moved = !handleStamp(handle, &after);
+        if (!moved) {
+            std::lock_guard<std::mutex> held(lock);
+            moved = after != accepted;
+        }
+        if (moved) judge();
+    }
+    if (count > 0) store();
+    return changed(pos, pos + n) ? Read::Changed : Read::Done;
+}
