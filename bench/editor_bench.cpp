@@ -124,23 +124,6 @@ RAVO_BENCH(editor) {
         } else {
             benchResult("editor, one hour stereo 44.1 kHz: open the WAVE to its first paint", opened, "ms");
             const u64 minute = 60 * benchRate;
-            // AMPLIFY of half a second and its undo, each time on the unedited page.
-            std::vector<double> small;
-            for (int i = 0; i < 5; ++i) {
-                const u64 from = 10 * minute + (u64)i * benchRate;
-                page->pane->setSelection(from, from + benchRate / 2);
-                const double t = benchSeconds();
-                const bool ran = page->onCommand(EditorAmplify, nullptr) && waitForEdit(page) && page->history.canUndo();
-                page->undo();
-                waitForEdit(page);
-                benchPumpMessages();
-                if (ran && !page->modified) small.push_back((benchSeconds() - t) * 1000);
-            }
-            if (small.size() == 5)
-                benchResult("editor AMPLIFY x0.5 of 0.5 s and its undo, unedited page (median of 5)", benchMedian(small),
-                            "ms");
-            else
-                benchResult("editor AMPLIFY x0.5 of 0.5 s: the edit or its undo did not run", 0, "");
             measureUndoRedo(page, "AMPLIFY x0.5 of the whole hour", EditorAmplify, 0, benchHourSeconds * benchRate);
             measureUndoRedo(page, "CUT of ten minutes", EditorCut, 20 * minute, 30 * minute);
             measureUndoRedo(page, "CROP to ten minutes", EditorCrop, 20 * minute, 30 * minute);
@@ -168,6 +151,39 @@ RAVO_BENCH(editor) {
         }
     }
     DeleteFileA(path.c_str());
+}
+
+// AMPLIFY of half a second and its undo, each time on the unedited page of the hour (median of 5).
+RAVO_BENCH(editor_small) {
+    std::string path = benchFolder() + "\\editor_small.wav";
+    if (!writeHourWave(path)) {
+        benchResult("editor_small: no sound", 0, "");
+        return;
+    }
+    BenchEditor editor;
+    EditorWindow* page = editor.page;
+    benchPumpMessages();
+    page->loadDocument(path.c_str(), nullptr);
+    if (!page->hasDocument || page->dataLength != benchHourBytes) {
+        benchResult("editor_small: the hour did not open", 0, "");
+        return;
+    }
+    std::vector<double> small;
+    for (int i = 0; i < 5; ++i) {
+        const u64 from = (u64)(10 + i) * 60 * benchRate;
+        page->pane->setSelection(from, from + benchRate / 2);
+        const double t = benchSeconds();
+        const bool ran = page->onCommand(EditorAmplify, nullptr) && waitForEdit(page) && page->history.canUndo();
+        page->undo();
+        waitForEdit(page);
+        benchPumpMessages();
+        if (ran && !page->modified) small.push_back((benchSeconds() - t) * 1000);
+    }
+    if (small.size() == 5)
+        benchResult("editor AMPLIFY x0.5 of 0.5 s and its undo, unedited page of an hour (median of 5)",
+                    benchMedian(small), "ms");
+    else
+        benchResult("editor_small: AMPLIFY of 0.5 s or its undo did not run", 0, "");
 }
 
 // SAVE of the hour in place after one AMPLIFY, and BACKUP of the file beside a plain copy of it.

@@ -177,6 +177,8 @@ struct SaveJob : LineFileJob {
         e->undoWarningThreshold = appSettings.Editor.workFileLimit;
         e->finishSave(path.c_str(), mode);
         e->updateViews();
+        // Written, but not held again: the page reads none of it until a later command holds it.
+        if (e->store.holdMissing()) errorBox(e, textF(RavoText::EditorSourceNotHeld, path.c_str()));
     }
     GString path;
     u32 mode = 0;

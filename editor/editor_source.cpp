@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/program_texts.h"
+#include "core/gfile.h"
 #include "core/gstring.h"
 #include "core/paths.h"
 #include "editor/editor_window.h"
@@ -71,6 +72,12 @@ bool EditorWindow::checkSourceFile(SourceUse use) {
         explicit Checking(bool& f) : flag(f) { flag = true; }
         ~Checking() { flag = false; }
     } checking(checkingSource);
+    if (store.holdMissing() && !store.holdAgain()) {
+        // Saved, but not held since: only what does not read the sound goes on.
+        if (use == SourceUse::View) return true;
+        showMessageBox(&mbError, window, named(RavoText::EditorSourceStillNotHeld, store.sourceName.c_str()).c_str());
+        return false;
+    }
     const SourceState state = store.checkSource();
     if (state == SourceState::Same) {
         sourceSaid = WordNone;
@@ -89,7 +96,13 @@ bool EditorWindow::checkSourceFile(SourceUse use) {
     case WordGone:
         // A save over the name writes the file again (or says its folder is gone); elsewhere it
         // needs no word.
-        if (fresh && (use == SourceUse::View || use == SourceUse::Read)) say(&mbInformation, RavoText::EditorSourceGone);
+        if (fresh && (use == SourceUse::View || use == SourceUse::Read)) {
+            // Save writes the file again only where its folder still stands.
+            GString folder(path);
+            const bool folderGone =
+                pathRemoveLastComponent(folder) && folder.length && !pathIsDirectory(folder.c_str());
+            say(&mbInformation, folderGone ? RavoText::EditorSourceGoneNoFolder : RavoText::EditorSourceGone);
+        }
         return true;
     case WordChanged:
         if (use == SourceUse::SaveOwnName) {

@@ -260,8 +260,9 @@ bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFil
             changed = true;
         } else {
             ok = work(sourceFile);
-            // What the work read is the page's only when no write came meanwhile.
-            if (ok && !heldUnchanged(w, &newly)) {
+            // What the work read is the page's only when no write came meanwhile; a read that failed
+            // on a file cut or rewritten meanwhile is the rewrite's, not a fault of its own.
+            if (!heldUnchanged(w, &newly)) {
                 ok = false;
                 changed = true;
             }

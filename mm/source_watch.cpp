@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/task_queue.h"
 
@@ -23,6 +24,8 @@ const u64 kSettle = 30 * 10000;
 const u64 kQuietBytes = 1 << 20;
 // Blocks the worker digests between two looks at its requests.
 const int kDigestBatch = 16;
+// Blocks digested as the file is held (4 MiB).
+const size_t kHoldBlocks = 64;
 
 i64 counterNow() {
     LARGE_INTEGER c;
@@ -103,6 +106,7 @@ std::shared_ptr<SourceWatch> SourceWatch::over(GFile& stream) {
     w->digests.reset(new std::atomic<u64>[blocks]);
     for (size_t i = 0; i < blocks; ++i) w->digests[i].store(0, std::memory_order_relaxed);
     w->undigested = blocks;
+    w->digestAtHold();
     w->lastLook = counterNow();
     std::unique_ptr<SourceWatchWorker> worker(new SourceWatchWorker(w.get()));
     // Without a worker the readers judge on their own threads, and nothing digests in the background.
@@ -237,6 +241,24 @@ void SourceWatch::compare() {
     std::lock_guard<std::mutex> held(lock);
     accepted = now;
     ++epoch;
+}
+
+void SourceWatch::digestAtHold() {
+    // A small file whole, and the start of a large one (its header), cost about a millisecond: a
+    // touch right after the open then finds them known.
+    const size_t count = std::min<size_t>(blockCount(), kHoldBlocks);
+    std::vector<u64> taken(count);
+    std::unique_ptr<u8[]> buffer(new u8[kBlock]);
+    for (size_t b = 0; b < count; ++b) {
+        const u32 n = (u32)(blockEnd(b) - (u64)b * kBlock);
+        int error = 0;
+        if (!readPiece((u64)b * kBlock, buffer.get(), n, &error)) return;
+        taken[b] = digestOf(buffer.get(), n);
+    }
+    FileStamp after;
+    if (!handleStamp(handle, &after) || after != held) return;
+    for (size_t b = 0; b < count; ++b) digests[b].store(taken[b]);
+    undigested -= count;
 }
 
 bool SourceWatch::digestSome() {

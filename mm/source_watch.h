@@ -3,8 +3,8 @@
 // the same file, which any thread reads at a position without a lock, so that a small read never
 // waits for another thread's large one; the file's stamp as last accepted (size, last-write and
 // change times: a cheap look, taken before a read at most every few milliseconds); a digest of
-// every 64 KiB block, taken as a reader first reads the block whole or, for the blocks no reader
-// read so, by the watch's worker once the readers are quiet; and, when the stamp moved, the
+// every 64 KiB block, taken for the first few as the file is held, as a reader first reads a block
+// whole or, for the blocks no reader read so, by the watch's worker once the readers are quiet; and, when the stamp moved, the
 // worker's comparison of every block with its digest while the readers wait for it. A change of
 // times or attributes alone is no change; a block whose bytes differ, or that was never read, is
 // changed for good; a file of another size is changed whole.
@@ -65,6 +65,7 @@ private:
     // The comparison and the background digests (on the worker).
     void compare();
     bool digestSome();
+    void digestAtHold();
     bool stampIsAccepted(u64 epochSeen);
     void markChanged(size_t block);
     size_t blockCount() const { return (size_t)((held.size + kBlock - 1) / kBlock); }

@@ -1042,6 +1042,32 @@ TEST(SoundStore, ARewrittenSourceCostsOnlyTheBytesStillReadFromIt) {
     EXPECT_TRUE(ok);
 }
 
+// A re-base whose new file cannot be held keeps its name: the sound reads nothing of it (said to the
+// holder) until a later hold takes it, and then reads whole.
+TEST(SoundStore, ARebaseThatCannotHoldItsFileHoldsItLater) {
+    HeldSource h;
+    h.dir.write("saved.raw", std::string(44, 'H') + HeldSource::bytesOf(patternBytes(3000, 7)));
+    StoreSource saved;
+    saved.dataOffset = 44;
+    saved.size = 3000;
+    storeHoldFault = [](const char*) { return true; };
+    EXPECT_FALSE(h.store.reopen(h.dir.file("saved.raw").c_str(), saved));
+    storeHoldFault = nullptr;
+    EXPECT_TRUE(h.store.holdMissing());
+    EXPECT_STREQ(h.store.sourceName.c_str(), h.dir.file("saved.raw").c_str());
+    bool ok = true;
+    EXPECT_EQ(h.sound(&ok), std::vector<u8>(3000, 0));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(h.handler.reports.empty());
+
+    EXPECT_TRUE(h.store.holdAgain());
+    EXPECT_FALSE(h.store.holdMissing());
+    EXPECT_TRUE(h.store.isSourceFile(h.dir.file("saved.raw").c_str()));
+    EXPECT_EQ(h.sound(&ok), patternBytes(3000, 7));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(h.store.checkSource(), SourceState::Same);
+}
+
 // Only the bytes the sound still reads decide: a rewrite of bytes the page deleted (times put back)
 // costs nothing, one of bytes it still reads is a rewrite; a file whose blocks were never all read
 // is digested in the background, so a later touch finds them as they were.

@@ -357,3 +357,97 @@ INSTANTIATE_TEST_SUITE_P(Commands, EditorSourceChangesTest,
                          ::testing::Values(Command::EffectNow, Command::EffectInBackground, Command::Copy,
                                            Command::Delete, Command::Play, Command::Save, Command::SaveAsElsewhere),
                          [](const ::testing::TestParamInfo<Command>& info) { return std::string(nameOf(info.param)); });
+
+// What the page does beside the table's commands: a file cut while it plays, bytes it deleted
+// rewritten, a save whose file cannot be held again.
+using EditorSourceWatchTest = EditorSourceChangesTest;
+
+// The player finds the file cut under it: the page says it once, in the watch's words, and no reader
+// adds a word of its own read.
+TEST_F(EditorSourceWatchTest, AFileCutWhileThePagePlaysIsSaidOnce) {
+    TempDir& d = folder();
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    EditorWindow* page = open(w, d.file("sub\\g.wav"));
+    ASSERT_NE(nullptr, page);
+    const std::string path = page->documentPath();
+    ASSERT_TRUE(pumpUntil([&] { return page->store.sourceDigested(); }));
+    boxes.clear();
+    TransportScope scope;
+    page->pane->setSelection(0, kFrames);
+    command(w, PlaySelection);
+    ASSERT_TRUE(pumpUntil([&] { return page->playing; }));
+    ASSERT_TRUE(unix("cp " + q(d, "short.wav") + " " + q(d, "sub\\g.wav")));
+    ASSERT_TRUE(pumpUntil([&] { return !page->playing; }));
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.empty(); }));
+    pumpUntil([] { return false; }, 300);  // any later word has come
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].find(path + " was changed by another program"), 0u) << boxes[0];
+    destroyHidden(w->hwnd);
+}
+
+// Bytes of the file the page no longer reads (deleted from its sound) rewritten in place with their
+// times put back: the page goes on unasked, and a Save writes its own sound.
+TEST_F(EditorSourceWatchTest, ARewriteOfBytesThePageDeletedCostsNothing) {
+    TempDir& d = folder();
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    EditorWindow* page = open(w, d.file("sub\\g.wav"));
+    ASSERT_NE(nullptr, page);
+    // Frames whose bytes are the file's [65536, 131072), its second 64 KiB, with the 44-byte header.
+    page->pane->setSelection((65536 - 44) / 2, (131072 - 44) / 2);
+    command(w, (u32)actionIdByName("DELETE"));
+    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
+    ASSERT_TRUE(page->modified);
+    const std::string sound = storeSamples(page->store);
+    ASSERT_TRUE(pumpUntil([&] { return page->store.sourceDigested(); }));
+    boxes.clear();
+    ASSERT_TRUE(unix("touch -r " + q(d, "sub\\g.wav") + " " + q(d, "times") + " && dd if=/dev/zero of=" +
+                     q(d, "sub\\g.wav") + " bs=1000 seek=70 count=10 conv=notrunc 2>/dev/null && touch -r " +
+                     q(d, "times") + " " + q(d, "sub\\g.wav")));
+    command(w, FileCommandSave);
+    ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_FALSE(page->modified);
+    EXPECT_TRUE(fileSamples(d.file("sub\\g.wav")) == sound);
+    EXPECT_NE(readWholeFile(d.file("sub\\g.wav")).find("kept comment"), std::string::npos);
+    destroyHidden(w->hwnd);
+}
+
+// A save whose file was written but could not be held again says so once, naming the file; the next
+// command holds it and reads the sound.
+TEST_F(EditorSourceWatchTest, ASaveThatCannotHoldItsFileAgainSaysSoAndHoldsItLater) {
+    TempDir& d = folder();
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    EditorWindow* page = openEdited(w, d);
+    ASSERT_NE(nullptr, page);
+    const std::string path = page->documentPath();
+    const std::string sound = storeSamples(page->store);
+    boxes.clear();
+    storeHoldFault = [](const char*) { return true; };
+    command(w, FileCommandSave);
+    pumpUntil([&] { return !page->job; });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].find(path + " was saved, but the page could not open it again"), 0u) << boxes[0];
+    EXPECT_TRUE(page->store.holdMissing());
+
+    // Still not to be had: the command is refused in words, nothing read as silence.
+    soundClipboard().clear();
+    page->pane->setSelection(0, kFrames);
+    command(w, EditorCopy);
+    pumpUntil([&] { return !page->running(); });
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].find(path + " cannot be opened to read the page's sound"), 0u) << boxes[1];
+    EXPECT_FALSE(soundClipboard().valid);
+    storeHoldFault = nullptr;
+
+    boxes.clear();
+    command(w, EditorCopy);
+    pumpUntil([&] { return !page->running(); });
+    for (const std::string& box : boxes) EXPECT_EQ(box.find(path), std::string::npos) << box;
+    EXPECT_FALSE(page->store.holdMissing());
+    ASSERT_TRUE(soundClipboard().valid && soundClipboard().buffer);
+    EXPECT_TRUE(std::string((const char*)soundClipboard().buffer, (size_t)soundClipboard().size) == sound);
+    destroyHidden(w->hwnd);
+}
