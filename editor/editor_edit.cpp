@@ -8,6 +8,7 @@
 #include "app/program_texts.h"
 #include "core/error.h"
 #include "core/exceptions.h"
+#include "core/scoped_value.h"
 #include "editor/edit_record.h"
 #include "editor/editor_file_commands.h"
 #include "editor/editor_menus.h"
@@ -164,11 +165,7 @@ bool EditorWindow::runAction(SoundBlockProcessor* made) {
 
 EditRecord* EditorWindow::runTrial(SoundBlockProcessor* p) {
     if (!beginRun(p)) return nullptr;
-    struct TrialScope {
-        bool& on;
-        explicit TrialScope(bool& flag) : on(flag) { on = true; }
-        ~TrialScope() { on = false; }
-    } scope(trial);
+    ScopedValue<bool> scope(trial, true);
     runNow();
     EditRecord* made = trialRecord;
     trialRecord = nullptr;

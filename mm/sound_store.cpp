@@ -183,6 +183,7 @@ void SoundStore::dropSource() {
     std::atomic_store(&watch, std::shared_ptr<SourceWatch>());  // a reader still reading keeps its share
     rewritten = false;
     identity = FileInfo();
+    identityKnown = false;
     identityIndex = 0;
     stamp = FileStamp();
 }
@@ -198,11 +199,11 @@ bool SoundStore::holdSource(const char* name, ErrorHandler* handler) {
     std::shared_ptr<SourceWatch> w = SourceWatch::over(sourceFile);
     std::atomic_store(&watch, w);
     if (w) {
-        identity = w->identity();
         identityIndex = w->index();
     } else {
         // Read through the stream alone: any move of the stamp counts as a rewrite.
-        if (openFileInfo(sourceFile, &identity)) identityIndex = ((u64)identity.indexHigh << 32) | identity.indexLow;
+        FileInfo info;
+        if (heldIdentity(&info)) identityIndex = ((u64)info.indexHigh << 32) | info.indexLow;
         handleStamp(fileHandle(sourceFile), &stamp);
     }
     return true;
@@ -335,10 +336,7 @@ bool SoundStore::readsSource() const {
 bool SoundStore::fileIdentity(FileInfo* out) {
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
-        if (sourceFile.isOpen()) {
-            *out = identity;
-            return identityIndex != 0 || identity.volumeSerial != 0;
-        }
+        if (sourceFile.isOpen()) return heldIdentity(out);
     }
     return openFileInfo(workFile, out);
 }
@@ -462,10 +460,15 @@ bool SoundStore::isSourceFile(const char* name) {
     FileInfo held, named;
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
-        if (!sourceFile.isOpen()) return false;
-        held = identity;
+        if (!sourceFile.isOpen() || !heldIdentity(&held)) return false;
     }
     return fileInfo(name, &named) && sameFile(held, named);
+}
+
+bool SoundStore::heldIdentity(FileInfo* out) {
+    if (!identityKnown) identityKnown = openFileInfo(sourceFile, &identity);
+    *out = identity;
+    return identityKnown;
 }
 
 void SoundStore::takeMutex() {

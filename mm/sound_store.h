@@ -272,10 +272,13 @@ private:
 
     // The held file's watch, swapped under the small lock and taken without it (atomic_load), so
     // that a reader never waits for a multi-read; under the small lock, the file's identity (asked
-    // once) and index, and its stamp when there is no watch.
+    // once, when first needed: its volume costs milliseconds) and index, and its stamp when there is
+    // no watch.
     std::shared_ptr<SourceWatch> watch;
     FileInfo identity = {};
+    bool identityKnown = false;
     u64 identityIndex = 0;
+    bool heldIdentity(FileInfo* out);
     FileStamp stamp;
     std::atomic<bool> rewritten{false};
     std::atomic<bool> holdPending{false};

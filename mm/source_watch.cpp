@@ -24,8 +24,8 @@ const u64 kSettle = 30 * 10000;
 const u64 kQuietBytes = 1 << 20;
 // Blocks the worker digests between two looks at its requests.
 const int kDigestBatch = 16;
-// Blocks digested as the file is held (4 MiB).
-const size_t kHoldBlocks = 64;
+// Blocks digested as the file is held (1 MiB).
+const size_t kHoldBlocks = 16;
 
 i64 counterNow() {
     LARGE_INTEGER c;
@@ -94,12 +94,9 @@ std::shared_ptr<SourceWatch> SourceWatch::over(GFile& stream) {
     w->handle = second;
     w->name = stream.name ? stream.name : "";
     u64 a = 0, b = 0;
-    FileInfo info;
     // It must be the file the stream holds, and both must be asked.
-    if (!handleIndex(held, &a) || !handleIndex(second, &b) || a != b || !openFileInfo(stream, &info) ||
-        !handleStamp(second, &w->held))
+    if (!handleIndex(held, &a) || !handleIndex(second, &b) || a != b || !handleStamp(second, &w->held))
         return nullptr;
-    w->info = info;
     w->fileIndexNumber = a;
     w->accepted = w->held;
     const size_t blocks = w->blockCount();
@@ -124,6 +121,7 @@ SourceWatch::~SourceWatch() {
         worker->waitDone();
         delete worker;
     }
+    for (void* h : spare) CloseHandle(h);
     if (handle) CloseHandle(handle);
 }
 
@@ -135,11 +133,35 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
             *error = fault;
             return false;
         }
-    OVERLAPPED at = {};
-    at.Offset = (DWORD)pos;
-    at.OffsetHigh = (DWORD)(pos >> 32);
+    // A handle of this read's own: a seek and a plain read cost a fraction of a positioned read
+    // under Wine. The shared handle, read at a position, serves when no other can be had.
+    void* own = nullptr;
+    {
+        std::lock_guard<std::mutex> held(spareLock);
+        if (!spare.empty()) {
+            own = spare.back();
+            spare.pop_back();
+        }
+    }
+    if (!own) {
+        own = ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+        if (own == INVALID_HANDLE_VALUE) own = nullptr;
+    }
     DWORD got = 0;
-    if (!ReadFile(handle, to, n, &got, &at) && GetLastError() != ERROR_HANDLE_EOF) {
+    bool read;
+    if (own) {
+        LARGE_INTEGER to64;
+        to64.QuadPart = (LONGLONG)pos;
+        read = SetFilePointerEx(own, to64, nullptr, FILE_BEGIN) && ReadFile(own, to, n, &got, nullptr);
+        std::lock_guard<std::mutex> held(spareLock);
+        spare.push_back(own);
+    } else {
+        OVERLAPPED at = {};
+        at.Offset = (DWORD)pos;
+        at.OffsetHigh = (DWORD)(pos >> 32);
+        read = ReadFile(handle, to, n, &got, &at) || GetLastError() == ERROR_HANDLE_EOF;
+    }
+    if (!read) {
         *error = EIO;
         return false;
     }
@@ -244,8 +266,8 @@ void SourceWatch::compare() {
 }
 
 void SourceWatch::digestAtHold() {
-    // A small file whole, and the start of a large one (its header), cost about a millisecond: a
-    // touch right after the open then finds them known.
+    // A small file whole, and the start of a large one (its header), cost well under a millisecond:
+    // a touch right after the open then finds them known.
     const size_t count = std::min<size_t>(blockCount(), kHoldBlocks);
     std::vector<u64> taken(count);
     std::unique_ptr<u8[]> buffer(new u8[kBlock]);

@@ -1,7 +1,7 @@
 #pragma once
-// SourceWatch: what a sound's store holds of its source file beside its stream. A second handle on
-// the same file, which any thread reads at a position without a lock, so that a small read never
-// waits for another thread's large one; the file's stamp as last accepted (size, last-write and
+// SourceWatch: what a sound's store holds of its source file beside its stream. More opens of the
+// same file, one for each read under way, so that a small read never waits for another thread's
+// large one; the file's stamp as last accepted (size, last-write and
 // change times: a cheap look, taken before a read at most every few milliseconds); a digest of
 // every 64 KiB block, taken for the first few as the file is held, as a reader first reads a block
 // whole or, for the blocks no reader read so, by the watch's worker once the readers are quiet; and, when the stamp moved, the
@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/gfile.h"
 #include "core/types.h"
@@ -49,8 +50,7 @@ public:
     bool resized() const { return sizeChanged.load(); }
     // Every block has its digest or is changed (tests).
     bool digested() const;
-    // The file as it was held: its identity (volume asked once) and its index alone.
-    const FileInfo& identity() const { return info; }
+    // The file's index as it was held.
     u64 index() const { return fileIndexNumber; }
     u64 size() const { return held.size; }
 
@@ -72,8 +72,9 @@ private:
     u64 blockEnd(size_t block) const;
 
     void* handle = nullptr;      // the second handle
+    std::mutex spareLock;
+    std::vector<void*> spare;    // more opens of the same file object, one per read under way
     std::string name;            // the file's name when held, for the read fault seam
-    FileInfo info = {};
     u64 fileIndexNumber = 0;
     FileStamp held;  // at the hold
 
