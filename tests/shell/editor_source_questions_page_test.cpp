@@ -157,11 +157,12 @@ protected:
         window = w;
         return page;
     }
-    // The page's queued commands run, no edit or job under way, the pane drawn.
+    // The page's queued commands run, no edit or job under way, the pane drawn (but from a file found
+    // rewritten, whose sound it no longer reads).
     bool settle(EditorWindow* page) {
         return pumpUntil([&] {
             return page->commandTasks.last == nullptr && !page->running() && !page->job && page->hasDocument &&
-                   peaksReady(page->pane);
+                   (peaksReady(page->pane) || page->store.sourceRewritten());
         });
     }
     // Amplify of the selection through its dialog: Preview first when asked (`during` runs as its stop
