@@ -106,9 +106,9 @@ bool EditorWindow::checkSourceFile(SourceUse use) {
         sourceSaid = WordNone;
         return true;
     }
-    const SourceWord word = state == SourceState::Gone                                 ? WordGone
-                    : state == SourceState::Rewritten && store.readsSource()   ? WordUnreadable
-                                                                               : WordChanged;
+    const SourceWord word = state == SourceState::Gone                               ? WordGone
+                            : state == SourceState::Rewritten && store.readsSource() ? WordUnreadable
+                                                                                     : WordChanged;
     const bool fresh = word != sourceSaid;
     const GString path(store.sourceName);
     auto say = [&](const MessageBoxDescription* kind, RavoText text) {

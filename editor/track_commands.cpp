@@ -10,6 +10,7 @@
 #include "editor/sound_blocks.h"
 #include "editor/stroke_commands.h"
 #include "editor/track_dialogs.h"
+#include "gui/frame/stream_loan.h"
 #include "engine/file_requests.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/kernel/message_box.h"
@@ -62,17 +63,18 @@ GString mixProposal(const char* path) {
     return proposed;
 }
 
-// The bytes of the document's file before and after the sound's block, as the page holds the file
-// (another may stand at its name); false when it cannot be read again.
+// The bytes of the document's file before and after the sound's block; false when the file cannot
+// be read again.
 bool soundBlockBounds(EditorWindow* e, u64* before, u64* after) {
     SoundFileLayout layout;
+    GFile file(&e->errorHandler);
     i64 size = -1;
-    const bool read = e->store.withSource(&e->errorHandler, [&](GFile& file) {
-        if (!readSoundFileLayout(file, &layout)) return false;
+    {
+        StreamLoan loan(file, &e->fileHolder, FileFlag::Read | RegistryMode::OthersWait);
+        if (!loan.lent() || !readSoundFileLayout(file, &layout)) return false;
         size = fileSize(file);
-        return size >= 0;
-    });
-    if (!read) return false;
+    }
+    if (size < 0) return false;
     std::vector<SoundCandidate> candidates;
     collectSoundCandidates(layout, candidates);
     const size_t chosen = e->currentBlock >= 0 ? (size_t)e->currentBlock : 0;

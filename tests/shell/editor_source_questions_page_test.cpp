@@ -280,7 +280,7 @@ TEST_F(EditorSourceQuestionsTest, AChangeWhileAPreviewPlaysIsSaidAfterTheEffect)
 
 namespace {
 
-enum class TracksCase { AnsweredNo, AnsweredYes, EditedPage };
+enum class TracksCase { AnsweredNo, AnsweredYes, EditedPage, Removed };
 
 struct TracksRow {
     const char* what;
@@ -291,7 +291,7 @@ struct TracksRow {
 
 // Another program's file renamed over the page's: Tracks > Add/Remove asks as Save does; No leaves
 // that file as it is, Yes writes there what the command gives on an intact copy; an edited page is
-// refused before anything is asked.
+// refused before anything is asked. A file removed is written again from the bytes the page holds.
 TEST_F(EditorSourceQuestionsTest, TracksAddRemoveAsksBeforeWritingOverAnotherProgramsFile) {
     TempDir& t = *templates;
     ASSERT_EQ(0, runSox("-n -r 8000 -c 2 -b 16 \"" + unixPath(t.file("pair.wav")) + "\" synth 0.25 sine 300 sine 500 vol 0.5"));
@@ -338,6 +338,7 @@ TEST_F(EditorSourceQuestionsTest, TracksAddRemoveAsksBeforeWritingOverAnotherPro
         {"answered No", TracksCase::AnsweredNo},
         {"answered Yes", TracksCase::AnsweredYes},
         {"on an edited page", TracksCase::EditedPage},
+        {"the file removed", TracksCase::Removed},
     };
     for (const TracksRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -352,7 +353,8 @@ TEST_F(EditorSourceQuestionsTest, TracksAddRemoveAsksBeforeWritingOverAnotherPro
             ASSERT_TRUE(page->modified);
         }
         const std::string edited = storeSamples(page->store);
-        ASSERT_TRUE(unix("mv " + q(d, "other.ravo") + " " + q(d, "g.ravo")));
+        ASSERT_TRUE(unix(row.which == TracksCase::Removed ? "rm " + q(d, "g.ravo")
+                                                          : "mv " + q(d, "other.ravo") + " " + q(d, "g.ravo")));
         const std::string otherProgramsFile = readWholeFile(d.file("g.ravo"));
         overwriteAnswer = row.which == TracksCase::AnsweredYes ? IDYES : IDNO;
         boxes.clear();
@@ -372,9 +374,14 @@ TEST_F(EditorSourceQuestionsTest, TracksAddRemoveAsksBeforeWritingOverAnotherPro
             break;
         }
         case TracksCase::AnsweredYes:
-            ASSERT_EQ(boxes.size(), 2u);
-            EXPECT_NE(boxes[0].text.find(path), std::string::npos) << boxes[0].text;
-            EXPECT_NE(boxes[0].text.find("Write the page's sound over it"), std::string::npos) << boxes[0].text;
+        case TracksCase::Removed:
+            // Asked over another file; the track command's own question then.
+            ASSERT_EQ(boxes.size(), row.which == TracksCase::Removed ? 1u : 2u);
+            if (row.which == TracksCase::AnsweredYes) {
+                EXPECT_NE(boxes[0].text.find(path), std::string::npos) << boxes[0].text;
+                EXPECT_NE(boxes[0].text.find("Write the page's sound over it"), std::string::npos) << boxes[0].text;
+            }
+            EXPECT_NE(boxes.back().text.find("rewritten with the new tracks"), std::string::npos) << boxes.back().text;
             EXPECT_EQ(runs, 1);
             EXPECT_TRUE(reopened(page, path));
             EXPECT_TRUE(fileSamples(d.file("g.ravo")) == expected);
