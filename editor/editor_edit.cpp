@@ -238,6 +238,7 @@ void EditorWindow::finishFileJob(EditorFileJob* file, bool succeeded) {
     file->done(this, succeeded);
     file->pause.end();
     updateViews();
+    resumeSourceNotice();
 }
 
 void EditorWindow::onRangeChanged(GCommonObject* undoRecord, u64 position, u64 oldLength, u64 newLength) {
@@ -281,8 +282,11 @@ void EditorWindow::finishRun(bool succeeded) {
         edit->undo(0, nullptr);
         delete edit;
         takeDataLength();
-        TaskQueue::clear(commandTasks);
-        tasksArmed = 0;
+        {
+            TaskQueueLock hold;
+            tasksArmed = 0;
+            dropQueuedCommands();
+        }
     } else {
         checkUndoDisk();
         if (p->flags & clippedFlag) showMessageBox(&mbInformation, window, ravoText(RavoText::EditorClipped));
@@ -315,6 +319,7 @@ void EditorWindow::finishRun(bool succeeded) {
     delete p;
     pause.end();
     updateViews();
+    resumeSourceNotice();
 }
 
 void EditorWindow::checkUndoDisk() {

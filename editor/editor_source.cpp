@@ -9,19 +9,9 @@
 #include "core/paths.h"
 #include "editor/editor_window.h"
 #include "gui/kernel/message_box.h"
-#include "gui/kernel/posting.h"
+#include "gui/menus/action_table.h"
 
 namespace {
-
-// What the page said of its file.
-enum SourceWord : u8 {
-    WordNone,
-    WordGone,        // removed or moved: the page keeps its sound
-    WordChanged,     // another file at the name, or the file rewritten while the page needs none of it
-    WordUnreadable,  // the file rewritten: the page's sound reads bytes it no longer holds
-};
-
-enum : u32 { PlayStopCommand = 314, PlaySelectionCommand = 316 };
 
 GString named(RavoText text, const char* path) {
     GString out;
@@ -31,7 +21,42 @@ GString named(RavoText text, const char* path) {
 
 }  // namespace
 
-void EditorWindow::onSourceRewritten() { postNotification(this, EditorSourceNotice); }
+void EditorWindow::onSourceRewritten() {
+    TaskQueueLock hold;
+    if (sourceNotice != Notice::None) return;
+    sourceNotice = Notice::Queued;
+    queueCommand(EditorSourceNotice);
+}
+
+void EditorWindow::takeSourceNotice() {
+    {
+        TaskQueueLock hold;
+        // Inside a command, a preview, a job or a question of the page: said once it has ended.
+        if (workDepth > 1 || job || running() || checkingSource) {
+            sourceNotice = Notice::Waiting;
+            return;
+        }
+        sourceNotice = Notice::None;
+    }
+    checkSourceFile(SourceUse::View);
+}
+
+void EditorWindow::resumeSourceNotice() {
+    TaskQueueLock hold;
+    if (sourceNotice != Notice::Waiting) return;
+    sourceNotice = Notice::Queued;
+    queueCommand(EditorSourceNotice);
+}
+
+void EditorWindow::dropQueuedCommands() {
+    TaskQueueLock hold;
+    TaskQueue::clear(commandTasks);
+    if (sourceNotice == Notice::Queued) queueCommand(EditorSourceNotice);
+}
+
+void EditorWindow::endWork() {
+    if (--workDepth == 0) resumeSourceNotice();
+}
 
 bool EditorWindow::isDocumentName(const char* path) const {
     const char* own = documentPath();
@@ -42,7 +67,11 @@ bool EditorWindow::isDocumentName(const char* path) const {
 }
 
 EditorWindow::SourceUse EditorWindow::sourceUseOf(u32 id, i32 flags) const {
-    if (id == PlayStopCommand || id == PlaySelectionCommand) return playing ? SourceUse::View : SourceUse::Read;
+    // Besides the saves (which ask in saveToPath), Tracks > Add/Remove writes its new file at the
+    // page's own name. Mix, Save Fragment, Extract and Decompress refuse that name as their target.
+    if (id == (u32)actionIdByName("TRACKS_ADD_REMOVE")) return SourceUse::SaveOwnName;
+    if (id == (u32)actionIdByName("PLAY_STOP") || id == (u32)actionIdByName("PLAY_SELECTION"))
+        return playing ? SourceUse::View : SourceUse::Read;
     // Undo and redo move pieces of the sound, reading none.
     if (id == EditorUndo || id == EditorRedo) return SourceUse::View;
     return (flags & (ActSamples | ActProcessor)) ? SourceUse::Read : SourceUse::View;
@@ -67,6 +96,7 @@ void EditorWindow::reopenChangedFile() {
 
 bool EditorWindow::checkSourceFile(SourceUse use) {
     if (!hasDocument || job || running() || checkingSource || store.sourceName.empty()) return true;
+    if (workDepth > 1) return goesOnUnasked(use);
     struct Checking {
         bool& flag;
         explicit Checking(bool& f) : flag(f) { flag = true; }
@@ -83,9 +113,9 @@ bool EditorWindow::checkSourceFile(SourceUse use) {
         sourceSaid = WordNone;
         return true;
     }
-    const u8 word = state == SourceState::Gone                                 ? WordGone
-                    : state == SourceState::Rewritten && store.readsSource()   ? WordUnreadable
-                                                                               : WordChanged;
+    const SourceWord word = state == SourceState::Gone                               ? WordGone
+                            : state == SourceState::Rewritten && store.readsSource() ? WordUnreadable
+                                                                                     : WordChanged;
     const bool fresh = word != sourceSaid;
     const GString path(store.sourceName);
     auto say = [&](const MessageBoxDescription* kind, RavoText text) {
@@ -126,5 +156,21 @@ bool EditorWindow::checkSourceFile(SourceUse use) {
             return false;
         }
         return use == SourceUse::View;
+    }
+}
+
+bool EditorWindow::goesOnUnasked(SourceUse use) {
+    const SourceState state = store.checkSource();
+    if (state == SourceState::Same) return true;
+    {
+        TaskQueueLock hold;
+        if (sourceNotice == Notice::None) sourceNotice = Notice::Waiting;
+    }
+    // As after a No: the held bytes serve, nothing is written over another file at the name, and a
+    // rewritten file is not read.
+    switch (state) {
+    case SourceState::Gone: return true;
+    case SourceState::Replaced: return use != SourceUse::SaveOwnName;
+    default: return use == SourceUse::View || (!store.readsSource() && use != SourceUse::SaveOwnName);
     }
 }

@@ -182,13 +182,14 @@ EditorWindow::EditorWindow(GWindow* window, WindowKind* kind, GFileDialog* openD
 EditorWindow::~EditorWindow() {
     // The worker ends before the store and the processor go; its end steps go with the page.
     // The pane may have ended before the page: what a dropped job or run paused stays so.
+    // No notice is queued once the store has let go of the page.
+    store.setWatcher(nullptr);
     runPause.forget();
     if (auto* file = dynamic_cast<EditorFileJob*>(job)) file->pause.forget();
     dropJob();
     runLock = StoreLock();
     TaskQueue::clear(commandTasks);
     tearDownPlayback();
-    store.setWatcher(nullptr);
     delete processor;
     history.reset();
 }
@@ -352,7 +353,7 @@ bool EditorWindow::bindBlock(const char* path, const std::vector<SoundCandidate>
     samplesPresent = format.editableScale() && candidates.size() == 1 ? 1 : 0;
     undoWarningThreshold = appSettings.Editor.workFileLimit;
     history.reset();
-    sourceSaid = 0;
+    sourceSaid = WordNone;
     pane->setSound(&store, dataStart, dataLength, &format);
     return true;
 }
@@ -389,7 +390,7 @@ void EditorWindow::newDocument() {
     }
     history.reset();
     store.clear();
-    sourceSaid = 0;
+    sourceSaid = WordNone;
     resetFormat(format);
     dataStart = dataLength = 0;
     streamDuration = StreamDuration();
@@ -484,16 +485,21 @@ void EditorWindow::relayoutViews() {
 
 void EditorWindow::queueCommand(u32 id, const char* path) {
     auto* task = new PageCommandTask(this, id, path);
+    // Any thread; armed, the command waits for the end of the one under way.
+    TaskQueueLock hold;
     TaskQueue::enqueue(commandTasks, task);
+    if (tasksArmed) TaskQueue::unlinkAll(commandTasks);
 }
 
 void EditorWindow::armTasks() {
+    TaskQueueLock hold;
     if (tasksArmed) return;
     TaskQueue::unlinkAll(commandTasks);
     tasksArmed = 1;
 }
 
 void EditorWindow::requeueTasks() {
+    TaskQueueLock hold;
     if (!tasksArmed) return;
     tasksArmed = 0;
     TaskQueue::requeueAll(commandTasks);
@@ -561,6 +567,7 @@ bool EditorWindow::onCommand(u32 id, GStateQuery* query) {
     armTasks();
     bool taken;
     try {
+        PageWork work(*this);
         taken = dispatchCommand(id, query);
     } catch (...) {
         if (armedHere) requeueTasks();
@@ -574,7 +581,7 @@ bool EditorWindow::dispatchCommand(u32 id, GStateQuery* query) {
     if (id == FileCommandChanged) return takeProgramWrite(query);
     if (id == FileCommandGone) return GFilePlacer::onCommand(id, query);
     if (id == EditorSourceNotice) {
-        checkSourceFile(SourceUse::View);
+        takeSourceNotice();
         return true;
     }
     if (id == EditorOpenPath) {
@@ -585,16 +592,18 @@ bool EditorWindow::dispatchCommand(u32 id, GStateQuery* query) {
     }
     i32 flags = actionFlags(id);
     if (flags < 0) return GFilePlacer::onCommand(id, query);
-    // What became of the file is said before a command shows or reads the sound; the saves ask in
-    // saveToPath.
-    const bool fileCommand = id >= FileCommandOpen && id <= FileCommandNew;
-    if (!fileCommand && !(flags & ActAlwaysEnabled) && !checkSourceFile(sourceUseOf(id, flags))) return true;
-    if ((flags & ActStopPlayback) && playing) stopPlayback(true, false);
-    if (playbackCommand(id)) return true;
+    // Refused before anything is asked.
     if ((flags & ActRefusedModified) && modified) {
         showMessageBox(&mbError, window, ravoText(RavoText::EditorUnsaved));
         return true;
     }
+    // What became of the file is said before a command shows or reads the sound; the saves ask in
+    // saveToPath.
+    const bool fileCommand = id >= FileCommandOpen && id <= FileCommandNew;
+    const SourceUse use = sourceUseOf(id, flags);
+    if (!fileCommand && !(flags & ActAlwaysEnabled) && !checkSourceFile(use)) return true;
+    if ((flags & ActStopPlayback) && playing) stopPlayback(true, false);
+    if (playbackCommand(id)) return true;
     if ((flags & ActNonEmptySelection) && pane->selStart >= pane->selEnd) {
         showMessageBox(&mbError, window, ravoText(RavoText::EditorNoSelection));
         return true;
@@ -610,9 +619,12 @@ bool EditorWindow::dispatchCommand(u32 id, GStateQuery* query) {
         i32 answer = plugin ? runPluginEffectCommand(this, id, p)
                             : id == EditorChangeRate ? prepareRateChange(this, p) : effectCommandHandler(this, id, p);
         if (answer != 1) {
-            if (answer == 0) TaskQueue::clear(commandTasks);
+            if (answer == 0) dropQueuedCommands();
             return true;
         }
+        // A reader found the file rewritten while the command's dialog stood: asked now, before
+        // anything reads it.
+        if (store.sourceRewritten() && !checkSourceFile(use)) return true;
         runAction(made.release());
         return true;
     }

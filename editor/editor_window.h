@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scoped_hold.h"
 #include "core/task_queue.h"
 #include "editor/reading_pause.h"
 #include "engine/processor.h"
@@ -49,7 +50,7 @@ enum : u32 {
     EditorNoDraw = 421,
     EditorCurveDraw = 424,
     EditorOpenPath = 1001,
-    // Posted when a read found the sound's file rewritten by another program.
+    // Queued when a read found the sound's file rewritten by another program.
     EditorSourceNotice = 1002,
 };
 
@@ -201,6 +202,10 @@ public:
     bool checkSourceFile(SourceUse use);
     // Whether the path is the name the page's file was opened or saved under.
     bool isDocumentName(const char* path) const;
+    // The page's work (a command, an effect's preview): counted, so that the watch's notice and its
+    // questions wait until none stands (PageWork).
+    void beginWork() { ++workDepth; }
+    void endWork();
 
     SoundFormat format;
     SoundStore store;
@@ -264,16 +269,37 @@ private:
     u32 paneUnitBytes() const;
     u64 playBytesAt(u64 position, bool up = false) const;
     bool playFileRange(u64 from, u64 to);
-    // Any thread: posts EditorSourceNotice.
+    // Any thread: queues EditorSourceNotice as a command, once.
     void onSourceRewritten() override;
+    // The notice's run: says what became of the file, or waits while other work of the page stands.
+    void takeSourceNotice();
+    // Queues a waiting notice again.
+    void resumeSourceNotice();
+    // Drops the queued commands; a queued notice stays.
+    void dropQueuedCommands();
+    // Inside other work of the page: whether the command goes on without a question (the notice
+    // says what became of the file afterwards).
+    bool goesOnUnasked(SourceUse use);
     // The command's use of the sound, for checkSourceFile.
     SourceUse sourceUseOf(u32 id, i32 flags) const;
     // Drops the page's sound for the file as it is now.
     void reopenChangedFile();
     // The registry's word that another page of the program wrote the file (command 113).
     bool takeProgramWrite(GStateQuery* query);
-    // What the page said of its file since it was last found as opened (a SourceWord).
-    u8 sourceSaid = 0;
+    // What the page said of its file since it was last found as opened.
+    enum SourceWord : u8 {
+        WordNone,
+        WordGone,        // removed or moved: the page keeps its sound
+        WordChanged,     // another file at the name, or the file rewritten while the page needs none of it
+        WordUnreadable,  // the file rewritten: the page's sound reads bytes it no longer holds
+    };
+    SourceWord sourceSaid = WordNone;
+    // The watch's notice: none, queued among the page's commands, or waiting for its work to end.
+    // Under the task queues' lock.
+    enum class Notice : u8 { None, Queued, Waiting };
+    Notice sourceNotice = Notice::None;
+    // Commands under way (nested ones counted) and previews (PageWork).
+    u32 workDepth = 0;
     // Another page of the program wrote the file and the user chose to write the page's version
     // over it: that save asks nothing more.
     bool sourceOverwriteAgreed = false;
@@ -289,4 +315,12 @@ private:
     // What a run holds from beginRun to its end: the pane's reading paused, the store locked.
     ReadingPause runPause;
     StoreLock runLock;
+};
+
+inline void endPageWork(EditorWindow& page) { page.endWork(); }
+
+// The page at work for a scope.
+class PageWork : public ScopedHold<EditorWindow, endPageWork> {
+public:
+    explicit PageWork(EditorWindow& page) : ScopedHold(&page) { page.beginWork(); }
 };

@@ -183,6 +183,8 @@ i32 runEffectDialog(EditorWindow* editor, SoundBlockProcessor* p, GDialog* dialo
         // The first five seconds, or less when the range is shorter.
         const u64 fiveSeconds = kPreviewSeconds * editor->format.bytesPerFrame * editor->format.sampleRate;
         const u64 previewEnd = std::min(kept.end, kept.start + fiveSeconds);
+        // The trial, its play and its undo are the page's work: nothing of the watch comes between.
+        PageWork work(*editor);
         EditRecord* trial = nullptr;
         bool play = true;
         if (result == PreviewCommand) {
@@ -197,6 +199,7 @@ i32 runEffectDialog(EditorWindow* editor, SoundBlockProcessor* p, GDialog* dialo
         p->rangeEnd = previewEnd;
         if (play) playPreview(editor, dialog, buttonOf(dialog, (u32)result), kept.start, previewEnd);
         editor->undoTrial(trial);
+        work.end();
         if (!dialog->hwnd || !IsWindow(dialog->hwnd)) return 0;
         if (againShown) againShown();
         RECT at;
