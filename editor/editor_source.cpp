@@ -7,6 +7,7 @@
 #include "core/gfile.h"
 #include "core/gstring.h"
 #include "core/paths.h"
+#include "core/scoped_value.h"
 #include "editor/editor_window.h"
 #include "gui/kernel/message_box.h"
 #include "gui/menus/action_table.h"
@@ -80,11 +81,7 @@ EditorWindow::SourceUse EditorWindow::sourceUseOf(u32 id, i32 flags) const {
 bool EditorWindow::takeProgramWrite(GStateQuery* query) {
     // The placer's question ("keep this version and write it over the file?") is the only one: its
     // Yes writes the page's version, read through the file the page holds, over the new file.
-    struct Agreed {
-        bool& flag;
-        ~Agreed() { flag = false; }
-    } agreed{sourceOverwriteAgreed};
-    sourceOverwriteAgreed = modified != 0;
+    ScopedValue<bool> agreed(sourceOverwriteAgreed, modified != 0);
     sourceSaid = WordChanged;
     return GFilePlacer::onCommand(FileCommandChanged, query);
 }
@@ -97,11 +94,7 @@ void EditorWindow::reopenChangedFile() {
 bool EditorWindow::checkSourceFile(SourceUse use) {
     if (!hasDocument || job || running() || checkingSource || store.sourceName.empty()) return true;
     if (workDepth > 1) return goesOnUnasked(use);
-    struct Checking {
-        bool& flag;
-        explicit Checking(bool& f) : flag(f) { flag = true; }
-        ~Checking() { flag = false; }
-    } checking(checkingSource);
+    ScopedValue<bool> checking(checkingSource, true);
     if (store.holdMissing() && !store.holdAgain()) {
         // Saved, but not held since: only what does not read the sound goes on.
         if (use == SourceUse::View) return true;
