@@ -1,5 +1,7 @@
 #include "app/options_dialog.h"
 
+#include <cstring>
+
 #include "app/app_settings.h"
 #include "app/options_mixer.h"
 #include "app/program_texts.h"
@@ -103,7 +105,13 @@ bool OptionsDialog::onControlNotify(void* notification) {
 bool OptionsDialog::accept() {
     // 1: a new folder for temporary files is asked about and checked first.
     GString temp = tempFolderField ? tempFolderField->getText() : GString();
-    const bool newTemp = tempFolderField && !isCurrentWorkTempFolder(temp.c_str());
+    // The setting shown as not in use is no new choice while it stays in the field.
+    // (Compared as written: a folder on a missing drive has no normal form.)
+    GString same(temp), unused(unusedTempFolder);
+    pathStripTrailingSeparator(same);
+    pathStripTrailingSeparator(unused);
+    const bool keptUnused = unused.length && _stricmp(same.c_str(), unused.c_str()) == 0;
+    const bool newTemp = tempFolderField && !keptUnused && !isCurrentWorkTempFolder(temp.c_str());
     if (newTemp) {
         if (!ask(this, RavoText::OptionsTempQuestion)) return false;
         if (!validateWorkTempFolder(temp.c_str())) {

@@ -15,6 +15,7 @@ class GColorListWindow;
 class GCombo;
 class GEditLine;
 class GKeyTableWindow;
+class GMultiLabel;
 class GPageStack;
 class GPathField;
 class GTreeView;
@@ -75,6 +76,8 @@ public:
     GTreeView* pageList = nullptr;
     GPageStack* pages = nullptr;
     GPathField* tempFolderField = nullptr;
+    GString unusedTempFolder;               // the setting shown when it is not in use, else empty
+    GMultiLabel* unusedTempNote = nullptr;  // says so under it
     GPathField* workFolderField = nullptr;
     GPathField* pluginFolderField = nullptr;
     GCombo* noteStyleCombo = nullptr;

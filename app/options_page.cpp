@@ -117,7 +117,16 @@ GPathField* addFolder(GLayoutBuilder& b, const char* label, const char* path) {
 
 void buildFolders(OptionsDialog& d, GLayoutBuilder& b) {
     GColumnsItem::create(b, "00000", "U^");
-    d.tempFolderField = addFolder(b, text(RavoText::OptionsTempFolder), workTempFolder().c_str());
+    // A setting that could not be had at start shows as the setting, marked as not in use.
+    d.unusedTempFolder = unusedWorkTempFolder();
+    const GString used = workTempFolder();
+    d.tempFolderField = addFolder(b, text(RavoText::OptionsTempFolder),
+                                  d.unusedTempFolder.length ? d.unusedTempFolder.c_str() : used.c_str());
+    if (d.unusedTempFolder.length) {
+        GString note;
+        stringFormat(note, text(RavoText::OptionsTempUnused), used.c_str());
+        d.unusedTempNote = GMultiLabel::create(b, note.c_str(), 40, 3, 0);
+    }
     GString work;
     loadWorkDirectory(work);
     d.shownWorkFolder = work;

@@ -21,6 +21,8 @@ struct CachedFolder {
     bool known = false;
 };
 CachedFolder g_exe, g_system, g_temp, g_data, g_windows, g_music, g_workTemp;
+// The folder "tempdir.dir" names when the last reset could not have it, else empty.
+GString g_unusedWorkTemp;
 
 std::atomic<u32> g_tempCounter{0};
 
@@ -417,16 +419,21 @@ void DirIterator::currentPath(GString& out) const {
 
 // ---- work folder for temporary files ----
 
+namespace {
+GString defaultWorkTempFolder() {
+    GString folder, data = dataFolder();
+    stringConstruct(folder, data.c_str(), '\\', "temp");
+    return folder;
+}
+}  // namespace
+
 GString workTempFolder() {
     {
         std::lock_guard<std::mutex> hold(g_folderLock);
         if (g_workTemp.known) return g_workTemp.path;
     }
     GString folder;
-    if (!readDataFile("tempdir.dir", folder) || !folder.length) {
-        GString data = dataFolder();
-        stringConstruct(folder, data.c_str(), '\\', "temp");
-    }
+    if (!readDataFile("tempdir.dir", folder) || !folder.length) folder = defaultWorkTempFolder();
     std::lock_guard<std::mutex> hold(g_folderLock);
     if (!g_workTemp.known) {
         g_workTemp.path = folder;
@@ -483,11 +490,29 @@ void resetWorkTempFolder() {
     {
         std::lock_guard<std::mutex> hold(g_folderLock);
         g_workTemp.known = false;
+        stringClear(g_unusedWorkTemp);
     }
     GString folder = workTempFolder();
     ensureDataFolder();
-    createDirectory(folder.c_str());
+    if (!createDirectory(folder.c_str())) {
+        // A named folder that cannot be had (its drive or parent gone, refused): the default serves
+        // this run; "tempdir.dir" stays for when the folder comes back.
+        GString fallback = defaultWorkTempFolder();
+        if (!stringEquals(folder, fallback.c_str())) {
+            std::lock_guard<std::mutex> hold(g_folderLock);
+            g_unusedWorkTemp = folder;
+            g_workTemp.path = fallback;
+            g_workTemp.known = true;
+        }
+        folder = fallback;
+        createDirectory(folder.c_str());
+    }
     removeProgramTempFiles(folder.c_str());
+}
+
+GString unusedWorkTempFolder() {
+    std::lock_guard<std::mutex> hold(g_folderLock);
+    return g_unusedWorkTemp;
 }
 
 void removeWorkTempFolder() {

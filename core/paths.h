@@ -109,7 +109,10 @@ bool isCurrentWorkTempFolder(const char* folder);
 void emptyFolder(const char* folder);
 // Removes the program's own temporary files of a folder; other files stay.
 void removeProgramTempFiles(const char* folder);
-// Works the folder out again, creates it when missing and removes the program's files from it.
+// Works the folder out again, creates it when missing and removes the program's files from it. A
+// named folder that cannot be made gives way to the default one for the run.
 void resetWorkTempFolder();
+// The folder "tempdir.dir" names when the last reset could not use it; empty when it is in use.
+GString unusedWorkTempFolder();
 // Removes the program's files, then the folder when that left it empty.
 void removeWorkTempFolder();

@@ -4,6 +4,7 @@
 
 #include "app/app_settings.h"
 #include "app/program_texts.h"
+#include "core/paths.h"
 #include "editor/editor_file_commands.h"
 #include "editor/editor_window.h"
 #include "editor/file_rows.h"
@@ -103,6 +104,13 @@ bool EditorWindow::onControlNotify(void* notification) {
     if (n && n->source == pane) {
         if (n->code == WavePaneChanged || n->code == WavePaneCursorMoved || n->code == GraphViewChanged) updateStrips();
         if (n->code == kNewPeaksNotification) updateStatusLine();
+        if (n->code == kTempFolderFailedNotification) {
+            // The pane tells it once; what it could not read it does not show.
+            GString text;
+            stringFormat(text, ravoText(RavoText::TempFolderFailed), workTempFolder().c_str());
+            showMessageBox(&mbError, window, text.c_str());
+            updateStatusLine();
+        }
     }
     return GFilePlacer::onControlNotify(notification);
 }

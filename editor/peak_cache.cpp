@@ -69,8 +69,9 @@ PeakHandle* FileCache::request(SoundStore* owner, u64 offset, u64 length, u32 tr
     GString fileName;
     makeTempFileName(path.c_str(), fileName, "cache");
     // A free name: no truncation, after which a file system writes the whole file out as it closes.
-    fileOpen(e->cacheFile, fileName.c_str(),
-             FileFlag::Read | FileFlag::Write | FileFlag::Create | FileFlag::DenyWrite | FileFlag::Quiet);
+    if (!fileOpen(e->cacheFile, fileName.c_str(),
+                  FileFlag::Read | FileFlag::Write | FileFlag::Create | FileFlag::DenyWrite | FileFlag::Quiet))
+        e->failed = 1;
     e->resetPending();
     wake();
     return handle;
@@ -172,7 +173,7 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
     for (;;) {
         if (self->stopRequested()) break;
         PeakEntry* e = entries;
-        while (e && (e->paused || !e->cacheFile.isOpen() || !e->hasPending())) e = e->next;
+        while (e && (e->paused || e->failed || !e->cacheFile.isOpen() || !e->hasPending())) e = e->next;
         if (!e) {
             // Idle: the lanes go first, then a last look under the lock decides the end, so that a
             // wake never finds a worker that has already decided to end.
@@ -210,17 +211,27 @@ void FileCache::workerLoop(PeakCacheWorker* self) {
                 Lane& lane = *lanes[i];
                 for (size_t s; (s = next++) < steps.size();) {
                     const u64 from = steps[s].first, to = steps[s].second;
-                    bool done = false;
+                    bool done = false, lost = false;
+                    lane.reader.workFailed = false;
                     try {
                         if (e->foldPeaks(from, to, lane.peaks, lane.source, lane.reader)) {
                             std::lock_guard<std::mutex> one(writing);
                             done = !e->dropped && e->writePeaks(from, lane.peaks) && fileFlush(e->cacheFile);
+                            lost = !done && !e->dropped;
+                        } else {
+                            lost = lane.reader.workFailed;
                         }
                     } catch (...) {
                     }
                     closeStoreReader(lane.reader);
                     if (!done) ok = false;
                     std::lock_guard<std::mutex> cacheHeld(lock);
+                    if (lost && !e->halted) {
+                        // Nothing more can be computed: its panes are told, and read the sound.
+                        e->failed = 1;
+                        for (PeakHandle* h = handles; h; h = h->next)
+                            if (h->entry == e && h->listener) h->listener->onPeaksProgress();
+                    }
                     if (!done || e->stale || e->paused || self->stopRequested()) {
                         next = steps.size();  // no lane takes another
                         if (!done || e->stale) return;
@@ -303,7 +314,13 @@ void PeakHandle::moveToFront() {
 bool PeakHandle::isComplete() {
     if (!entry) return false;
     std::lock_guard<std::mutex> held(cache->lock);
-    return entry->cacheFile.isOpen() && !entry->hasPending();
+    return entry->cacheFile.isOpen() && !entry->failed && !entry->hasPending();
+}
+
+bool PeakHandle::failed() {
+    if (!entry) return false;
+    std::lock_guard<std::mutex> held(cache->lock);
+    return entry->failed != 0;
 }
 
 bool PeakHandle::readColumns(const FrameAxisView& view, float* columns) {

@@ -84,7 +84,7 @@ public:
     bool computedStretches(const FrameAxisView& view, std::vector<std::pair<u64, u64>>& stretches) const;
     bool readStretches(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches, float* columns,
                        u8* touched = nullptr, const std::vector<u32>* picks = nullptr);
-    // -1 without a peak file; 100 when nothing is pending; else at most 99.
+    // -1 without a peak file or once failed; 100 when nothing is pending; else at most 99.
     i32 loadProgress() const;
 
     PeakEntry* previous = nullptr;
@@ -104,6 +104,9 @@ public:
     u8 paused = 0;
     u8 busy = 0;
     u8 stale = 0;
+    // Its peak file could not be made or written, or the sound's work file read: it computes no
+    // more (the folder for temporary files is gone), and its readers read the sound instead.
+    u8 failed = 0;
     // Paused or let go of: a running step ends unfinished at its next piece; let go of, a step that
     // has folded its peaks does not write them (both set under the cache lock).
     std::atomic<bool> halted{false}, dropped{false};
@@ -134,6 +137,8 @@ public:
     bool isPaused();
     void moveToFront();
     bool isComplete();
+    // The entry failed in the folder for temporary files (PeakEntry::failed).
+    bool failed();
     bool readColumns(const FrameAxisView& view, float* columns);
     // readColumns in parts: the window's computed stretches, then the merge of some of them
     // (PeakEntry's); false without a peak file.

@@ -152,7 +152,7 @@ void PeakEntry::resetPending() {
 }
 
 i32 PeakEntry::loadProgress() const {
-    if (!cacheFile.isOpen()) return -1;
+    if (!cacheFile.isOpen() || failed) return -1;
     if (!pendingHead || end <= start) return 100;
     i64 p = 100 - (i64)(pendingBytes() * 100 / (end - start));
     return p > 99 ? 99 : (i32)p;

@@ -133,6 +133,16 @@ void WaveDataSource::newPeaks() {
 
 bool WaveDataSource::readSound(u8* to, u64 from, u64 end) { return store->readPages(to, from, end, reader); }
 
+bool WaveDataSource::readPiece(u8* to, u64 from, u64 end) {
+    reader.workFailed = false;
+    if (readSound(to, from, end)) return true;
+    readFailed = true;
+    if (reader.workFailed) workFileFailed = true;
+    return false;
+}
+
+bool WaveDataSource::tempFolderFailed() { return workFileFailed || (handle && handle->failed()); }
+
 bool WaveDataSource::readPeaks(const FrameAxisView& view, const std::vector<std::pair<u64, u64>>& stretches,
                                WaveViewData& buffer) {
     return handle->readStretches(view, stretches, buffer.values, work.touched.data(), &buffer.tracks);
@@ -173,7 +183,7 @@ bool WaveDataSource::fill(FrameAxisView& view, WaveViewData& buffer) {
     u32 mode;
     if (ppf >= 1.0) mode = WaveReadMode::EveryFrame;
     else if (ppf >= threshold) mode = WaveReadMode::MinMax;
-    else if (handle) mode = WaveReadMode::MinMax, fromCache = true;
+    else if (handle && !handle->failed()) mode = WaveReadMode::MinMax, fromCache = true;
     else mode = WaveReadMode::OnePerColumn;
 
     const u64 fb = (u64)frameBytes;
@@ -199,6 +209,10 @@ bool WaveDataSource::fill(FrameAxisView& view, WaveViewData& buffer) {
                      buffer.pixelsPerFrame == ppf && buffer.readMode == mode && work.fromCache == fromCache;
     const bool sameTracks = buffer.tracks == wanted;
     if (sameRange && sameTracks && !changes && !work.active && (!news || !fromCache)) return false;
+    const FailedWindow& f = failedWindow;
+    if (f.set && f.firstByte == firstByte && f.endByte == endByte && f.pixelsPerFrame == ppf && f.mode == mode &&
+        f.fromCache == fromCache && f.tracks == wanted && !changes && (!news || !fromCache))
+        return false;
 
     view.flags = (view.flags & ~WaveReadMode::Mask) | mode;
     if (!sameRange || !sameTracks || changes) {
@@ -234,6 +248,7 @@ void WaveDataSource::startWork(const FrameAxisView& view, WaveViewData& buffer, 
     }
     buffer.tracks = wanted;
     const u32 slots = wanted.empty() ? (u32)tracks : (u32)wanted.size();
+    failedWindow.set = false;
     work = WaveFillWork();
     work.active = true;
     work.fromCache = fromCache;
@@ -286,6 +301,7 @@ void WaveDataSource::runSlice(const FrameAxisView& view, WaveViewData& buffer) {
     slice.time = waveFillSliceTime;
     if (slice.time) slice.start = clock();
     bool ok = true;
+    readFailed = false;
     while (work.active && ok && !spent(slice)) {
         switch (work.stage) {
         case WaveFillWork::EveryFrame: readEveryFrame(buffer, slice); break;
@@ -293,8 +309,11 @@ void WaveDataSource::runSlice(const FrameAxisView& view, WaveViewData& buffer) {
         case WaveFillWork::OnePerColumn: readOnePerColumn(view, buffer, slice); break;
         case WaveFillWork::Merge: ok = mergePeaks(view, buffer, slice); break;
         }
+        if (readFailed) ok = false;
     }
     if (!ok) {
+        failedWindow = {true, work.fromCache, buffer.readMode, buffer.firstByte, buffer.endByte, buffer.pixelsPerFrame,
+                        buffer.tracks};
         buffer.release();
         work.active = false;
         std::lock_guard<std::mutex> held(dataLock);
@@ -322,7 +341,7 @@ void WaveDataSource::readEveryFrame(WaveViewData& buffer, WaveFillSlice& slice) 
         std::vector<u8>& bytes = work.piece;
         bytes.resize((size_t)(n * fb));
         float* to = buffer.values + (work.frame - firstFrame) * slots;
-        if (readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb)) {
+        if (readPiece(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb)) {
             if (buffer.tracks.empty()) {
                 samplesToFloats((u32)encoding, bytes.data(), (u32)(n * t), to);
             } else {
@@ -363,7 +382,7 @@ void WaveDataSource::foldColumns(const FrameAxisView& view, WaveViewData& buffer
         if (work.frame <= columnStart) startPeakRecord(record, t);
         const u64 n = std::min(columnEnd - work.frame, std::max<u64>(1, std::min(slice.bytes, kPieceBytes) / fb));
         bytes.resize((size_t)(n * fb));
-        ok = readSound(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb);
+        ok = readPiece(bytes.data(), dataStart + work.frame * fb, dataStart + (work.frame + n) * fb);
         if (ok) foldFrames((u32)encoding, bytes.data(), (u32)n, t, record);
         if (ok && !all) pickTracks(buffer.tracks, record, 1, 2, column);
         work.frame += n;
@@ -387,7 +406,7 @@ void WaveDataSource::readOnePerColumn(const FrameAxisView& view, WaveViewData& b
         const u32 c = work.column;
         const u64 frame = c ? std::max<u64>((u64)view.columnEndFrame(c - 1), firstFrame) : firstFrame;
         float* column = buffer.values + (size_t)c * slots * 2;
-        if (frame < endFrame && readSound(bytes.data(), dataStart + frame * fb, dataStart + (frame + 1) * fb)) {
+        if (frame < endFrame && readPiece(bytes.data(), dataStart + frame * fb, dataStart + (frame + 1) * fb)) {
             samplesToFloats((u32)encoding, bytes.data(), t, values.data());
             for (u32 k = 0; k < slots; ++k) column[2 * k] = column[2 * k + 1] = values[buffer.tracks.empty() ? k : buffer.tracks[k]];
         }

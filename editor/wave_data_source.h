@@ -18,6 +18,9 @@ class GItemBase;
 
 // The command a data source posts to its pane when new peaks are ready.
 const u32 kNewPeaksNotification = 1000;
+// The command a pane posts itself, and then tells its owner, once its reading failed in the folder
+// for temporary files.
+const u32 kTempFolderFailedNotification = 1010;
 
 // The most bytes of samples or of peaks that one slice of a fill reads.
 extern u64 waveFillSliceBytes;
@@ -61,11 +64,14 @@ public:
     // bits, one slice at a time: a new window, other tracks (or a change) start the work with its
     // first slice, and every further fill of the same window does the next one (news of peaks add to
     // it). Columns not read yet hold zeros, or one frame each while peaks are computed; tracks kept
-    // from the window's previous tracks hold what they showed until read again. False when nothing
-    // was read. Interface thread.
+    // from the window's previous tracks hold what they showed until read again. A read that fails
+    // leaves no buffer: nothing is drawn rather than a flat line. False when nothing was read.
+    // Interface thread.
     bool fill(FrameAxisView& view, WaveViewData& buffer);
     // Slices of the window's work are left.
     bool filling() const { return work.active; }
+    // A read of the work file or the peak file failed: the folder for temporary files is gone.
+    bool tempFolderFailed();
     // Fills until no slice is left.
     void fillWhole(FrameAxisView& view, WaveViewData& buffer);
     // Leaves the slices that are left (a slice failed).
@@ -140,6 +146,8 @@ private:
     void readEveryFrame(WaveViewData& buffer, WaveFillSlice& slice);
     void foldColumns(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice);
     void readOnePerColumn(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice);
+    // readSound; a failure ends the window's work, which then shows nothing (never zeros).
+    bool readPiece(u8* to, u64 from, u64 end);
     // Merges computed peaks not merged yet; false when it failed.
     bool mergePeaks(const FrameAxisView& view, WaveViewData& buffer, WaveFillSlice& slice);
     void finishWork(bool whole);
@@ -150,4 +158,15 @@ private:
     u8 complete = 1;
     StoreReader reader;
     WaveFillWork work;
+    bool readFailed = false;  // the slice's read failed
+    bool workFileFailed = false;
+    // The window whose read failed: not read again until it, its tracks or the sound change.
+    struct FailedWindow {
+        bool set = false;
+        bool fromCache = false;
+        u32 mode = 0;
+        u64 firstByte = 0, endByte = 0;
+        f64 pixelsPerFrame = 0.0;
+        std::vector<u32> tracks;
+    } failedWindow;
 };

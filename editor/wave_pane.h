@@ -216,6 +216,7 @@ public:
     WaveDataSource* source = nullptr;
     GItemBase* fillTurns = nullptr;  // on the application's idle chain while the fill has slices left
     i32 toldProgress = -2;           // the reading figure the owner last heard of
+    bool toldTempFailure = false;    // the owner heard that the folder for temporary files failed
     GMouseCapture* tracker = nullptr;
     GDragTracker* overlay = nullptr;
     // The tools' points, in the order placed.

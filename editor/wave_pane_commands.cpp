@@ -120,6 +120,10 @@ bool WavePane::onCommand(u32 command, GStateQuery* query) {
         notifyOwner(kNewPeaksNotification, nullptr);
         return true;
     }
+    if (command == kTempFolderFailedNotification) {
+        notifyOwner(kTempFolderFailedNotification, nullptr);
+        return true;
+    }
     const u32 view = waveViewOptions.viewFlags, style = waveViewOptions.styleFlags;
     switch (command) {
     case ColorDefault:
@@ -250,7 +254,8 @@ i32 WavePane::commandState(u32 command) {
     auto enabledIf = [](bool on) { return on ? CommandEnabled : CommandDisabled; };
     const bool shown = hasSound(), samples = dataKind == WaveSamples;
     const bool marks = positions.bookmarks.count > 0;
-    if (command == ColorDefault || (command >= WaveColorBackground && command <= WaveColorAxis) || command == NewPeaks)
+    if (command == ColorDefault || (command >= WaveColorBackground && command <= WaveColorAxis) || command == NewPeaks ||
+        command == kTempFolderFailedNotification)
         return CommandEnabled;
     switch (command) {
     case SelectNone:

@@ -12,6 +12,7 @@
 #include "editor/wave_view_options.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/message_box.h"
+#include "gui/kernel/posting.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/paint/colors.h"
 #include "gui/views/graph_axis.h"
@@ -442,6 +443,11 @@ void WavePane::refreshData() {
     if (progress != toldProgress) {
         toldProgress = progress;
         notifyOwner(kNewPeaksNotification, nullptr);
+    }
+    // Once, and outside the paint that may have read it.
+    if (!toldTempFailure && source->tempFolderFailed()) {
+        toldTempFailure = true;
+        postNotification(this, kTempFolderFailedNotification);
     }
     const u32 mode = viewData.readMode;
     const u32 held = viewData.tracks.empty() ? format->trackCount() : (u32)viewData.tracks.size();

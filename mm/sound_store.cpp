@@ -584,6 +584,7 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
         }
         if (reader.work.isOpen() && transferAt(reader.work, piece.pos, at, piece.n, true)) continue;
         memset(at, 0, (size_t)piece.n);  // never hand out what was not read
+        reader.workFailed = true;
         ok = false;
     }
     if (past > 0) memset(destination + (to - from - past), 0, (size_t)past);

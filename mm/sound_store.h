@@ -93,6 +93,7 @@ struct StoreReader {
     StoreReader() = default;
     explicit StoreReader(ErrorHandler* handler) : work(handler) {}
     GFile work;
+    bool workFailed = false;  // a read of the work file failed (kept until the reader's owner clears it)
 };
 
 // What became of a store's source file since it was opened or last re-based, asked of the held

@@ -9,8 +9,10 @@
 #include "core/localizer.h"
 #include "core/paths.h"
 #include "gui/controls/tool_tip_controller.h"
+#include "gui/frame/app_window.h"
 #include "gui/frame/shown_notices.h"
 #include "gui/frame/window_layout_store.h"
+#include "gui/kernel/message_box.h"
 #include "gui/menus/action_table.h"
 #include "gui/menus/command_bars.h"
 #include "gui/paint/gui_settings.h"
@@ -50,6 +52,16 @@ bool DataFolderStep::start(ErrorHandler*, bool) {
 bool WorkTempFolderStep::start(ErrorHandler*, bool) {
     resetWorkTempFolder();
     return true;
+}
+
+void WorkTempFolderStep::afterAllStarted() {
+    GString unused = unusedWorkTempFolder();
+    if (!unused.length) return;
+    // With the pending boxes: over the main window once the loop runs.
+    GString text, used = workTempFolder();
+    stringFormat(text, ravoText(RavoText::TempFolderFallback), unused.c_str(), used.c_str());
+    const std::vector<GParentWindow*> windows = GAppWindow::windowListOrder();
+    showMessageBoxLater(&mbInformation, windows.empty() ? nullptr : windows.front(), text.c_str());
 }
 
 void WorkTempFolderStep::stop() {

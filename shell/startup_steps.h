@@ -58,10 +58,12 @@ public:
 };
 
 // Slot 13: the work temp folder, made and rid of the program's old files at start; at stop its
-// files go again, and the folder when that emptied it.
+// files go again, and the folder when that emptied it. A named folder that cannot be made gives
+// way to the default one, said once in a box when the start is done.
 class WorkTempFolderStep : public GInitStep {
 public:
     bool start(ErrorHandler* handler, bool reset) override;
+    void afterAllStarted() override;
     void stop() override;
 };
 

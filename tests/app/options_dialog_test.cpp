@@ -16,6 +16,7 @@
 #include "gui/controls/combo.h"
 #include "gui/controls/edit_line.h"
 #include "gui/controls/mark_window.h"
+#include "gui/controls/multi_label.h"
 #include "gui/controls/number_validator.h"
 #include "gui/controls/page_stack.h"
 #include "gui/dialogs/action_items_window.h"
@@ -389,6 +390,57 @@ TEST_F(OptionsFixture, ANewTempFolderIsAskedAboutAndChecked) {
     }
     // The question says that only the program's own files are ever removed.
     EXPECT_NE(asked.front().find("own temporary files"), std::string::npos);
+}
+
+// A folder for temporary files that could not be had at start: the page shows the setting marked as
+// not in use, naming the folder used instead; OK keeps the setting and asks nothing, and another
+// folder typed over it is asked about as any new one.
+TEST_F(OptionsFixture, ATempFolderNotInUseIsShownMarkedAndKeptByOk) {
+    TempDir dir;
+    const std::string away = folderOnMissingDrive("rtemp"), fresh = dir.file("scratch");
+    ASSERT_TRUE(writeDataFile("tempdir.dir", away.c_str()));
+    resetWorkTempFolder();
+    ASSERT_EQ(away, unusedWorkTempFolder().c_str());
+    const std::string used = workTempFolder().c_str();
+    struct Case {
+        const char* what;
+        std::string typed;  // empty: as shown
+        std::vector<i32> answers;
+        size_t boxes;
+        std::string stored;
+    } cases[] = {
+        {"kept", "", {}, 0, away},
+        {"kept, a separator added", away + "\\", {}, 0, away},
+        {"another chosen", fresh, {6, 7}, 2, fresh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        queuedAnswers = c.answers;
+        std::string shown, note;
+        ModalScript script(TypeOptionsDialog, {
+            [&](GDialog& d) {
+                OptionsDialog& o = options(d);
+                GEditLine* line = o.tempFolderField->editLine();
+                shown = line->text();
+                if (o.unusedTempNote) note = o.unusedTempNote->text.c_str();
+                saveWindowShot(d.hwnd, "options_folders_unused.bmp");
+                if (!c.typed.empty()) setText(line, c.typed.c_str());
+                PostMessageA(d.hwnd, WM_COMMAND, 1, 0);
+            },
+        });
+        EXPECT_EQ(runOptionsDialog(nullptr), 1);
+        EXPECT_EQ(away, shown);
+        EXPECT_NE(std::string::npos, note.find("Not in use")) << note;
+        EXPECT_NE(std::string::npos, note.find(used)) << note;
+        EXPECT_EQ(c.boxes, asked.size());
+        const std::string stored = readWholeFile(dataFile("tempdir.dir"));
+        EXPECT_EQ(0, _stricmp(c.stored.c_str(), stored.c_str())) << stored;
+        EXPECT_EQ(used, workTempFolder().c_str());
+        ASSERT_TRUE(writeDataFile("tempdir.dir", away.c_str()));
+    }
+    DeleteFileA(dataFile("tempdir.dir").c_str());
+    resetWorkTempFolder();
 }
 
 TEST_F(OptionsFixture, HelpIdsKeepItOpenAndOtherStandardIdsEndIt) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gfile.h"
 #include "core/paths.h"
 #include "tests/support/test_support.h"
 
@@ -285,6 +286,55 @@ TEST(Paths, WorkTempFolder) {
     EXPECT_STREQ(workTempFolder().c_str(), expected.c_str());
     removeWorkTempFolder();
     EXPECT_FALSE(pathExists(expected.c_str()));
+}
+
+// A named folder that cannot be had gives way to the default one for the run; the setting stays.
+TEST(Paths, ANamedWorkTempFolderThatCannotBeMadeFallsBackToTheDefault) {
+    ASSERT_TRUE(ensureDataFolder());
+    GString marker = dataFolder();
+    pathJoin(marker, "tempdir.dir");
+    const std::string kept = readWholeFile(marker.c_str());
+    GString fallback = dataFolder();
+    pathJoin(fallback, "temp");
+
+    TempDir dir;
+    dir.write("a file", "not a folder");
+    const struct {
+        const char* what;
+        std::string named;
+        bool used;
+    } cases[] = {
+        {"on a missing drive", folderOnMissingDrive("rtemp"), false},
+        {"its parent missing", dir.file("gone\\rtemp"), false},
+        {"a file in its place", dir.file("a file"), false},
+        {"missing, its parent there", dir.file("made"), true},
+        {"there", dir.path(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeDataFile("tempdir.dir", c.named.c_str()));
+        resetWorkTempFolder();
+        const std::string used = workTempFolder().c_str(), unused = unusedWorkTempFolder().c_str();
+        EXPECT_EQ(c.used ? c.named : std::string(fallback.c_str()), used);
+        EXPECT_EQ(c.used ? std::string() : c.named, unused);
+        EXPECT_TRUE(pathIsDirectory(used.c_str()));
+        EXPECT_EQ(c.named, readWholeFile(marker.c_str()));
+        // A work file can be made where it points.
+        GString name = workTempFolder();
+        pathJoin(name, "*");
+        GString made;
+        makeTempFileName(name.c_str(), made, "undo");
+        GFile file;
+        EXPECT_TRUE(fileOpen(file, made.c_str(), FileFlag::Read | FileFlag::Write | FileFlag::Create |
+                                                       FileFlag::DeleteOnClose | FileFlag::Quiet));
+        fileClose(file);
+    }
+    if (kept.empty())
+        deleteFile(marker.c_str());
+    else
+        writeDataFile("tempdir.dir", kept.c_str());
+    resetWorkTempFolder();
+    EXPECT_TRUE(unusedWorkTempFolder().length == 0);
 }
 
 TEST(Paths, OnlyTheProgramsTemporaryNamesAreItsOwn) {

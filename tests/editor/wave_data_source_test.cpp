@@ -140,6 +140,55 @@ TEST(WaveDataSource, DirectModesReadTheSamples) {
     }
 }
 
+// A read that fails anywhere in the window leaves no buffer, in every mode, rather than zeros that
+// draw as silence; the window is not read again until the sound changes, and is then read whole.
+TEST(WaveDataSource, AFailedReadShowsNothingRatherThanSilence) {
+    class FailingSource : public WaveDataSource {
+    public:
+        bool readSound(u8* to, u64 from, u64 end) override {
+            const bool ok = WaveDataSource::readSound(to, from, end);
+            return ok && !(failing && end > failFrom);
+        }
+        bool failing = true;
+        u64 failFrom = 0;
+    };
+    ViewOptions options(false);
+    SoxSound s(2, 2, 40000);
+    ASSERT_TRUE(s.ok);
+    const struct {
+        const char* what;
+        FrameAxisView view;
+        u32 mode;
+    } cases[] = {
+        {"every frame", viewOf(1000, 0.5, 40), WaveReadMode::EveryFrame},
+        {"folded", viewOf(0, 64.0, 100), WaveReadMode::MinMax},
+        {"one per column", viewOf(7, 4096.0, 9), WaveReadMode::OnePerColumn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingSource source;
+        attach(source, s);
+        // Only the window's last quarter fails.
+        const u64 first = (u64)c.view.firstFrame, end = (u64)c.view.endFrame;
+        source.failFrom = s.dataOffset + (first + (end - first) * 3 / 4) * s.frameBytes;
+        FrameAxisView v = c.view;
+        WaveViewData data;
+        source.fillWhole(v, data);
+        EXPECT_EQ(nullptr, data.values);
+        EXPECT_FALSE(source.filling());
+        EXPECT_FALSE(source.tempFolderFailed());  // the sound's own file, not the work folder's
+        // Not read again for nothing: only once the sound changed.
+        source.failing = false;
+        EXPECT_FALSE(source.fill(v, data));
+        EXPECT_EQ(nullptr, data.values);
+        source.invalidateAll();
+        source.fillWhole(v, data);
+        ASSERT_NE(nullptr, data.values);
+        EXPECT_EQ(c.mode, data.readMode);
+        if (c.mode != WaveReadMode::EveryFrame) expectColumns(s, v, data, c.mode);
+    }
+}
+
 TEST(WaveDataSource, PickedTracksReadAsEveryTrackAndKeepTheirValuesWhenOthersArePicked) {
     TestApplication app;
     struct Case {

@@ -224,6 +224,14 @@ std::string windowsPath(const char* unixPath) {
     return path;
 }
 
+std::string folderOnMissingDrive(const char* name) {
+    for (char letter = 'Q'; letter <= 'Y'; ++letter) {
+        const char root[] = {letter, ':', '\\', 0};
+        if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) return std::string(root) + name;
+    }
+    return std::string("Q:\\") + name;
+}
+
 std::string deviceOutputPath() {
     const char* out = getenv("RAVO_ALSA_OUT");
     return out ? windowsPath(out) : std::string();

@@ -41,6 +41,8 @@ std::string readWholeFile(const std::string& path);
 bool setWriteTimeAhead(const std::string& path);
 // A Unix path as a Windows path, through Wine's drive Z: of the root.
 std::string windowsPath(const char* unixPath);
+// A folder on a drive letter the machine does not have ("Q:\\rtemp" or so), as a drive taken away.
+std::string folderOnMissingDrive(const char* name);
 // The file that the test set-up's sound device writes, as a Windows path; empty when none is named.
 std::string deviceOutputPath();
 // Sound bytes without their silent samples (16-bit zeros, or 8-bit 0x80 for sampleBytes 1). A device
