@@ -209,11 +209,12 @@ section_kill() {
 
 section_prefix() {
   echo "check_dev: a prefix set-up cut short is made again"
-  rm -f "$prefix/.ready"
+  rm -f "$prefix/.ready" "$prefix.log"
   start cut ./dev test -R layer_check
   cut=$last
   wait_for 600 "the prefix's new set-up" said cut "making it again"
-  sleep 10
+  # Cut while wineboot makes the prefix (its log is there until the set-up ends, seconds later).
+  wait_for 600 "the prefix's wineboot" test -e "$prefix.log"
   kill -TERM -- "-$cut"
   wait "$cut" || true
   [ ! -e "$prefix/.ready" ] || broken "a set-up cut short left the prefix marked ready"
