@@ -287,10 +287,11 @@ void SoundStore::tellWatcher() {
 
 std::shared_ptr<SourceWatch> SoundStore::currentWatch() { return std::atomic_load(&watch); }
 
-bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten, bool now) {
+bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten, bool now,
+                             SourceCache* cache) {
     if (std::shared_ptr<SourceWatch> w = currentWatch()) {
         int error = 0;
-        const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, now, &error);
+        const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, now, &error, cache);
         if (read == SourceWatch::Read::Done) return true;
         if (read == SourceWatch::Read::Changed && markRewritten()) tellWatcher();
         // The stream's read says the failure in its own words (a rewrite refuses it).
@@ -579,7 +580,7 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
     for (const Piece& piece : pieces) {
         u8* at = destination + piece.at;
         if (piece.source) {
-            if (!readSource(piece.pos, at, piece.n, reader.work.handler, true, false)) ok = false;
+            if (!readSource(piece.pos, at, piece.n, reader.work.handler, true, false, &reader.source)) ok = false;
             continue;
         }
         if (reader.work.isOpen() && transferAt(reader.work, piece.pos, at, piece.n, true)) continue;

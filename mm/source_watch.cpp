@@ -24,6 +24,11 @@ const u64 kSettle = 30 * 10000;
 const u64 kQuietBytes = 1 << 20;
 // Blocks the worker digests between two looks at its requests.
 const int kDigestBatch = 16;
+// Bytes a reader reads at once: whole blocks but the first.
+const u64 kReadPiece = 1 << 20;
+// Reads up to this many bytes within one block go through a reader's cache.
+const u64 kCachedRead = 4096;
+std::atomic<u64> watchesMade{0};
 // Blocks digested as the file is held (1 MiB).
 const size_t kHoldBlocks = 16;
 
@@ -98,6 +103,7 @@ std::shared_ptr<SourceWatch> SourceWatch::over(GFile& stream) {
     if (!handleIndex(held, &a) || !handleIndex(second, &b) || a != b || !handleStamp(second, &w->held))
         return nullptr;
     w->fileIndexNumber = a;
+    w->serial = ++watchesMade;
     w->accepted = w->held;
     const size_t blocks = w->blockCount();
     w->digests.reset(new std::atomic<u64>[blocks]);
@@ -338,9 +344,24 @@ void SourceWatch::work(SourceWatchWorker* self) {
     }
 }
 
-SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, bool now, int* error) {
+SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, bool now, int* error, SourceCache* cache) {
     if (now || counterNow() - lastLook.load() >= kLookEveryUs * countsPerUs()) look();
     if (changed(pos, pos + n)) return Read::Changed;
+    const u64 first = pos / kBlock * kBlock;
+    if (cache && !now && n <= kCachedRead && pos + n <= blockEnd((size_t)(pos / kBlock))) {
+        if (cache->serial != serial || cache->at != first || cache->n == 0) {
+            if (!cache->bytes) cache->bytes.reset(new u8[kBlock]);
+            cache->n = 0;
+            const u32 whole = (u32)(blockEnd((size_t)(pos / kBlock)) - first);
+            const Read r = read(first, cache->bytes.get(), whole, false, error);
+            if (r != Read::Done) return r;
+            cache->serial = serial;
+            cache->at = first;
+            cache->n = whole;
+        }
+        memcpy(to, cache->bytes.get() + (pos - first), (size_t)n);
+        return Read::Done;
+    }
     const u64 seen = epoch.load();
     // Digests of whole blocks this read takes, stored while the stamp is seen unmoved after them.
     struct Taken {
@@ -360,13 +381,16 @@ SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, bool now, int* error
     };
     for (u64 done = 0; done < n;) {
         const u64 at = pos + done;
-        const u32 piece = (u32)std::min<u64>(n - done, kBlock - at % kBlock);
+        const u32 piece = (u32)std::min<u64>(n - done, kReadPiece - at % kBlock);
         if (sourcePieceHook) sourcePieceHook(at, piece);
         if (!readPiece(at, to + done, piece, error)) return Read::Failed;
-        const size_t b = (size_t)(at / kBlock);
-        if (keep && at % kBlock == 0 && b < blockCount() && at + piece == blockEnd(b) && digests[b].load() == 0) {
+        // The whole blocks of the piece that have no digest yet.
+        for (size_t b = (size_t)((at + kBlock - 1) / kBlock); keep && b < blockCount(); ++b) {
+            const u64 from = (u64)b * kBlock, end = blockEnd(b);
+            if (end > at + piece) break;
+            if (digests[b].load() != 0) continue;
             if (count == 16) store();
-            taken[count++] = {b, digestOf(to + done, piece)};
+            if (keep) taken[count++] = {b, digestOf(to + done + (from - at), (size_t)(end - from))};
         }
         done += piece;
     }

@@ -23,6 +23,15 @@
 
 class SourceWatchWorker;
 
+// One block of a source file kept by a reader for its small reads (the view reads a frame for each
+// column). Owned by the reader; valid only for the watch that filled it.
+struct SourceCache {
+    std::unique_ptr<u8[]> bytes;
+    u64 serial = 0;  // the watch's
+    u64 at = 0;
+    u32 n = 0;
+};
+
 class SourceWatch {
 public:
     // Bytes per digested block.
@@ -40,7 +49,8 @@ public:
     // the read. Changed, with nothing read, when a byte of the range lies in a changed block; Failed
     // with the C runtime's error number (-1: the end of the file) or the read fault's.
     // When `now`, the stamp is looked at again after the read, so that a write during it is judged.
-    Read read(u64 pos, u8* to, u64 n, bool now, int* error);
+    // A small read within one block is served from the reader's cache when given (not `now`).
+    Read read(u64 pos, u8* to, u64 n, bool now, int* error, SourceCache* cache = nullptr);
     // Looks at the stamp now; a moved one is judged (on the worker, the caller waiting).
     void look();
     // Whether a byte of [from, to) lies in a changed block.
@@ -75,6 +85,7 @@ private:
     std::mutex spareLock;
     std::vector<void*> spare;    // more opens of the same file object, one per read under way
     std::string name;            // the file's name when held, for the read fault seam
+    u64 serial = 0;  // one per watch made: a reader's cache names it
     u64 fileIndexNumber = 0;
     FileStamp held;  // at the hold
 
