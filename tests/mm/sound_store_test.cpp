@@ -1123,7 +1123,7 @@ struct PieceGate {
         CloseHandle(go);
     }
     void piece() {
-        if (GetCurrentThreadId() != held || ++pieces != 3) return;
+        if (GetCurrentThreadId() != held || ++pieces != 2) return;
         SetEvent(entered);
         WaitForSingleObject(go, stuckWaitMs());
     }
@@ -1135,7 +1135,7 @@ PieceGate* PieceGate::current = nullptr;
 }  // namespace
 
 // A reader of a few kilobytes (the view, the player) never waits for another thread's large read of
-// the source: held inside the large read's third piece, the small read still ends.
+// the source: held inside the large read's second piece, the small read still ends.
 TEST(SoundStore, ASmallReadOfTheSourceNeverWaitsForALargeOne) {
     const u64 size = 2 << 20;
     StoreFixture f(size);
@@ -1151,7 +1151,13 @@ TEST(SoundStore, ASmallReadOfTheSourceNeverWaitsForALargeOne) {
         largeOk = f.store.readPages(large.data(), kHeader, kHeader + large.size(), reader);
         closeStoreReader(reader);
     });
-    ASSERT_EQ(WaitForSingleObject(gate.entered, stuckWaitMs()), WAIT_OBJECT_0);
+    if (WaitForSingleObject(gate.entered, stuckWaitMs()) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the large read did not come to its second piece";
+        SetEvent(gate.go);
+        big.join();
+        CloseHandle(smallDone);
+        return;
+    }
     std::thread little([&] {
         StoreReader reader;
         smallOk = f.store.readPages(small.data(), kHeader + 1500000, kHeader + 1500000 + small.size(), reader);
