@@ -1,7 +1,7 @@
 // Failures that say what a user can act on, in the real main window: names handed over that no file
 // can have (too long, letters outside the code page, a device's reserved name) each say why before
-// "Cannot find file." and name the file; Play and Record on a machine with no device of their kind
-// say so before the device's own words.
+// "Cannot find file." and name the file; Play, Record and an effect's preview on a machine with no
+// device of their kind say so before the device's own words.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/amp_dialog.h"
 #include "app/app_settings.h"
 #include "core/paths.h"
 #include "core/texts.h"
@@ -24,6 +25,7 @@
 #include "mm/mm_texts.h"
 #include "mm/wave_device.h"
 #include "shell/hand_over.h"
+#include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/error_boxes.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
@@ -32,7 +34,7 @@
 
 namespace {
 
-enum : u32 { Record = 315, PlaySelection = 316 };
+enum : u32 { Record = 315, PlaySelection = 316, AmpPreview = 4 };
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
 
@@ -137,7 +139,7 @@ TEST_F(FailureWordsTest, NamesHandedOverThatNoFileCanHaveSayWhy) {
     runUnixTool("rm -f '" + unixPath(d.path()) + "'/*");
 }
 
-TEST_F(FailureWordsTest, PlayAndRecordWithNoDeviceSaySo) {
+TEST_F(FailureWordsTest, PlayRecordAndPreviewWithNoDeviceSaySo) {
     const WaveApi empty = emptyTable();
     machineWaveApi = &empty;
     RecordSettings& r = appSettings.Editor.Record;
@@ -173,6 +175,17 @@ TEST_F(FailureWordsTest, PlayAndRecordWithNoDeviceSaySo) {
              KillTimer(nullptr, answer);
          },
          recording},
+        {"Amplify's Preview",
+         [&] {
+             // Preview; the dialog shown again after it is cancelled.
+             int runs = 0;
+             ModalScript script(TypeAmpDialog, {[&runs](GDialog& dialog) {
+                                    if (++runs == 1) ModalScript::click(dialog, AmpPreview);
+                                    else ModalScript::post(dialog, IDCANCEL);
+                                }});
+             command(w, EditorAmplify);
+         },
+         playback},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
