@@ -470,13 +470,72 @@ static void takeInfo(const BY_HANDLE_FILE_INFORMATION& info, FileInfo* out) {
     out->writeTime = fileTime(info.ftLastWriteTime);
 }
 
+namespace {
+bool isReservedPart(const char* part, size_t length) {
+    // The part's name before its first dot, without trailing spaces.
+    size_t n = 0;
+    while (n < length && part[n] != '.') ++n;
+    while (n && part[n - 1] == ' ') --n;
+    auto is = [&](const char* word) { return n == strlen(word) && _strnicmp(part, word, n) == 0; };
+    if (is("con") || is("nul") || is("aux") || is("prn")) return true;
+    return n == 4 && (_strnicmp(part, "com", 3) == 0 || _strnicmp(part, "lpt", 3) == 0) && part[3] >= '1' &&
+           part[3] <= '9';
+}
+
+// At most 100 characters: a longer name keeps its start and its end around "...".
+GString shownName(const char* name) {
+    const size_t length = strlen(name), head = 40, tail = 57;
+    if (length <= head + tail + 3) return GString(name);
+    GString out;
+    stringAssign(out, name, (u32)head);
+    stringAppend(out, "...");
+    stringAppend(out, name + length - tail);
+    return out;
+}
+}  // namespace
+
+FileNameFault fileNameFault(const char* name) {
+    if (!name || !*name) return FileNameFault::None;
+    const size_t length = strlen(name);
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
+    if (length >= MAX_PATH || n >= sizeof full) return FileNameFault::TooLong;
+    // A long-path prefix is the one place a '?' belongs.
+    const char* rest = strncmp(name, "\\\\?\\", 4) == 0 ? name + 4 : name;
+    bool reserved = false;
+    for (const char* part = rest; *part;) {
+        const char* end = part;
+        while (*end && *end != '\\' && *end != '/') ++end;
+        if (end - part > 255) return FileNameFault::TooLong;
+        reserved = reserved || isReservedPart(part, (size_t)(end - part));
+        part = *end ? end + 1 : end;
+    }
+    if (strchr(rest, '?')) return FileNameFault::OutsideCodePage;
+    return reserved ? FileNameFault::Reserved : FileNameFault::None;
+}
+
+bool checkFileName(const char* name, ErrorHandler* handler) {
+    CoreText words;
+    switch (fileNameFault(name)) {
+    case FileNameFault::TooLong: words = CoreText::NameTooLong; break;
+    case FileNameFault::OutsideCodePage: words = CoreText::NameOutsideCodePage; break;
+    case FileNameFault::Reserved: words = CoreText::NameReserved; break;
+    default: return true;
+    }
+    errno = 0;
+    return reportToHandler(handler, coreText(words), coreText(CoreText::CannotFindFile), shownName(name).c_str(), 0);
+}
+
 bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler) {
     HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info;
     bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (!ok) return reportPath(handler, CoreText::CannotFindFile, name, 0);
+    if (!ok) {
+        if (fileNameFault(name) != FileNameFault::None) return checkFileName(name, handler);
+        return reportPath(handler, CoreText::CannotFindFile, name, 0);
+    }
     takeInfo(info, out);
     return true;
 }

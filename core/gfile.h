@@ -117,7 +117,16 @@ struct FileInfo {
     u64 accessTime;
     u64 writeTime;
 };
+// A failure says "Cannot find file." with the name, after the words of the name's fault when it has one.
 bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler = nullptr);
+// What makes a name one that no file can be opened by, whatever the disk holds: longer than the
+// system's limit, letters the code page has none for (they arrive as '?'), or a device's reserved
+// name (con, nul, aux, prn, com1..com9, lpt1..lpt9, with any extension) as one of its parts.
+enum class FileNameFault : u8 { None, TooLong, OutsideCodePage, Reserved };
+FileNameFault fileNameFault(const char* name);
+// True for a name without fault; else the fault's words, "Cannot find file." and the name (cut in
+// its middle with an ellipsis when long) go to the handler, and its answer.
+bool checkFileName(const char* name, ErrorHandler* handler);
 // The same of an open file, asked of its handle (the file it opened, wherever its name went). Both
 // ask the volume too, which can take milliseconds: the calls below do not.
 bool openFileInfo(GFile& f, FileInfo* out);

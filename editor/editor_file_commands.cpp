@@ -259,7 +259,7 @@ bool askRestore(EditorWindow* e, const GString& file, const GString& backup) {
         errorBox(e, textF(RavoText::FileMissing, file.c_str()));
         return false;
     }
-    if (e->hasDocument && e->modified && askBox(&mbQuestion, e, GString(ravoText(RavoText::FileDropChanges))) != 6)
+    if (e->hasDocument && e->modified && askBox(&mbKeepQuestion, e, GString(ravoText(RavoText::FileDropChanges))) != 6)
         return false;
     if (pathExists(file.c_str()) && askBox(&mbWarning, e, textF(RavoText::FileOverwrite, file.c_str())) != IDOK)
         return false;
@@ -331,7 +331,9 @@ void runDelete(EditorWindow* e) {
     if (e->hasDocument) {
         if (!e->documentPath()) return;
         file = e->documentPath();
-        if (askBox(&mbQuestion, e, textF(RavoText::FileDeleteQuestion, file.c_str())) != 6) return;
+        // Its Yes also drops the page's changes.
+        const MessageBoxDescription* kind = e->modified ? &mbKeepQuestion : &mbQuestion;
+        if (askBox(kind, e, textF(RavoText::FileDeleteQuestion, file.c_str())) != 6) return;
         e->modified = 0;
         e->onCloseCommand();
         if (e->hasDocument) return;

@@ -130,10 +130,10 @@ bool EditorWindow::checkSourceFile(SourceUse use) {
     case WordChanged:
         if (use == SourceUse::SaveOwnName) {
             if (sourceOverwriteAgreed) return true;
-            return say(&mbQuestion, RavoText::EditorSourceOverwrite) == IDYES;
+            return say(&mbKeepQuestion, RavoText::EditorSourceOverwrite) == IDYES;
         }
         if (!fresh || use == SourceUse::SaveElsewhere) return true;
-        if (say(&mbQuestion, modified ? RavoText::EditorSourceChangedEdited : RavoText::EditorSourceChanged) != IDYES)
+        if (say(&mbKeepQuestion, modified ? RavoText::EditorSourceChangedEdited : RavoText::EditorSourceChanged) != IDYES)
             return true;
         reopenChangedFile();
         return false;
@@ -144,7 +144,8 @@ bool EditorWindow::checkSourceFile(SourceUse use) {
             say(&mbError, RavoText::EditorSourceUnreadable);
             return false;
         }
-        if (say(&mbQuestion, RavoText::EditorSourceUnreadableQuestion) == IDYES) {
+        if (say(&mbKeepQuestion, modified ? RavoText::EditorSourceUnreadableEditedQuestion
+                                          : RavoText::EditorSourceUnreadableQuestion) == IDYES) {
             reopenChangedFile();
             return false;
         }

@@ -234,14 +234,15 @@ void EditorWindow::placeStrips(bool force) {
     zoomStrip->setRect(RECT{r.right - zw, r.top, r.right, r.bottom});
 }
 
-void EditorWindow::openFile(const char* path, GBag& state) {
+bool EditorWindow::openFile(const char* path, GBag& state) {
     GFilePlacer* holder = findWindowForFile(TypeEditorWindow, path);
     if (holder && holder != this) {
         showErrorF(window, ravoText(RavoText::EditorFileHeld), path);
-        return;
+        return false;
     }
-    GFilePlacer::openFile(path, state);
-    if (!hasDocument) return;
+    // Cancelled, a save that failed or a job on the page: the page keeps its sound.
+    if (!GFilePlacer::openFile(path, state)) return false;
+    if (!hasDocument) return true;
     bool opened = false;
     try {
         opened = openCandidate(path, state);
@@ -252,12 +253,12 @@ void EditorWindow::openFile(const char* path, GBag& state) {
         newDocument();
         notifyPage(PageTitleChanged);
         notifyPage(PageStateChanged);
-        return;
+        return true;
     }
     relayoutViews();
     notifyPage(PageStateChanged);
     // A restored page asks nothing: its file's offers were made when it was first opened.
-    if (restoring) return;
+    if (restoring) return true;
     // The offers, each behind its confirmation.
     EditorSettings& e = appSettings.Editor;
     if (blockNames.size() > 1 && fileKind != kBlockFileKind && e.extractAuto &&
@@ -270,6 +271,7 @@ void EditorWindow::openFile(const char* path, GBag& state) {
         queueCommand(EditorDecompressAuto);
     if (!offered && format.encoding >= encodingInt16 && !format.editableScale())
         showNoticeOnce(NoticeWaveShownOnly, ravoText(RavoText::EditorWaveShownOnly));
+    return true;
 }
 
 bool EditorWindow::decompressible() const {

@@ -112,7 +112,7 @@ public:
     // The sound of the file: the remembered one, else the only one, else the choice of the dialog;
     // then the offers. A restored page asks nothing: without its remembered sound it opens the first
     // that opens and says so in a box shown later.
-    void openFile(const char* path, GBag& state) override;
+    bool openFile(const char* path, GBag& state) override;
     void newDocument() override;
     // Saves in the background (saveToPath); throws GException when nothing was started.
     void writeFile(const char* path, u32 flags) override;

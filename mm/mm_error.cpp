@@ -61,9 +61,14 @@ void mmErrorText(GString& text, u32 code) {
     stringAppendFormat(text, mmText(MmText::MmErrUnknown), (int)code);
 }
 
-bool reportMmError(ErrorHandler* sink, u32 code) {
+bool reportMmError(ErrorHandler* sink, u32 code, const char* before) {
     if (!sink) return false;
     GString text;
+    if (before && *before) {
+        stringAppend(text, before);
+        stringEndSentence(text);
+        stringAppendChar(text, '\n');
+    }
     mmErrorText(text, code);
     return sink->report(text.c_str(), (int)code);
 }

@@ -9,6 +9,7 @@
 #include "core/exceptions.h"
 #include "core/processor_fault.h"
 #include "mm/mm_error.h"
+#include "mm/mm_texts.h"
 
 static_assert(sizeof(WAVEHDR) == sizeof(WaveHeader), "wave header layout");
 static_assert(offsetof(WAVEHDR, dwBufferLength) == offsetof(WaveHeader, dwBufferLength), "wave header layout");
@@ -57,6 +58,8 @@ const WaveApi systemWaveApi = {
     [](uintptr_t id, tagWAVEINCAPSA* caps, u32 n) -> u32 { return waveInGetDevCapsA(id, caps, n); },
 };
 
+const WaveApi* machineWaveApi = &systemWaveApi;
+
 WaveDevice::WaveDevice(bool capture) : capture(capture) {}
 
 WaveDevice::~WaveDevice() {
@@ -86,10 +89,13 @@ static uintptr_t thunkAddress() {
     return reinterpret_cast<uintptr_t>(thunk);
 }
 
-// A failed open leaves no handle behind.
+// A failed open leaves no handle behind; on a machine without a device of its kind it says so
+// before the code's own words.
 static bool openChecked(WaveDevice& d, u32 result) {
-    if (result != MMSYSERR_NOERROR) d.handle = nullptr;
-    return checkWaveResult(d, result);
+    if (result == MMSYSERR_NOERROR) return true;
+    d.handle = nullptr;
+    if ((d.capture ? d.api->inGetNumDevs() : d.api->outGetNumDevs()) != 0) return checkWaveResult(d, result);
+    return reportMmError(d.errorSink, result, mmText(d.capture ? MmText::NoRecordingDevice : MmText::NoPlaybackDevice));
 }
 
 bool openWaveOut(WaveDevice& d, const WAVEFORMATEX* format) {

@@ -80,6 +80,9 @@ struct WaveApi {
     u32 (*inGetDevCaps)(uintptr_t deviceId, tagWAVEINCAPSA* caps, u32 size);
 };
 extern const WaveApi systemWaveApi;
+// The set a new device takes: the machine's; tests put one of their own here (an empty device
+// table, say) before the devices are made.
+extern const WaveApi* machineWaveApi;
 
 // A wave-out or wave-in device. The error sink receives every failure of a device call; while it is
 // null nothing is reported. The sink may raise GException to break off the operation that reported.
@@ -97,7 +100,7 @@ public:
     void* handle = nullptr;
     ErrorHandler* errorSink = nullptr;
     u32 deviceId = 0;
-    const WaveApi* api = &systemWaveApi;
+    const WaveApi* api = machineWaveApi;
     const bool capture;
     // Exceptions caught where the system or a thread of the device calls in, for the owner to take.
     ExceptionCarrier failures;

@@ -160,7 +160,9 @@ GString handOverCommand(const char* commandLine) {
         const bool name = !value && argument.length && argument.data[0] != '-';
         value = !value && optionTakesValue(argument.c_str());
         char full[MAX_PATH];
-        DWORD n = name ? GetFullPathNameA(argument.c_str(), sizeof full, full, nullptr) : 0;
+        // A device's reserved name would become the device itself: it goes as given, to be said as such.
+        const bool asGiven = !name || fileNameFault(argument.c_str()) == FileNameFault::Reserved;
+        DWORD n = asGiven ? 0 : GetFullPathNameA(argument.c_str(), sizeof full, full, nullptr);
         if (n && n < sizeof full) stringAssignText(argument, full);
         if (out.length) stringAppendChar(out, ' ');
         const bool quoted = !argument.length || strchr(argument.c_str(), ' ');

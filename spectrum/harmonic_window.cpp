@@ -329,10 +329,10 @@ void SpectrumWindow::setHarmonics(HarmonicArray& array, const SpectrumHeader& he
     notifyPage(PageStateChanged);
 }
 
-void SpectrumWindow::openSpectrumFile(const char* path, GBag& viewState) {
-    if (queryClose() != 0) return;
+bool SpectrumWindow::openSpectrumFile(const char* path, GBag& viewState) {
+    if (queryClose() != 0) return false;
     newSpectrum();
-    if (!OpenFileRegistry::attach(path, &fileHolder)) return;
+    if (!OpenFileRegistry::attach(path, &fileHolder)) return true;
     bool read = false;
     {
         GFile file(&errorHandler);
@@ -350,7 +350,7 @@ void SpectrumWindow::openSpectrumFile(const char* path, GBag& viewState) {
         initSpectrumHeader(&head);
         OpenFileRegistry::detach(&fileHolder);
         reloadAll();
-        return;
+        return true;
     }
     setDocumentShown();
     if (window && IsWindowVisible(window->hwnd) && GetActiveWindow() == GetAncestor(window->hwnd, GA_ROOT))
@@ -367,6 +367,7 @@ void SpectrumWindow::openSpectrumFile(const char* path, GBag& viewState) {
     if (!restored) fitPane();
     notifyPage(PageTitleChanged);
     notifyPage(PageStateChanged);
+    return true;
 }
 
 void SpectrumWindow::saveFile(GFile& file, u32 flags) {

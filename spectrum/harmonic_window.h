@@ -133,13 +133,14 @@ public:
     // Takes the caller's records (its array is left empty) and the header as a new result: a
     // running job is abandoned and the undo history starts afresh.
     void setHarmonics(HarmonicArray& array, const SpectrumHeader& header);
-    void openSpectrumFile(const char* path, GBag& viewState);
+    // False when the window's document may not go (it is kept).
+    bool openSpectrumFile(const char* path, GBag& viewState);
     void newSpectrum();
     void reloadAll();
 
     // GFilePlacer
     void newDocument() override { newSpectrum(); }
-    void openFile(const char* path, GBag& state) override { openSpectrumFile(path, state); }
+    bool openFile(const char* path, GBag& state) override { return openSpectrumFile(path, state); }
     void saveFile(GFile& file, u32 flags) override;
     void detach() override;
     void deactivatePage() override;

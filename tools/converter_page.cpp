@@ -295,11 +295,12 @@ void GAudioConverterPlacer::newDocument() {
     setFieldText(targetField, "");
 }
 
-void GAudioConverterPlacer::openFile(const char* path, GBag&) {
-    if (busy() || job) return;
+bool GAudioConverterPlacer::openFile(const char* path, GBag&) {
+    if (busy() || job) return false;
     newDocument();
     setFieldText(sourceField, path);
     loadSources();
+    return true;
 }
 
 // ---- options ----

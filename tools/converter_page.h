@@ -67,7 +67,7 @@ public:
     // Empties the sources and both fields.
     void newDocument() override;
     // A new document of the name's sources, unless the page cannot take one now.
-    void openFile(const char* path, GBag& state) override;
+    bool openFile(const char* path, GBag& state) override;
     void saveOptions(GBag* blocks) override { saveState(blocks[1]); }
     void restoreOptions(GBag* blocks) override;
     // The two field texts, then the options.

@@ -7,6 +7,7 @@
 #include "gui/controls/multi_label.h"
 #include "gui/input/input_event.h"
 #include "gui/kernel/gui_texts.h"
+#include "gui/kernel/window_behaviour.h"
 #include "gui/kernel/window_placement.h"
 #include "gui/kernel/window_procedure.h"
 #include "gui/layout/layout_builder.h"
@@ -74,6 +75,7 @@ bool GMessageBox::build(const char* text, MessageBoxExtraAction* extra, const Me
         GButton* button = GButton::create(inner, textOr(b.text, b.caption), b.id == d->defaultButton ? (u32)ButtonDefault : 0u, b.id);
         if (font) button->setFont(font, false);
         lastButton = button;
+        if (b.id == d->defaultButton) defaultButton = button;
         if (b.id == 2 || b.id == 7) cancelButton = button;
         if (b.id == 2) cancelsItself = true;
         ++buttonCount;
@@ -89,6 +91,16 @@ void GMessageBox::showNextCaption() {
     InvalidateRect(lastButton->hwnd, nullptr, TRUE);
     fitToContent();
     placeOnMonitor(this, PlaceKeep, PlaceKeepCentre);
+}
+
+void GMessageBox::refresh() {
+    // Only while no button has it: one the user moved it to keeps it.
+    const HWND focused = GetFocus();
+    const bool onButton = focused && focused != hwnd && IsChild(hwnd, focused);
+    if ((flags & WindowRestoreFocus) && hwnd && GetActiveWindow() == hwnd && !onButton && defaultButton &&
+        canTakeFocus(defaultButton, false))
+        giveFocus(defaultButton);
+    GDialog::refresh();
 }
 
 i32 GMessageBox::commandState(u32 command) {

@@ -34,10 +34,13 @@ public:
     i32 commandState(u32 command) override;
     i32 handleKey(GInputEvent* event) override;
     bool handleMessage(u32 message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
+    // The box's first focus is its default button: Space then answers as Enter does.
+    void refresh() override;
 
     GIcon icon;                 // the icon holder
     GButton* lastButton = nullptr;
     GButton* cancelButton = nullptr;   // the button of id 2 or 7
+    GButton* defaultButton = nullptr;  // the description's default
     GButtonRow* buttonRow = nullptr;
     MessageBoxExtraAction* extraAction = nullptr;
     GImageLabel* iconLabel = nullptr;

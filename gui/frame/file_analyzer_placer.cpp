@@ -110,14 +110,15 @@ void GFileAnalyzerPlacer::newDocument() {
     notify(AnalyzerDocumentChanged);
 }
 
-void GFileAnalyzerPlacer::openFile(const char* path, GBag& state) {
-    GFilePlacer::openFile(path, state);
-    if (!hasDocument) return;
+bool GFileAnalyzerPlacer::openFile(const char* path, GBag& state) {
+    // The page keeps its file and its tree when the old document may not go.
+    if (!GFilePlacer::openFile(path, state)) return false;
+    if (!hasDocument) return true;
     {
         GuardScope scope(guard);
         if (!document->open(path) || !document->root()) {
             GFilePlacer::newDocument();
-            return;
+            return true;
         }
         GTreeRoot holder{document->root(), false};
         tree->addRoot(holder);
@@ -127,6 +128,7 @@ void GFileAnalyzerPlacer::openFile(const char* path, GBag& state) {
     if (state.pos < state.size) restoreViewState(state);
     notify(AnalyzerDocumentChanged);
     notify(AnalyzerFileOpened);
+    return true;
 }
 
 void GFileAnalyzerPlacer::synchronise() {

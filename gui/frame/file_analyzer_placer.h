@@ -55,7 +55,7 @@ public:
     // Leaving the placer lets the file go and leaves the views alone (they may be ending).
     void detach() override;
     // Registers the file, then parses it; the state's view state follows when it holds one.
-    void openFile(const char* path, GBag& state) override;
+    bool openFile(const char* path, GBag& state) override;
     // The view state travels in the document block of the page's state.
     void saveOptions(GBag* blocks) override { saveViewState(blocks[2]); }
     // Tree, binary view, both structure views, then the splitter's two values and the tab.

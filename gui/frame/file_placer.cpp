@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/exceptions.h"
+#include "core/task_queue.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/path_notice.h"
 #include "gui/dialogs/quick_pick_dialog.h"
@@ -41,6 +42,14 @@ GParentWindow* topWindowOf(GWindow* window) {
 GFilePlacer* documentOf(GPlacer* placer) {
     return placer ? static_cast<GFilePlacer*>(placer->asDocumentPlacer()) : nullptr;
 }
+
+// The open a Yes held while its save ran as a job, once that job has gone.
+class HeldOpenTask : public QueuedTask {
+public:
+    explicit HeldOpenTask(GFilePlacer* page) : page(page) {}
+    void run() override { page->openHeldPath(); }
+    GFilePlacer* page;
+};
 }  // namespace
 
 GAppWindow* (*documentWindowFactory)(i32 typeId) = nullptr;
@@ -241,6 +250,7 @@ void GFilePlacer::saveDocument(const char* path, u32 flags) {
         flags |= SaveOwnFile;
         if (!modified) return;
     }
+    ++saveSerial;
     {
         BusyCursor busy;
         writeFile(target.c_str(), flags);
@@ -251,6 +261,14 @@ void GFilePlacer::saveDocument(const char* path, u32 flags) {
 
 void GFilePlacer::finishSave(const char* path, u32 flags) {
     modified = 0;
+    // The save an open's question started has ended well: the open goes on once the job has gone.
+    if (!heldOpen.empty() && heldOpenSerial == saveSerial) {
+        auto* task = new HeldOpenTask(this);
+        task->queue = uiTaskQueue();
+        TaskQueue::enqueue(pendingTasks, task, false);
+    } else {
+        stringClear(heldOpen);
+    }
     if (!(flags & SaveOwnFile)) {
         errorHandler.mode = 2;
         OpenFileRegistry::detach(&fileHolder);
@@ -288,11 +306,19 @@ void GFilePlacer::writeFile(const char* path, u32 flags) {
     }
 }
 
-void GFilePlacer::openFile(const char* path, GBag& state) {
+bool GFilePlacer::openFile(const char* path, GBag& state) {
     (void)state;
-    if (queryClose() != 0) return;
+    stringClear(heldOpen);
+    if (const i32 answer = queryClose()) {
+        // A Yes whose save runs as a job: the open follows its good end (a failed one drops it).
+        if (answer == 2 && job && job->action >= FileCommandSave && job->action <= FileCommandSaveAll) {
+            stringAssignText(heldOpen, path);
+            heldOpenSerial = saveSerial;
+        }
+        return false;
+    }
     newDocument();
-    if (!OpenFileRegistry::attach(path, &fileHolder)) return;
+    if (!OpenFileRegistry::attach(path, &fileHolder)) return true;
     {
         GFile lent;
         StreamLoan borrow(lent, &fileHolder, FileFlag::Read | RegistryMode::OthersWait);
@@ -300,6 +326,7 @@ void GFilePlacer::openFile(const char* path, GBag& state) {
     hasDocument = 1;
     notifyPage(PageTitleChanged);
     notifyPage(PageStateChanged);
+    return true;
 }
 
 i32 GFilePlacer::askSave() {
@@ -444,11 +471,18 @@ void GFilePlacer::loadDocument(const char* path, GBag* state) {
     GBag empty;
     try {
         BusyCursor busy;
-        openFile(path, state ? *state : empty);
+        // The page kept its document: the name goes into no history either.
+        if (!openFile(path, state ? *state : empty)) return;
     } catch (...) {
         return openFailed(std::current_exception());
     }
     rememberDialogPath(historyKind(), path);
+}
+
+void GFilePlacer::openHeldPath() {
+    GString path;
+    stringMove(path, heldOpen);
+    if (!path.empty() && !job && !modified) loadDocument(path.c_str(), nullptr);
 }
 
 void GFilePlacer::openFailed(const std::exception_ptr& failure) {

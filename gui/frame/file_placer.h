@@ -82,7 +82,10 @@ public:
     virtual void writeFile(const char* path, u32 flags);
     virtual bool needsFileName(const char* path) { return !path || !*path; }
     virtual void createFile(const char* path) { writeFile(path, SaveCreate); }
-    virtual void openFile(const char* path, GBag& state);
+    // False when the document may not go (queryClose answered 1 or 2): the page keeps it and
+    // nothing is read; when a Yes started a save that runs as a job, the path is loaded after that
+    // save's good end. True once the document went, whether or not the file could be attached.
+    virtual bool openFile(const char* path, GBag& state);
     // 0 may close, 1 cancelled or the save failed, 2 a job runs.
     virtual i32 askSave();
     virtual void newDocument();
@@ -110,6 +113,8 @@ public:
     // The held answers (a No, a running close save) of the window's close or the quit that asked go:
     // that close was cancelled, or the page left its window.
     void dropHeldAnswers();
+    // Loads the path an open held for its save's end, unless a job runs or the page is modified.
+    void openHeldPath();
     void setModified(bool flag);
     // Null while no file is attached.
     const char* documentPath() const { return fileHolder.record ? fileHolder.path.c_str() : nullptr; }
@@ -141,6 +146,8 @@ private:
     void onFileChanged();
     void onFileGone();
     GString title;
+    GString heldOpen;  // an open waiting for the save its question started
+    u32 heldOpenSerial = 0, saveSerial = 0;
 };
 
 // The placer's close state asked for a window's close or the quit, which ask again while a page's

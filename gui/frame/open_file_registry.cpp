@@ -208,6 +208,11 @@ OpenFileRecord* recordOf(const char* path) {
 bool attach(const char* path, OpenFileHolder* holder) {
     detach(holder);
     stringAssignText(holder->path, path);
+    // Said as the name it is, before its normal form hides why (it empties a long one).
+    if (fileNameFault(path) != FileNameFault::None) {
+        checkFileName(path, holder->handler);
+        return false;
+    }
     normalizePath(holder->path);
     bool failed = false;
     {

@@ -33,6 +33,8 @@ const MessageBoxDescription mbWarning = {32515, "Warning", okCancelButtons, 2, 2
                                          &kxguiTexts[(u32)GuiText::BoxWarningTitle]};
 const MessageBoxDescription mbQuestion = {32514, "Question", yesNoButtons, 2, 6,
                                           &kxguiTexts[(u32)GuiText::BoxQuestionTitle]};
+const MessageBoxDescription mbKeepQuestion = {32514, "Question", yesNoButtons, 2, 7,
+                                              &kxguiTexts[(u32)GuiText::BoxQuestionTitle]};
 
 static std::atomic<MessageBoxSink> g_sink{nullptr};
 static std::atomic<MessageBoxRunner> g_runner{nullptr};

@@ -16,6 +16,7 @@
 #include "core/gfile.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -427,6 +428,46 @@ TEST(FileSystem, Helpers) {
     EXPECT_EQ(handler.lastText().substr(0, 24), "Cannot delete directory.");
     EXPECT_FALSE(createDirectory(dir.file("no\\such\\parent").c_str(), &handler));
     EXPECT_EQ(handler.lastText().substr(0, 24), "Cannot create directory.");
+}
+
+// Names no file can be opened by, whatever the disk holds, and the words said before "Cannot find
+// file." with the name (a long one cut in its middle).
+TEST(FileSystem, NamesThatNoFileCanHaveSayWhy) {
+    TempDir dir;
+    const std::string longName = dir.file(std::string(251, 'n') + ".wav");
+    const struct {
+        std::string name;
+        FileNameFault fault;
+    } cases[] = {
+        {dir.file("a.wav"), FileNameFault::None},
+        {dir.file("console.wav"), FileNameFault::None},
+        {dir.file("com0.wav"), FileNameFault::None},
+        {dir.file("lpt10.wav"), FileNameFault::None},
+        {dir.file("con.wav"), FileNameFault::Reserved},
+        {dir.file("NUL"), FileNameFault::Reserved},
+        {dir.file("aux.tar.gz"), FileNameFault::Reserved},
+        {dir.file("prn .wav"), FileNameFault::Reserved},
+        {dir.file("Com9.ovt"), FileNameFault::Reserved},
+        {dir.file("lpt1\\x.wav"), FileNameFault::Reserved},
+        {"con", FileNameFault::Reserved},
+        {dir.file("\x3f\x3f.wav"), FileNameFault::OutsideCodePage},
+        {longName, FileNameFault::TooLong},
+        {std::string(300, 'r'), FileNameFault::TooLong},
+    };
+    for (const auto& c : cases) EXPECT_EQ((int)c.fault, (int)fileNameFault(c.name.c_str())) << c.name;
+
+    RecordingHandler handler;
+    FileInfo info;
+    EXPECT_FALSE(fileInfo(longName.c_str(), &info, &handler));
+    const std::string said = handler.lastText();
+    EXPECT_EQ(0u, said.find(coreText(CoreText::NameTooLong))) << said;
+    EXPECT_NE(std::string::npos, said.find("\nCannot find file.\n" + longName.substr(0, 40) + "...")) << said;
+    EXPECT_NE(std::string::npos, said.find(longName.substr(longName.size() - 57))) << said;
+    EXPECT_LT(said.size(), 300u);
+    EXPECT_FALSE(checkFileName(dir.file("aux.wav").c_str(), &handler));
+    EXPECT_EQ(std::string(coreText(CoreText::NameReserved)) + ".\nCannot find file.\n" + dir.file("aux.wav") + ".",
+              handler.lastText());
+    EXPECT_TRUE(checkFileName(dir.file("a.wav").c_str(), &handler));
 }
 
 TEST(SafeReplace, CommitsOrRollsBack) {

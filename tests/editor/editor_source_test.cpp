@@ -27,7 +27,7 @@ std::vector<std::string> asked;
 i32 answer = 6;
 i32 answerQuestion(const MessageBoxDescription* d, GWindow*, const char* text) {
     asked.push_back(text ? text : "");
-    return d == &mbQuestion ? answer : (i32)d->defaultButton;
+    return d == &mbQuestion || d == &mbKeepQuestion ? answer : (i32)d->defaultButton;
 }
 
 // Another page of the program holding the same file, whose document is the bytes it writes.
@@ -148,8 +148,9 @@ TEST(EditorSource, AViewReadFindsARewrittenFileAndSaysItOnce) {
     RedrawWindow(page->pane->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     ASSERT_TRUE(pumpUntil([&] { return !asked.empty(); }));
     ASSERT_EQ(asked.size(), 1u);
+    // The page is edited: the question says that Yes drops the changes.
     GString question;
-    stringFormat(question, ravoText(RavoText::EditorSourceUnreadableQuestion), path.c_str());
+    stringFormat(question, ravoText(RavoText::EditorSourceUnreadableEditedQuestion), path.c_str());
     EXPECT_EQ(asked[0], question.c_str());
     EXPECT_TRUE(page->modified);
 

@@ -37,7 +37,7 @@ std::vector<std::string> boxes;
 // (the page keeps its version).
 i32 answerBox(const MessageBoxDescription* d, GWindow*, const char* text) {
     boxes.push_back(text ? text : "");
-    if (d != &mbQuestion) return (i32)d->defaultButton;
+    if (d != &mbQuestion && d != &mbKeepQuestion) return (i32)d->defaultButton;
     return std::string(text).find("Write the page's sound over it") != std::string::npos ? IDYES : IDNO;
 }
 

@@ -141,6 +141,8 @@ TEST(HandOver, FileNamesAreHandedOverAbsolute) {
         {"-lang de d.wav", "-lang de \"" + here + "\\d.wav\""},
         {"-idata rel.dat C:\\x\\e.wav", "-idata rel.dat C:\\x\\e.wav"},
         {"\"f g.wav\" -stop", "\"" + here + "\\f g.wav\" -stop"},
+        // A device's reserved name is not made into the device.
+        {"con.wav Lpt1 h.wav", "con.wav Lpt1 \"" + here + "\\h.wav\""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.handed, handOverCommand(c.line).c_str()) << c.line;
 }

@@ -36,6 +36,7 @@
 #include "tests/gui/input_fixture.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
+#include "tests/shell/editor_page_state.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
@@ -98,36 +99,6 @@ void CALLBACK acceptRecordDialog(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 bool peaksReady(WavePane* pane) { return pane->source && pane->source->loadProgress() >= 100; }
-
-// What a user sees of an Editor page and what it holds.
-struct EditorState {
-    explicit EditorState(EditorWindow* page)
-        : caption(page->caption().c_str()),
-          modified(page->modified != 0),
-          selStart(page->pane->selStart),
-          selEnd(page->pane->selEnd),
-          cursor(page->pane->cursor),
-          undoAt(page->history.current),
-          undoCount(page->history.count),
-          samples(storeSamples(page->store)) {}
-    std::string caption;
-    bool modified;
-    u64 selStart, selEnd, cursor;
-    const void* undoAt;
-    i32 undoCount;
-    std::string samples;
-};
-
-void expectSame(const EditorState& before, const EditorState& now) {
-    EXPECT_EQ(before.caption, now.caption);
-    EXPECT_EQ(before.modified, now.modified);
-    EXPECT_EQ(before.selStart, now.selStart);
-    EXPECT_EQ(before.selEnd, now.selEnd);
-    EXPECT_EQ(before.cursor, now.cursor);
-    EXPECT_EQ(before.undoAt, now.undoAt);
-    EXPECT_EQ(before.undoCount, now.undoCount);
-    EXPECT_TRUE(before.samples == now.samples) << "the samples changed";
-}
 
 std::string windowTitle(GWindow* w) {
     char text[512] = {};

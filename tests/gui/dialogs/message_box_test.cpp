@@ -359,6 +359,27 @@ TEST(MessageBoxWindow, OnlyAButtonEndsABoxWithoutCancelEscEndsAWarning) {
     }
 }
 
+// The focus starts on the default button: Space, pressed on what has the focus, answers as Enter
+// does; a question whose Yes drops work answers No.
+TEST(MessageBoxWindow, SpaceAnswersTheDefaultButton) {
+    TestApplication app;
+    RealBoxes real;
+    const struct {
+        const MessageBoxDescription* d;
+        i32 answer;
+    } cases[] = {{&mbQuestion, IDYES}, {&mbKeepQuestion, IDNO}, {&mbWarning, IDCANCEL}, {&mbInformation, IDOK}};
+    for (const auto& c : cases) {
+        ModalScript script(TypeMessageBox, {[](GDialog& d) {
+            ModalScript::pumpInStep([&] { return GetFocus() && IsChild(d.hwnd, GetFocus()); });
+            const HWND focused = GetFocus();
+            ModalScript::unmark(d);
+            PostMessageA(focused, WM_KEYDOWN, VK_SPACE, 0);
+            PostMessageA(focused, WM_KEYUP, VK_SPACE, 0xC0000000);
+        }});
+        EXPECT_EQ(c.answer, showMessageBox(c.d, nullptr, "Go on?")) << c.d->title << " " << c.d->defaultButton;
+    }
+}
+
 TEST(MessageBoxWindow, TheExtraActionDecidesWhetherTheBoxEnds) {
     TestApplication app;
     RealBoxes real;

@@ -36,9 +36,9 @@ i32 recordBox(const MessageBoxDescription*, GWindow*, const char* text) {
 class TextPage : public GFilePlacer {
 public:
     explicit TextPage(GWindow* owner) : GFilePlacer(nullptr, owner, nullptr, nullptr, nullptr) {}
-    void openFile(const char* path, GBag& state) override {
-        GFilePlacer::openFile(path, state);
-        if (!hasDocument) return;
+    bool openFile(const char* path, GBag& state) override {
+        if (!GFilePlacer::openFile(path, state)) return false;
+        if (!hasDocument) return true;
         GFile f;
         text.clear();
         if (fileOpen(f, path, FileMode::Read | FileFlag::Quiet)) {
@@ -47,6 +47,7 @@ public:
             if (n > 0 && n < 256 && fileRead(f, buffer, (u32)n)) text.assign(buffer, (size_t)n);
         }
         ++loads;
+        return true;
     }
     void saveFile(GFile& file, u32) override { fileWriteText(file, text.c_str()); }
     void newDocument() override {
