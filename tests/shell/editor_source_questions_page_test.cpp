@@ -53,7 +53,7 @@ i32 openAnswer = IDNO, overwriteAnswer = IDNO;
 i32 answerBox(const MessageBoxDescription* d, GWindow*, const char* text) {
     const std::string said = text ? text : "";
     boxes.push_back({said, inPreview || (effectDialog && IsWindow(effectDialog))});
-    if (d != &mbQuestion) return (i32)d->defaultButton;
+    if (d != &mbQuestion && d != &mbKeepQuestion) return (i32)d->defaultButton;
     if (said.find("Write the page's sound over it") != std::string::npos) return overwriteAnswer;
     if (said.find("Open the file as it is now") != std::string::npos) return openAnswer;
     return IDYES;
