@@ -287,11 +287,11 @@ void SoundStore::tellWatcher() {
 
 std::shared_ptr<SourceWatch> SoundStore::currentWatch() { return std::atomic_load(&watch); }
 
-bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten, bool now,
+bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten, SourceRead kind,
                              SourceCache* cache) {
     if (std::shared_ptr<SourceWatch> w = currentWatch()) {
         int error = 0;
-        const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, now, &error, cache);
+        const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, kind, &error, cache);
         if (read == SourceWatch::Read::Done) return true;
         if (read == SourceWatch::Read::Changed && markRewritten()) tellWatcher();
         // The stream's read says the failure in its own words (a rewrite refuses it).
@@ -534,7 +534,7 @@ bool SoundStore::transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMe
         if (p < 0) {
             // Source bytes are never rewritten.
             if (!toMemory || !readSource((u64)((i64)sourceEnd + p), memory + at, n, sourceHandler, quietWhenRewritten,
-                                         !quietWhenRewritten))
+                                         quietWhenRewritten ? SourceRead::Reader : SourceRead::Command))
                 ok = false;
             return;
         }
@@ -580,7 +580,8 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
     for (const Piece& piece : pieces) {
         u8* at = destination + piece.at;
         if (piece.source) {
-            if (!readSource(piece.pos, at, piece.n, reader.work.handler, true, false, &reader.source)) ok = false;
+            if (!readSource(piece.pos, at, piece.n, reader.work.handler, true, SourceRead::Reader, &reader.source))
+                ok = false;
             continue;
         }
         if (reader.work.isOpen() && transferAt(reader.work, piece.pos, at, piece.n, true)) continue;
@@ -598,15 +599,20 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
 
 bool SoundStore::copyRangeToFile(SegmentCursor cursor, u64 count, GFile& target, u64 targetPos,
                                  JobProgress* progress) {
-    bool ok = true;
+    bool ok = true, sourceRead = false;
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
         if (!ok) return;  // one failure is reported once
         auto fromWork = [&](u64 pos, u8* to, u32 k) { return readAt(workFile, pos, to, k); };
-        auto fromSource = [&](u64 pos, u8* to, u32 k) { return readSource(pos, to, k, holderHandler, false, true); };
+        auto fromSource = [&](u64 pos, u8* to, u32 k) {
+            sourceRead = true;
+            return readSource(pos, to, k, holderHandler, false, SourceRead::Copy);
+        };
         ok = p >= 0 ? copyBetween(fromWork, (u64)p, target, targetPos + at, n, progress)
                     : copyBetween(fromSource, (u64)((i64)sourceEnd + p), target, targetPos + at, n, progress);
         if (progress) progress->commit();
     });
+    // The copy's reads looked at the file only every few milliseconds: a write meanwhile fails it.
+    if (ok && sourceRead && currentWatch()) ok = withSource(holderHandler, [](GFile&) { return true; });
     return ok && past == 0;
 }
 

@@ -151,10 +151,9 @@ public:
 
     // Reads n bytes of the source file at a file position through the watch, no lock taken; a
     // failure goes to the handler (null: none). A source found rewritten is not read (false,
-    // zeros), and is said to the handler unless quiet. The stamp is looked at every few
-    // milliseconds, and before and after the read when `now` (a save's or an edit's read).
-    bool readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten = false, bool now = false,
-                    SourceCache* cache = nullptr);
+    // zeros), and is said to the handler unless quiet. The stamp is looked at as `kind` says.
+    bool readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten = false,
+                    SourceRead kind = SourceRead::Reader, SourceCache* cache = nullptr);
     // Runs a multi-read operation on the held source file with the source to itself: the same
     // rules. False without running it when there is no source or it was found rewritten.
     bool withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten = false);

@@ -15,8 +15,9 @@ u32 sourceDigestQuietMs = 100;
 
 namespace {
 
-// A reader looks at the stamp at most this often, unless it asks to look now.
-const i64 kLookEveryUs = 5000;
+// A reader looks at the stamp at most this often, unless it asks to look now (the tick count costs
+// nothing to ask; it may move in steps of several milliseconds).
+const u64 kLookEveryMs = 5;
 // The clocks that stamp a file tick coarsely: a change time this close to now may still be shared by
 // a write to come, so a comparison waits until the stamp is this old (100 ns units).
 const u64 kSettle = 30 * 10000;
@@ -26,26 +27,14 @@ const u64 kQuietBytes = 1 << 20;
 const int kDigestBatch = 16;
 // Bytes a reader reads at once: whole blocks but the first.
 const u64 kReadPiece = 1 << 20;
-// Reads up to this many bytes within one block go through a reader's cache.
+// Reads up to this many bytes go through a reader's cache, which holds this much from a 4 KiB
+// boundary (within one block): the view's frames of neighbouring columns come from one read,
+// and far-apart columns cost little more than a read of their frame alone.
 const u64 kCachedRead = 4096;
+const u64 kCacheSpan = 16384;
 std::atomic<u64> watchesMade{0};
 // Blocks digested as the file is held (1 MiB).
 const size_t kHoldBlocks = 16;
-
-i64 counterNow() {
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return c.QuadPart;
-}
-
-i64 countsPerUs() {
-    static const i64 perUs = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return std::max<i64>(1, f.QuadPart / 1000000);
-    }();
-    return perUs;
-}
 
 u64 systemTimeNow() {
     FILETIME t;
@@ -110,7 +99,7 @@ std::shared_ptr<SourceWatch> SourceWatch::over(GFile& stream) {
     for (size_t i = 0; i < blocks; ++i) w->digests[i].store(0, std::memory_order_relaxed);
     w->undigested = blocks;
     w->digestAtHold();
-    w->lastLook = counterNow();
+    w->lastLook = GetTickCount64();
     std::unique_ptr<SourceWatchWorker> worker(new SourceWatchWorker(w.get()));
     // Without a worker the readers judge on their own threads, and nothing digests in the background.
     if (worker->start()) w->worker = worker.release();
@@ -127,7 +116,7 @@ SourceWatch::~SourceWatch() {
         worker->waitDone();
         delete worker;
     }
-    for (void* h : spare) CloseHandle(h);
+    for (const Spare& h : spare) CloseHandle(h.handle);
     if (handle) CloseHandle(handle);
 }
 
@@ -141,24 +130,29 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
         }
     // A handle of this read's own: a seek and a plain read cost a fraction of a positioned read
     // under Wine. The shared handle, read at a position, serves when no other can be had.
-    void* own = nullptr;
+    // A sequential reader's handle is where it left off: no seek.
+    Spare own = {nullptr, ~0ull};
     {
         std::lock_guard<std::mutex> held(spareLock);
-        if (!spare.empty()) {
-            own = spare.back();
-            spare.pop_back();
-        }
+        for (size_t i = 0; i < spare.size(); ++i)
+            if (i + 1 == spare.size() || spare[i].at == pos) {
+                own = spare[i];
+                spare.erase(spare.begin() + (std::ptrdiff_t)i);
+                break;
+            }
     }
-    if (!own) {
-        own = ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
-        if (own == INVALID_HANDLE_VALUE) own = nullptr;
+    if (!own.handle) {
+        own.handle = ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+        if (own.handle == INVALID_HANDLE_VALUE) own.handle = nullptr;
     }
     DWORD got = 0;
     bool read;
-    if (own) {
+    if (own.handle) {
         LARGE_INTEGER to64;
         to64.QuadPart = (LONGLONG)pos;
-        read = SetFilePointerEx(own, to64, nullptr, FILE_BEGIN) && ReadFile(own, to, n, &got, nullptr);
+        read = (own.at == pos || SetFilePointerEx(own.handle, to64, nullptr, FILE_BEGIN)) &&
+               ReadFile(own.handle, to, n, &got, nullptr);
+        own.at = read ? pos + got : ~0ull;
         std::lock_guard<std::mutex> held(spareLock);
         spare.push_back(own);
     } else {
@@ -208,7 +202,7 @@ bool SourceWatch::stampIsAccepted(u64 epochSeen) {
 }
 
 void SourceWatch::look() {
-    lastLook = counterNow();
+    lastLook = GetTickCount64();
     FileStamp now;
     if (!handleStamp(handle, &now)) return;  // its reads say what is wrong
     {
@@ -344,23 +338,29 @@ void SourceWatch::work(SourceWatchWorker* self) {
     }
 }
 
-SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, bool now, int* error, SourceCache* cache) {
-    if (now || counterNow() - lastLook.load() >= kLookEveryUs * countsPerUs()) look();
+SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, SourceRead kind, int* error, SourceCache* cache) {
+    const bool now = kind == SourceRead::Command;
+    // A command's read is judged by its look after (below).
+    if (!now && GetTickCount64() - lastLook.load() >= kLookEveryMs) look();
     if (changed(pos, pos + n)) return Read::Changed;
-    const u64 first = pos / kBlock * kBlock;
-    if (cache && !now && n <= kCachedRead && pos + n <= blockEnd((size_t)(pos / kBlock))) {
-        if (cache->serial != serial || cache->at != first || cache->n == 0) {
-            if (!cache->bytes) cache->bytes.reset(new u8[kBlock]);
+    if (cache && kind == SourceRead::Reader && n <= kCachedRead) {
+        if (cache->serial == serial && cache->n > 0 && pos >= cache->at && pos + n <= cache->at + cache->n) {
+            memcpy(to, cache->bytes.get() + (pos - cache->at), (size_t)n);
+            return Read::Done;
+        }
+        const u64 first = pos & ~(u64)4095;
+        const u64 end = std::min<u64>(first + kCacheSpan, blockEnd((size_t)(pos / kBlock)));
+        if (pos + n <= end) {
+            if (!cache->bytes) cache->bytes.reset(new u8[kCacheSpan]);
             cache->n = 0;
-            const u32 whole = (u32)(blockEnd((size_t)(pos / kBlock)) - first);
-            const Read r = read(first, cache->bytes.get(), whole, false, error);
+            const Read r = read(first, cache->bytes.get(), end - first, kind, error);
             if (r != Read::Done) return r;
             cache->serial = serial;
             cache->at = first;
-            cache->n = whole;
+            cache->n = (u32)(end - first);
+            memcpy(to, cache->bytes.get() + (pos - first), (size_t)n);
+            return Read::Done;
         }
-        memcpy(to, cache->bytes.get() + (pos - first), (size_t)n);
-        return Read::Done;
     }
     const u64 seen = epoch.load();
     // Digests of whole blocks this read takes, stored while the stamp is seen unmoved after them.
@@ -370,7 +370,7 @@ SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, bool now, int* error
     };
     Taken taken[16];
     int count = 0;
-    bool keep = true;
+    bool keep = kind == SourceRead::Reader;
     auto store = [&] {
         keep = keep && count > 0 && stampIsAccepted(seen);
         for (int i = 0; keep && i < count; ++i) {

@@ -1,13 +1,13 @@
 #pragma once
 // SourceWatch: what a sound's store holds of its source file beside its stream. More opens of the
 // same file, one for each read under way, so that a small read never waits for another thread's
-// large one; the file's stamp as last accepted (size, last-write and
-// change times: a cheap look, taken before a read at most every few milliseconds); a digest of
+// large one; the file's stamp as last accepted (size, last-write and change times: a cheap look,
+// taken by readers at most every few milliseconds and after every read of a command); a digest of
 // every 64 KiB block, taken for the first few as the file is held, as a reader first reads a block
-// whole or, for the blocks no reader read so, by the watch's worker once the readers are quiet; and, when the stamp moved, the
-// worker's comparison of every block with its digest while the readers wait for it. A change of
-// times or attributes alone is no change; a block whose bytes differ, or that was never read, is
-// changed for good; a file of another size is changed whole.
+// whole or, for the rest, by the watch's worker once the readers are quiet; and, when the stamp
+// moved, the worker's comparison of every block with its digest while the readers wait for it. A
+// change of times or attributes alone is no change; a block whose bytes differ, or that was never
+// read, is changed for good; a file of another size is changed whole.
 //
 // Made by the store when it holds a source and shared with its readers for the length of a read
 // (shared_ptr): the last one deletes it, which stops the worker and closes the second handle.
@@ -23,14 +23,21 @@
 
 class SourceWatchWorker;
 
-// One block of a source file kept by a reader for its small reads (the view reads a frame for each
-// column). Owned by the reader; valid only for the watch that filled it.
+// A few kilobytes of a source file kept by a reader for its small reads (the view reads a frame for
+// each column). Owned by the reader; valid only for the watch that filled it.
 struct SourceCache {
     std::unique_ptr<u8[]> bytes;
     u64 serial = 0;  // the watch's
     u64 at = 0;
     u32 n = 0;
 };
+
+// Who reads: a reader (the view, the player, the peaks) looks at the stamp before a read when the
+// last look is a few milliseconds old, takes digests of the blocks it reads whole and may use its
+// cache; a command looks after each read, so that a write before or during it is judged before
+// its bytes are handed out; a copy looks as a reader does and its caller looks once at its end.
+// Commands and copies leave digests to the worker: they read much at once.
+enum class SourceRead { Reader, Command, Copy };
 
 class SourceWatch {
 public:
@@ -44,13 +51,11 @@ public:
     SourceWatch& operator=(const SourceWatch&) = delete;
 
     enum class Read { Done, Failed, Changed };
-    // Reads n bytes at a file position, in pieces of at most kBlock. The stamp is looked at first
-    // when `now`, else when the last look is a few milliseconds old; a moved one is judged before
-    // the read. Changed, with nothing read, when a byte of the range lies in a changed block; Failed
-    // with the C runtime's error number (-1: the end of the file) or the read fault's.
-    // When `now`, the stamp is looked at again after the read, so that a write during it is judged.
-    // A small read within one block is served from the reader's cache when given (not `now`).
-    Read read(u64 pos, u8* to, u64 n, bool now, int* error, SourceCache* cache = nullptr);
+    // Reads n bytes at a file position, in pieces of up to a megabyte, looking at the stamp as `kind`
+    // says; a moved one is judged. Changed, with nothing handed out, when a byte of the range lies
+    // in a changed block; Failed with the C runtime's error number (-1: the end of the file) or the
+    // read fault's. A reader's small read is served from its cache when given.
+    Read read(u64 pos, u8* to, u64 n, SourceRead kind, int* error, SourceCache* cache = nullptr);
     // Looks at the stamp now; a moved one is judged (on the worker, the caller waiting).
     void look();
     // Whether a byte of [from, to) lies in a changed block.
@@ -82,8 +87,13 @@ private:
     u64 blockEnd(size_t block) const;
 
     void* handle = nullptr;      // the second handle
+    // More opens of the same file object, one per read under way, each with its file position.
+    struct Spare {
+        void* handle;
+        u64 at;
+    };
     std::mutex spareLock;
-    std::vector<void*> spare;    // more opens of the same file object, one per read under way
+    std::vector<Spare> spare;
     std::string name;            // the file's name when held, for the read fault seam
     u64 serial = 0;  // one per watch made: a reader's cache names it
     u64 fileIndexNumber = 0;
@@ -105,7 +115,7 @@ private:
     std::atomic<bool> sizeChanged{false};
     std::atomic<size_t> undigested{0};
     size_t digestCursor = 0;                 // the worker's
-    std::atomic<i64> lastLook{0};     // performance counter of the last look
+    std::atomic<u64> lastLook{0};     // tick count of the last look
     std::atomic<u64> readerBytes{0};  // read by the readers so far: the worker's sign of quiet
 };
 

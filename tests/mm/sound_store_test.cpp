@@ -1108,6 +1108,63 @@ TEST(SoundStore, ARewriteCountsOnlyWhereTheSoundStillReadsTheFile) {
     }
 }
 
+// A write in place while the holder reads much of the source (an effect's read, a save's copy, whose
+// pieces look at the file only every few milliseconds) fails the read: bytes written just before
+// the last piece reads them are never taken for the sound's, and it is said once.
+TEST(SoundStore, AWriteDuringALongReadOfTheSourceFailsIt) {
+    struct Case {
+        const char* what;
+        std::function<bool(HeldSource&)> read;
+    };
+    static std::function<void()> beforeLastPiece;
+    static bool written;
+    const Case cases[] = {
+        {"an edit's read",
+         [](HeldSource& h) {
+             bool ok = true;
+             h.sound(&ok);
+             return ok;
+         }},
+        {"a copy to a file",
+         [](HeldSource& h) {
+             GFile target(&h.handler);
+             EXPECT_TRUE(fileOpen(target, h.dir.file("copy.raw").c_str(), FileMode::Write));
+             EXPECT_TRUE(h.store.lock(&h.handler));
+             const bool ok = h.store.copyRangeToFile(h.store.findSegment(44), h.store.length, target, 0, nullptr);
+             h.store.unlock();
+             fileClose(target);
+             return ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldSource h((3 << 20) - 44);
+        ASSERT_TRUE(h.digested());
+        // Zeros over bytes of the last piece, the file's times put back.
+        beforeLastPiece = [&h] {
+            runUnixTool("touch -r " + h.unixName() + " " + soxPath(h.dir.file("times")) +
+                        " && dd if=/dev/zero of=" + h.unixName() +
+                        " bs=1000 seek=3100 count=1 conv=notrunc 2>/dev/null && touch -r " + soxPath(h.dir.file("times")) +
+                        " " + h.unixName());
+        };
+        written = false;
+        sourcePieceHook = [](u64 pos, u32 n) {
+            if (pos + n == 3 << 20 && !written) {
+                written = true;
+                beforeLastPiece();
+            }
+        };
+        const bool ok = c.read(h);
+        sourcePieceHook = nullptr;
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(h.handler.reports.size(), 1u);
+        EXPECT_NE(h.handler.lastText().find(mmText(MmText::SourceChanged)), std::string::npos) << h.handler.lastText();
+        EXPECT_EQ(h.watcher.calls.load(), 1);
+        EXPECT_EQ(h.store.checkSource(), SourceState::Rewritten);
+    }
+}
+
 namespace {
 // Holds one thread's reads of the source inside a piece until let go.
 struct PieceGate {

@@ -102,7 +102,7 @@ private:
 void readOnAnotherThread(SoundStore& store) {
     std::thread reader([&store] {
         u8 bytes[4096];
-        store.readSource(store.dataOffset, bytes, sizeof bytes, nullptr, true, true);
+        store.readSource(store.dataOffset, bytes, sizeof bytes, nullptr, true, SourceRead::Command);
     });
     reader.join();
 }
