@@ -1,5 +1,6 @@
 #include "mm/source_watch.h"
 
+#include <emmintrin.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -50,20 +51,35 @@ u64 mix(u64 h) {
     return h ^ (h >> 33);
 }
 
-// Four lanes of multiply-xor over 64-bit words; never 0 or 1 (the table's marks).
+// Eight 64-bit lanes (four SSE2 registers) over 64-byte stripes: each word, xored with a key that
+// moves on every stripe, adds the product of its halves and itself; never 0 or 1 (the table's marks).
 u64 digestOf(const u8* p, size_t n) {
-    const u64 k = 0x9e3779b97f4a7c15ULL;
-    u64 h[4] = {1, 2, 3, 4};
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        u64 w[4];
-        memcpy(w, p + i, 32);
-        for (int l = 0; l < 4; ++l) h[l] = (h[l] ^ w[l]) * k + (u64)l;
+    __m128i acc[4], key[4];
+    for (int j = 0; j < 4; ++j) {
+        acc[j] = _mm_set_epi32(0, j + 1, 0, j + 5);
+        key[j] = _mm_set_epi32((int)0x9e3779b9, 0x7f4a7c15 + j, (int)0x85ebca6b, (int)0xc2b2ae35 + j);
     }
-    u64 tail[4] = {};
-    memcpy(tail, p + i, n - i);
-    for (int l = 0; l < 4; ++l) h[l] = (h[l] ^ tail[l]) * k;
-    const u64 d = mix(h[0]) ^ mix(h[1] + 0x51) ^ mix(h[2] + 0xa3) ^ mix(h[3] + 0xf5) ^ mix(n);
+    const __m128i step = _mm_set_epi32(0x165667b1, 0x27d4eb2f, 0x61c88647, 0x2545f491);
+    auto stripe = [&](const u8* q) {
+        for (int j = 0; j < 4; ++j) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * j));
+            const __m128i x = _mm_xor_si128(d, key[j]);
+            acc[j] = _mm_add_epi64(acc[j], _mm_mul_epu32(x, _mm_srli_epi64(x, 32)));
+            acc[j] = _mm_add_epi64(acc[j], _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)));
+            key[j] = _mm_add_epi64(key[j], step);
+        }
+    };
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) stripe(p + i);
+    if (i < n) {
+        alignas(16) u8 tail[64] = {};
+        memcpy(tail, p + i, n - i);
+        stripe(tail);
+    }
+    alignas(16) u64 lanes[8];
+    for (int j = 0; j < 4; ++j) _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 2 * j), acc[j]);
+    u64 d = mix(n);
+    for (int l = 0; l < 8; ++l) d ^= mix(lanes[l] + 0x9e3779b97f4a7c15ULL * (u64)(l + 1));
     return d < 2 ? d + 2 : d;
 }
 
