@@ -378,36 +378,11 @@ SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, SourceRead kind, int
             return Read::Done;
         }
     }
-    const u64 seen = epoch.load();
-    // Digests of whole blocks this read takes, stored while the stamp is seen unmoved after them.
-    struct Taken {
-        size_t block;
-        u64 digest;
-    };
-    Taken taken[16];
-    int count = 0;
-    bool keep = kind == SourceRead::Reader;
-    auto store = [&] {
-        keep = keep && count > 0 && stampIsAccepted(seen);
-        for (int i = 0; keep && i < count; ++i) {
-            u64 expected = 0;
-            if (digests[taken[i].block].compare_exchange_strong(expected, taken[i].digest)) --undigested;
-        }
-        count = 0;
-    };
     for (u64 done = 0; done < n;) {
         const u64 at = pos + done;
         const u32 piece = (u32)std::min<u64>(n - done, kReadPiece - at % kBlock);
         if (sourcePieceHook) sourcePieceHook(at, piece);
         if (!readPiece(at, to + done, piece, error)) return Read::Failed;
-        // The whole blocks of the piece that have no digest yet.
-        for (size_t b = (size_t)((at + kBlock - 1) / kBlock); keep && b < blockCount(); ++b) {
-            const u64 from = (u64)b * kBlock, end = blockEnd(b);
-            if (end > at + piece) break;
-            if (digests[b].load() != 0) continue;
-            if (count == 16) store();
-            if (keep) taken[count++] = {b, digestOf(to + done + (from - at), (size_t)(end - from))};
-        }
         done += piece;
     }
     readerBytes += n;
@@ -421,6 +396,5 @@ SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, SourceRead kind, int
         }
         if (moved) judge();
     }
-    if (count > 0) store();
     return changed(pos, pos + n) ? Read::Changed : Read::Done;
 }

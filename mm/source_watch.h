@@ -3,11 +3,11 @@
 // same file, one for each read under way, so that a small read never waits for another thread's
 // large one; the file's stamp as last accepted (size, last-write and change times: a cheap look,
 // taken by readers at most every few milliseconds and after every read of a command); a digest of
-// every 64 KiB block, taken for the first few as the file is held, as a reader first reads a block
-// whole or, for the rest, by the watch's worker once the readers are quiet; and, when the stamp
-// moved, the worker's comparison of every block with its digest while the readers wait for it. A
-// change of times or attributes alone is no change; a block whose bytes differ, or that was never
-// read, is changed for good; a file of another size is changed whole.
+// every 64 KiB block, taken for the first few as the file is held and for the rest by the watch's
+// worker once the readers are quiet; and, when the stamp moved, the worker's comparison of every
+// block with its digest while the readers wait for it. A change of times or attributes alone is no
+// change; a block whose bytes differ, or that was never digested, is changed for good; a file of
+// another size is changed whole.
 //
 // Made by the store when it holds a source and shared with its readers for the length of a read
 // (shared_ptr): the last one deletes it, which stops the worker and closes the second handle.
@@ -33,10 +33,9 @@ struct SourceCache {
 };
 
 // Who reads: a reader (the view, the player, the peaks) looks at the stamp before a read when the
-// last look is a few milliseconds old, takes digests of the blocks it reads whole and may use its
-// cache; a command looks after each read, so that a write before or during it is judged before
-// its bytes are handed out; a copy looks as a reader does and its caller looks once at its end.
-// Commands and copies leave digests to the worker: they read much at once.
+// last look is a few milliseconds old and may use its cache; a command looks after each read, so
+// that a write before or during it is judged before its bytes are handed out; a copy looks as a
+// reader does and its caller looks once at its end. None digests: the worker does.
 enum class SourceRead { Reader, Command, Copy };
 
 class SourceWatch {
@@ -121,5 +120,5 @@ private:
 
 // Test seam: runs on the reading thread before each piece of a positioned read of a source file.
 extern void (*sourcePieceHook)(u64 pos, u32 n);
-// Test seam: the quiet time after a reader's digest before the worker digests (milliseconds).
+// Test seam: how long the readers must be quiet before the worker digests (milliseconds).
 extern u32 sourceDigestQuietMs;
