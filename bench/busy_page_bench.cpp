@@ -1,7 +1,8 @@
 // One page's sound read at once by its peak worker, its player and its view: ten minutes of stereo
 // 16-bit WAVE, the player's reads of 0.1 s buffers on a thread of its own and the view's fills of
 // one screen (1500 columns of 16 frames) on this thread, while the peaks of the whole sound are
-// computed; each timed alone first. Also AMPLIFY of 0.5 s and its undo on an unedited page.
+// computed round after round; each timed alone first. Also AMPLIFY of 0.5 s and its undo on an
+// unedited page.
 #include <windows.h>
 
 #include <algorithm>
@@ -61,20 +62,23 @@ void playerReads(SoundStore& store, u64 start, u64 length, std::atomic<bool>& st
     closeStoreReader(reader);
 }
 
-// The view: whole fills of one screen at spread positions.
-std::vector<double> viewFills(WaveDataSource& view, u64 frames, int count, const std::atomic<bool>* until) {
-    std::vector<double> ms;
-    WaveViewData data;
-    for (int i = 0; i < count || (until && !*until); ++i) {
-        const u64 first = (u64)(i * 7919 % 97) * (frames / 100);
-        FrameAxisView screen = screenAt(first, frames);
-        const double t = benchSeconds();
-        view.fillWhole(screen, data);
-        ms.push_back((benchSeconds() - t) * 1000);
-        if (until && i >= 200) break;
-    }
-    return ms;
+// The view: a whole fill of one screen at the i-th of spread positions, timed.
+double viewFill(WaveDataSource& view, WaveViewData& data, u64 frames, int i) {
+    const u64 first = (u64)(i * 7919 % 97) * (frames / 100);
+    FrameAxisView screen = screenAt(first, frames);
+    const double t = benchSeconds();
+    view.fillWhole(screen, data);
+    return (benchSeconds() - t) * 1000;
 }
+
+// Peaks whose owner is told of news as a pane's window would be: by an event this thread waits on.
+class PeakSource : public WaveDataSource {
+public:
+    PeakSource() : news(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~PeakSource() override { CloseHandle(news); }
+    void notifyOwner() override { SetEvent(news); }
+    HANDLE news;
+};
 }  // namespace
 
 RAVO_BENCH(busy_page) {
@@ -93,7 +97,10 @@ RAVO_BENCH(busy_page) {
         // Alone: the view without peaks (one read per column), then the player.
         WaveDataSource view;
         view.setFormat(&store, 2, 2, start, length);
-        printSpread("busy_page: view fill of one screen, alone", viewFills(view, frames, 9, nullptr));
+        WaveViewData data;
+        std::vector<double> fills;
+        for (int i = 0; i < 9; ++i) fills.push_back(viewFill(view, data, frames, i));
+        printSpread("busy_page: view fill of one screen, alone", fills);
         std::atomic<bool> stop{false};
         std::vector<double> player;
         std::thread play([&] { playerReads(store, start, std::min<u64>(length, 100 * (u64)kPlayerBuffer), stop, player); });
@@ -101,29 +108,47 @@ RAVO_BENCH(busy_page) {
         printSpread("busy_page: player read of 0.1 s, alone", player);
     }
     {
-        // Busy: the peaks of the whole sound computed from the start, the player and the view at once.
-        WaveDataSource peaks, view;
-        peaks.setFormat(&store, 2, 2, start, length);
-        WaveViewData whole;
-        FrameAxisView all = screenAt(0, frames);
-        all.pixelsPerFrame = (f64)kColumns / (f64)frames;
-        all.origin = 0;
-        all.endFrame = (f64)frames;
-        peaks.fill(all, whole);
+        // Busy: rounds of the peaks of the whole sound computed anew (a new peak file each), this
+        // thread merging them as the pane would between the view's fills, the player reading
+        // throughout; at least three rounds and five seconds.
+        WaveDataSource view;
         view.setFormat(&store, 2, 2, start, length);
+        WaveViewData data;
         std::atomic<bool> stop{false};
-        std::vector<double> player;
+        std::vector<double> player, fills;
         std::thread play([&] { playerReads(store, start, length, stop, player); });
-        std::atomic<bool> complete{false};
-        std::thread watch([&] {
-            const double until = benchSeconds() + 120;
-            while (peaks.loadProgress() != 100 && benchSeconds() < until) Sleep(5);
-            complete = true;
-        });
-        std::vector<double> fills = viewFills(view, frames, 9, &complete);
-        watch.join();
+        const double begin = benchSeconds(), limit = begin + 120;
+        int rounds = 0;
+        bool complete = true;
+        while (complete && (rounds < 3 || benchSeconds() < begin + 5)) {
+            PeakSource peaks;
+            peaks.setFormat(&store, 2, 2, start, length);
+            WaveViewData whole;
+            FrameAxisView all = screenAt(0, frames);
+            all.pixelsPerFrame = (f64)kColumns / (f64)frames;
+            all.origin = 0;
+            all.endFrame = (f64)frames;
+            peaks.fill(all, whole);
+            while (peaks.loadProgress() != 100) {
+                if (benchSeconds() > limit) {
+                    complete = false;
+                    break;
+                }
+                // The view reads the sound: a peak entry of its own would keep the round's peaks.
+                appSettings.Editor.Performance.cache2Level = 0;
+                fills.push_back(viewFill(view, data, frames, (int)fills.size()));
+                appSettings.Editor.Performance.cache2Level = 1;
+                if (WaitForSingleObject(peaks.news, 0) == WAIT_OBJECT_0) {
+                    ResetEvent(peaks.news);
+                    peaks.fill(all, whole);
+                }
+            }
+            ++rounds;
+        }
         stop = true;
         play.join();
+        if (!complete) benchResult("busy_page: the peaks did not complete", 0, "");
+        benchResult("busy_page: rounds of the peaks of the whole sound, busy", rounds, "");
         printSpread("busy_page: view fill of one screen, busy", fills);
         printSpread("busy_page: player read of 0.1 s, busy", player);
         benchGoal("busy_page: player read of 0.1 s, busy, 95th percentile",
