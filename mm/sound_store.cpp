@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/brief_lock.h"
 #include "core/error.h"
 #include "core/linked_list.h"
 #include "core/paths.h"
@@ -180,7 +181,7 @@ void SoundStore::setHandlers(ErrorHandler* handler) { workFile.handler = holderH
 void SoundStore::dropSource() {
     sourceFile.handler = nullptr;
     closeQuietly(sourceFile);
-    std::atomic_store(&watch, std::shared_ptr<SourceWatch>());  // a reader still reading keeps its share
+    setWatch(nullptr);  // a reader still reading keeps its share
     rewritten = false;
     identity = FileInfo();
     identityKnown = false;
@@ -197,7 +198,7 @@ bool SoundStore::holdSource(const char* name, ErrorHandler* handler) {
     if (!fileOpen(sourceFile, name, FileFlag::Read | FileFlag::DenyWrite | FileFlag::ShareDelete)) return false;
     setUnbuffered(sourceFile);
     std::shared_ptr<SourceWatch> w = SourceWatch::over(sourceFile);
-    std::atomic_store(&watch, w);
+    setWatch(w);
     if (w) {
         identityIndex = w->index();
     } else {
@@ -285,7 +286,20 @@ void SoundStore::tellWatcher() {
     if (watcher) watcher->onSourceRewritten();
 }
 
-std::shared_ptr<SourceWatch> SoundStore::currentWatch() { return std::atomic_load(&watch); }
+std::shared_ptr<SourceWatch> SoundStore::currentWatch() {
+    lockBriefly(watchLock);
+    std::lock_guard<std::mutex> held(watchLock, std::adopt_lock);
+    return watch;
+}
+
+void SoundStore::setWatch(std::shared_ptr<SourceWatch> w) {
+    {
+        lockBriefly(watchLock);
+        std::lock_guard<std::mutex> held(watchLock, std::adopt_lock);
+        watch.swap(w);
+    }
+    // The old one goes here, outside the lock (its worker stops), unless a reader still holds it.
+}
 
 bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten, SourceRead kind,
                              SourceCache* cache) {
@@ -473,7 +487,7 @@ bool SoundStore::heldIdentity(FileInfo* out) {
 }
 
 void SoundStore::takeMutex() {
-    if (mutex.try_lock()) return;
+    if (tryBriefly(mutex)) return;
     if (storeWaitHook) storeWaitHook(this);
     mutex.lock();
 }
@@ -563,7 +577,11 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
         bool source;
         u64 pos, n, at;
     };
-    std::vector<Piece> pieces;
+    // A small read's pieces take no memory from the heap: its lock, which the peak lanes take too,
+    // may sleep, and a sleeper under Wine can wait milliseconds to be woken on a busy machine.
+    Piece few[8];
+    std::vector<Piece> more;
+    size_t count = 0;
     u64 past, seen;
     std::string workName;  // when the reader's work handle is still to be opened
     {
@@ -571,13 +589,17 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
         std::lock_guard<std::recursive_mutex> guard(mutex, std::adopt_lock);
         seen = changes;
         past = forEachPiece(findSegment(from), to - from, [&](i64 p, u64 n, u64 at) {
-            pieces.push_back({p < 0, p < 0 ? (u64)((i64)sourceEnd + p) : (u64)p, n, at});
+            const Piece piece = {p < 0, p < 0 ? (u64)((i64)sourceEnd + p) : (u64)p, n, at};
+            if (count < 8) few[count] = piece;
+            else more.push_back(piece);
+            ++count;
             if (p >= 0 && !reader.work.isOpen() && workFile.name) workName = workFile.name;
         });
     }
     bool ok = past == 0;
     if (!workName.empty()) ok = openForReading(reader.work, workName.c_str()) && ok;
-    for (const Piece& piece : pieces) {
+    for (size_t i = 0; i < count; ++i) {
+        const Piece& piece = i < 8 ? few[i] : more[i - 8];
         u8* at = destination + piece.at;
         if (piece.source) {
             if (!readSource(piece.pos, at, piece.n, reader.work.handler, true, SourceRead::Reader, &reader.source))

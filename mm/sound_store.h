@@ -272,11 +272,13 @@ private:
     // Under watcherLock, taken after the small lock is let go.
     void tellWatcher();
 
-    // The held file's watch, swapped under the small lock and taken without it (atomic_load), so
-    // that a reader never waits for a multi-read; under the small lock, the file's identity (asked
-    // once, when first needed: its volume costs milliseconds) and index, and its stamp when there is
-    // no watch.
+    // The held file's watch, swapped under the small lock and taken under watchLock alone (a brief
+    // one), so that a reader never waits for a multi-read; under the small lock, the file's identity
+    // (asked once, when first needed: its volume costs milliseconds) and index, and its stamp when
+    // there is no watch.
     std::shared_ptr<SourceWatch> watch;
+    std::mutex watchLock;
+    void setWatch(std::shared_ptr<SourceWatch> w);
     FileInfo identity = {};
     bool identityKnown = false;
     u64 identityIndex = 0;

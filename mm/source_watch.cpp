@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/brief_lock.h"
 #include "core/task_queue.h"
 
 void (*sourcePieceHook)(u64 pos, u32 n) = nullptr;
@@ -149,7 +150,8 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
     // A sequential reader's handle is where it left off: no seek.
     Spare own = {nullptr, ~0ull};
     {
-        std::lock_guard<std::mutex> held(spareLock);
+        lockBriefly(spareLock);
+        std::lock_guard<std::mutex> held(spareLock, std::adopt_lock);
         for (size_t i = 0; i < spare.size(); ++i)
             if (i + 1 == spare.size() || spare[i].at == pos) {
                 own = spare[i];
@@ -169,7 +171,8 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
         read = (own.at == pos || SetFilePointerEx(own.handle, to64, nullptr, FILE_BEGIN)) &&
                ReadFile(own.handle, to, n, &got, nullptr);
         own.at = read ? pos + got : ~0ull;
-        std::lock_guard<std::mutex> held(spareLock);
+        lockBriefly(spareLock);
+        std::lock_guard<std::mutex> held(spareLock, std::adopt_lock);
         spare.push_back(own);
     } else {
         OVERLAPPED at = {};
