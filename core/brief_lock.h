@@ -5,14 +5,26 @@
 // pay that behind a peak lane that held the lock for a microsecond.
 #include <emmintrin.h>
 
-// Tries the lock for a few microseconds; whether it was taken.
-template <class Mutex>
-bool tryBriefly(Mutex& m) {
+// Tries for a few microseconds; whether an attempt succeeded.
+template <class Attempt>
+bool tryFor(Attempt attempt) {
     for (int i = 0; i < 256; ++i) {
-        if (m.try_lock()) return true;
+        if (attempt()) return true;
         _mm_pause();
     }
     return false;
+}
+
+// Tries the lock for a few microseconds; whether it was taken.
+template <class Mutex>
+bool tryBriefly(Mutex& m) {
+    return tryFor([&] { return m.try_lock(); });
+}
+
+// The same for a reader's share of the lock.
+template <class Mutex>
+bool tryBrieflyShared(Mutex& m) {
+    return tryFor([&] { return m.try_lock_shared(); });
 }
 
 // Takes the lock, sleeping only when it stays held.

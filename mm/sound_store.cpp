@@ -9,6 +9,7 @@
 #include <exception>
 #include <io.h>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,8 +220,8 @@ bool SoundStore::neededBytesChanged(SourceWatch& w, bool wholeFile) {
     if (w.resized()) return true;
     if (!w.anyChanged()) return false;
     if (wholeFile && (w.changed(0, dataOffset) || w.changed(sourceEnd, w.size()))) return true;
-    // The segments change under the mutex; when another thread holds it every source byte counts.
-    std::unique_lock<std::recursive_mutex> list(mutex, std::try_to_lock);
+    // The segments change under the mutex; when another thread holds it whole every source byte counts.
+    std::shared_lock<SharedRecursiveMutex> list(mutex, std::try_to_lock);
     if (!list.owns_lock()) return w.changed(dataOffset, sourceEnd);
     for (const StoreSegment* seg = segments.head; seg; seg = seg->next) {
         if (seg->inWorkFile()) continue;
@@ -287,15 +288,14 @@ void SoundStore::tellWatcher() {
 }
 
 std::shared_ptr<SourceWatch> SoundStore::currentWatch() {
-    lockBriefly(watchLock);
-    std::lock_guard<std::mutex> held(watchLock, std::adopt_lock);
+    if (!tryBrieflyShared(watchLock)) watchLock.lock_shared();
+    std::shared_lock<SharedRecursiveMutex> held(watchLock, std::adopt_lock);
     return watch;
 }
 
 void SoundStore::setWatch(std::shared_ptr<SourceWatch> w) {
     {
-        lockBriefly(watchLock);
-        std::lock_guard<std::mutex> held(watchLock, std::adopt_lock);
+        std::lock_guard<SharedRecursiveMutex> held(watchLock);
         watch.swap(w);
     }
     // The old one goes here, outside the lock (its worker stops), unless a reader still holds it.
@@ -374,7 +374,7 @@ void SoundStore::setSource(const StoreSource& source) {
 // The segment list and the work file change under the mutex: the player's thread walks them in
 // readPages. The held source changes under the small lock too: readers read it without the mutex.
 void SoundStore::clear() {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<SharedRecursiveMutex> hold(mutex);
     ++changes;
     closeQuietly(workFile);
     segments.clear();
@@ -390,7 +390,7 @@ void SoundStore::clear() {
 }
 
 bool SoundStore::open(const char* name, const StoreSource& source, ErrorHandler* handler) {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<SharedRecursiveMutex> hold(mutex);
     clear();
     {
         std::lock_guard<std::recursive_mutex> held(sourceLock);
@@ -441,7 +441,7 @@ void SoundStore::releaseFiles() {
 }
 
 bool SoundStore::reopen(const char* name, const StoreSource& source) {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<SharedRecursiveMutex> hold(mutex);
     ++changes;
     if (locked) fileFlush(workFile);  // the caller's lock is kept
     else releaseFiles();
@@ -460,7 +460,7 @@ bool SoundStore::reopen(const char* name, const StoreSource& source) {
 }
 
 bool SoundStore::holdAgain() {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<SharedRecursiveMutex> hold(mutex);
     std::lock_guard<std::recursive_mutex> small(sourceLock);
     if (!holdPending) return true;
     const GString name(sourceName);
@@ -490,6 +490,12 @@ void SoundStore::takeMutex() {
     if (tryBriefly(mutex)) return;
     if (storeWaitHook) storeWaitHook(this);
     mutex.lock();
+}
+
+void SoundStore::shareMutex() {
+    if (tryBrieflyShared(mutex)) return;
+    if (storeWaitHook) storeWaitHook(this);
+    mutex.lock_shared();
 }
 
 bool SoundStore::lock(ErrorHandler* handler) {
@@ -585,8 +591,8 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
     u64 past, seen;
     std::string workName;  // when the reader's work handle is still to be opened
     {
-        takeMutex();
-        std::lock_guard<std::recursive_mutex> guard(mutex, std::adopt_lock);
+        shareMutex();
+        std::shared_lock<SharedRecursiveMutex> guard(mutex, std::adopt_lock);
         seen = changes;
         past = forEachPiece(findSegment(from), to - from, [&](i64 p, u64 n, u64 at) {
             const Piece piece = {p < 0, p < 0 ? (u64)((i64)sourceEnd + p) : (u64)p, n, at};
@@ -612,9 +618,13 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
         ok = false;
     }
     if (past > 0) memset(destination + (to - from - past), 0, (size_t)past);
+    {
+        shareMutex();
+        std::shared_lock<SharedRecursiveMutex> guard(mutex, std::adopt_lock);
+        if (changes == seen) return ok;
+    }
     takeMutex();
-    std::lock_guard<std::recursive_mutex> guard(mutex, std::adopt_lock);
-    if (changes == seen) return ok;
+    std::lock_guard<SharedRecursiveMutex> guard(mutex, std::adopt_lock);
     if (!reader.work.isOpen() && workFile.name) openForReading(reader.work, workFile.name);
     return transfer(findSegment(from), to - from, destination, true, reader.work, reader.work.handler, true);
 }

@@ -20,6 +20,7 @@
 #include "core/arrays.h"
 #include "core/gfile.h"
 #include "core/gstring.h"
+#include "core/shared_recursive_mutex.h"
 #include "core/scoped_hold.h"
 #include "core/types.h"
 #include "mm/source_watch.h"
@@ -190,10 +191,10 @@ public:
     // Exchanges the bytes of the work-file segments from the cursor with the work file from workPos.
     bool swapWithWork(SegmentCursor cursor, u64 workPos, u64 count);
     // Reads [from, to) into destination for a reader on another thread: work-file bytes through the
-    // reader's handle, source bytes through the store's. It takes the store's mutex to find where the
-    // bytes lie, so it waits while another thread holds the lock; it reads them after letting go of it
-    // (readers on several threads take turns only at the source), and again under it when the store
-    // was locked or reopened meanwhile. The reader's work handle is opened when a read first needs it.
+    // reader's handle, source bytes through the store's. It takes a reader's share of the store's
+    // mutex to find where the bytes lie, so it waits while another thread holds the lock, but never
+    // for another reader; it reads them after letting go of it, and again under the whole mutex when
+    // the store was locked or reopened meanwhile. The reader's work handle is opened when a read first needs it.
     // A source found rewritten reads as zeros, quietly: the watcher says it.
     bool readPages(u8* destination, u64 from, u64 to, StoreReader& reader);
 
@@ -239,14 +240,16 @@ public:
     // Read, deny writing, others may rename and delete it; touched only under sourceLock.
     GFile sourceFile;
     std::recursive_mutex sourceLock;
-    std::recursive_mutex mutex;
+    SharedRecursiveMutex mutex;  // readPages shares it
     u64 changes = 0;  // one per lock, reopen or clear: readPages's check
     u32 locked = 0;  // nesting depth of lock()
     ChangeRecord* pending = nullptr;
 
 private:
-    // Takes the mutex; one held by another thread is waited for after the wait hook ran.
+    // Takes the mutex, whole or a reader's share; one held by another thread is waited for after the
+    // wait hook ran.
     void takeMutex();
+    void shareMutex();
     void setHandlers(ErrorHandler* handler);
     void releaseFiles();
     void dropPending();
@@ -272,12 +275,12 @@ private:
     // Under watcherLock, taken after the small lock is let go.
     void tellWatcher();
 
-    // The held file's watch, swapped under the small lock and taken under watchLock alone (a brief
-    // one), so that a reader never waits for a multi-read; under the small lock, the file's identity
+    // The held file's watch, swapped under the small lock and taken under watchLock alone (readers
+    // share it), so that a reader never waits for a multi-read; under the small lock, the file's identity
     // (asked once, when first needed: its volume costs milliseconds) and index, and its stamp when
     // there is no watch.
     std::shared_ptr<SourceWatch> watch;
-    std::mutex watchLock;
+    SharedRecursiveMutex watchLock;
     void setWatch(std::shared_ptr<SourceWatch> w);
     FileInfo identity = {};
     bool identityKnown = false;
