@@ -646,6 +646,31 @@ TEST(SoundStore, FillsFromAFileAndReadsAsAReaderOnAnotherThread) {
     EXPECT_TRUE(f.store.lock(&f.handler));
 }
 
+// Readers share the store's mutex: one finding where its bytes lie keeps no other reader waiting.
+TEST(SoundStore, AReaderNeverWaitsForAnotherReader) {
+    StoreFixture f(50000);
+    const std::vector<u8> expected = insertFromFile(f);
+    f.store.unlock();
+    WaitWatch watch;
+    f.store.mutex.lock_shared();  // as a reader on this thread between its pieces' lookup and its reads
+    std::vector<u8> got(40000);
+    bool ok = false;
+    std::atomic<bool> finished{false};
+    std::thread other([&] {
+        StoreReader reader;
+        ok = f.store.readPages(got.data(), kHeader + 5000, kHeader + 45000, reader);
+        closeStoreReader(reader);
+        finished = true;
+    });
+    EXPECT_TRUE(pollUntil([&] { return finished.load(); })) << "a reader is stuck behind another";
+    f.store.mutex.unlock_shared();
+    other.join();
+    EXPECT_EQ(storeWaits.load(), 0) << "a reader waited for another";
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, slice(expected, 5000, 40000));
+    EXPECT_TRUE(f.store.lock(&f.handler));
+}
+
 // A reader opens the work file only for a read that lies in it; the source it reads through the
 // store's handle.
 TEST(SoundStore, AReaderOpensTheWorkFileOnlyWhenItsReadsNeedIt) {
