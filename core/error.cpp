@@ -21,7 +21,7 @@ void setErrorBoxHook(ErrorBoxHook hook) { g_errorBox = hook; }
 
 bool WindowErrorHandler::report(const char* text, int code) {
     lastCode = code;
-    if (mode & 2) {
+    if ((mode & 2) && code != kFailureSaidElsewhere) {
         if (g_errorBox)
             g_errorBox(window, text);
         else
@@ -67,7 +67,7 @@ void errorText(GString& out, const char* message, const char* detail, const char
     appendLine(out, message);
     appendLine(out, detail);
     appendLine(out, fileName);
-    if (code == 0) return;
+    if (code == 0 || code == kFailureSaidElsewhere) return;
     if (out.length) stringAppendChar(out, '\n');
     const char* text = errorCodeText(code);
     if (text && *text)

@@ -4,9 +4,14 @@
 
 class GWindow;
 
+// The error number of a failure that another part of the program says in its own words: the work
+// ends as failed, and a handler that shows failures shows none for it.
+const int kFailureSaidElsewhere = -2;
+
 class ErrorHandler {
 public:
-    // Receives the composed text and the error number (errno, -1 for an unexpected end of file, 0).
+    // Receives the composed text and the error number (errno, -1 for an unexpected end of file,
+    // kFailureSaidElsewhere, 0).
     virtual bool report(const char* text, int code) = 0;
 
 protected:
@@ -14,7 +19,7 @@ protected:
 };
 
 // The standard handler of windows and players: mode 0x2 shows the text in the error box over the
-// window, then mode 0x1 throws GException; otherwise it answers false.
+// window (unless said elsewhere), then mode 0x1 throws GException; otherwise it answers false.
 class WindowErrorHandler : public ErrorHandler {
 public:
     explicit WindowErrorHandler(GWindow* window = nullptr, u32 mode = 2) : window(window), mode(mode) {}

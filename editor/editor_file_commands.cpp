@@ -108,10 +108,10 @@ struct LineJobSink : PlacerJobSink {
     GString caption;
 };
 
-// Reports in the error box over the window, from any thread.
+// Reports in the error box over the window, from any thread (but what is said elsewhere).
 struct BoxErrorHandler : ErrorHandler {
-    bool report(const char* text, int) override {
-        showMessageBox(&mbError, window, text);
+    bool report(const char* text, int code) override {
+        if (code != kFailureSaidElsewhere) showMessageBox(&mbError, window, text);
         return false;
     }
     GWindow* window = nullptr;

@@ -231,12 +231,12 @@ bool SoundStore::neededBytesChanged(SourceWatch& w, bool wholeFile) {
     return false;
 }
 
-bool SoundStore::heldUnchanged(SourceWatch* w, bool* newlyRewritten) {
+bool SoundStore::heldUnchanged(SourceWatch* w, bool* newlyRewritten, bool wait) {
     *newlyRewritten = false;
     if (rewritten) return false;
     bool changed;
     if (w) {
-        w->look();
+        w->look(wait);
         changed = neededBytesChanged(*w, true);
     } else {
         // A handle that cannot be asked is taken as it was: its reads say what is wrong.
@@ -248,7 +248,13 @@ bool SoundStore::heldUnchanged(SourceWatch* w, bool* newlyRewritten) {
     return false;
 }
 
-bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten) {
+bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten,
+                            SourceSpan read) {
+    return useSource(handler, work, quietWhenRewritten, read, true);
+}
+
+bool SoundStore::useSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten,
+                           SourceSpan read, bool wait) {
     FirstFailure failure;  // told once the source is free again
     bool ok = false, newly = false, changed = false;
     {
@@ -259,22 +265,42 @@ bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFil
         SourceWatch* w = watch.get();
         if (!sourceFile.isOpen()) {
             reportFileError(sourceFile, coreText(CoreText::FileNotOpened), nullptr, 0);
-        } else if (!heldUnchanged(w, &newly)) {
+        } else if (!heldUnchanged(w, &newly, wait)) {
             changed = true;
         } else {
             ok = work(sourceFile);
-            // What the work read is the page's only when no write came meanwhile; a read that failed
-            // on a file cut or rewritten meanwhile is the rewrite's, not a fault of its own.
-            if (!heldUnchanged(w, &newly)) {
+            // What the work read is the page's only when no write came meanwhile, and what it read
+            // through the stream is what the page read whatever the stamp says; a read that failed on a
+            // file cut or rewritten meanwhile is the rewrite's, not a fault of its own.
+            if (w && read != SourceSpan::Nothing) {
+                if (read == SourceSpan::Whole) w->check(0, w->size());
+                else {
+                    w->check(0, dataOffset);
+                    w->check(sourceEnd, w->size());
+                }
+            }
+            if (!heldUnchanged(w, &newly, wait)) {
                 ok = false;
                 changed = true;
             }
         }
-        if (changed) reportFileError(sourceFile, mmText(MmText::SourceChanged), nullptr, 0);
     }
-    if (newly) tellWatcher();
-    if (!ok && !(changed && quietWhenRewritten)) failure.tell(handler);
+    const bool told = newly && tellWatcher();
+    if (changed) {
+        if (!quietWhenRewritten) reportRewritten(handler, told);
+    } else if (!ok) {
+        failure.tell(handler);
+    }
     return ok;
+}
+
+void SoundStore::reportRewritten(ErrorHandler* handler, bool told) {
+    GString name;
+    {
+        std::lock_guard<std::recursive_mutex> source(sourceLock);
+        name = sourceName;
+    }
+    reportToHandler(handler, mmText(MmText::SourceChanged), nullptr, name.c_str(), told ? kFailureSaidElsewhere : 0);
 }
 
 void SoundStore::setWatcher(SourceWatcher* w) {
@@ -282,9 +308,11 @@ void SoundStore::setWatcher(SourceWatcher* w) {
     watcher = w;
 }
 
-void SoundStore::tellWatcher() {
+bool SoundStore::tellWatcher() {
     std::lock_guard<std::mutex> held(watcherLock);
-    if (watcher) watcher->onSourceRewritten();
+    if (!watcher) return false;
+    watcher->onSourceRewritten();
+    return true;
 }
 
 std::shared_ptr<SourceWatch> SoundStore::currentWatch() {
@@ -307,11 +335,17 @@ bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool 
         int error = 0;
         const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, kind, &error, cache);
         if (read == SourceWatch::Read::Done) return true;
-        if (read == SourceWatch::Read::Changed && markRewritten()) tellWatcher();
+        if (read == SourceWatch::Read::Changed) {
+            const bool told = markRewritten() && tellWatcher();
+            memset(to, 0, (size_t)n);  // never hand out what was not read
+            if (!quietWhenRewritten) reportRewritten(handler, told);
+            return false;
+        }
         // The stream's read says the failure in its own words (a rewrite refuses it).
     }
-    const bool ok = withSource(
-        handler, [&](GFile& f) { return transferAt(f, pos, to, n, true); }, quietWhenRewritten);
+    const bool ok = useSource(
+        handler, [&](GFile& f) { return transferAt(f, pos, to, n, true); }, quietWhenRewritten, SourceSpan::Nothing,
+        kind != SourceRead::Reader);
     if (!ok) memset(to, 0, (size_t)n);  // never hand out what was not read
     return ok;
 }
@@ -548,13 +582,13 @@ u64 SoundStore::positionOf(const SegmentCursor& cursor) const {
 }
 
 bool SoundStore::transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMemory, GFile& work,
-                          ErrorHandler* sourceHandler, bool quietWhenRewritten) {
+                          ErrorHandler* sourceHandler, SourceRead kind) {
     bool ok = true;
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
         if (p < 0) {
             // Source bytes are never rewritten.
-            if (!toMemory || !readSource((u64)((i64)sourceEnd + p), memory + at, n, sourceHandler, quietWhenRewritten,
-                                         quietWhenRewritten ? SourceRead::Reader : SourceRead::Command))
+            if (!toMemory ||
+                !readSource((u64)((i64)sourceEnd + p), memory + at, n, sourceHandler, kind == SourceRead::Reader, kind))
                 ok = false;
             return;
         }
@@ -568,11 +602,11 @@ bool SoundStore::transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMe
 }
 
 bool SoundStore::readRange(SegmentCursor cursor, u64 count, u8* destination) {
-    return transfer(cursor, count, destination, true, workFile, holderHandler, false);
+    return transfer(cursor, count, destination, true, workFile, holderHandler, SourceRead::Command);
 }
 
 bool SoundStore::writeRange(SegmentCursor cursor, u64 count, const u8* source) {
-    return transfer(cursor, count, const_cast<u8*>(source), false, workFile, holderHandler, false);
+    return transfer(cursor, count, const_cast<u8*>(source), false, workFile, holderHandler, SourceRead::Command);
 }
 
 bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reader) {
@@ -626,18 +660,19 @@ bool SoundStore::readPages(u8* destination, u64 from, u64 to, StoreReader& reade
     takeMutex();
     std::lock_guard<SharedRecursiveMutex> guard(mutex, std::adopt_lock);
     if (!reader.work.isOpen() && workFile.name) openForReading(reader.work, workFile.name);
-    return transfer(findSegment(from), to - from, destination, true, reader.work, reader.work.handler, true);
+    return transfer(findSegment(from), to - from, destination, true, reader.work, reader.work.handler, SourceRead::Reader);
 }
 
 bool SoundStore::copyRangeToFile(SegmentCursor cursor, u64 count, GFile& target, u64 targetPos,
                                  JobProgress* progress) {
     bool ok = true, sourceRead = false;
+    SourceCache checked;  // the block a chunk ended in, for the next one
     u64 past = forEachPiece(cursor, count, [&](i64 p, u64 n, u64 at) {
         if (!ok) return;  // one failure is reported once
         auto fromWork = [&](u64 pos, u8* to, u32 k) { return readAt(workFile, pos, to, k); };
         auto fromSource = [&](u64 pos, u8* to, u32 k) {
             sourceRead = true;
-            return readSource(pos, to, k, holderHandler, false, SourceRead::Copy);
+            return readSource(pos, to, k, holderHandler, false, SourceRead::Copy, &checked);
         };
         ok = p >= 0 ? copyBetween(fromWork, (u64)p, target, targetPos + at, n, progress)
                     : copyBetween(fromSource, (u64)((i64)sourceEnd + p), target, targetPos + at, n, progress);
@@ -681,6 +716,9 @@ bool SoundStore::swapWithWork(SegmentCursor cursor, u64 workPos, u64 count) {
 // ---- list operations ----
 
 StoreSegment* SoundStore::splitSegment(StoreSegment* segment, i64 at) {
+    // An edit cut the sound inside the source: the block there keeps a digest of each piece.
+    if (at < 0)
+        if (std::shared_ptr<SourceWatch> w = currentWatch()) w->cut((u64)((i64)sourceEnd + at));
     StoreSegment* right = new StoreSegment(at, segment->end);
     segment->end = at;
     segments.insertAfter(segment, right);

@@ -8,10 +8,10 @@
 //
 // The source file is opened once, by open or reopen, and held until clear or the next reopen, so
 // that the sound stays readable when another program removes or renames the file or its folder.
-// Reads of its bytes go through the source watch's second handle on it, at their own positions and
-// without a lock, the watch telling a rewrite of the bytes still read from a mere touch; a multi-read
-// operation reads the held stream under a small lock of its own (sourceLock). A thread holding the
-// small lock never waits for the store's mutex.
+// Reads of its bytes go through the source watch's opens of the held file, each read through one of
+// its own, without a lock, the watch telling a rewrite of the bytes still read from a mere touch; a
+// multi-read operation reads the held stream under a small lock of its own (sourceLock). A thread
+// holding the small lock never waits for the store's mutex.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -152,12 +152,17 @@ public:
 
     // Reads n bytes of the source file at a file position through the watch, no lock taken; a
     // failure goes to the handler (null: none). A source found rewritten is not read (false,
-    // zeros), and is said to the handler unless quiet. The stamp is looked at as `kind` says.
+    // zeros), and is said to the handler unless quiet: in words of its own when the watcher was told
+    // of it by this read, which says it, else in the stream's. The stamp is looked at as `kind` says.
     bool readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten = false,
                     SourceRead kind = SourceRead::Reader, SourceCache* cache = nullptr);
+    // What a multi-read operation reads of the held file besides what it reads through the watch:
+    // those bytes are checked against what the page read once it is done.
+    enum class SourceSpan { Nothing, OutsideSound, Whole };
     // Runs a multi-read operation on the held source file with the source to itself: the same
     // rules. False without running it when there is no source or it was found rewritten.
-    bool withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten = false);
+    bool withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten = false,
+                    SourceSpan read = SourceSpan::Nothing);
     // What became of the source file: asked of the held handle and of the name. A rewritten source
     // is never read again (until the store is re-based or opened anew).
     SourceState checkSource();
@@ -260,7 +265,8 @@ private:
     // Under the small lock: whether the bytes the store still needs of the held file (the sound's
     // and, for a save, the rest of the file) are as they were; the first time they are not, the
     // source is marked rewritten and the watcher told (after the caller let go of the small lock).
-    bool heldUnchanged(SourceWatch* w, bool* newlyRewritten);
+    // A moved stamp is judged first, the caller waiting for the verdict unless it is a reader.
+    bool heldUnchanged(SourceWatch* w, bool* newlyRewritten, bool wait = true);
     bool neededBytesChanged(SourceWatch& w, bool wholeFile);
     // True for the call that marks the source rewritten.
     bool markRewritten();
@@ -268,12 +274,17 @@ private:
     // Fresh bookkeeping over the source data: one source segment, an empty work file.
     void setSource(const StoreSource& source);
     // Reads (or writes) piece by piece: work-file pieces through the given file, source pieces through
-    // the held handle (reported to the handler).
+    // the watch as `kind` says (reported to the handler; a reader's rewrite quietly).
     bool transfer(SegmentCursor cursor, u64 count, u8* memory, bool toMemory, GFile& work, ErrorHandler* sourceHandler,
-                  bool quietWhenRewritten);
+                  SourceRead kind);
+    // withSource; a reader does not wait for the verdict on a moved stamp.
+    bool useSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten,
+                   SourceSpan read, bool wait);
+    // Says that the source was found rewritten: said elsewhere when the watcher was told of it now.
+    void reportRewritten(ErrorHandler* handler, bool told);
 
-    // Under watcherLock, taken after the small lock is let go.
-    void tellWatcher();
+    // Under watcherLock, taken after the small lock is let go; whether there was a watcher to tell.
+    bool tellWatcher();
 
     // The held file's watch, swapped under the small lock and taken under watchLock alone (readers
     // share it), so that a reader never waits for a multi-read; under the small lock, the file's identity

@@ -1,34 +1,32 @@
 #include "mm/source_watch.h"
 
-#include <emmintrin.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
-#include "core/brief_lock.h"
 #include "core/task_queue.h"
 
 void (*sourcePieceHook)(u64 pos, u32 n) = nullptr;
-u32 sourceDigestQuietMs = 100;
+void (*sourceStampHook)(FileStamp* stamp) = nullptr;
+u32 sourceTimeStepMs = 0;
+std::atomic<bool> sourceDigestsHeld{false};
 
 namespace {
 
 // A reader looks at the stamp at most this often, unless it asks to look now (the tick count costs
 // nothing to ask; it may move in steps of several milliseconds).
 const u64 kLookEveryMs = 5;
-// The clocks that stamp a file tick coarsely: a change time this close to now may still be shared by
-// a write to come, so a comparison waits until the stamp is this old (100 ns units).
+// The clock that stamps a file ticks coarsely: a change time this close to now may still be shared
+// by a write to come, so a stamp is accepted once it is this old (100 ns units).
 const u64 kSettle = 30 * 10000;
-// Bytes the readers may read in a quiet time and still count as quiet (the player does).
-const u64 kQuietBytes = 1 << 20;
-// Blocks the worker digests between two looks at its requests.
-const int kDigestBatch = 16;
-// Bytes a reader reads at once: whole blocks but the first.
+// A volume whose file systems keep times in steps of two seconds and no change time.
+const u64 kCoarseStep = 2000 * 10000ull;
+// Bytes read at once: whole blocks but the first.
 const u64 kReadPiece = 1 << 20;
+const size_t kBlocksPerPiece = (size_t)(kReadPiece / SourceDigests::kBlock);
 // Reads up to this many bytes go through a reader's cache, which holds this much from a 4 KiB
 // boundary (within one block): the view's frames of neighbouring columns come from one read,
 // and far-apart columns cost little more than a read of their frame alone.
@@ -44,44 +42,14 @@ u64 systemTimeNow() {
     return ((u64)t.dwHighDateTime << 32) | t.dwLowDateTime;
 }
 
-u64 mix(u64 h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
-}
-
-// Eight 64-bit lanes (four SSE2 registers) over 64-byte stripes: each word, xored with a key that
-// moves on every stripe, adds the product of its halves and itself; never 0 or 1 (the table's marks).
-u64 digestOf(const u8* p, size_t n) {
-    __m128i acc[4], key[4];
-    for (int j = 0; j < 4; ++j) {
-        acc[j] = _mm_set_epi32(0, j + 1, 0, j + 5);
-        key[j] = _mm_set_epi32((int)0x9e3779b9, 0x7f4a7c15 + j, (int)0x85ebca6b, (int)0xc2b2ae35 + j);
-    }
-    const __m128i step = _mm_set_epi32(0x165667b1, 0x27d4eb2f, 0x61c88647, 0x2545f491);
-    auto stripe = [&](const u8* q) {
-        for (int j = 0; j < 4; ++j) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * j));
-            const __m128i x = _mm_xor_si128(d, key[j]);
-            acc[j] = _mm_add_epi64(acc[j], _mm_mul_epu32(x, _mm_srli_epi64(x, 32)));
-            acc[j] = _mm_add_epi64(acc[j], _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)));
-            key[j] = _mm_add_epi64(key[j], step);
-        }
-    };
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) stripe(p + i);
-    if (i < n) {
-        alignas(16) u8 tail[64] = {};
-        memcpy(tail, p + i, n - i);
-        stripe(tail);
-    }
-    alignas(16) u64 lanes[8];
-    for (int j = 0; j < 4; ++j) _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 2 * j), acc[j]);
-    u64 d = mix(n);
-    for (int l = 0; l < 8; ++l) d ^= mix(lanes[l] + 0x9e3779b97f4a7c15ULL * (u64)(l + 1));
-    return d < 2 ? d + 2 : d;
+// The step of the volume's file times: two seconds on the file systems that keep them so.
+u64 volumeTimeStep(void* handle) {
+    if (sourceTimeStepMs) return (u64)sourceTimeStepMs * 10000;
+    wchar_t system[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) return 0;
+    for (const wchar_t* coarse : {L"FAT", L"FAT32", L"exFAT", L"FAT12", L"FAT16", L"vfat", L"msdos"})
+        if (lstrcmpiW(system, coarse) == 0) return kCoarseStep;
+    return 0;
 }
 
 }  // namespace
@@ -96,25 +64,25 @@ private:
 };
 
 std::shared_ptr<SourceWatch> SourceWatch::over(GFile& stream) {
-    void* held = fileHandle(stream);
-    if (!held) return nullptr;
+    void* heldHandle = fileHandle(stream);
+    if (!heldHandle) return nullptr;
     // A new open of the same file object: its own position, so no lock between its readers.
-    HANDLE second = ReOpenFile(held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+    HANDLE second = ReOpenFile(heldHandle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
     if (second == INVALID_HANDLE_VALUE) return nullptr;
     std::shared_ptr<SourceWatch> w(new SourceWatch());
     w->handle = second;
     w->name = stream.name ? stream.name : "";
     u64 a = 0, b = 0;
     // It must be the file the stream holds, and both must be asked.
-    if (!handleIndex(held, &a) || !handleIndex(second, &b) || a != b || !handleStamp(second, &w->held))
-        return nullptr;
+    if (!handleIndex(heldHandle, &a) || !handleIndex(second, &b) || a != b || !w->stampNow(&w->held)) return nullptr;
     w->fileIndexNumber = a;
+    w->spares.reset(new SourceSpares(second, a));
+    w->digests.reset(new SourceDigests(w->held.size));
     w->serial = ++watchesMade;
     w->accepted = w->held;
-    const size_t blocks = w->blockCount();
-    w->digests.reset(new std::atomic<u64>[blocks]);
-    for (size_t i = 0; i < blocks; ++i) w->digests[i].store(0, std::memory_order_relaxed);
-    w->undigested = blocks;
+    w->timeStep = volumeTimeStep(second);
+    // A stamp too young to tell a write to come is checked by every read until the worker judged it.
+    w->unsettled = w->msUntilOld(w->held) > 0;
     w->digestAtHold();
     w->lastLook = GetTickCount64();
     std::unique_ptr<SourceWatchWorker> worker(new SourceWatchWorker(w.get()));
@@ -126,18 +94,34 @@ std::shared_ptr<SourceWatch> SourceWatch::over(GFile& stream) {
 SourceWatch::~SourceWatch() {
     if (worker) {
         {
-            std::lock_guard<std::mutex> held(lock);
+            std::lock_guard<std::mutex> hold(lock);
             stopping = true;
         }
         wake.notify_all();
         worker->waitDone();
         delete worker;
     }
-    for (const Spare& h : spare) CloseHandle(h.handle);
+    spares.reset();
     if (handle) CloseHandle(handle);
 }
 
-u64 SourceWatch::blockEnd(size_t block) const { return std::min<u64>((u64)(block + 1) * kBlock, held.size); }
+bool SourceWatch::stampNow(FileStamp* out) const {
+    if (!handleStamp(handle, out)) return false;
+    if (sourceStampHook) sourceStampHook(out);
+    return true;
+}
+
+u32 SourceWatch::msUntilOld(const FileStamp& s) const {
+    const u64 clock = systemTimeNow();
+    u64 until = 0;
+    // A time ahead of the clock was set by a program: no write to come shares it.
+    auto need = [&](u64 time, u64 span) {
+        if (time <= clock + span && time + span > clock) until = std::max(until, time + span - clock);
+    };
+    need(s.changeTime, kSettle);
+    if (timeStep) need(s.writeTime, timeStep);
+    return (u32)((until + 9999) / 10000);
+}
 
 bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
     if (fileReadFault)
@@ -145,24 +129,9 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
             *error = fault;
             return false;
         }
-    // A handle of this read's own: a seek and a plain read cost a fraction of a positioned read
-    // under Wine. The shared handle, read at a position, serves when no other can be had.
-    // A sequential reader's handle is where it left off: no seek.
-    Spare own = {nullptr, ~0ull};
-    {
-        lockBriefly(spareLock);
-        std::lock_guard<std::mutex> held(spareLock, std::adopt_lock);
-        for (size_t i = 0; i < spare.size(); ++i)
-            if (i + 1 == spare.size() || spare[i].at == pos) {
-                own = spare[i];
-                spare.erase(spare.begin() + (std::ptrdiff_t)i);
-                break;
-            }
-    }
-    if (!own.handle) {
-        own.handle = ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
-        if (own.handle == INVALID_HANDLE_VALUE) own.handle = nullptr;
-    }
+    // An open of this read's own: a seek and a plain read cost a fraction of a positioned read under
+    // Wine. The second handle, read at a position, serves when no open of the held file can be had.
+    SourceSpares::Spare own = spares->take(pos);
     DWORD got = 0;
     bool read;
     if (own.handle) {
@@ -171,9 +140,7 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
         read = (own.at == pos || SetFilePointerEx(own.handle, to64, nullptr, FILE_BEGIN)) &&
                ReadFile(own.handle, to, n, &got, nullptr);
         own.at = read ? pos + got : ~0ull;
-        lockBriefly(spareLock);
-        std::lock_guard<std::mutex> held(spareLock, std::adopt_lock);
-        spare.push_back(own);
+        spares->give(own);
     } else {
         OVERLAPPED at = {};
         at.Offset = (DWORD)pos;
@@ -191,188 +158,243 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
     return true;
 }
 
-bool SourceWatch::changed(u64 from, u64 to) const {
-    if (sizeChanged.load()) return true;
-    if (changedBlocks.load() == 0 || to <= from) return false;
-    const size_t last = (size_t)std::min<u64>((to - 1) / kBlock, blockCount() ? blockCount() - 1 : 0);
-    for (size_t b = (size_t)(from / kBlock); b <= last && b < blockCount(); ++b)
-        if (digests[b].load() == 1) return true;
-    return false;
-}
-
-bool SourceWatch::digested() const {
-    for (size_t b = 0; b < blockCount(); ++b)
-        if (digests[b].load() == 0) return false;
-    return true;
-}
-
-void SourceWatch::markChanged(size_t block) {
-    const u64 was = digests[block].exchange(1);
-    if (was == 1) return;
-    ++changedBlocks;
-    if (was == 0) --undigested;
-}
-
-bool SourceWatch::stampIsAccepted(u64 epochSeen) {
+bool SourceWatch::stampStill(u64 seen) const {
     FileStamp now;
-    if (!handleStamp(handle, &now)) return false;
-    std::lock_guard<std::mutex> held(lock);
-    return now == accepted && epoch.load() == epochSeen;
+    if (!stampNow(&now)) return false;
+    std::lock_guard<std::mutex> hold(lock);
+    return now == accepted && epoch.load() == seen;
 }
 
-void SourceWatch::look() {
+void SourceWatch::look(bool wait) {
     lastLook = GetTickCount64();
     FileStamp now;
-    if (!handleStamp(handle, &now)) return;  // its reads say what is wrong
-    {
-        std::lock_guard<std::mutex> held(lock);
-        if (now == accepted) return;
-    }
-    judge();
-}
-
-void SourceWatch::judge() {
-    std::unique_lock<std::mutex> held(lock);
+    if (!stampNow(&now)) return;  // its reads say what is wrong
+    // A file of another size needs no comparison.
+    if (now.size != held.size) digests->markResized();
+    std::unique_lock<std::mutex> hold(lock);
+    if (now == accepted) return;
+    unsettled = true;
     if (!worker) {
+        if (!wait) return;
         // Readers on several threads judge one at a time.
-        held.unlock();
+        hold.unlock();
         std::lock_guard<std::mutex> one(judging);
-        compare();
+        pass();
         return;
     }
-    const u64 seen = verdicts;
-    judgeAsked = true;
+    if (!wait) {
+        wake.notify_all();
+        return;
+    }
+    const u64 asked = ++requests;
     wake.notify_all();
-    wake.wait(held, [&] { return verdicts != seen || stopping; });
+    wake.wait(hold, [&] { return judged >= asked || stopping; });
 }
 
-void SourceWatch::compare() {
+void SourceWatch::pass() {
     FileStamp now;
-    for (int pass = 0; pass < 3; ++pass) {
-        // Wait until a write to come can no longer share the stamp's change time.
-        for (;;) {
-            if (!handleStamp(handle, &now)) return;
-            const u64 clock = systemTimeNow();
-            if (clock >= now.changeTime + kSettle || now.changeTime > clock + kSettle || stopping) break;
-            Sleep(10);
-        }
-        {
-            std::lock_guard<std::mutex> held(lock);
-            if (now == accepted) return;
-        }
-        if (now.size != held.size) {
-            sizeChanged = true;
-            for (size_t b = 0; b < blockCount(); ++b) markChanged(b);
-        } else {
-            std::unique_ptr<u8[]> buffer(new u8[kBlock]);
-            for (size_t b = 0; b < blockCount(); ++b) {
-                if (stopping) return;  // the watch is going
-                const u64 d = digests[b].load();
-                if (d == 1) continue;
-                const u64 from = (u64)b * kBlock;
-                const u32 n = (u32)(blockEnd(b) - from);
-                int error = 0;
-                if (d == 0 || !readPiece(from, buffer.get(), n, &error) || digestOf(buffer.get(), n) != d)
-                    markChanged(b);
-            }
-        }
-        FileStamp after;
-        if (handleStamp(handle, &after) && after == now) break;
+    if (!stampNow(&now)) return;
+    bool same;
+    u64 seen;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        same = now == accepted;
+        seen = epoch.load();
+        if (same && !unsettled) return;
     }
-    std::lock_guard<std::mutex> held(lock);
-    accepted = now;
-    ++epoch;
+    if (now.size != held.size) {
+        digests->markResized();
+    } else {
+        // A piece of blocks at a time; blocks never known are changed unless the stamp is the one
+        // they would have been read under (a young one judged once it is old).
+        std::unique_ptr<u8[]> buffer(new u8[kReadPiece]);
+        for (size_t b = 0; b < digests->blocks();) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (stopping) return;  // the watch is going
+            }
+            const size_t last = std::min(digests->blocks(), b + kBlocksPerPiece) - 1;
+            const u64 from = (u64)b * kBlock;
+            int error = 0;
+            if (!readPiece(from, buffer.get(), (u32)(digests->blockEnd(last) - from), &error)) {
+                for (size_t k = b; k <= last; ++k) digests->markChanged(k);
+            } else {
+                const bool mayTake = same && stampStill(seen);
+                for (size_t k = b; k <= last; ++k) digests->judge(k, buffer.get() + (k - b) * kBlock, mayTake);
+            }
+            b = last + 1;
+        }
+    }
+    FileStamp after;
+    const bool settledNow = stampNow(&after) && after == now && msUntilOld(now) == 0;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!settledNow) {
+        unsettled = true;
+        return;
+    }
+    if (accepted != now) {
+        accepted = now;
+        ++epoch;
+    }
+    unsettled = false;
 }
 
 void SourceWatch::digestAtHold() {
     // A small file whole, and the start of a large one (its header), cost well under a millisecond:
     // a touch right after the open then finds them known.
-    const size_t count = std::min<size_t>(blockCount(), kHoldBlocks);
-    std::vector<u64> taken(count);
-    std::unique_ptr<u8[]> buffer(new u8[kBlock]);
-    for (size_t b = 0; b < count; ++b) {
-        const u32 n = (u32)(blockEnd(b) - (u64)b * kBlock);
-        int error = 0;
-        if (!readPiece((u64)b * kBlock, buffer.get(), n, &error)) return;
-        taken[b] = digestOf(buffer.get(), n);
-    }
+    const size_t last = std::min<size_t>(digests->blocks(), kHoldBlocks);
+    if (last == 0) return;
+    std::unique_ptr<u8[]> buffer(new u8[kHoldBlocks * kBlock]);
+    int error = 0;
+    if (!readPiece(0, buffer.get(), (u32)digests->blockEnd(last - 1), &error)) return;
     FileStamp after;
-    if (!handleStamp(handle, &after) || after != held) return;
-    for (size_t b = 0; b < count; ++b) digests[b].store(taken[b]);
-    undigested -= count;
+    if (!stampNow(&after) || after != held) return;
+    for (size_t b = 0; b < last; ++b) digests->take(b, buffer.get() + b * kBlock);
 }
 
 bool SourceWatch::digestSome() {
-    std::unique_ptr<u8[]> buffer(new u8[kBlock]);
-    for (int done = 0; done < kDigestBatch && undigested.load() > 0;) {
-        if (digestCursor >= blockCount()) digestCursor = 0;
-        const size_t b = digestCursor++;
-        if (digests[b].load() != 0) continue;
-        const u64 seen = epoch.load();
-        const u64 from = (u64)b * kBlock;
-        const u32 n = (u32)(blockEnd(b) - from);
-        int error = 0;
-        if (!readPiece(from, buffer.get(), n, &error)) return false;  // the readers will say it
-        const u64 d = digestOf(buffer.get(), n);
-        if (!stampIsAccepted(seen)) return false;  // judged first
-        u64 expected = 0;
-        if (digests[b].compare_exchange_strong(expected, d)) --undigested;
-        ++done;
-    }
-    return undigested.load() > 0;
+    // The next run of blocks not yet known, up to a piece.
+    const size_t count = digests->blocks();
+    if (count == 0) return false;
+    size_t b = digestCursor;
+    for (size_t seen = 0; seen < count && digests->known(b % count); ++seen) ++b;
+    b %= count;
+    if (digests->known(b)) return false;
+    size_t last = b;
+    while (last + 1 < count && last + 1 < b + kBlocksPerPiece && !digests->known(last + 1)) ++last;
+    digestCursor = (last + 1) % count;
+    const u64 seen = epoch.load();
+    const u64 from = (u64)b * kBlock;
+    std::unique_ptr<u8[]> buffer(new u8[kReadPiece]);
+    int error = 0;
+    if (!readPiece(from, buffer.get(), (u32)(digests->blockEnd(last) - from), &error)) return false;
+    if (!stampStill(seen)) return false;  // judged first
+    for (size_t k = b; k <= last; ++k) digests->take(k, buffer.get() + (k - b) * kBlock);
+    return true;
 }
 
 void SourceWatch::work(SourceWatchWorker* self) {
     (void)self;
-    u64 bytesSeen = readerBytes.load();
-    std::unique_lock<std::mutex> held(lock);
+    std::unique_lock<std::mutex> hold(lock);
     for (;;) {
         if (stopping) return;
-        if (judgeAsked) {
-            judgeAsked = false;
-            held.unlock();
-            compare();
-            held.lock();
-            ++verdicts;
+        const bool asked = requests > judged;
+        if (asked || unsettled) {
+            // A waiter's pass runs at once; otherwise the stamp is judged once it stopped moving.
+            const u64 answering = requests;
+            hold.unlock();
+            FileStamp now;
+            const u32 wait = !stampNow(&now) ? 100 : asked ? 0 : msUntilOld(now);
+            hold.lock();
+            if (wait > 0 && requests == answering) {
+                wake.wait_for(hold, std::chrono::milliseconds(wait));
+                continue;
+            }
+            hold.unlock();
+            pass();
+            hold.lock();
+            judged = answering;
             wake.notify_all();
             continue;
         }
-        if (undigested.load() == 0) {
-            wake.wait(held);
+        if (digests->complete() || sourceDigestsHeld) {
+            wake.wait_for(hold, std::chrono::milliseconds(sourceDigestsHeld ? 20 : 1000));
             continue;
         }
-        wake.wait_for(held, std::chrono::milliseconds(sourceDigestQuietMs));
-        if (stopping || judgeAsked) continue;
-        const u64 bytes = readerBytes.load();
-        const bool quiet = bytes - bytesSeen < kQuietBytes;
-        bytesSeen = bytes;
-        if (!quiet) continue;
-        held.unlock();
-        while (digestSome()) {
-            std::lock_guard<std::mutex> check(lock);
-            if (stopping || judgeAsked || readerBytes.load() - bytesSeen >= kQuietBytes) break;
+        hold.unlock();
+        if (!digestSome()) {
+            // The file moved or cannot be read: judged first, and tried again a while later.
+            look(false);
+            hold.lock();
+            if (!unsettled && !stopping) wake.wait_for(hold, std::chrono::milliseconds(100));
+            continue;
         }
-        bytesSeen = readerBytes.load();
-        held.lock();
+        hold.lock();
     }
 }
 
+SourceWatch::Read SourceWatch::readPlain(u64 pos, u8* to, u64 n, int* error) {
+    for (u64 done = 0; done < n;) {
+        const u64 at = pos + done;
+        const u32 piece = (u32)std::min<u64>(n - done, kReadPiece - at % kBlock);
+        if (sourcePieceHook) sourcePieceHook(at, piece);
+        if (!readPiece(at, to + done, piece, error)) return Read::Failed;
+        done += piece;
+    }
+    return Read::Done;
+}
+
+bool SourceWatch::readAndJudge(size_t first, size_t last, u8* to, int* error) {
+    const u64 from = (u64)first * kBlock;
+    const u64 seen = epoch.load();
+    if (readPlain(from, to, digests->blockEnd(last) - from, error) != Read::Done) return false;
+    bool mayTake = false, asked = false;
+    for (size_t b = first; b <= last; ++b) {
+        if (!digests->known(b) && !asked) {
+            mayTake = stampStill(seen);
+            asked = true;
+        }
+        digests->judge(b, to + (b - first) * kBlock, mayTake);
+    }
+    return true;
+}
+
+SourceWatch::Read SourceWatch::readChecked(u64 pos, u8* to, u64 n, int* error, SourceCache* cache) {
+    const u64 end = pos + n;
+    if (end > held.size) {
+        *error = -1;  // as a read past the end
+        return Read::Failed;
+    }
+    SourceCache own;
+    if (!cache) cache = &own;
+    for (u64 at = pos; at < end;) {
+        const size_t b = (size_t)(at / kBlock);
+        const u64 blockStart = (u64)b * kBlock, blockEnd = digests->blockEnd(b);
+        if (at == blockStart && blockEnd <= end) {
+            // Whole blocks straight into the caller's memory, a piece at a time.
+            size_t last = b;
+            while (last + 1 < digests->blocks() && last + 1 < b + kBlocksPerPiece && digests->blockEnd(last + 1) <= end) ++last;
+            if (!readAndJudge(b, last, to + (at - pos), error)) return Read::Failed;
+            const u64 runEnd = digests->blockEnd(last);
+            if (digests->changed(at, runEnd)) return Read::Changed;
+            at = runEnd;
+            continue;
+        }
+        // Part of a block: the whole block through the cache, which keeps it for the next read.
+        if (!(cache->checked && cache->serial == serial && cache->at == blockStart)) {
+            if (!cache->bytes) cache->bytes.reset(new u8[kBlock]);
+            cache->checked = false;
+            cache->n = 0;
+            if (!readAndJudge(b, b, cache->bytes.get(), error)) return Read::Failed;
+            cache->serial = serial;
+            cache->at = blockStart;
+            cache->n = (u32)(blockEnd - blockStart);
+            cache->checked = true;
+        }
+        const u64 partEnd = std::min(blockEnd, end);
+        if (digests->changed(at, partEnd)) return Read::Changed;
+        memcpy(to + (at - pos), cache->bytes.get() + (at - blockStart), (size_t)(partEnd - at));
+        at = partEnd;
+    }
+    return Read::Done;
+}
+
 SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, SourceRead kind, int* error, SourceCache* cache) {
-    const bool now = kind == SourceRead::Command;
-    // A command's read is judged by its look after (below).
-    if (!now && GetTickCount64() - lastLook.load() >= kLookEveryMs) look();
+    if (kind == SourceRead::Reader && GetTickCount64() - lastLook.load() >= kLookEveryMs) look(false);
     if (changed(pos, pos + n)) return Read::Changed;
+    if (kind == SourceRead::Copy || unsettled) return readChecked(pos, to, n, error, cache);
     if (cache && kind == SourceRead::Reader && n <= kCachedRead) {
         if (cache->serial == serial && cache->n > 0 && pos >= cache->at && pos + n <= cache->at + cache->n) {
             memcpy(to, cache->bytes.get() + (pos - cache->at), (size_t)n);
             return Read::Done;
         }
         const u64 first = pos & ~(u64)4095;
-        const u64 end = std::min<u64>(first + kCacheSpan, blockEnd((size_t)(pos / kBlock)));
+        const u64 end = std::min<u64>(first + kCacheSpan, digests->blockEnd((size_t)(pos / kBlock)));
         if (pos + n <= end) {
-            if (!cache->bytes) cache->bytes.reset(new u8[kCacheSpan]);
+            if (!cache->bytes) cache->bytes.reset(new u8[kBlock]);
             cache->n = 0;
-            const Read r = read(first, cache->bytes.get(), end - first, kind, error);
+            cache->checked = false;
+            const Read r = readPlain(first, cache->bytes.get(), end - first, error);
             if (r != Read::Done) return r;
             cache->serial = serial;
             cache->at = first;
@@ -381,23 +403,37 @@ SourceWatch::Read SourceWatch::read(u64 pos, u8* to, u64 n, SourceRead kind, int
             return Read::Done;
         }
     }
-    for (u64 done = 0; done < n;) {
-        const u64 at = pos + done;
-        const u32 piece = (u32)std::min<u64>(n - done, kReadPiece - at % kBlock);
-        if (sourcePieceHook) sourcePieceHook(at, piece);
-        if (!readPiece(at, to + done, piece, error)) return Read::Failed;
-        done += piece;
+    const u64 seen = epoch.load();
+    const Read r = readPlain(pos, to, n, error);
+    if (r != Read::Done || kind != SourceRead::Command) return r;
+    // A command's bytes are handed out only when no write came before or during the read: else they
+    // are read again, each block checked.
+    if (stampStill(seen) && !unsettled) return Read::Done;
+    look(false);
+    return readChecked(pos, to, n, error, cache);
+}
+
+void SourceWatch::cut(u64 pos) {
+    if (digests->cutAt(pos)) return;
+    const size_t b = (size_t)(pos / kBlock);
+    const u64 from = (u64)b * kBlock;
+    std::unique_ptr<u8[]> bytes(new u8[kBlock]);
+    const u64 seen = epoch.load();
+    int error = 0;
+    if (readPiece(from, bytes.get(), (u32)(digests->blockEnd(b) - from), &error))
+        digests->cut(pos, bytes.get(), stampStill(seen));
+}
+
+bool SourceWatch::check(u64 from, u64 to) {
+    to = std::min(to, held.size);
+    if (from >= to) return true;
+    std::unique_ptr<u8[]> buffer(new u8[kReadPiece]);
+    const size_t end = (size_t)((to - 1) / kBlock);
+    for (size_t b = (size_t)(from / kBlock); b <= end;) {
+        const size_t last = std::min(end, b + kBlocksPerPiece - 1);
+        int error = 0;
+        if (!readAndJudge(b, last, buffer.get(), &error)) break;  // the stream's reads say it
+        b = last + 1;
     }
-    readerBytes += n;
-    if (now) {
-        // A write during the read is judged before its bytes are handed out.
-        FileStamp after;
-        bool moved = !handleStamp(handle, &after);
-        if (!moved) {
-            std::lock_guard<std::mutex> held(lock);
-            moved = after != accepted;
-        }
-        if (moved) judge();
-    }
-    return changed(pos, pos + n) ? Read::Changed : Read::Done;
+    return !changed(from, to);
 }

@@ -50,8 +50,8 @@ GApplication::~GApplication() {
     TaskQueue::dropPending(taskQueue);
 }
 
-bool MessageBoxErrorHandler::report(const char* text, int) {
-    if (flags & 2) plainMessageBox("Error", text, MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
+bool MessageBoxErrorHandler::report(const char* text, int code) {
+    if ((flags & 2) && code != kFailureSaidElsewhere) plainMessageBox("Error", text, MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
     if (flags & 1) throw GException();
     return false;
 }
