@@ -22,18 +22,20 @@ GString named(RavoText text, const char* path) {
 
 }  // namespace
 
-void EditorWindow::onSourceRewritten() {
+void EditorWindow::queueSourceNotice(Notice from) {
     TaskQueueLock hold;
-    if (sourceNotice != Notice::None) return;
+    if (sourceNotice != from) return;
     sourceNotice = Notice::Queued;
     queueCommand(EditorSourceNotice);
 }
+
+void EditorWindow::onSourceRewritten() { queueSourceNotice(Notice::None); }
 
 void EditorWindow::takeSourceNotice() {
     {
         TaskQueueLock hold;
         // Inside a command, a preview, a job or a question of the page: said once it has ended.
-        if (workDepth > 1 || job || running() || checkingSource) {
+        if (workDepth > 1 || job || busy() || running() || checkingSource) {
             sourceNotice = Notice::Waiting;
             return;
         }
@@ -42,11 +44,12 @@ void EditorWindow::takeSourceNotice() {
     checkSourceFile(SourceUse::View);
 }
 
-void EditorWindow::resumeSourceNotice() {
+void EditorWindow::resumeSourceNotice() { queueSourceNotice(Notice::Waiting); }
+
+void EditorWindow::forgetSourceWords() {
+    sourceSaid = WordNone;
     TaskQueueLock hold;
-    if (sourceNotice != Notice::Waiting) return;
-    sourceNotice = Notice::Queued;
-    queueCommand(EditorSourceNotice);
+    sourceNotice = Notice::None;
 }
 
 void EditorWindow::dropQueuedCommands() {

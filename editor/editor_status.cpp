@@ -24,7 +24,7 @@ GString sizeText(u64 bytes) {
 }  // namespace
 
 void EditorWindow::updateStatusLine() {
-    if ((placerFlags & 0x80) || !statusLine || !statusLine->hwnd) return;
+    if (busy() || !statusLine || !statusLine->hwnd) return;
     statusLine->clearTexts();
     u32 n = 0;
     if (currentBlock >= 0) {
@@ -65,7 +65,7 @@ void EditorWindow::updateStatusLine() {
 }
 
 void EditorWindow::updateStrips() {
-    if ((placerFlags & 0x80) || !zoomStrip || !zoomStrip->hwnd) return;
+    if (busy() || !zoomStrip || !zoomStrip->hwnd) return;
     // Against the scales at which the sound fills the pane.
     zoomStrip->setFieldTextF(0, "X: %G%%", pane->normalScaleX ? pane->scaleX / pane->normalScaleX * 100.0 : 100.0);
     zoomStrip->setFieldTextF(1, "Y: %G%%", pane->normalScaleY ? pane->scaleY / pane->normalScaleY * 100.0 : 100.0);

@@ -355,7 +355,7 @@ bool EditorWindow::bindBlock(const char* path, const std::vector<SoundCandidate>
     samplesPresent = format.editableScale() && candidates.size() == 1 ? 1 : 0;
     undoWarningThreshold = appSettings.Editor.workFileLimit;
     history.reset();
-    sourceSaid = WordNone;
+    forgetSourceWords();
     pane->setSound(&store, dataStart, dataLength, &format);
     return true;
 }
@@ -392,7 +392,7 @@ void EditorWindow::newDocument() {
     }
     history.reset();
     store.clear();
-    sourceSaid = WordNone;
+    forgetSourceWords();
     resetFormat(format);
     dataStart = dataLength = 0;
     streamDuration = StreamDuration();
@@ -473,7 +473,7 @@ void EditorWindow::saveOptions(GBag* blocks) {
 }
 
 void EditorWindow::updateViews() {
-    if (placerFlags & 0x80) return;
+    if (busy()) return;
     updateStatusLine();
     updateStrips();
     if (pane->hwnd) pane->invalidate();
@@ -559,11 +559,17 @@ i32 EditorWindow::commandChecked(u32 id) {
 }
 
 bool EditorWindow::onCommand(u32 id, GStateQuery* query) {
+    // The watch's notice is the page's own: kept until the work under way ends, never dropped below.
+    if (id == EditorSourceNotice) {
+        takeSourceNotice();
+        return true;
+    }
     // The pane first.
     i32 paneState = pane->hwnd ? pane->commandState(id) : 2;
     if (paneState == 1) return true;
     if (paneState == 0 && pane->onCommand(id, query)) return true;
-    if (placerFlags & 0x80) return false;
+    // While a job (a save, a file job) runs, every other command is dropped.
+    if (busy()) return false;
     // Tasks queued while the command runs wait for its end.
     const bool armedHere = !tasksArmed;
     armTasks();
@@ -582,10 +588,6 @@ bool EditorWindow::onCommand(u32 id, GStateQuery* query) {
 bool EditorWindow::dispatchCommand(u32 id, GStateQuery* query) {
     if (id == FileCommandChanged) return takeProgramWrite(query);
     if (id == FileCommandGone) return GFilePlacer::onCommand(id, query);
-    if (id == EditorSourceNotice) {
-        takeSourceNotice();
-        return true;
-    }
     if (id == EditorOpenPath) {
         GString path = pendingPath;
         stringClear(pendingPath);

@@ -275,6 +275,8 @@ private:
     void takeSourceNotice();
     // Queues a waiting notice again.
     void resumeSourceNotice();
+    // A file opened in the page: nothing said of it, no notice standing.
+    void forgetSourceWords();
     // Drops the queued commands; a queued notice stays.
     void dropQueuedCommands();
     // Inside other work of the page: whether the command goes on without a question (the notice
@@ -298,6 +300,8 @@ private:
     // Under the task queues' lock.
     enum class Notice : u8 { None, Queued, Waiting };
     Notice sourceNotice = Notice::None;
+    // Queues the notice when it stands at `from`.
+    void queueSourceNotice(Notice from);
     // Commands under way (nested ones counted) and previews (PageWork).
     u32 workDepth = 0;
     // Another page of the program wrote the file and the user chose to write the page's version

@@ -132,22 +132,26 @@ void SoundBlockProcessor::changeTracks() {
             if (!read && out.isOpen()) out.flags |= FileFlag::Error;
         }
     } mark{out};
-    // The whole rewrite reads the source through the store's handle, which stays its own meanwhile.
-    mark.read = store->withSource(store->errorHandler(), [&](GFile& source) {
-        fileCopyRange(source, 0, out, 0, (i64)rangeStart, nullptr);
-        const u64 frames = (soundEnd - soundStart) / (u64)frameBytes;
-        const u64 dataBytes = frames * own.bytesPerFrame;
-        const i64 dataAt = writeSoundLayout(out, block.format(), dataBytes, false);
-        if (dataAt < 0) return false;
-        {
-            PageWalk in(openBlockReader, source, frameBytes, soundStart, frames * frameBytes, progress);
-            PageWalk to(openBlockWriter, out, (i32)own.bytesPerFrame, (u64)dataAt, dataBytes, nullptr);
-            std::vector<i32> order = sourceOrder(own, (u32)channelCount);
-            gatherPages(in, to, bytesPerSampleOf(own.encoding), order.data(), own.trackCount());
-        }
-        return fileCopyRange(source, (i64)soundEnd, out, dataAt + (i64)dataBytes, (i64)rangeEnd, nullptr) &&
-               !source.failed();
-    });
+    // The whole rewrite reads the source through the store's handle, which stays its own meanwhile;
+    // what it read is checked against what the page read once it is done.
+    mark.read = store->withSource(
+        store->errorHandler(),
+        [&](GFile& source) {
+            fileCopyRange(source, 0, out, 0, (i64)rangeStart, nullptr);
+            const u64 frames = (soundEnd - soundStart) / (u64)frameBytes;
+            const u64 dataBytes = frames * own.bytesPerFrame;
+            const i64 dataAt = writeSoundLayout(out, block.format(), dataBytes, false);
+            if (dataAt < 0) return false;
+            {
+                PageWalk in(openBlockReader, source, frameBytes, soundStart, frames * frameBytes, progress);
+                PageWalk to(openBlockWriter, out, (i32)own.bytesPerFrame, (u64)dataAt, dataBytes, nullptr);
+                std::vector<i32> order = sourceOrder(own, (u32)channelCount);
+                gatherPages(in, to, bytesPerSampleOf(own.encoding), order.data(), own.trackCount());
+            }
+            return fileCopyRange(source, (i64)soundEnd, out, dataAt + (i64)dataBytes, (i64)rangeEnd, nullptr) &&
+                   !source.failed();
+        },
+        false, SoundStore::SourceSpan::Whole);
     fileFlush(out);
 }
 

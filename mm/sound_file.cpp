@@ -116,7 +116,9 @@ bool checkSavedBlock(u32 kind, const WAVEFORMATEX* stored, ErrorHandler* handler
 RiffListBlock* keptWaveLayout(SoundStore* store, const WAVEFORMATEX* stored, u64 dataSize) {
     if (store->sourceName.empty() || store->sourceRewritten()) return nullptr;
     SoundFileLayout layout;
-    if (!store->withSource(nullptr, [&](GFile& source) { return readSoundFileLayout(source, &layout); }) ||
+    if (!store->withSource(
+            nullptr, [&](GFile& source) { return readSoundFileLayout(source, &layout); }, false,
+            SoundStore::SourceSpan::OutsideSound) ||
         layout.kind != soundFileWave || !layout.parts.formatFound || !layout.parts.dataFound)
         return nullptr;
     RiffListBlock* root = static_cast<RiffListBlock*>(layout.root);
@@ -143,7 +145,11 @@ bool writeSoundFile(BlockBase* root, bool keeps, const char* name, SoundStore* s
         if (!lock.held()) return commitSavedFile(file, name, false);
         // The kept chunks are read from the source as the write reaches them: the source stays the
         // write's (its other readers wait) until the tree is written.
-        if (keeps) ok = store->withSource(handler, [&](GFile& source) { return root->write(&source, file, progress); });
+        // The sound's bytes are copied through the watch; the other blocks' are checked once written.
+        if (keeps)
+            ok = store->withSource(
+                handler, [&](GFile& source) { return root->write(&source, file, progress); }, false,
+                SoundStore::SourceSpan::OutsideSound);
         else ok = root->write(nullptr, file, progress);
         lock.end();
     } catch (...) {

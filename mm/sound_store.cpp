@@ -184,6 +184,10 @@ void SoundStore::dropSource() {
     closeQuietly(sourceFile);
     setWatch(nullptr);  // a reader still reading keeps its share
     rewritten = false;
+    {
+        std::lock_guard<std::mutex> held(watcherLock);
+        rewriteTold = false;
+    }
     identity = FileInfo();
     identityKnown = false;
     identityIndex = 0;
@@ -211,9 +215,16 @@ bool SoundStore::holdSource(const char* name, ErrorHandler* handler) {
     return true;
 }
 
-bool SoundStore::markRewritten() {
+bool SoundStore::noteRewrite() {
     bool was = false;
-    return rewritten.compare_exchange_strong(was, true);
+    const bool first = rewritten.compare_exchange_strong(was, true);
+    // A later finder waits here until the first has told the watcher.
+    std::lock_guard<std::mutex> held(watcherLock);
+    if (first) {
+        rewriteTold = watcher != nullptr;
+        if (watcher) watcher->onSourceRewritten();
+    }
+    return rewriteTold;
 }
 
 bool SoundStore::neededBytesChanged(SourceWatch& w, bool wholeFile) {
@@ -231,8 +242,7 @@ bool SoundStore::neededBytesChanged(SourceWatch& w, bool wholeFile) {
     return false;
 }
 
-bool SoundStore::heldUnchanged(SourceWatch* w, bool* newlyRewritten, bool wait) {
-    *newlyRewritten = false;
+bool SoundStore::heldUnchanged(SourceWatch* w, bool wait) {
     if (rewritten) return false;
     bool changed;
     if (w) {
@@ -243,9 +253,7 @@ bool SoundStore::heldUnchanged(SourceWatch* w, bool* newlyRewritten, bool wait) 
         FileStamp now;
         changed = handleStamp(fileHandle(sourceFile), &now) && now != stamp;
     }
-    if (!changed) return true;
-    *newlyRewritten = markRewritten();
-    return false;
+    return !changed;
 }
 
 bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten,
@@ -256,7 +264,7 @@ bool SoundStore::withSource(ErrorHandler* handler, const std::function<bool(GFil
 bool SoundStore::useSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten,
                            SourceSpan read, bool wait) {
     FirstFailure failure;  // told once the source is free again
-    bool ok = false, newly = false, changed = false;
+    bool ok = false, changed = false;
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
         // A nested access (a save's copy inside its whole write) gives the outer one its state back.
@@ -265,7 +273,7 @@ bool SoundStore::useSource(ErrorHandler* handler, const std::function<bool(GFile
         SourceWatch* w = watch.get();
         if (!sourceFile.isOpen()) {
             reportFileError(sourceFile, coreText(CoreText::FileNotOpened), nullptr, 0);
-        } else if (!heldUnchanged(w, &newly, wait)) {
+        } else if (!heldUnchanged(w, wait)) {
             changed = true;
         } else {
             ok = work(sourceFile);
@@ -279,19 +287,28 @@ bool SoundStore::useSource(ErrorHandler* handler, const std::function<bool(GFile
                     w->check(sourceEnd, w->size());
                 }
             }
-            if (!heldUnchanged(w, &newly, wait)) {
+            if (!heldUnchanged(w, wait)) {
                 ok = false;
                 changed = true;
             }
         }
     }
-    const bool told = newly && tellWatcher();
     if (changed) {
+        const bool told = noteRewrite();
         if (!quietWhenRewritten) reportRewritten(handler, told);
     } else if (!ok) {
         failure.tell(handler);
     }
     return ok;
+}
+
+bool SoundStore::soundStillRead(ErrorHandler* handler) {
+    std::shared_ptr<SourceWatch> w = currentWatch();
+    if (!w) return true;
+    w->look();
+    if (!rewritten && !neededBytesChanged(*w, false)) return true;
+    reportRewritten(handler, noteRewrite());
+    return false;
 }
 
 void SoundStore::reportRewritten(ErrorHandler* handler, bool told) {
@@ -306,13 +323,6 @@ void SoundStore::reportRewritten(ErrorHandler* handler, bool told) {
 void SoundStore::setWatcher(SourceWatcher* w) {
     std::lock_guard<std::mutex> held(watcherLock);
     watcher = w;
-}
-
-bool SoundStore::tellWatcher() {
-    std::lock_guard<std::mutex> held(watcherLock);
-    if (!watcher) return false;
-    watcher->onSourceRewritten();
-    return true;
 }
 
 std::shared_ptr<SourceWatch> SoundStore::currentWatch() {
@@ -336,7 +346,7 @@ bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool 
         const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, kind, &error, cache);
         if (read == SourceWatch::Read::Done) return true;
         if (read == SourceWatch::Read::Changed) {
-            const bool told = markRewritten() && tellWatcher();
+            const bool told = noteRewrite();
             memset(to, 0, (size_t)n);  // never hand out what was not read
             if (!quietWhenRewritten) reportRewritten(handler, told);
             return false;
@@ -351,14 +361,13 @@ bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool 
 }
 
 SourceState SoundStore::checkSource() {
-    bool newly = false;
     SourceState state = SourceState::Same;
     std::string name;
     u64 held = 0;
     {
         std::lock_guard<std::recursive_mutex> source(sourceLock);
         if (!sourceFile.isOpen()) return SourceState::Same;
-        if (!heldUnchanged(watch.get(), &newly)) state = SourceState::Rewritten;
+        if (!heldUnchanged(watch.get())) state = SourceState::Rewritten;
         name = sourceName.c_str();
         held = identityIndex;
     }
@@ -367,13 +376,18 @@ SourceState SoundStore::checkSource() {
         if (!fileIndex(name.c_str(), &named)) state = SourceState::Gone;
         else if (named != held) state = SourceState::Replaced;
     }
-    if (newly) tellWatcher();
+    if (state == SourceState::Rewritten) noteRewrite();
     return state;
 }
 
 bool SoundStore::sourceDigested() {
     std::shared_ptr<SourceWatch> w = currentWatch();
     return w && w->digested();
+}
+
+bool SoundStore::sourceSettled() {
+    std::shared_ptr<SourceWatch> w = currentWatch();
+    return w && w->settled();
 }
 
 bool SoundStore::readsSource() const {
@@ -403,6 +417,11 @@ void SoundStore::setSource(const StoreSource& source) {
     frameSize = source.frameSize ? source.frameSize : 1;
     segments.clear();
     if (source.size > 0) segments.append(new StoreSegment(-(i64)source.size, 0));
+    // The file's other bytes are no part of the sound: a rewrite of only them is none of its own.
+    if (std::shared_ptr<SourceWatch> w = currentWatch()) {
+        w->cut(dataOffset);
+        w->cut(sourceEnd);
+    }
 }
 
 // The segment list and the work file change under the mutex: the player's thread walks them in
@@ -678,8 +697,8 @@ bool SoundStore::copyRangeToFile(SegmentCursor cursor, u64 count, GFile& target,
                     : copyBetween(fromSource, (u64)((i64)sourceEnd + p), target, targetPos + at, n, progress);
         if (progress) progress->commit();
     });
-    // The copy's reads looked at the file only every few milliseconds: a write meanwhile fails it.
-    if (ok && sourceRead && currentWatch()) ok = withSource(holderHandler, [](GFile&) { return true; });
+    // Every block copied was judged as it was read; a write the stamp shows is judged once more.
+    if (ok && sourceRead) ok = soundStillRead(holderHandler);
     return ok && past == 0;
 }
 

@@ -152,8 +152,8 @@ public:
 
     // Reads n bytes of the source file at a file position through the watch, no lock taken; a
     // failure goes to the handler (null: none). A source found rewritten is not read (false,
-    // zeros), and is said to the handler unless quiet: in words of its own when the watcher was told
-    // of it by this read, which says it, else in the stream's. The stamp is looked at as `kind` says.
+    // zeros), and is said to the handler unless quiet, as said elsewhere when the watcher was told of
+    // it (the page says it once). The stamp is looked at as `kind` says.
     bool readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten = false,
                     SourceRead kind = SourceRead::Reader, SourceCache* cache = nullptr);
     // What a multi-read operation reads of the held file besides what it reads through the watch:
@@ -167,8 +167,10 @@ public:
     // is never read again (until the store is re-based or opened anew).
     SourceState checkSource();
     bool sourceRewritten() const { return rewritten; }
-    // Whether every block of the held source has its digest (tests).
+    // Whether every block of the held source has its digest; whether its reads are taken as they
+    // come, its stamp judged (tests).
     bool sourceDigested();
+    bool sourceSettled();
     // Whether some byte of the sound is still read from the source file.
     bool readsSource() const;
     // The identity of the held source file, else of the work file; false when neither can be asked.
@@ -263,13 +265,13 @@ private:
     void dropSource();
     bool holdSource(const char* name, ErrorHandler* handler);
     // Under the small lock: whether the bytes the store still needs of the held file (the sound's
-    // and, for a save, the rest of the file) are as they were; the first time they are not, the
-    // source is marked rewritten and the watcher told (after the caller let go of the small lock).
-    // A moved stamp is judged first, the caller waiting for the verdict unless it is a reader.
-    bool heldUnchanged(SourceWatch* w, bool* newlyRewritten, bool wait = true);
+    // and, for a save, the rest of the file) are as they were. A moved stamp is judged first, the
+    // caller waiting for the verdict unless it is a reader.
+    bool heldUnchanged(SourceWatch* w, bool wait = true);
     bool neededBytesChanged(SourceWatch& w, bool wholeFile);
-    // True for the call that marks the source rewritten.
-    bool markRewritten();
+    // Marks the source rewritten; the first call tells the watcher (after the caller let go of the
+    // small lock). Whether a watcher was told, which says it.
+    bool noteRewrite();
     std::shared_ptr<SourceWatch> currentWatch();
     // Fresh bookkeeping over the source data: one source segment, an empty work file.
     void setSource(const StoreSource& source);
@@ -280,11 +282,12 @@ private:
     // withSource; a reader does not wait for the verdict on a moved stamp.
     bool useSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten,
                    SourceSpan read, bool wait);
-    // Says that the source was found rewritten: said elsewhere when the watcher was told of it now.
+    // After a copy of the sound: whether the bytes of the source it still reads are as the page read
+    // them, the stamp judged; else the rewrite is said to the handler.
+    bool soundStillRead(ErrorHandler* handler);
+    // Says that the source was found rewritten: said elsewhere when the watcher was told of it.
     void reportRewritten(ErrorHandler* handler, bool told);
 
-    // Under watcherLock, taken after the small lock is let go; whether there was a watcher to tell.
-    bool tellWatcher();
 
     // The held file's watch, swapped under the small lock and taken under watchLock alone (readers
     // share it), so that a reader never waits for a multi-read; under the small lock, the file's identity
@@ -299,6 +302,7 @@ private:
     bool heldIdentity(FileInfo* out);
     FileStamp stamp;
     std::atomic<bool> rewritten{false};
+    bool rewriteTold = false;  // under watcherLock
     std::atomic<bool> holdPending{false};
     std::mutex watcherLock;
     SourceWatcher* watcher = nullptr;

@@ -123,7 +123,7 @@ u32 SourceWatch::msUntilOld(const FileStamp& s) const {
     return (u32)((until + 9999) / 10000);
 }
 
-bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
+bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error, bool hooked) {
     if (fileReadFault)
         if (const int fault = fileReadFault(name.c_str())) {
             *error = fault;
@@ -137,11 +137,13 @@ bool SourceWatch::readPiece(u64 pos, u8* to, u32 n, int* error) {
     if (own.handle) {
         LARGE_INTEGER to64;
         to64.QuadPart = (LONGLONG)pos;
-        read = (own.at == pos || SetFilePointerEx(own.handle, to64, nullptr, FILE_BEGIN)) &&
-               ReadFile(own.handle, to, n, &got, nullptr);
+        read = own.at == pos || SetFilePointerEx(own.handle, to64, nullptr, FILE_BEGIN);
+        if (hooked && sourcePieceHook) sourcePieceHook(pos, n);
+        read = read && ReadFile(own.handle, to, n, &got, nullptr);
         own.at = read ? pos + got : ~0ull;
         spares->give(own);
     } else {
+        if (hooked && sourcePieceHook) sourcePieceHook(pos, n);
         OVERLAPPED at = {};
         at.Offset = (DWORD)pos;
         at.OffsetHigh = (DWORD)(pos >> 32);
@@ -317,8 +319,7 @@ SourceWatch::Read SourceWatch::readPlain(u64 pos, u8* to, u64 n, int* error) {
     for (u64 done = 0; done < n;) {
         const u64 at = pos + done;
         const u32 piece = (u32)std::min<u64>(n - done, kReadPiece - at % kBlock);
-        if (sourcePieceHook) sourcePieceHook(at, piece);
-        if (!readPiece(at, to + done, piece, error)) return Read::Failed;
+        if (!readPiece(at, to + done, piece, error, true)) return Read::Failed;
         done += piece;
     }
     return Read::Done;

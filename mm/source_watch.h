@@ -87,7 +87,8 @@ private:
     bool stampNow(FileStamp* out) const;
     // Milliseconds until a write can no longer share the stamp's times (0: old enough).
     u32 msUntilOld(const FileStamp& s) const;
-    bool readPiece(u64 pos, u8* to, u32 n, int* error);
+    // A piece through an open of its own; `hooked`: a read of a reader or a command (the piece seam).
+    bool readPiece(u64 pos, u8* to, u32 n, int* error, bool hooked = false);
     Read readPlain(u64 pos, u8* to, u64 n, int* error);
     // Reads whole blocks and judges them before handing out the range.
     Read readChecked(u64 pos, u8* to, u64 n, int* error, SourceCache* cache);
@@ -124,7 +125,8 @@ private:
     std::atomic<u64> lastLook{0};  // tick count of the last look
 };
 
-// Test seam: runs on the reading thread before each piece of a positioned read of a source file.
+// Test seam: runs on the reading thread before each piece a reader or a command reads of a source
+// file, between the seek of its open and its read.
 extern void (*sourcePieceHook)(u64 pos, u32 n);
 // Test seam: every stamp of a source file is asked of it once taken (a stamp put back in every field,
 // which the platform's own calls cannot do with the change time).

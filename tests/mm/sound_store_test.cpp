@@ -17,6 +17,7 @@
 #include "mm/mm_texts.h"
 #include "mm/page_reader.h"
 #include "tests/mm/sox_tool.h"
+#include "tests/mm/held_source.h"
 #include "tests/mm/store_fixture.h"
 #include "tests/support/wait_limit.h"
 
@@ -843,46 +844,6 @@ TEST(SoundStore, ReadersSeeWholeListsWhileTheStoreIsReopened) {
     EXPECT_EQ(f.sound(), pattern);
 }
 
-namespace {
-// Counts the watcher's calls.
-struct CountingWatcher : SourceWatcher {
-    void onSourceRewritten() override { ++calls; }
-    std::atomic<int> calls{0};
-};
-
-// A store over `size` pattern bytes behind a 44-byte header in the file "sub\s.raw" of a folder of
-// its own, unlocked.
-struct HeldSource {
-    explicit HeldSource(u64 size = 3000) : size(size) {
-        CreateDirectoryA(dir.file("sub").c_str(), nullptr);
-        dir.write("sub\\s.raw", std::string(44, 'H') + bytesOf(patternBytes(size, 1)));
-        StoreSource source;
-        source.dataOffset = 44;
-        source.size = size;
-        EXPECT_TRUE(store.open(dir.file("sub\\s.raw").c_str(), source, &handler));
-        store.setWatcher(&watcher);
-    }
-    static std::string bytesOf(const std::vector<u8>& v) { return std::string(v.begin(), v.end()); }
-    // The whole sound read as the lock holder.
-    std::vector<u8> sound(bool* ok) {
-        std::vector<u8> v((size_t)store.length, 0x55);
-        EXPECT_TRUE(store.lock(&handler));
-        *ok = store.readRange(store.findSegment(44), store.length, v.data());
-        store.unlock();
-        return v;
-    }
-    // Until the store knows every block of its source as it was held.
-    bool digested() {
-        return pollUntil([&] { return store.sourceDigested(); });
-    }
-    std::string unixName() { return soxPath(dir.file("sub\\s.raw")); }
-    const u64 size;
-    TempDir dir;
-    RecordingHandler handler;
-    CountingWatcher watcher;
-    SoundStore store;
-};
-}  // namespace
 
 // What another program does to the source after the open (the shell, which ignores sharing, or a
 // program of the system renaming its folder): whatever leaves the held file as it was (a removal,

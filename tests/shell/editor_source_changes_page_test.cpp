@@ -387,31 +387,46 @@ TEST_F(EditorSourceWatchTest, AFileCutWhileThePagePlaysIsSaidOnce) {
 }
 
 // Bytes of the file the page no longer reads (deleted from its sound) rewritten in place with their
-// times put back: the page goes on unasked, and a Save writes its own sound.
+// times put back, whether the deleted range lies on the watch's blocks or cuts them: the page goes on
+// unasked, and a Save writes its own sound.
 TEST_F(EditorSourceWatchTest, ARewriteOfBytesThePageDeletedCostsNothing) {
-    TempDir& d = folder();
-    ProgramWindow* w = make(KindWelcome);
-    ASSERT_NE(nullptr, w);
-    EditorWindow* page = open(w, d.file("sub\\g.wav"));
-    ASSERT_NE(nullptr, page);
-    // Frames whose bytes are the file's [65536, 131072), its second 64 KiB, with the 44-byte header.
-    page->pane->setSelection((65536 - 44) / 2, (131072 - 44) / 2);
-    command(w, (u32)actionIdByName("DELETE"));
-    ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
-    ASSERT_TRUE(page->modified);
-    const std::string sound = storeSamples(page->store);
-    ASSERT_TRUE(pumpUntil([&] { return page->store.sourceDigested(); }));
-    boxes.clear();
-    ASSERT_TRUE(unix("touch -r " + q(d, "sub\\g.wav") + " " + q(d, "times") + " && dd if=/dev/zero of=" +
-                     q(d, "sub\\g.wav") + " bs=1000 seek=70 count=10 conv=notrunc 2>/dev/null && touch -r " +
-                     q(d, "times") + " " + q(d, "sub\\g.wav")));
-    command(w, FileCommandSave);
-    ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
-    EXPECT_TRUE(boxes.empty()) << boxes[0];
-    EXPECT_FALSE(page->modified);
-    EXPECT_TRUE(fileSamples(d.file("sub\\g.wav")) == sound);
-    EXPECT_NE(readWholeFile(d.file("sub\\g.wav")).find("kept comment"), std::string::npos);
-    destroyHidden(w->hwnd);
+    struct Row {
+        const char* what;
+        u64 fromFrame, toFrame;  // deleted
+        u64 at, n;               // bytes of the file rewritten
+    };
+    const Row rows[] = {
+        // Frames whose bytes are the file's [65536, 131072), its second 64 KiB, with the 44-byte header.
+        {"the range on whole blocks", (65536 - 44) / 2, (131072 - 44) / 2, 70000, 10000},
+        {"the range cut inside blocks, its bytes rewritten", 20000, 80000, 44 + 40000, 120000},
+        {"the range cut inside blocks, only its whole blocks rewritten", 20000, 80000, 65536, 65536},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir& d = folder();
+        ProgramWindow* w = make(KindWelcome);
+        ASSERT_NE(nullptr, w);
+        EditorWindow* page = open(w, d.file("sub\\g.wav"));
+        ASSERT_NE(nullptr, page);
+        page->pane->setSelection(row.fromFrame, row.toFrame);
+        command(w, (u32)actionIdByName("DELETE"));
+        ASSERT_TRUE(pumpUntil([&] { return !page->running() && !page->job; }));
+        ASSERT_TRUE(page->modified);
+        const std::string sound = storeSamples(page->store);
+        ASSERT_TRUE(pumpUntil([&] { return page->store.sourceDigested(); }));
+        boxes.clear();
+        ASSERT_TRUE(unix("touch -r " + q(d, "sub\\g.wav") + " " + q(d, "times") + " && dd if=/dev/zero of=" +
+                         q(d, "sub\\g.wav") + " bs=" + std::to_string(row.n) + " count=1 oflag=seek_bytes seek=" +
+                         std::to_string(row.at) + " conv=notrunc 2>/dev/null && touch -r " + q(d, "times") + " " +
+                         q(d, "sub\\g.wav")));
+        command(w, FileCommandSave);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
+        EXPECT_TRUE(boxes.empty()) << boxes[0];
+        EXPECT_FALSE(page->modified);
+        EXPECT_TRUE(fileSamples(d.file("sub\\g.wav")) == sound);
+        EXPECT_NE(readWholeFile(d.file("sub\\g.wav")).find("kept comment"), std::string::npos);
+        destroyHidden(w->hwnd);
+    }
 }
 
 // A save whose file was written but could not be held again says so once, naming the file; the next

@@ -27,8 +27,11 @@
 #include "gui/menus/action_table.h"
 #include "gui/views/table.h"
 #include "mm/mm_settings.h"
+#include "mm/sound_clipboard.h"
+#include "mm/source_watch.h"
 #include "tests/editor/own_sound.h"
 #include "tests/gui/dialogs/modal_script.h"
+#include "tests/gui/dialogs/scripted_file_dialog.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
@@ -49,9 +52,12 @@ HWND effectDialog = nullptr;
 bool inPreview = false;
 // The answers to the watch's questions; the track command's own question is answered Yes.
 i32 openAnswer = IDNO, overwriteAnswer = IDNO;
+// Runs as "Nothing is selected" is asked.
+std::function<void()> whileAsked;
 
 i32 answerBox(const MessageBoxDescription* d, GWindow*, const char* text) {
     const std::string said = text ? text : "";
+    if (whileAsked && said.find("Nothing is selected") != std::string::npos) whileAsked();
     boxes.push_back({said, inPreview || (effectDialog && IsWindow(effectDialog))});
     if (d != &mbQuestion && d != &mbKeepQuestion) return (i32)d->defaultButton;
     if (said.find("Write the page's sound over it") != std::string::npos) return overwriteAnswer;
@@ -135,6 +141,9 @@ protected:
         ASSERT_EQ(0, runSox("-n -r 44100 -c 1 -b 16 \"" + unixPath(t.file("same.wav")) + "\" synth 1 whitenoise vol 0.8"));
     }
     void TearDown() override {
+        whileAsked = nullptr;
+        sourcePieceHook = nullptr;
+        fileDialogSystem = fileDialogSystemDefaults;
         setMessageBoxSink(nullptr);
         appSettings = savedSettings;
         playEntry().choiceFlags = switches;
@@ -179,6 +188,18 @@ protected:
         settle(page);
         effectDialog = nullptr;
         EXPECT_EQ(watch.runs, preview ? 1 : 0);
+    }
+
+    // The boxes that name the file.
+    static size_t naming(const std::string& path) {
+        size_t n = 0;
+        for (const Box& b : boxes) n += b.text.find(path) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    // Another program's copy of same.wav over the file in place, its times put back.
+    static bool rewrite(TempDir& d, const char* name = "g.wav", const char* with = "same.wav") {
+        return unix("touch -r " + q(d, name) + " " + q(d, "times") + " && cp " + q(d, with) + " " + q(d, name) +
+                    " && touch -r " + q(d, "times") + " " + q(d, name));
     }
 
     TempDir* templates = nullptr;
@@ -390,4 +411,188 @@ TEST_F(EditorSourceQuestionsTest, TracksAddRemoveAsksBeforeWritingOverAnotherPro
         }
         destroyHidden(window->hwnd);
     }
+}
+
+namespace {
+
+enum class Finder { EffectDialog, NothingSelectedQuestion, SaveCopy, CopyCommand };
+
+struct FinderRow {
+    const char* what;
+    Finder finder;
+};
+
+// The rewrite, once, from the first read of the file's bytes after it is armed (any thread).
+std::function<void()> rewriteOnRead;
+std::atomic<bool> rewriteArmed{false};
+void rewriteAtFirstPiece(u64, u32) {
+    if (rewriteArmed.exchange(false) && rewriteOnRead) rewriteOnRead();
+}
+
+}  // namespace
+
+// A rewrite that nothing read before the command runs (its times put back while its dialog or a
+// question of it stood, or just before the command's own read): said once, in the watch's words; the
+// command is refused, nothing of the page changed, and no byte of the other program's saved.
+TEST_F(EditorSourceQuestionsTest, ARewriteFoundAsACommandRunsIsSaidOnce) {
+    const FinderRow rows[] = {
+        {"while the effect's dialog stands", Finder::EffectDialog},
+        {"while Nothing is selected is asked", Finder::NothingSelectedQuestion},
+        {"by a save's copy", Finder::SaveCopy},
+        {"by Copy's read", Finder::CopyCommand},
+    };
+    for (const FinderRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir& d = folder({"g.wav", "same.wav"});
+        EditorWindow* page = open(d.file("g.wav"));
+        ASSERT_NE(nullptr, page);
+        const std::string path = page->documentPath();
+        // A save writes an edited page.
+        if (row.finder == Finder::SaveCopy) amplify(page, false, IDOK);
+        const int steps = page->history.count;
+        const bool modified = page->modified != 0;
+        openAnswer = IDNO;
+        boxes.clear();
+        bool changed = false;
+        switch (row.finder) {
+        case Finder::EffectDialog: {
+            page->pane->setSelection(kFrom, kTo);
+            ModalScript script(TypeAmpDialog, {[&](GDialog& dialog) {
+                                   changed = rewrite(d);
+                                   ModalScript::click(dialog, IDOK);
+                               }});
+            command(window, EditorAmplify);
+            settle(page);
+            EXPECT_EQ(script.runs, 1);
+            break;
+        }
+        case Finder::NothingSelectedQuestion: {
+            page->pane->setSelection(0, 0);
+            whileAsked = [&] {
+                whileAsked = nullptr;
+                changed = rewrite(d);
+            };
+            ModalScript script(TypeAmpDialog, {[&](GDialog& dialog) { ModalScript::click(dialog, IDOK); }});
+            command(window, EditorAmplify);
+            settle(page);
+            break;
+        }
+        case Finder::SaveCopy:
+        case Finder::CopyCommand:
+            rewriteOnRead = [&] { changed = rewrite(d); };
+            rewriteArmed = true;
+            sourcePieceHook = rewriteAtFirstPiece;
+            if (row.finder == Finder::SaveCopy) {
+                command(window, FileCommandSave);
+            } else {
+                soundClipboard().clear();
+                page->pane->setSelection(kFrom, kTo);
+                command(window, EditorCopy);
+            }
+            settle(page);
+            sourcePieceHook = nullptr;
+            break;
+        }
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(naming(path), 1u);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().text.find("can no longer be read"), std::string::npos) << boxes.back().text;
+        for (const Box& b : boxes) EXPECT_EQ(b.text.find("after it was opened."), std::string::npos) << b.text;
+        EXPECT_EQ(page->history.count, steps);
+        EXPECT_EQ(page->modified != 0, modified);
+        if (row.finder == Finder::CopyCommand) {
+            EXPECT_FALSE(soundClipboard().valid);
+        }
+        EXPECT_TRUE(readWholeFile(d.file("g.wav")) == readWholeFile(d.file("same.wav"))) << "the other program's file";
+        destroyHidden(window->hwnd);
+    }
+}
+
+namespace {
+
+// Holds a read of the file's bytes on a thread other than this one until let go.
+struct ReadGate {
+    static ReadGate* current;
+    ReadGate() : entered(CreateEventA(nullptr, TRUE, FALSE, nullptr)), go(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        current = this;
+        sourcePieceHook = [](u64, u32) { current->piece(); };
+    }
+    ~ReadGate() {
+        SetEvent(go);
+        sourcePieceHook = nullptr;
+        current = nullptr;
+        CloseHandle(entered);
+        CloseHandle(go);
+    }
+    void piece() {
+        if (GetCurrentThreadId() == interfaceThread || held.exchange(true)) return;
+        SetEvent(entered);
+        WaitForSingleObject(go, stuckWaitMs());
+    }
+    DWORD interfaceThread = GetCurrentThreadId();
+    std::atomic<bool> held{false};
+    HANDLE entered, go;
+};
+ReadGate* ReadGate::current = nullptr;
+
+}  // namespace
+
+// A notice that comes while a save runs is given once the save has ended; the page then says a later
+// change of the file it opened anew as it said the first, and so it does of another file opened in it.
+TEST_F(EditorSourceQuestionsTest, ANoticeDuringASaveIsGivenAfterIt) {
+    TempDir& d = folder({"g.wav", "same.wav"});
+    CopyFileA(templates->file("g.wav").c_str(), d.file("g2.wav").c_str(), FALSE);
+    CopyFileA(templates->file("g.wav").c_str(), d.file("h.wav").c_str(), FALSE);
+    EditorWindow* page = open(d.file("g.wav"));
+    ASSERT_NE(nullptr, page);
+    const std::string path = page->documentPath();
+    amplify(page, false, IDOK);
+    ASSERT_TRUE(page->modified);
+    boxes.clear();
+    openAnswer = IDYES;
+    {
+        // The save held at its first read of the file; meanwhile another program rewrites it and a
+        // reader finds the rewrite: its notice runs while the save still runs.
+        ReadGate gate;
+        command(window, FileCommandSave);
+        ASSERT_EQ(WaitForSingleObject(gate.entered, stuckWaitMs()), WAIT_OBJECT_0);
+        ASSERT_TRUE(page->job);
+        ASSERT_TRUE(rewrite(d));
+        readOnAnotherThread(page->store);
+        ASSERT_TRUE(page->store.sourceRewritten());
+        EXPECT_TRUE(pumpUntil([&] { return page->commandTasks.last == nullptr; })) << "the notice did not run";
+        EXPECT_TRUE(boxes.empty()) << "asked while the save runs";
+        SetEvent(gate.go);
+        ASSERT_TRUE(pumpUntil([&] { return !page->job; }));
+    }
+    // Asked once the save failed; Yes opens the file as it is now.
+    ASSERT_TRUE(settle(page));
+    ASSERT_EQ(naming(path), 1u);
+    EXPECT_NE(boxes.back().text.find("can no longer be read"), std::string::npos) << boxes.back().text;
+    EXPECT_FALSE(page->modified);
+    EXPECT_FALSE(page->store.sourceRewritten());
+
+    // A second rewrite, of the file as the page opened it anew.
+    boxes.clear();
+    openAnswer = IDNO;
+    ASSERT_TRUE(rewrite(d, "g.wav", "g2.wav"));
+    readOnAnotherThread(page->store);
+    ASSERT_TRUE(settle(page));
+    EXPECT_EQ(naming(path), 1u);
+
+    // Another file opened in the page: its rewrite is said too.
+    boxes.clear();
+    scriptedFileDialogs();
+    scriptedFileChoice() = d.file("h.wav");
+    command(window, FileCommandOpen);
+    ASSERT_TRUE(pumpUntil([&] { return page->isAttachedFile(d.file("h.wav").c_str()); }));
+    ASSERT_TRUE(settle(page));
+    ASSERT_TRUE(pumpUntil([&] { return page->store.sourceDigested(); }));
+    const std::string other = page->documentPath();
+    boxes.clear();
+    ASSERT_TRUE(rewrite(d, "h.wav", "same.wav"));
+    readOnAnotherThread(page->store);
+    ASSERT_TRUE(settle(page));
+    EXPECT_EQ(naming(other), 1u);
+    destroyHidden(window->hwnd);
 }
