@@ -134,7 +134,9 @@ bool openFileInfo(GFile& f, FileInfo* out);
 bool sameFile(const FileInfo& a, const FileInfo& b);
 
 // A cheap look at an open file: its size, last-write and change times. The change time moves on
-// every write, rename and change of attributes, and no writer can set it back.
+// every write, rename and change of attributes where the file system keeps one; under Wine no writer
+// can set it back, but a program of the system can, and a volume whose times are coarse (in steps of
+// two seconds) keeps none: an unmoved stamp does not prove an unwritten file.
 struct FileStamp {
     u64 size = 0, writeTime = 0, changeTime = 0;
     bool operator==(const FileStamp& o) const {

@@ -611,7 +611,8 @@ bool writeStreamAsWave(const StreamBytes& stream, const WAVEFORMATEX* format, GF
 }  // namespace
 
 bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, const StreamBytes& stream, GFile* source,
-                      const char* target, JobProgress* progress, ErrorHandler* handler) {
+                      const char* target, JobProgress* progress, ErrorHandler* handler,
+                      const std::function<bool(u64 from, u64 to)>& stillRead) {
     RiffListBlock* list = dynamic_cast<RiffListBlock*>(node);
     GFile file(handler);
     if (!fileOpen(file, target, FileMode::WriteReplace)) return false;
@@ -636,5 +637,9 @@ bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, const StreamB
         throw;
     }
     restore();
+    // The sound's bytes, and a list's own.
+    if (ok && stillRead)
+        ok = stillRead(stream.offset, stream.offset + stream.size) &&
+             (!list || stillRead(node->start, node->start + node->size));
     return commitSavedFile(file, target, ok);
 }

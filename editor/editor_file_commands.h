@@ -3,6 +3,8 @@
 // renaming the file, going to a position, new sounds and file actions, and the re-binding of the
 // views after the format changed. File work that takes long runs as the Editor's job with the
 // progress line; such a job is deleted by the Editor's placer when it ends.
+#include <functional>
+
 #include "core/gstring.h"
 #include "editor/reading_pause.h"
 #include "gui/frame/placer.h"
@@ -62,9 +64,12 @@ struct StreamBytes {
 // Writes one block of a file as a RIFF/WAVE file of its own: a list node writes itself (its tags
 // "RIFF" and "WAVE" while it writes); any other (an Ogg link, an MPEG stream, an own sound) has its
 // stream's bytes written, as they are, into a "data" chunk after a "fmt " chunk of its format record,
-// those of samples in whole frames (a partial last frame dropped).
+// those of samples in whole frames (a partial last frame dropped). `stillRead`, when given, is asked
+// of the source bytes the block took ([from, to): its stream's, and a list's own) before the file
+// replaces the target: false keeps the target as it was.
 bool writeBlockAsWave(BlockBase* node, const WAVEFORMATEX* format, const StreamBytes& stream, GFile* source,
-                      const char* target, JobProgress* progress, ErrorHandler* handler);
+                      const char* target, JobProgress* progress, ErrorHandler* handler,
+                      const std::function<bool(u64 from, u64 to)>& stillRead = nullptr);
 
 // Installed by the shell: the converter page with a source and a target (false: none opened), and
 // a tool page (analyzer 73, converter 69) loading the path.

@@ -220,12 +220,14 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
     std::vector<SoundCandidate> candidates;
     if (!readSoundFileLayout(source.file, &layout)) return false;
     collectSoundCandidates(layout, candidates);
+    // The bytes a block took are what the page read of its file, judged before the block is kept.
+    auto stillRead = [&](u64 from, u64 to) { return e->store.sourceStillRead(from, to, &handler); };
     if (!all) {
         const i32 at = e->currentBlock;
         if (at < 0 || at >= (i32)candidates.size()) return false;
         const SoundCandidate& c = candidates[at];
         return writeBlockAsWave(c.form, c.parts.format, streamBytesOf(c), &source.file, p->workBuffer.c_str(),
-                                p->progress, &handler);
+                                p->progress, &handler, stillRead);
     }
     const char* folder = p->workBuffer.c_str();
     if (!pathIsDirectory(folder) && !createDirectory(folder, &handler)) return false;
@@ -234,7 +236,7 @@ bool writeBlocks(EditorWindow* e, SoundBlockProcessor* p, bool all) {
         GString part = splitPartPath(folder, c.name.c_str(), written);
         if (p->progress && p->progress->report(c.form->start, nullptr)) return false;
         if (!writeBlockAsWave(c.form, c.parts.format, streamBytesOf(c), &source.file, part.c_str(), nullptr,
-                              &handler))
+                              &handler, stillRead))
             return false;
         p->paramInt = ++written;
     }
@@ -295,9 +297,19 @@ bool performFileRow(EditorWindow* e, SoundBlockProcessor* p) {
     if (id == Decompress || id == DecompressAuto) {
         const char* document = e->documentPath();
         if (!decompressHook || !document) return false;
+        // The decoders read the file by its name: it must still be the file the page holds, as the page
+        // read it, before and after; a decoded file of another program's bytes is not kept.
         const GString source(document);
-        return decompressHook(e->window, source.c_str(), (i32)p->paramInt, (SoundDecoder)p->paramInt2,
-                              p->workBuffer.c_str(), p->progress);
+        WindowErrorHandler handler(e->window, 2);
+        auto held = [&] {
+            return e->store.isSourceFile(source.c_str()) && e->store.sourceStillRead(0, ~0ull, &handler);
+        };
+        if (!held()) return false;
+        const bool done = decompressHook(e->window, source.c_str(), (i32)p->paramInt, (SoundDecoder)p->paramInt2,
+                                         p->workBuffer.c_str(), p->progress);
+        if (!done || held()) return done;
+        DeleteFileA(p->workBuffer.c_str());
+        return false;
     }
     return false;
 }

@@ -95,6 +95,7 @@ void SoundBlockProcessor::saveFragment() {
     const i64 dataAt =
         writeSoundLayout(out, block.format(), dataBytes, (soundFormat->flags & (formatPcm | formatWave)) != 0);
     if (dataAt >= 0) {
+        SourceCopyScope copies(*store);
         PageWalk in(openBlockReader, store, frameBytes, store->findSegment(rangeStart), frames * frameBytes, progress);
         PageWalk to(openBlockWriter, out, (i32)fragment.bytesPerFrame, (u64)dataAt, dataBytes, nullptr);
         std::vector<i32> order = sourceOrder(fragment, (u32)channelCount);
@@ -176,5 +177,6 @@ void SoundBlockProcessor::mix() {
     if (!stream.open(source, &played, frames * played.nBlockAlign, &target)) return;
     // The conversion reports bytes of the playback form: the total counts those (a cancel stays).
     if (progress) progress->total = std::max<u64>(frames * played.nBlockAlign, 1);
+    SourceCopyScope copies(*store);
     if (acmConvertToWaveFile(workBuffer.c_str(), stream, progress, handler)) flags &= ~fileFailedFlag;
 }

@@ -46,7 +46,8 @@ bool SamplePageReader::strandedRemainder() const {
 
 void SamplePageReader::readBytes(u64 pos, u8* to, u32 n) {
     if (!failed && sourceOwner) {
-        if (sourceOwner->readSource(pos, to, n, sourceOwner->holderHandler)) return;
+        // The lock holder's read, as a command's.
+        if (sourceOwner->readSource(pos, to, n, sourceOwner->holderHandler, false, SourceRead::Command)) return;
     } else if (!failed && fileSeek(*file, (i64)pos, SEEK_SET) && fileRead(*file, to, n)) {
         return;
     }

@@ -302,6 +302,15 @@ bool SoundStore::useSource(ErrorHandler* handler, const std::function<bool(GFile
     return ok;
 }
 
+bool SoundStore::sourceStillRead(u64 from, u64 to, ErrorHandler* handler) {
+    std::shared_ptr<SourceWatch> w = currentWatch();
+    if (!w) return true;
+    w->look();
+    if (!rewritten && w->check(from, to)) return true;
+    reportRewritten(handler, noteRewrite());
+    return false;
+}
+
 bool SoundStore::soundStillRead(ErrorHandler* handler) {
     std::shared_ptr<SourceWatch> w = currentWatch();
     if (!w) return true;
@@ -341,6 +350,7 @@ void SoundStore::setWatch(std::shared_ptr<SourceWatch> w) {
 
 bool SoundStore::readSource(u64 pos, u8* to, u64 n, ErrorHandler* handler, bool quietWhenRewritten, SourceRead kind,
                              SourceCache* cache) {
+    if (kind == SourceRead::Command && holderCopies) kind = SourceRead::Copy;
     if (std::shared_ptr<SourceWatch> w = currentWatch()) {
         int error = 0;
         const SourceWatch::Read read = rewritten ? SourceWatch::Read::Changed : w->read(pos, to, n, kind, &error, cache);

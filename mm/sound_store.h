@@ -149,6 +149,9 @@ public:
     ErrorHandler* errorHandler() const { return workFile.handler; }
     // The lock holder's handler: the source reads of the holder report there.
     ErrorHandler* holderHandler = nullptr;
+    // Set by the lock holder while it writes the sound into a file (SourceCopyScope): its reads of the
+    // source are copies, every block checked against what the page read whatever the stamp says.
+    bool holderCopies = false;
 
     // Reads n bytes of the source file at a file position through the watch, no lock taken; a
     // failure goes to the handler (null: none). A source found rewritten is not read (false,
@@ -163,6 +166,10 @@ public:
     // rules. False without running it when there is no source or it was found rewritten.
     bool withSource(ErrorHandler* handler, const std::function<bool(GFile&)>& work, bool quietWhenRewritten = false,
                     SourceSpan read = SourceSpan::Nothing);
+    // Whether the bytes [from, to) of the held file are as the page read them, judged now whatever the
+    // stamp says (a file written from the held file through another stream); else the rewrite is said
+    // to the handler. True without a watch.
+    bool sourceStillRead(u64 from, u64 to, ErrorHandler* handler);
     // What became of the source file: asked of the held handle and of the name. A rewritten source
     // is never read again (until the store is re-based or opened anew).
     SourceState checkSource();
@@ -317,6 +324,19 @@ extern bool (*storeHoldFault)(const char* name);
 extern bool (*storeLockCheck)(SoundStore* store, ErrorHandler* handler);
 
 inline void unlockStore(SoundStore& store) { store.unlock(); }
+
+// The lock holder's reads of the source as copies (SoundStore::holderCopies) for a scope.
+class SourceCopyScope {
+public:
+    explicit SourceCopyScope(SoundStore& store) : store(store), was(store.holderCopies) { store.holderCopies = true; }
+    ~SourceCopyScope() { store.holderCopies = was; }
+    SourceCopyScope(const SourceCopyScope&) = delete;
+    SourceCopyScope& operator=(const SourceCopyScope&) = delete;
+
+private:
+    SoundStore& store;
+    bool was;
+};
 
 // The store's lock (SoundStore::lock) for a scope, or handed on to whoever gives it back.
 class StoreLock : public ScopedHold<SoundStore, unlockStore> {

@@ -88,16 +88,24 @@ TEST(SharedRecursiveMutex, AWholeHoldOnlyPartlyReleasedStaysWhole) {
 }
 
 TEST(SharedRecursiveMutex, AWaiterForTheWholeGetsItWhenTheReadersLeave) {
-    SharedRecursiveMutex m;
-    m.lock_shared();
-    std::atomic<bool> got{false};
-    std::thread writer([&] {
-        m.lock();
-        got = true;
-        m.unlock();
+    // Left to a waiter that never gets it: the test gives its verdict and the program ends.
+    auto* m = new SharedRecursiveMutex;
+    auto* got = new std::atomic<bool>(false);
+    m->lock_shared();
+    std::thread writer([m, got] {
+        m->lock();
+        *got = true;
+        m->unlock();
     });
-    EXPECT_FALSE(pollUntil([&] { return got.load(); }, 50)) << "the whole lock was taken while a reader held it";
-    m.unlock_shared();
-    EXPECT_TRUE(pollUntil([&] { return got.load(); })) << "the waiter never got the lock";
+    EXPECT_FALSE(pollUntil([&] { return got->load(); }, 50)) << "the whole lock was taken while a reader held it";
+    m->unlock_shared();
+    const bool ended = pollUntil([&] { return got->load(); });
+    EXPECT_TRUE(ended) << "the waiter never got the lock";
+    if (!ended) {
+        writer.detach();
+        return;
+    }
     writer.join();
+    delete got;
+    delete m;
 }

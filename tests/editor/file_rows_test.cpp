@@ -450,3 +450,77 @@ TEST(FileRows, UnbackupWithoutADocumentRestoresTheChosenBackup) {
     ASSERT_TRUE(pumpUntil([&] { return f.page->hasDocument; }));
     EXPECT_STREQ(f.page->documentPath(), song.c_str());
 }
+
+namespace {
+// Every stamp of a source file as it was when made: a rewrite that puts back every time.
+FileStamp keptStamp;
+void keepStamp(FileStamp* s) {
+    s->writeTime = keptStamp.writeTime;
+    s->changeTime = keptStamp.changeTime;
+}
+// Another program's bytes over the file at pos, in place, its stamp kept.
+bool rewriteKeepingStamp(const std::string& path, u64 pos) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    const bool stamped = handleStamp(h, &keptStamp);
+    CloseHandle(h);
+    sourceStampHook = keepStamp;
+    return stamped && runUnixTool("printf WWWWWWWW | dd of='" + unixPath(path) + "' bs=1 seek=" + std::to_string(pos) +
+                                  " conv=notrunc 2>/dev/null") == 0;
+}
+}  // namespace
+
+// A file row writes what the page read of its file: a block rewritten under the page, its stamp as it
+// was, is not written (the blocks before it are), the decoder's output of a file rewritten while it
+// decoded is not kept, and the watch says it once each time.
+TEST(FileRows, ARowOfAFileRewrittenUnderThePageKeepsNoneOfItsBytes) {
+    struct Unhook {
+        ~Unhook() {
+            sourceStampHook = nullptr;
+            decompressHook = nullptr;
+            codecStreamCount = codecParsedStreams;
+        }
+    } unhook;
+    PoolFixture f;
+    f.saveDialog.setFolder(f.dir.path().c_str());
+    auto naming = [](const std::string& document) {
+        size_t n = 0;
+        for (const std::string& box : boxes) n += box.find(document) != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(f.openBlock(2));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->store.sourceDigested(); }));
+    // The last block's samples, rewritten before the rows run.
+    ASSERT_TRUE(rewriteKeepingStamp(f.path, f.dir.read("pool.dls").size() - 40));
+    boxes.clear();
+    boxAnswer = 7;
+    ASSERT_TRUE(f.run(id("SPLIT_FILE")));
+    EXPECT_EQ(naming(f.path), 1u);
+    EXPECT_TRUE(f.page->store.sourceRewritten());
+    EXPECT_TRUE(exists(f.dir.file("pool\\low.000.wav")));
+    EXPECT_FALSE(exists(f.dir.file("pool\\x.002.wav")));
+    EXPECT_FALSE(splitReported(3));
+    EXPECT_STREQ(f.page->documentPath(), f.path.c_str());
+    ASSERT_TRUE(f.run(EditorExtract));
+    EXPECT_FALSE(exists(f.dir.file("pool.x.wav")));
+    EXPECT_STREQ(f.page->documentPath(), f.path.c_str());
+    sourceStampHook = nullptr;
+
+    const std::string song = f.dir.file("song.wav");
+    ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 8 \"" + unixPath(song) + "\" synth 0.2 sine 440"));
+    codecStreamCount = [](const char*) { return 1; };
+    // The decoder meets the rewrite as it reads.
+    decompressHook = [](GWindow* owner, const char* source, i32 stream, SoundDecoder decoder, const char* to,
+                        JobProgress* progress) {
+        return rewriteKeepingStamp(source, 100) && soxDecode(owner, source, stream, decoder, to, progress);
+    };
+    ASSERT_TRUE(f.open(song));
+    ASSERT_TRUE(pumpUntil([&] { return f.page->store.sourceDigested(); }));
+    boxes.clear();
+    ASSERT_TRUE(f.run(EditorDecompress));
+    boxAnswer = 6;
+    EXPECT_EQ(naming(song), 1u);
+    EXPECT_TRUE(f.page->store.sourceRewritten());
+    EXPECT_FALSE(exists(f.dir.file("song.-.wav")));
+    EXPECT_STREQ(f.page->documentPath(), song.c_str());
+}
