@@ -42,7 +42,7 @@ bool shell(const std::string& line, bool wait = true) {
     const std::string done = benchFolder() + "\\shell.done";
     DeleteFileA(done.c_str());
     std::string script = line;
-    if (wait) script += "; echo $? > '" + unixPathOf(done) + "'";
+    if (wait) script += std::string(line.back() == '&' ? " " : "; ") + "echo $? > '" + unixPathOf(done) + "'";
     std::string command = "/bin/sh -c \"" + script + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -468,58 +468,86 @@ bool rewriteKeepingStamp(const std::string& path, u64 pos) {
     return stamped && runUnixTool("printf WWWWWWWW | dd of='" + unixPath(path) + "' bs=1 seek=" + std::to_string(pos) +
                                   " conv=notrunc 2>/dev/null") == 0;
 }
+
+// Takes the stamp hook and the decoder's hooks back.
+struct RowHooks {
+    ~RowHooks() {
+        sourceStampHook = nullptr;
+        decompressHook = nullptr;
+        codecStreamCount = codecParsedStreams;
+        boxAnswerFor = nullptr;
+    }
+};
+
+// The watch's question answered No (the page keeps its sound), every other as boxAnswer says.
+void keepThePagesSound() {
+    boxAnswerFor = [](const std::string& text) { return text.find("can no longer be read") != std::string::npos ? 7 : -1; };
+}
+
+size_t boxesNaming(const std::string& document) {
+    size_t n = 0;
+    for (const std::string& box : boxes) n += box.find(document) != std::string::npos;
+    return n;
+}
+
+// The pool open on its last block, every block known, its last block's samples then rewritten with
+// the file's stamp kept.
+bool rewrittenPool(PoolFixture& f) {
+    f.saveDialog.setFolder(f.dir.path().c_str());
+    if (!f.openBlock(2) || !pumpUntil([&] { return f.page->store.sourceDigested(); })) return false;
+    boxes.clear();
+    keepThePagesSound();
+    return rewriteKeepingStamp(f.path, f.dir.read("pool.dls").size() - 40);
+}
 }  // namespace
 
 // A file row writes what the page read of its file: a block rewritten under the page, its stamp as it
-// was, is not written (the blocks before it are), the decoder's output of a file rewritten while it
-// decoded is not kept, and the watch says it once each time.
-TEST(FileRows, ARowOfAFileRewrittenUnderThePageKeepsNoneOfItsBytes) {
-    struct Unhook {
-        ~Unhook() {
-            sourceStampHook = nullptr;
-            decompressHook = nullptr;
-            codecStreamCount = codecParsedStreams;
-        }
-    } unhook;
+// was, is not written, and the watch says it once.
+TEST(FileRows, ExtractOfABlockRewrittenUnderThePageWritesNothing) {
+    RowHooks hooks;
     PoolFixture f;
-    f.saveDialog.setFolder(f.dir.path().c_str());
-    auto naming = [](const std::string& document) {
-        size_t n = 0;
-        for (const std::string& box : boxes) n += box.find(document) != std::string::npos;
-        return n;
-    };
-    ASSERT_TRUE(f.openBlock(2));
-    ASSERT_TRUE(pumpUntil([&] { return f.page->store.sourceDigested(); }));
-    // The last block's samples, rewritten before the rows run.
-    ASSERT_TRUE(rewriteKeepingStamp(f.path, f.dir.read("pool.dls").size() - 40));
-    boxes.clear();
-    boxAnswer = 7;
+    ASSERT_TRUE(rewrittenPool(f));
+    ASSERT_TRUE(f.run(EditorExtract));
+    EXPECT_EQ(boxesNaming(f.path), 1u);
+    EXPECT_TRUE(f.page->store.sourceRewritten());
+    EXPECT_FALSE(exists(f.dir.file("pool.x.wav")));
+    EXPECT_STREQ(f.page->documentPath(), f.path.c_str());
+}
+
+// Split writes the blocks whose bytes are as the page read them, and stops at the rewritten one.
+TEST(FileRows, SplitOfAFileRewrittenUnderThePageStopsAtTheRewrittenBlock) {
+    RowHooks hooks;
+    PoolFixture f;
+    ASSERT_TRUE(rewrittenPool(f));
     ASSERT_TRUE(f.run(id("SPLIT_FILE")));
-    EXPECT_EQ(naming(f.path), 1u);
+    EXPECT_EQ(boxesNaming(f.path), 1u);
     EXPECT_TRUE(f.page->store.sourceRewritten());
     EXPECT_TRUE(exists(f.dir.file("pool\\low.000.wav")));
     EXPECT_FALSE(exists(f.dir.file("pool\\x.002.wav")));
     EXPECT_FALSE(splitReported(3));
     EXPECT_STREQ(f.page->documentPath(), f.path.c_str());
-    ASSERT_TRUE(f.run(EditorExtract));
-    EXPECT_FALSE(exists(f.dir.file("pool.x.wav")));
-    EXPECT_STREQ(f.page->documentPath(), f.path.c_str());
-    sourceStampHook = nullptr;
+}
 
+// The decoders read the file by its name: a file rewritten while it was decoded leaves no decoded file.
+TEST(FileRows, DecompressOfAFileRewrittenWhileDecodedKeepsNothing) {
+    RowHooks hooks;
+    PoolFixture f;
+    f.saveDialog.setFolder(f.dir.path().c_str());
     const std::string song = f.dir.file("song.wav");
     ASSERT_EQ(0, runSox("-n -r 8000 -c 1 -b 8 \"" + unixPath(song) + "\" synth 0.2 sine 440"));
     codecStreamCount = [](const char*) { return 1; };
-    // The decoder meets the rewrite as it reads.
     decompressHook = [](GWindow* owner, const char* source, i32 stream, SoundDecoder decoder, const char* to,
                         JobProgress* progress) {
         return rewriteKeepingStamp(source, 100) && soxDecode(owner, source, stream, decoder, to, progress);
     };
+    boxAnswer = 7;
     ASSERT_TRUE(f.open(song));
+    boxAnswer = 6;
     ASSERT_TRUE(pumpUntil([&] { return f.page->store.sourceDigested(); }));
+    keepThePagesSound();
     boxes.clear();
     ASSERT_TRUE(f.run(EditorDecompress));
-    boxAnswer = 6;
-    EXPECT_EQ(naming(song), 1u);
+    EXPECT_EQ(boxesNaming(song), 1u);
     EXPECT_TRUE(f.page->store.sourceRewritten());
     EXPECT_FALSE(exists(f.dir.file("song.-.wav")));
     EXPECT_STREQ(f.page->documentPath(), song.c_str());
