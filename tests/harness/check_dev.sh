@@ -29,7 +29,7 @@
 #     machine's load, and each row checks that it did. The rows run on the prefix as it is and on one
 #     removed (made again by the command's set-up, whose explorers are not the command's), and both
 #     ways on a copy of ./dev without the desktop's keeper, where each row must fail by its fault.
-# The prefix is made anew twice on the way (a few minutes).
+# The prefix is made anew several times on the way (some minutes).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 case "${RAVO_ARCH:-}" in
