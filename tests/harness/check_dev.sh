@@ -14,7 +14,7 @@
 #  4. `kill -9` of the process the lock names leaves the folder held while its command runs: a second
 #     command waits until the first one ended, and its programs are not ended by the first one's end;
 #     (server_gone) a run whose Wine server is ended under its program says so and fails, 10 runs of 10,
-#     leaving nothing behind;
+#     leaving nothing behind, and so does a run whose display (its own Xvfb) ends under it;
 #     (ends) the command's end ends its own Xvfb and keeper, never a process that took one's number
 #     after it ended (one of the check's own, even one whose command line names the keeper);
 #  5. a prefix whose set-up was cut short (no marker) is made again from scratch by the next command,
@@ -502,6 +502,22 @@ section_server_gone() {
   done
   echo "check_dev: server_gone: 10 runs of 10 said so and failed (statuses ${statuses[*]}):" \
     "$(grep -F 'without its own quit' "$logs/server_gone_10")"
+
+  echo "check_dev: a run whose display ends under its program says so and fails"
+  rm -f "$data/running"
+  start display_gone env -u DISPLAY ./dev run
+  runner=$last
+  wait_for 600 "the program's start on the run's own display" test -e "$data/running"
+  sleep 1
+  kill "$(pgrep -s "$runner" -x Xvfb)"
+  wait_for 60 "the end of the run whose display ended" ended "$runner"
+  rc=0
+  wait "$runner" || rc=$?
+  [ "$rc" != 0 ] || broken "the run whose display ended ended with status 0"
+  said display_gone "dev: ravo.exe ended without its own quit" && said display_gone "(this command's Xvfb) ended under it" ||
+    broken "the run whose display ended did not say so"
+  wait_for 30 "the end of every process of the run whose display ended" nothing_left
+  echo "check_dev: display_gone: status $rc: $(grep -F 'without its own quit' "$logs/display_gone")"
   rm -f "$data/running"
 }
 
