@@ -43,6 +43,7 @@ SITES = [
     ('mm/acm_drivers.cpp', 'collectDriver'),
     ('mm/acm_drivers.cpp', 'offerFormat'),
     ('mm/wave_device.cpp', 'waveCallbackThunk'),
+    ('shell/start_failure.cpp', 'keepBoxOnScreen'),
 ]
 # Callbacks handed over as they are, by design, each with the file that declares it (the header of a
 # header and source pair): the toolkit's two window procedures run each message through the guard

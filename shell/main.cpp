@@ -22,6 +22,7 @@
 #include "shell/hand_over.h"
 #include "shell/harmonic_page_maker.h"
 #include "shell/process_statics.h"
+#include "shell/start_failure.h"
 #include "shell/program_window.h"
 #include "shell/step_table.h"
 #include "shell/welcome_page.h"
@@ -43,9 +44,8 @@ GString readProductVersion() {
     delete[] block;
     return version;
 }
-}  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+int runProgram(HINSTANCE instance, LPSTR commandLine, int show) {
     installFaultPath();
     // The static action and kind records register themselves; these calls keep their files linked.
     (void)programActionCount();
@@ -75,12 +75,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
             GString text;
             GString folder = dataFolder();
             stringAppendFormat(text, ravoText(RavoText::DataFolderMissing), folder.c_str());
-            MessageBoxErrorHandler(2).report(text.c_str(), 0);
+            reportStartFailure(text.c_str());
             return -1;
         }
         if (handOver == HandOver::Passed) return 0;
         if (handOver == HandOver::NotTaken) {
-            MessageBoxErrorHandler(2).report(handOverFailureText(commandLine).c_str(), 0);
+            reportStartFailure(handOverFailureText(commandLine).c_str());
             return -1;
         }
     }
@@ -90,5 +90,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     if (mode == 2) prepareNormalRun();
     int code = startApplication(instance, commandLine, show);
     releaseProcessStatics();
+    return code;
+}
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
+    const int code = runProgram(instance, commandLine, show);
+    writeEndNote(code);
     return code;
 }

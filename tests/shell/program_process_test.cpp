@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/paths.h"
@@ -231,10 +232,27 @@ TEST_F(RealProgram, FilesHandedOverWhileAQuestionStandsOpenOnceItIsAnswered) {
     stop(running);
 }
 
+namespace {
+// Sets the variables of the environment that the programs this process starts inherit, for its scope.
+struct StartEnvironment {
+    explicit StartEnvironment(std::vector<std::pair<std::string, std::string>> values) : values(std::move(values)) {
+        for (const auto& v : this->values) SetEnvironmentVariableA(v.first.c_str(), v.second.c_str());
+    }
+    ~StartEnvironment() {
+        for (const auto& v : values) SetEnvironmentVariableA(v.first.c_str(), nullptr);
+    }
+    StartEnvironment(const StartEnvironment&) = delete;
+    StartEnvironment& operator=(const StartEnvironment&) = delete;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+}  // namespace
+
 // A running instance that takes no command (this test holds its lock): after the 5 s of retries
-// the start says so in a box naming its file and ends with -1, whether its own command waited or
-// another start's did; its own is taken back, so that nothing opens later unannounced, and the
-// other's is left.
+// the start says so naming its file and ends with -1, whether its own command waited or another
+// start's did; its own is taken back, so that nothing opens later unannounced, and the other's is
+// left. It says so in a box; on the screen its starter gives (that of a display smaller than the
+// desktop's), the box stands inside it; where its starter says that nobody sees the display, on
+// its error output instead, with no window, and its end is noted with its exit code.
 TEST_F(RealProgram, AStartWhoseCommandIsNotTakenSaysSoAndFails) {
     CreateDirectoryA(ravoDataFolder().c_str(), nullptr);
     HANDLE lock = CreateFileA(ravoDataFile("running").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -247,24 +265,52 @@ TEST_F(RealProgram, AStartWhoseCommandIsNotTakenSaysSoAndFails) {
         }
     } unlock{lock};
     TempDir dir;
-    for (const char* waiting : {"", "-nop"}) {
-        SCOPED_TRACE(waiting);
-        if (*waiting) {
-            dir.write("pending", waiting);
+    enum Said { InABox, InABoxOnTheScreen, OnTheErrorOutput };
+    const struct {
+        const char* waiting;
+        Said said;
+    } rows[] = {{"", InABox}, {"-nop", InABoxOnTheScreen}, {"", OnTheErrorOutput}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.waiting) + " said " + std::to_string(row.said));
+        if (*row.waiting) {
+            dir.write("pending", row.waiting);
             ASSERT_TRUE(MoveFileA(dir.file("pending").c_str(), ravoDataFile("command").c_str()));
         }
-        const std::string file = dir.file("my sound.wav");
-        Program start(exe, quoted(file));
-        HWND box = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (box = start.windowTitled("Error")) != nullptr; }));
-        const std::string text = plainBoxText(box);
+        const std::string file = dir.file("my sound.wav"), note = dir.file("end note"), output = dir.file("errors.txt");
+        DeleteFileA(note.c_str());
+        std::vector<std::pair<std::string, std::string>> settings{{"RAVO_END_NOTE", note}};
+        if (row.said == InABoxOnTheScreen) settings.push_back({"RAVO_DISPLAY_SCREEN", "640x480"});
+        if (row.said == OnTheErrorOutput) settings.push_back({"RAVO_HIDDEN_DISPLAY", "1"});
+        const StartEnvironment environment(settings);
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        const HANDLE errors = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, errors);
+        Program start(exe, quoted(file), "", errors);
+        CloseHandle(errors);
+        std::string text;
+        if (row.said == OnTheErrorOutput) {
+            EXPECT_EQ((DWORD)-1, start.exitCode());
+            text = readWholeFile(output);
+            EXPECT_EQ(0u, text.find("ravo: ")) << text;
+        } else {
+            HWND box = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (box = start.windowTitled("Error")) != nullptr; }));
+            text = plainBoxText(box);
+            RECT r;
+            ASSERT_TRUE(GetWindowRect(box, &r));
+            if (row.said == InABoxOnTheScreen) {
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 640 && r.bottom <= 480)
+                    << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+            }
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            EXPECT_EQ((DWORD)-1, start.exitCode());
+        }
         EXPECT_NE(std::string::npos, text.find("did not answer")) << text;
         EXPECT_NE(std::string::npos, text.find(file)) << text;
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        EXPECT_EQ((DWORD)-1, start.exitCode());
+        EXPECT_EQ("-1\n", readWholeFile(note));
         const std::string command = ravoDataFile("command");
         const bool left = GetFileAttributesA(command.c_str()) != INVALID_FILE_ATTRIBUTES;
-        EXPECT_EQ(*waiting ? waiting : "(none)", left ? readWholeFile(command) : "(none)");
+        EXPECT_EQ(*row.waiting ? row.waiting : "(none)", left ? readWholeFile(command) : "(none)");
         DeleteFileA(ravoDataFile("command").c_str());
     }
 }

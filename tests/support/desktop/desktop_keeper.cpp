@@ -8,7 +8,8 @@
 //
 // usage: desktop_keeper.exe [--within MS] [WIDTHxHEIGHT]
 // MS lowers the wait (never above the limit); WIDTHxHEIGHT is the display's size. The line starts with
-// "desktop ready: " (then the keeper stays) or says why not, with the exit code of the Outcome.
+// "desktop ready: " (then the keeper stays) or says why not, with the exit code of the Outcome. A desktop
+// whose explorer was up before the keeper's own is said so, with no time from the keeper's explorer.
 #include <windows.h>
 
 #include <cstdarg>
@@ -73,8 +74,14 @@ int main(int argc, char** argv) {
     if (wantWidth && (width != wantWidth || height != wantHeight))
         return say(OtherScreen, "desktop keeper: the desktop's screen is %dx%d, not the display's %dx%d", width,
                    height, wantWidth, wantHeight);
-    say(Ready, "desktop ready: its explorer is process %lu, its screen %dx%d, %lu ms after the explorer's start",
-        owner, width, height, GetTickCount() - began);
+    // A desktop of an explorer started before (a command beside another one's): this keeper's own
+    // explorer found it held and ended at once, and its start times nothing.
+    if (owner != explorer.dwProcessId)
+        say(Ready, "desktop ready: its explorer is process %lu, up before this keeper, its screen %dx%d", owner, width,
+            height);
+    else
+        say(Ready, "desktop ready: its explorer is process %lu, its screen %dx%d, %lu ms after the explorer's start",
+            owner, width, height, GetTickCount() - began);
     Sleep(INFINITE);
     return Ready;
 }
