@@ -679,6 +679,11 @@ bool safeReplaceFile(GFile& newFile, const char* target) {
         if (renamed && targetFree) moveFile(newFile.name, target);
         newFile.flags &= ~(u32)FileFlag::DeleteOnClose;
     }
+    if (oldBack) {
+        // The names beside the target are the replacement's own: the failure is the target's.
+        if (!backup.empty()) stringReplaceAll(failure.text, backup.c_str(), target);
+        if (newFile.name && *newFile.name) stringReplaceAll(failure.text, newFile.name, target);
+    }
     if (!(newFile.flags & FileFlag::Quiet)) failure.tell(newFile.handler);
     return false;
 }
