@@ -1,7 +1,8 @@
 // Failures that say what a user can act on, in the real main window: names handed over that no file
 // can have (too long, letters outside the code page, a device's reserved name) each say why before
 // "Cannot find file." and name the file, while a folder named like a device holds files that open;
-// Play, Record and an effect's preview on a machine with no device of their kind say so before the
+// a WAVE past 4 GiB whose sizes wrapped is refused as too big, not opened as its first part; Play,
+// Record and an effect's preview on a machine with no device of their kind say so before the
 // device's own words.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "shell/hand_over.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/error_boxes.h"
+#include "tests/mm/riff_bytes.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
@@ -157,6 +159,66 @@ TEST_F(FailureWordsTest, NamesHandedOverThatNoFileCanHaveSayWhy) {
     destroyHidden(w->hwnd);
     // Names the system's calls cannot remove.
     runUnixTool("rm -rf '" + unixPath(d.path()) + "'/*");
+}
+
+// A 16-bit stereo WAVE of 4.2 GiB (sparse) whose sizes were written modulo 2^32, as a recorder that
+// ignores the overflow leaves them, is refused at the open as too big, as the same file with sizes
+// of all ones is: one box naming it, an empty page, the file as it was.
+TEST_F(FailureWordsTest, AWaveWhoseSizesWrappedPastFourGigabytesIsRefusedAsTooBig) {
+    TempDir& d = tempDir();
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    const u64 data = 0x100000000ull + 209715200ull, total = 44 + data;
+    const struct {
+        const char* what;
+        u32 riffSize, dataSize;
+    } rows[] = {
+        {"wrapped", (u32)(total - 8), (u32)data},
+        {"all ones", 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = d.file(std::string(row.what) + ".wav");
+        std::string head = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 44100, 16))) + "data" + le32(row.dataSize);
+        head.replace(4, 4, le32(row.riffSize));
+        for (int i = 0; i < 4096; ++i) head += (char)(i * 7);
+        {
+            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, h);
+            DWORD written = 0;
+            LARGE_INTEGER end;
+            end.QuadPart = (LONGLONG)total;
+            const bool made = WriteFile(h, head.data(), (DWORD)head.size(), &written, nullptr) &&
+                              written == head.size() && SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+            CloseHandle(h);
+            ASSERT_TRUE(made);
+        }
+        FileInfo before;
+        ASSERT_TRUE(fileInfo(path.c_str(), &before));
+        ASSERT_EQ(total, before.size);
+
+        ErrorBoxes boxes;
+        auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+        ASSERT_NE(nullptr, page);
+        pumpUntil([] { return !ErrorBoxes::texts().empty(); });
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(std::vector<std::string>{std::string(mmText(MmText::PcmTooBigData)) + ".\n" + path + "."},
+                  ErrorBoxes::texts());
+        EXPECT_FALSE(page->hasDocument);
+        EXPECT_EQ(0u, page->dataLength);
+        FileInfo after;
+        ASSERT_TRUE(fileInfo(path.c_str(), &after));
+        EXPECT_EQ(before.size, after.size);
+        EXPECT_EQ(before.writeTime, after.writeTime);
+        GFile file;
+        ASSERT_TRUE(fileOpen(file, path.c_str(), FileMode::Read));
+        std::string start(head.size(), '\0');
+        EXPECT_TRUE(fileRead(file, &start[0], (u32)start.size()));
+        fileClose(file);
+        EXPECT_TRUE(start == head);
+        DeleteFileA(path.c_str());
+    }
+    destroyHidden(w->hwnd);
 }
 
 TEST_F(FailureWordsTest, PlayRecordAndPreviewWithNoDeviceSaySo) {
