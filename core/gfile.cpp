@@ -502,12 +502,13 @@ FileNameFault fileNameFault(const char* name) {
     if (length >= MAX_PATH || n >= sizeof full) return FileNameFault::TooLong;
     // A long-path prefix is the one place a '?' belongs.
     const char* rest = strncmp(name, "\\\\?\\", 4) == 0 ? name + 4 : name;
+    // The system takes only the last part for a device: a folder may have a device's name.
     bool reserved = false;
     for (const char* part = rest; *part;) {
         const char* end = part;
         while (*end && *end != '\\' && *end != '/') ++end;
         if (end - part > 255) return FileNameFault::TooLong;
-        reserved = reserved || isReservedPart(part, (size_t)(end - part));
+        reserved = !*end && isReservedPart(part, (size_t)(end - part));
         part = *end ? end + 1 : end;
     }
     if (strchr(rest, '?')) return FileNameFault::OutsideCodePage;
@@ -678,6 +679,11 @@ bool safeReplaceFile(GFile& newFile, const char* target) {
         // and kept in any case.
         if (renamed && targetFree) moveFile(newFile.name, target);
         newFile.flags &= ~(u32)FileFlag::DeleteOnClose;
+    }
+    if (oldBack) {
+        // The names beside the target are the replacement's own: the failure is the target's.
+        if (!backup.empty()) stringReplaceAll(failure.text, backup.c_str(), target);
+        if (newFile.name && *newFile.name) stringReplaceAll(failure.text, newFile.name, target);
     }
     if (!(newFile.flags & FileFlag::Quiet)) failure.tell(newFile.handler);
     return false;

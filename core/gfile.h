@@ -121,7 +121,7 @@ struct FileInfo {
 bool fileInfo(const char* name, FileInfo* out, ErrorHandler* handler = nullptr);
 // What makes a name one that no file can be opened by, whatever the disk holds: longer than the
 // system's limit, letters the code page has none for (they arrive as '?'), or a device's reserved
-// name (con, nul, aux, prn, com1..com9, lpt1..lpt9, with any extension) as one of its parts.
+// name (con, nul, aux, prn, com1..com9, lpt1..lpt9, with any extension) as its last part.
 enum class FileNameFault : u8 { None, TooLong, OutsideCodePage, Reserved };
 FileNameFault fileNameFault(const char* name);
 // True for a name without fault; else the fault's words, "Cannot find file." and the name (cut in

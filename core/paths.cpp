@@ -204,12 +204,23 @@ void makeLongFileName(GString& out, const char* filePath, const char* pattern) {
     stringAppend(out, percent + 1);
 }
 
+// The system's long form of an existing path. Only short parts (with a '~') change beyond their
+// case: where the call cuts a folder named like a device ("aux.old" to "aux"), there is none.
 static bool longForm(const char* path, GString& out) {
     char buffer[MAX_PATH];
     DWORD n = GetLongPathNameA(path, buffer, sizeof buffer);
     if (n == 0 || n >= sizeof buffer) return false;
+    if (_stricmp(buffer, path) != 0 && !strchr(path, '~')) return false;
     stringAssignText(out, buffer);
     return true;
+}
+
+static bool isFolder(const GString& path) {
+    GString inside(path);
+    // Asked inside it: a last part named like a device is the device.
+    if (inside.last() != '\\') stringAppendChar(inside, '\\');
+    const DWORD a = GetFileAttributesA(inside.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool normalizePath(GString& path) {
@@ -239,8 +250,12 @@ bool normalizePath(GString& path) {
     stringAssign(parent, full, (u32)(last - full) + (last - full <= 2 ? 1 : 0));
     GString parentLong;
     if (!longForm(parent.c_str(), parentLong)) {
-        stringClear(path);
-        return false;
+        // A folder the call cannot expand keeps its name as given.
+        if (!isFolder(parent)) {
+            stringClear(path);
+            return false;
+        }
+        parentLong = parent;
     }
     if (parentLong.last() != '\\') stringAppendChar(parentLong, '\\');
     stringAppend(parentLong, last + 1);

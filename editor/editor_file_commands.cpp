@@ -347,7 +347,8 @@ void runDelete(EditorWindow* e) {
     if (!deleteFile(file.c_str(), &handler)) return;
     GString backup = backupNameOf(file.c_str());
     if (pathIsFile(backup.c_str())) {
-        if (askBox(&mbQuestion, e, textF(RavoText::FileDeleteBackupToo, backup.c_str())) != 6) return;
+        // Not asked for: its Yes deletes another file.
+        if (askBox(&mbKeepQuestion, e, textF(RavoText::FileDeleteBackupToo, backup.c_str())) != 6) return;
         if (!deleteFile(backup.c_str(), &handler)) return;
     }
     infoBox(e, textF(RavoText::FileDeleted, file.c_str()));
@@ -392,7 +393,7 @@ void runRename(EditorWindow* e) {
     }
     WindowErrorHandler handler(e->window, 2);
     if (pathExists(target.c_str())) {
-        if (askBox(&mbQuestion, e, textF(RavoText::FileOverwrite, target.c_str())) != IDYES) return;
+        if (askBox(&mbKeepQuestion, e, textF(RavoText::FileOverwrite, target.c_str())) != IDYES) return;
         if (!deleteFile(target.c_str(), &handler)) return;
     }
     const bool reopen = releaseDocument(e, file);

@@ -96,7 +96,7 @@ bool replaceAsked(EditorWindow* e, const char* target, u8 warning) {
     if (!warning || !pathExists(target)) return true;
     GString text;
     stringFormat(text, ravoText(RavoText::FileOverwrite), target);
-    return showMessageBox(&mbQuestion, e->window, text.c_str()) == 6;
+    return showMessageBox(&mbKeepQuestion, e->window, text.c_str()) == 6;
 }
 
 // The target of an automatic row: in the work folder, asked about when it exists and the switch

@@ -253,6 +253,8 @@ bool RiffListBlock::read(BlockSink* sink, GFile& file, u64) {
         ChunkHeader header;
         header.id = head.id;
         header.contentSize = std::min<u64>(head.size, end - position - 8);
+        if (wrappedBytes && position + 8 + head.size + (head.size & 1) == end - wrappedBytes)
+            header.contentSize = std::min<u64>(head.size + wrappedBytes, end - position - 8);
 
         bool printable = true;
         for (u32 i = 0; i < 4; ++i) printable = printable && (u8)(head.id >> (8 * i)) >= 32;
@@ -540,9 +542,14 @@ RiffListBlock* readRiffFile(GFile& file, BlockSink* sink) {
     header.id = head[0];
     // Streaming writers leave the size 0 (or all ones) until they finish: the form runs to the end.
     u64 declared = head[1] ? head[1] : maxChunkContent;
-    header.contentSize = std::min<u64>(declared, (u64)fileBytes - 8);
+    const u64 held = (u64)fileBytes - 8;
+    // A writer that ignores the overflow leaves the sizes of a form past 4 GiB modulo 2^32: the
+    // bytes after the form are a whole multiple of 4 GiB, and the form is the whole file.
+    const u64 wrapped = head[1] && held > head[1] && (held - head[1]) % 0x100000000ull == 0 ? held - head[1] : 0;
+    header.contentSize = std::min<u64>(declared + wrapped, held);
     header.formType = head[2];
     RiffListBlock* root = new RiffListBlock(nullptr, header);
+    root->wrappedBytes = wrapped;
     root->read(sink, file, (u64)fileBytes);
     return root;
 }

@@ -139,6 +139,9 @@ public:
     class WaveFormatBlock* firstFormat = nullptr;
     // Chunks the tree may still take; only the outermost list's count is used.
     u32 chunksLeft = maxRiffChunks;
+    // The whole multiple of 4 GiB its declared size lost to a writer that ignored the overflow: the
+    // chunk that ends where that size ends runs as much further.
+    u64 wrappedBytes = 0;
 };
 
 // An "INFO" list: every chunk is a text leaf.

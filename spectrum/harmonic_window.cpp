@@ -373,6 +373,10 @@ bool SpectrumWindow::openSpectrumFile(const char* path, GBag& viewState) {
 void SpectrumWindow::saveFile(GFile& file, u32 flags) {
     (void)flags;
     if (!writeSpectrumFile(&head, list, file)) throw GException();
+}
+
+void SpectrumWindow::writeFile(const char* path, u32 flags) {
+    GFilePlacer::writeFile(path, flags);
     history.reset();
 }
 

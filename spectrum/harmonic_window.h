@@ -142,6 +142,8 @@ public:
     void newDocument() override { newSpectrum(); }
     bool openFile(const char* path, GBag& state) override { return openSpectrumFile(path, state); }
     void saveFile(GFile& file, u32 flags) override;
+    // The undo history starts again once the file is in place; a failed write keeps it.
+    void writeFile(const char* path, u32 flags) override;
     void detach() override;
     void deactivatePage() override;
     const char* documentKindText() override;

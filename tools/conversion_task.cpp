@@ -140,7 +140,8 @@ i32 askOverwrite(GWindow* window, const char* target, u32 i, u32 n) {
     MessageBoxDescription box = mbWarning;
     box.buttons = buttons;
     box.count = count;
-    box.defaultButton = overwriteOnce;
+    // Enter keeps the file: Skip where there is one, else Cancel.
+    box.defaultButton = n > 1 ? overwriteSkip : overwriteCancel;
     GString text = formatted(MmText::ConvertTargetExists, target);
     return showMessageBox(&box, window, text.c_str());
 }

@@ -404,20 +404,24 @@ bool replaceHook(GFile& newFile, const char* target) {
         if (!record) {
             unheld = true;
         } else if (record->currentUser && record->writer) {
+            // The record reads the file at the target again however the replacement ended: a
+            // handler that threw has said why, and the holders keep the file.
+            closeRecordQuietly(record);
+            bool replaced = false, reopened = false;
             try {
-                closeRecordQuietly(record);
-                bool replaced = safeReplaceFile(newFile, target);
-                if (replaced) record->writer->flags |= FileFlag::Changed;
-                bool reopened = openRecord(record, RegistryMode::ReadShared, newFile.handler);
-                record->writer->fp = record->stream.fp;
-                if (!reopened) {
-                    record->writer->fp = nullptr;
-                    notices.dropRecord(record);
-                }
-                result = replaced && reopened;
+                replaced = safeReplaceFile(newFile, target);
             } catch (...) {
                 thrown = true;
             }
+            if (replaced) record->writer->flags |= FileFlag::Changed;
+            try {
+                reopened = openRecord(record, RegistryMode::ReadShared, newFile.handler);
+            } catch (...) {
+                thrown = true;
+            }
+            record->writer->fp = reopened ? record->stream.fp : nullptr;
+            if (!reopened) notices.dropRecord(record);
+            result = replaced && reopened;
         } else {
             refused = true;
         }

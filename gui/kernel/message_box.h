@@ -24,8 +24,8 @@ struct MessageBoxDescription {
 };
 
 extern const MessageBoxDescription mbError, mbInformation, mbWarning, mbQuestion;
-// A question whose Yes drops what is there (a page's changes, its sound): No is its default and
-// focused button, so Enter, Space or a key pressed twice keeps it.
+// A question whose Yes drops what is there (a page's changes, its sound, another file): No is its
+// default and focused button, so Enter, Space or a key pressed twice keeps it.
 extern const MessageBoxDescription mbKeepQuestion;
 
 // A button "<<" (command 1000) and a caption before the message; the caller keeps it on its stack.

@@ -448,8 +448,13 @@ TEST(FileSystem, NamesThatNoFileCanHaveSayWhy) {
         {dir.file("aux.tar.gz"), FileNameFault::Reserved},
         {dir.file("prn .wav"), FileNameFault::Reserved},
         {dir.file("Com9.ovt"), FileNameFault::Reserved},
-        {dir.file("lpt1\\x.wav"), FileNameFault::Reserved},
         {"con", FileNameFault::Reserved},
+        // Only the last part names a device: a folder may be called so.
+        {dir.file("lpt1\\x.wav"), FileNameFault::None},
+        {dir.file("con\\aux.old\\a.wav"), FileNameFault::None},
+        {"C:/Con/b.wav", FileNameFault::None},
+        {dir.file("con\\nul.txt.wav"), FileNameFault::Reserved},
+        {"aux.old/com1", FileNameFault::Reserved},
         {dir.file("\x3f\x3f.wav"), FileNameFault::OutsideCodePage},
         {longName, FileNameFault::TooLong},
         {std::string(300, 'r'), FileNameFault::TooLong},
@@ -553,7 +558,7 @@ TEST(SafeReplace, CommitsOrRollsBack) {
 
 TEST(SafeReplace, AThrowingHandlerHearsOnceAfterTheRollback) {
     // The handler shows the box, then throws: the failing step must not strand the old file under
-    // its temporary name.
+    // its temporary name, and the box names the target.
     TempDir dir;
     const std::string target = dir.file("song.ravo");
     struct Case {
@@ -590,6 +595,9 @@ TEST(SafeReplace, AThrowingHandlerHearsOnceAfterTheRollback) {
         EXPECT_EQ(dir.list(), std::vector<std::string>{"song.ravo"}) << c.what;
         ASSERT_EQ(recordedBoxes().size(), 1u) << c.what;
         EXPECT_EQ(recordedBoxes()[0].text.rfind(c.message, 0), 0u) << c.what << ": " << recordedBoxes()[0].text;
+        // The box names the file saved, not the temporary names beside it.
+        EXPECT_NE(recordedBoxes()[0].text.find("\n" + target + ".\n"), std::string::npos) << recordedBoxes()[0].text;
+        EXPECT_EQ(recordedBoxes()[0].text.find(".tmp"), std::string::npos) << recordedBoxes()[0].text;
     }
 }
 

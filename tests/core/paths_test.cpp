@@ -130,6 +130,14 @@ TEST(Paths, Normalize) {
     dir.write("Long File Name.txt", "x");
     EXPECT_EQ(normalized((dir.path() + "\\.\\Long File Name.txt").c_str(), &exists), dir.file("Long File Name.txt"));
     EXPECT_TRUE(exists);
+    // A folder named like a device keeps its name, whatever the system's long form makes of it.
+    // Made from inside: as a name's last part it is the device.
+    ASSERT_TRUE(CreateDirectoryA(dir.file("aux.old\\").c_str(), nullptr));
+    dir.write("aux.old\\a.wav", "x");
+    EXPECT_EQ(normalized(dir.file("aux.old\\a.wav").c_str()), dir.file("aux.old\\a.wav"));
+    EXPECT_EQ(normalized(dir.file("aux.old\\b.wav").c_str()), dir.file("aux.old\\b.wav"));
+    EXPECT_TRUE(DeleteFileA(dir.file("aux.old\\a.wav").c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(dir.file("aux.old\\").c_str()));
 }
 
 TEST(Paths, TemporaryNames) {

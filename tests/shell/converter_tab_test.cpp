@@ -30,6 +30,7 @@
 #include "tests/support/small_drive.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wait_limit.h"
+#include "tools/conversion_task.h"
 #include "tools/converter_tree.h"
 #include "tools/converter_window.h"
 
@@ -305,9 +306,12 @@ std::vector<std::string>& errorBoxes() {
     return shown;
 }
 // Error boxes recorded; every box answered with its default button (a target is overwritten).
+// Errors recorded; the questions about the old file answered so that it is written over.
 i32 recordErrors(const MessageBoxDescription* d, GWindow*, const char* text) {
     if (d == &mbError) errorBoxes().push_back(text);
-    return (i32)d->defaultButton;
+    for (u32 i = 0; i < d->count; ++i)
+        if (d->buttons[i].id == (u32)overwriteOnce) return overwriteOnce;
+    return d == &mbKeepQuestion ? IDYES : (i32)d->defaultButton;
 }
 }  // namespace
 

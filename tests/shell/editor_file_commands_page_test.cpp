@@ -397,7 +397,7 @@ void clickOn(HWND button) {
 
 // Restore Backup and Restore and Remove Backup ask in the warning box: OK restores (the page opens
 // the restored sound; Restore and Remove leaves no backup), Cancel changes nothing. Rename onto an
-// existing file asks in the question box: Yes replaces that file, No leaves both.
+// existing file asks in the question box whose default is No: Yes replaces that file, No leaves both.
 TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
     TempDir& made = tempDir();
     const std::string low = made.file("low.wav"), high = made.file("high.wav");
@@ -456,7 +456,7 @@ TEST_F(MainWindowTest, RestoresAndRenameRunOnTheButtonsOfTheirBoxes) {
         command(o.window, (u32)actionIdByName("RENAME_FILE"));
         ASSERT_TRUE(pumpUntil([&] { return boxes.texts.size() >= 1 && o.page->hasDocument; }));
         ASSERT_EQ(1u, boxes.texts.size());
-        EXPECT_EQ(&mbQuestion, boxes.kinds[0]);
+        EXPECT_EQ(&mbKeepQuestion, boxes.kinds[0]);
         EXPECT_EQ(textOf(RavoText::FileOverwrite, other), boxes.texts[0]);
         EXPECT_EQ(answer == IDNO, o.dir.exists("song.wav"));
         EXPECT_TRUE(o.dir.read("other.wav") == (answer == IDYES ? lowBytes : highBytes));

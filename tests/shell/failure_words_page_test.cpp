@@ -1,7 +1,9 @@
 // Failures that say what a user can act on, in the real main window: names handed over that no file
 // can have (too long, letters outside the code page, a device's reserved name) each say why before
-// "Cannot find file." and name the file; Play, Record and an effect's preview on a machine with no
-// device of their kind say so before the device's own words.
+// "Cannot find file." and name the file, while a folder named like a device holds files that open;
+// a WAVE past 4 GiB whose sizes wrapped is refused as too big, not opened as its first part; Play,
+// Record and an effect's preview on a machine with no device of their kind say so before the
+// device's own words.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,6 +19,7 @@
 #include "core/texts.h"
 #include "editor/editor_window.h"
 #include "editor/wave_pane.h"
+#include "gui/frame/file_placer.h"
 #include "gui/kernel/application.h"
 #include "gui/kernel/dialog.h"
 #include "gui/kernel/message_box.h"
@@ -27,6 +30,7 @@
 #include "shell/hand_over.h"
 #include "tests/gui/dialogs/modal_script.h"
 #include "tests/gui/error_boxes.h"
+#include "tests/mm/riff_bytes.h"
 #include "tests/mm/sound_bytes.h"
 #include "tests/mm/sox_tool.h"
 #include "tests/shell/main_window_fixture.h"
@@ -88,6 +92,7 @@ protected:
     const AppSettings keptSettings = appSettings;
 };
 
+// Only a name's last part can be a device's: a file in a folder named so opens.
 TEST_F(FailureWordsTest, NamesHandedOverThatNoFileCanHaveSayWhy) {
     TempDir& d = tempDir();
     ProgramWindow* w = make(KindWelcome);
@@ -102,8 +107,12 @@ TEST_F(FailureWordsTest, NamesHandedOverThatNoFileCanHaveSayWhy) {
         ASSERT_NE(INVALID_HANDLE_VALUE, h);
         CloseHandle(h);
     }
-    for (const char* reserved : {"con.wav", "nul.wav", "aux.wav", "Com3.wav"})
+    for (const char* folder : {"con", "aux.old", "Lpt1"})
+        ASSERT_EQ(0, runUnixTool("mkdir '" + unixPath(d.path()) + "/" + folder + "'"));
+    for (const char* reserved : {"con.wav", "nul.wav", "aux.wav", "Com3.wav", "aux.old/nul.txt.wav"})
         ASSERT_EQ(0, runUnixTool("touch '" + unixPath(d.path()) + "/" + reserved + "'"));
+    for (const char* sound : {"con/a.wav", "aux.old/b.wav", "Lpt1/c.wav"})
+        ASSERT_EQ(0, runSox("-D -n -r 8000 -c 1 -b 16 '" + unixPath(d.path()) + "/" + sound + "' synth 0.2 sine 300"));
     // The name as a start in the system's code page hands it over: its foreign letters as '?'.
     char ansi[MAX_PATH] = {};
     ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, foreign.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr), 0);
@@ -113,7 +122,7 @@ TEST_F(FailureWordsTest, NamesHandedOverThatNoFileCanHaveSayWhy) {
     const struct {
         std::string name;
         CoreText words;
-        std::string shown;  // the name as the box shows it
+        std::string shown;  // the name as the box shows it; none: the file opens
     } rows[] = {
         {longName, CoreText::NameTooLong, longName.substr(0, 40) + "..." + longName.substr(longName.size() - 57)},
         {foreignAnsi, CoreText::NameOutsideCodePage, foreignAnsi},
@@ -121,6 +130,10 @@ TEST_F(FailureWordsTest, NamesHandedOverThatNoFileCanHaveSayWhy) {
         {d.file("nul.wav"), CoreText::NameReserved, d.file("nul.wav")},
         {d.file("aux.wav"), CoreText::NameReserved, d.file("aux.wav")},
         {d.file("Com3.wav"), CoreText::NameReserved, d.file("Com3.wav")},
+        {d.file("aux.old\\nul.txt.wav"), CoreText::NameReserved, d.file("aux.old\\nul.txt.wav")},
+        {d.file("con\\a.wav"), CoreText::NameReserved, ""},
+        {d.file("aux.old\\b.wav"), CoreText::NameReserved, ""},
+        {d.file("Lpt1\\c.wav"), CoreText::NameReserved, ""},
     };
     HandOverRun run;
     ErrorBoxes boxes;
@@ -128,15 +141,84 @@ TEST_F(FailureWordsTest, NamesHandedOverThatNoFileCanHaveSayWhy) {
         SCOPED_TRACE(row.name);
         ErrorBoxes::texts().clear();
         ASSERT_TRUE(writeCommandFile("command", handOverCommand(("\"" + row.name + "\"").c_str()).c_str()));
-        ASSERT_TRUE(pumpUntil([] { return !ErrorBoxes::texts().empty() && queuedFiles.empty(); }));
+        auto opened = [&] {
+            auto* page = static_cast<EditorWindow*>(findWindowForFile(TypeEditorWindow, row.name.c_str()));
+            return page && page->hasDocument;
+        };
+        ASSERT_TRUE(pumpUntil([&] { return (opened() || !ErrorBoxes::texts().empty()) && queuedFiles.empty(); }));
         pumpUntil([] { return false; }, 100);
+        if (row.shown.empty()) {
+            EXPECT_TRUE(opened());
+            EXPECT_EQ(std::vector<std::string>{}, ErrorBoxes::texts());
+            continue;
+        }
         ASSERT_EQ(1u, ErrorBoxes::texts().size());
         const std::string said = ErrorBoxes::texts()[0];
         EXPECT_EQ(std::string(coreText(row.words)) + ".\nCannot find file.\n" + row.shown + ".", said);
     }
     destroyHidden(w->hwnd);
     // Names the system's calls cannot remove.
-    runUnixTool("rm -f '" + unixPath(d.path()) + "'/*");
+    runUnixTool("rm -rf '" + unixPath(d.path()) + "'/*");
+}
+
+// A 16-bit stereo WAVE of 4.2 GiB (sparse) whose sizes were written modulo 2^32, as a recorder that
+// ignores the overflow leaves them, is refused at the open as too big, as the same file with sizes
+// of all ones is: one box naming it, an empty page, the file as it was.
+TEST_F(FailureWordsTest, AWaveWhoseSizesWrappedPastFourGigabytesIsRefusedAsTooBig) {
+    TempDir& d = tempDir();
+    ProgramWindow* w = make(KindWelcome);
+    ASSERT_NE(nullptr, w);
+    const u64 data = 0x100000000ull + 209715200ull, total = 44 + data;
+    const struct {
+        const char* what;
+        u32 riffSize, dataSize;
+    } rows[] = {
+        {"wrapped", (u32)(total - 8), (u32)data},
+        {"all ones", 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = d.file(std::string(row.what) + ".wav");
+        std::string head = riffList("RIFF", "WAVE", chunk("fmt ", pcmFmt(2, 44100, 16))) + "data" + le32(row.dataSize);
+        head.replace(4, 4, le32(row.riffSize));
+        for (int i = 0; i < 4096; ++i) head += (char)(i * 7);
+        {
+            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, h);
+            DWORD written = 0;
+            LARGE_INTEGER end;
+            end.QuadPart = (LONGLONG)total;
+            const bool made = WriteFile(h, head.data(), (DWORD)head.size(), &written, nullptr) &&
+                              written == head.size() && SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+            CloseHandle(h);
+            ASSERT_TRUE(made);
+        }
+        FileInfo before;
+        ASSERT_TRUE(fileInfo(path.c_str(), &before));
+        ASSERT_EQ(total, before.size);
+
+        ErrorBoxes boxes;
+        auto* page = static_cast<EditorWindow*>(openDocumentInWindow(w, KindEditor, path.c_str()));
+        ASSERT_NE(nullptr, page);
+        pumpUntil([] { return !ErrorBoxes::texts().empty(); });
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(std::vector<std::string>{std::string(mmText(MmText::PcmTooBigData)) + ".\n" + path + "."},
+                  ErrorBoxes::texts());
+        EXPECT_FALSE(page->hasDocument);
+        EXPECT_EQ(0u, page->dataLength);
+        FileInfo after;
+        ASSERT_TRUE(fileInfo(path.c_str(), &after));
+        EXPECT_EQ(before.size, after.size);
+        EXPECT_EQ(before.writeTime, after.writeTime);
+        GFile file;
+        ASSERT_TRUE(fileOpen(file, path.c_str(), FileMode::Read));
+        std::string start(head.size(), '\0');
+        EXPECT_TRUE(fileRead(file, &start[0], (u32)start.size()));
+        fileClose(file);
+        EXPECT_TRUE(start == head);
+        DeleteFileA(path.c_str());
+    }
+    destroyHidden(w->hwnd);
 }
 
 TEST_F(FailureWordsTest, PlayRecordAndPreviewWithNoDeviceSaySo) {

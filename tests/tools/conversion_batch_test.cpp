@@ -30,12 +30,13 @@ namespace {
 struct Box {
     std::string text;
     std::vector<u32> buttons;
+    u32 defaultButton;
 };
 std::vector<Box> boxes;
 std::vector<i32> answers;  // given in turn; the default button when none is left
 
 i32 answerBox(const MessageBoxDescription* d, GWindow*, const char* text) {
-    Box box{text, {}};
+    Box box{text, {}, d->defaultButton};
     for (u32 i = 0; i < d->count; ++i) box.buttons.push_back(d->buttons[i].id);
     boxes.push_back(box);
     if (answers.empty()) return (i32)d->defaultButton;
@@ -222,6 +223,8 @@ TEST_F(ConversionBatch, OverwriteAnswersAndButtons) {
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].buttons, (std::vector<u32>{overwriteSkip, overwriteSkipAll, overwriteOnce, overwriteAll, overwriteCancel}));
     EXPECT_NE(boxes[0].text.find(dir.file("a.out")), std::string::npos);
+    // Enter keeps the file: Skip where the box has it, else Cancel.
+    EXPECT_EQ(boxes[0].defaultButton, (u32)overwriteSkip);
 
     for (ConversionTask* t : list.tasks) delete t;
     list.tasks.clear();
@@ -232,15 +235,17 @@ TEST_F(ConversionBatch, OverwriteAnswersAndButtons) {
     runConversionBatch(list, nullptr, nullptr, true);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].buttons, (std::vector<u32>{overwriteSkip, overwriteOnce, overwriteCancel}));
+    EXPECT_EQ(boxes[1].defaultButton, (u32)overwriteSkip);
 
     for (ConversionTask* t : list.tasks) delete t;
     list.tasks.clear();
     boxes.clear();
     add(source("a", 10), dir.file("a.out"));
-    answers = {overwriteCancel};
     runConversionBatch(list, nullptr, nullptr, true);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].buttons, (std::vector<u32>{overwriteOnce, overwriteCancel}));
+    EXPECT_EQ(boxes[0].defaultButton, (u32)overwriteCancel);
+    EXPECT_EQ(dir.read("a.out"), "old");
 }
 
 TEST_F(ConversionBatch, UnreadableSourceCheckAndStop) {
@@ -281,8 +286,8 @@ TEST_F(ConversionBatch, UnreadableSourceCheckAndStop) {
     EXPECT_FALSE(pathExists(dir.file("a.out").c_str()));
 }
 
-// The real box, asked from a job thread: its five buttons with their captions, and skip all
-// pressed on the first of three existing targets.
+// The real box, asked from a job thread: its five buttons with their captions, the focus on Skip,
+// and skip all pressed on the first of three existing targets.
 TEST(ConversionBatchBox, TheRealBoxFromAJobThread) {
     TestApplication app;
     // The box service as the first start step sets it up.
@@ -298,9 +303,13 @@ TEST(ConversionBatchBox, TheRealBoxFromAJobThread) {
     }
     std::vector<std::string> captions;
     std::string message;
+    i32 focused = 0;
     ModalScript script(TypeMessageBox, {[&](GDialog& d) {
         GMessageBox& box = static_cast<GMessageBox&>(d);
         message = box.message.c_str();
+        // The focus settles on the default button.
+        ModalScript::pumpInStep([&] { return GetFocus() && IsChild(d.hwnd, GetFocus()); });
+        focused = GetDlgCtrlID(GetFocus());
         for (u32 id : {overwriteSkip, overwriteSkipAll, overwriteOnce, overwriteAll, overwriteCancel}) {
             GButton* b = box.buttonRow->findButton(id);
             captions.push_back(b && b->hwnd && IsWindowVisible(b->hwnd) ? b->text.c_str() : "-");
@@ -317,6 +326,7 @@ TEST(ConversionBatchBox, TheRealBoxFromAJobThread) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(script.runs, 1);
     EXPECT_EQ(captions, (std::vector<std::string>{"Skip", "Skip all", "Overwrite", "Overwrite all", "Cancel"}));
+    EXPECT_EQ(focused, overwriteSkip);
     EXPECT_NE(message.find(dir.file("a.out")), std::string::npos);
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(progress.totals, std::vector<u64>{0});
