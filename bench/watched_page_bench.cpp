@@ -17,6 +17,7 @@
 #include "mm/sound_file.h"
 #include "mm/sound_format.h"
 #include "mm/sound_store.h"
+#include "mm/source_digests.h"
 
 namespace {
 const u32 kColumns = 1500;
@@ -209,6 +210,26 @@ RAVO_BENCH(watch_page) {
         // The writer wrote back the byte that was there: the page's sound is whole.
         benchResult((std::string("watch_page: the file after them, judged as ") + said(page.store.checkSource())).c_str(),
                     page.store.sourceRewritten() ? 1 : 0, "");
+    }
+    // What the digests cost at the most: the file read alone, and digested alone.
+    {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        std::vector<u8> piece(1 << 20);
+        DWORD got = 0;
+        double read = 0, digest = 0;
+        u64 sum = 0;
+        for (;;) {
+            const double t = benchSeconds();
+            if (!ReadFile(h, piece.data(), (DWORD)piece.size(), &got, nullptr) || got == 0) break;
+            const double u = benchSeconds();
+            for (DWORD at = 0; at < got; at += 1 << 16) sum += blockDigestOf(piece.data() + at, std::min<DWORD>(1 << 16, got - at));
+            read += u - t;
+            digest += benchSeconds() - u;
+        }
+        CloseHandle(h);
+        benchResult("watch_page: an hour read in pieces of 1 MiB, warm", read * 1000, "ms");
+        benchResult(sum ? "watch_page: an hour digested in memory" : "watch_page: an hour digested in memory ", digest * 1000, "ms");
     }
     // The digests after an open, and a touch inside that time.
     for (bool cold : {false, true}) {

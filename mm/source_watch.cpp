@@ -267,11 +267,12 @@ bool SourceWatch::digestSome() {
     digestCursor = (last + 1) % count;
     const u64 seen = epoch.load();
     const u64 from = (u64)b * kBlock;
-    std::unique_ptr<u8[]> buffer(new u8[kReadPiece]);
+    // One buffer for the worker's life: a new one each time costs its pages anew.
+    if (!workerBuffer) workerBuffer.reset(new u8[kReadPiece]);
     int error = 0;
-    if (!readPiece(from, buffer.get(), (u32)(digests->blockEnd(last) - from), &error)) return false;
+    if (!readPiece(from, workerBuffer.get(), (u32)(digests->blockEnd(last) - from), &error)) return false;
     if (!stampStill(seen)) return false;  // judged first
-    for (size_t k = b; k <= last; ++k) digests->take(k, buffer.get() + (k - b) * kBlock);
+    for (size_t k = b; k <= last; ++k) digests->take(k, workerBuffer.get() + (k - b) * kBlock);
     return true;
 }
 

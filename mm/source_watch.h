@@ -122,6 +122,7 @@ private:
     bool stopping = false;
     SourceWatchWorker* worker = nullptr;
     size_t digestCursor = 0;       // the worker's
+    std::unique_ptr<u8[]> workerBuffer;  // the worker's pieces
     std::atomic<u64> lastLook{0};  // tick count of the last look
 };
 
