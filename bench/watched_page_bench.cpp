@@ -97,6 +97,15 @@ void printSpread(const std::string& name, std::vector<double> ms, bool goals) {
     }
 }
 
+// Peaks whose owner is told of news as a pane's window would be: by an event, after which it fills again.
+class PeakSource : public WaveDataSource {
+public:
+    PeakSource() : news(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~PeakSource() override { CloseHandle(news); }
+    void notifyOwner() override { SetEvent(news); }
+    HANDLE news;
+};
+
 // The page's file opened in a store of its own.
 struct Page {
     explicit Page(const std::string& path) : handler("watch_page") {
@@ -115,22 +124,27 @@ double digestPass(const std::string& path, bool withPeaks, double touchAfter, So
     Page page(path);
     if (!page.opened) return -1;
     const u64 frames = page.store.length / benchFrameBytes;
-    WaveDataSource peaks;
+    PeakSource peaks;
     WaveViewData data;
+    FrameAxisView all = wholeView(frames);
     if (withPeaks) {
         peaks.setFormat(&page.store, 2, 2, page.store.dataOffset, page.store.length);
-        FrameAxisView all = wholeView(frames);
         peaks.fill(all, data);
     }
     bool touched = touchAfter <= 0;
     double known = -1;
-    while (benchSeconds() < opened + 300) {
+    while (benchSeconds() < opened + 120) {
         if (!touched && benchSeconds() >= opened + touchAfter) {
             touched = shell("touch '" + unixPathOf(path) + "'");
         }
         if (known < 0 && page.store.sourceDigested()) known = benchSeconds() - opened;
         if (known >= 0 && touched && (!withPeaks || peaks.loadProgress() == 100)) break;
-        Sleep(2);
+        if (withPeaks && WaitForSingleObject(peaks.news, 2) == WAIT_OBJECT_0) {
+            ResetEvent(peaks.news);
+            peaks.fill(all, data);
+        } else if (!withPeaks) {
+            Sleep(2);
+        }
     }
     if (judged) {
         // The touch judged once its stamp settled.
