@@ -13,6 +13,7 @@
 #include "app/app_settings.h"
 #include "bench/bench.h"
 #include "bench/bench_page.h"
+#include "bench/bench_peaks.h"
 #include "bench/bench_sound.h"
 #include "editor/editor_window.h"
 #include "editor/wave_data_source.h"
@@ -70,15 +71,6 @@ double viewFill(WaveDataSource& view, WaveViewData& data, u64 frames, int i) {
     view.fillWhole(screen, data);
     return (benchSeconds() - t) * 1000;
 }
-
-// Peaks whose owner is told of news as a pane's window would be: by an event this thread waits on.
-class PeakSource : public WaveDataSource {
-public:
-    PeakSource() : news(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-    ~PeakSource() override { CloseHandle(news); }
-    void notifyOwner() override { SetEvent(news); }
-    HANDLE news;
-};
 }  // namespace
 
 RAVO_BENCH(busy_page) {
@@ -121,7 +113,7 @@ RAVO_BENCH(busy_page) {
         int rounds = 0;
         bool complete = true;
         while (complete && (rounds < 3 || benchSeconds() < begin + 5)) {
-            PeakSource peaks;
+            BenchPeakSource peaks;
             peaks.setFormat(&store, 2, 2, start, length);
             WaveViewData whole;
             FrameAxisView all = screenAt(0, frames);

@@ -12,6 +12,7 @@
 
 #include "app/app_settings.h"
 #include "bench/bench.h"
+#include "bench/bench_peaks.h"
 #include "bench/bench_sound.h"
 #include "editor/wave_data_source.h"
 #include "mm/sound_file.h"
@@ -97,15 +98,6 @@ void printSpread(const std::string& name, std::vector<double> ms, bool goals) {
     }
 }
 
-// Peaks whose owner is told of news as a pane's window would be: by an event, after which it fills again.
-class PeakSource : public WaveDataSource {
-public:
-    PeakSource() : news(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-    ~PeakSource() override { CloseHandle(news); }
-    void notifyOwner() override { SetEvent(news); }
-    HANDLE news;
-};
-
 // The page's file opened in a store of its own.
 struct Page {
     explicit Page(const std::string& path) : handler("watch_page") {
@@ -124,7 +116,7 @@ double digestPass(const std::string& path, bool withPeaks, double touchAfter, So
     Page page(path);
     if (!page.opened) return -1;
     const u64 frames = page.store.length / benchFrameBytes;
-    PeakSource peaks;
+    BenchPeakSource peaks;
     WaveViewData data;
     FrameAxisView all = wholeView(frames);
     if (withPeaks) {

@@ -1,16 +1,24 @@
 // What a page read of its file, block by block: a rewrite is found where its bytes lie, whole
 // blocks or the pieces an edit cut, and a block never known counts as changed unless it may be taken.
+// Built for the test program under Wine and, with the machine's own compiler, under the sanitizers
+// (tests/native/sanitized.sh): it includes nothing of the platform.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mm/source_digests.h"
-#include "tests/mm/store_fixture.h"
 
 namespace {
 
 const u64 B = SourceDigests::kBlock;
+
+std::vector<u8> patternBytes(u64 n, u32 seed) {
+    std::vector<u8> v((size_t)n);
+    for (u64 i = 0; i < n; ++i) v[(size_t)i] = (u8)((i * 131 + (i >> 9) * 7 + seed * 97 + 11) & 0xFF);
+    return v;
+}
 
 // The digests of a file as read, every block known.
 struct Known {
@@ -110,4 +118,31 @@ TEST(SourceDigests, ABlockNeverKnownIsTakenOnlyWhenItMayBe) {
     EXPECT_TRUE(d.resized());
     EXPECT_TRUE(d.changed(0, 1));
     EXPECT_TRUE(d.changed(2 * B + 10, 2 * B + 11));
+}
+
+// Readers judge, cut and ask on several threads at once while a rewrite is found: every answer is one
+// the table could give, and what changed stays changed.
+TEST(SourceDigests, ThreadsJudgingCuttingAndAskingAtOnce) {
+    const u64 size = 16 * B + 123;
+    Known k(size);
+    std::vector<u8> rewritten = k.bytes;
+    rewritten[(size_t)(5 * B + 10)] ^= 1;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const size_t b = (size_t)((t * 7 + round) % k.digests.blocks());
+                const u8* bytes = (round % 3 == 0 ? rewritten.data() : k.bytes.data()) + b * B;
+                if (round % 5 == 0)
+                    k.digests.cut((u64)b * B + 1 + (u64)(round % 1000), k.bytes.data() + b * B, true);
+                else
+                    k.digests.judge(b, bytes, false);
+                (void)k.digests.changed((u64)b * B, (u64)b * B + 100);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    k.digests.judge(5, rewritten.data() + 5 * B, false);
+    EXPECT_TRUE(k.digests.changed(5 * B + 10, 5 * B + 11));
+    EXPECT_FALSE(k.digests.changed(0, 5 * B));
 }
